@@ -1,0 +1,25 @@
+#pragma once
+// Process-wide values: whether this is a test run, the app's display name and
+// the identity of its HTTP requests. Computed once, safe from any thread.
+#include <filesystem>
+#include <string>
+
+#include "base/bundle_info.h"
+
+namespace tarn {
+
+// True when the environment holds XCTestConfigurationFilePath (any value).
+bool isRunningTests();
+// CFBundleDisplayName, or "Tarn".
+const std::string& appDisplayName();
+// "Tarn/" + CFBundleShortVersionString, or "Tarn/0".
+const std::string& userAgent();
+// Where the screensaver keeps its photos: the app's data folder.
+std::filesystem::path defaultPhotoDirectory();
+
+// The rules above applied to a given environment, for tests.
+bool isTestRunEnvironment(const char* markerValue);
+std::string displayNameFrom(const InfoDictionary& info);
+std::string userAgentFrom(const InfoDictionary& info);
+
+}  // namespace tarn

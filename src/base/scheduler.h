@@ -1,0 +1,72 @@
+#pragma once
+// Time and the main thread, as the decision-making code sees them. The app runs
+// these on the Qt event loop; tests use a ManualScheduler with virtual time.
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tarn {
+
+using Duration = std::chrono::steady_clock::duration;
+using MonoTime = std::chrono::steady_clock::time_point;
+using WallTime = std::chrono::system_clock::time_point;
+
+// What pure code needs of time: a monotonic clock for intervals and the wall
+// clock for what the user reads.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual MonoTime now() const = 0;
+    virtual WallTime wallNow() const = 0;
+};
+
+// A scheduled task. Destroying or cancelling the handle stops the task from
+// running again; replacing a handle field therefore cancels the old task.
+// Must be used on the main thread.
+class TaskHandle {
+public:
+    TaskHandle() = default;
+    explicit TaskHandle(std::shared_ptr<bool> alive, std::function<void()> cancel)
+        : alive_(std::move(alive)), cancel_(std::move(cancel)) {}
+    TaskHandle(TaskHandle&& other) noexcept { *this = std::move(other); }
+    TaskHandle& operator=(TaskHandle&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            alive_ = std::move(other.alive_);
+            cancel_ = std::move(other.cancel_);
+            other.cancel_ = nullptr;
+        }
+        return *this;
+    }
+    TaskHandle(const TaskHandle&) = delete;
+    TaskHandle& operator=(const TaskHandle&) = delete;
+    ~TaskHandle() { cancel(); }
+
+    void cancel() {
+        if (cancel_) {
+            auto c = std::move(cancel_);
+            cancel_ = nullptr;
+            c();
+        }
+        alive_.reset();
+    }
+    // True while the task may still run (a one-shot task that has run is inactive).
+    bool active() const { return alive_ && *alive_; }
+
+private:
+    std::shared_ptr<bool> alive_;
+    std::function<void()> cancel_;
+};
+
+class Scheduler : public Clock {
+public:
+    // Runs fn soon on the main thread. The only member safe to call from any thread.
+    virtual void post(std::function<void()> fn) = 0;
+    // Runs fn once, delay from now.
+    [[nodiscard]] virtual TaskHandle after(Duration delay, std::function<void()> fn) = 0;
+    // Runs fn every interval, the first time one interval from now; each run is
+    // followed by a sleep of one interval.
+    [[nodiscard]] virtual TaskHandle every(Duration interval, std::function<void()> fn) = 0;
+};
+
+}  // namespace tarn

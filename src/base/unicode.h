@@ -1,0 +1,21 @@
+#pragma once
+// The project's one set of UTF-8 and Unicode helpers (ICU underneath).
+// Invalid UTF-8 is read as U+FFFD per bad byte, never rejected.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn::unicode {
+
+std::vector<char32_t> codePoints(std::string_view utf8);
+std::string toUtf8(char32_t codePoint);
+std::string toUtf8(const std::vector<char32_t>& codePoints);
+// User-perceived characters (extended grapheme clusters), in order.
+std::vector<std::string> graphemes(std::string_view utf8);
+size_t graphemeCount(std::string_view utf8);
+// Canonical composition (NFC).
+std::string nfc(std::string_view utf8);
+bool isValidUtf8(std::string_view bytes);
+
+}  // namespace tarn::unicode

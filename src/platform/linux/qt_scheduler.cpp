@@ -1,0 +1,54 @@
+#include "platform/linux/qt_scheduler.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace tarn {
+
+QtScheduler::QtScheduler() : context_(new QObject) {}
+
+QtScheduler::~QtScheduler() { delete context_; }
+
+MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
+
+WallTime QtScheduler::wallNow() const { return std::chrono::system_clock::now(); }
+
+void QtScheduler::post(std::function<void()> fn) {
+    QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
+}
+
+TaskHandle QtScheduler::after(Duration delay, std::function<void()> fn) {
+    return start(delay, false, std::move(fn));
+}
+
+TaskHandle QtScheduler::every(Duration interval, std::function<void()> fn) {
+    return start(interval, true, std::move(fn));
+}
+
+TaskHandle QtScheduler::start(Duration interval, bool repeat, std::function<void()> fn) {
+    auto alive = std::make_shared<bool>(true);
+    auto* timer = new QTimer(context_);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(interval);
+    // Each run re-arms after the task finished: a fixed sleep between runs.
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, alive, repeat, ms, fn = std::move(fn)] {
+        if (!*alive) return;
+        if (!repeat) {
+            *alive = false;
+            timer->deleteLater();
+        }
+        QPointer<QTimer> guard(timer);
+        fn();
+        if (repeat && guard && *alive) timer->start(ms);
+    });
+    timer->start(ms);
+    QPointer<QTimer> weakTimer(timer);
+    return TaskHandle(alive, [alive, weakTimer] {
+        *alive = false;
+        if (weakTimer) weakTimer->deleteLater();
+    });
+}
+
+}  // namespace tarn
