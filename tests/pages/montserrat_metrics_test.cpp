@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-
 namespace tarn {
 namespace {
 

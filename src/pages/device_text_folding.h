@@ -1,0 +1,27 @@
+#pragma once
+// Turns any text into text the device font can draw, character for character
+// where it can: drawable scalars stay, a few get fixed replacements, zero-width
+// ones vanish, whitespace becomes a space and Latin letters are transliterated
+// to ASCII. What cannot be folded stays (the device draws an empty box).
+// Never fails; safe from any thread.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tarn::DeviceTextFolding {
+
+// Fixed replacements, consulted before whitespace and transliteration.
+const std::unordered_map<char32_t, std::string>& replacements();
+
+// The text itself when nothing needs folding, else the folded copy.
+std::string fold(std::string text);
+// True when some scalar of the text is not drawable by the device font.
+bool needsFolding(std::string_view text);
+// What stands for one undrawable scalar: a replacement, a space for
+// whitespace, or its drawable transliteration; none when nothing fits.
+std::optional<std::string> foldScalar(char32_t scalar);
+// The scalar's Latin-ASCII transliteration, trimmed, when it is drawable.
+std::optional<std::string> transliterate(char32_t scalar);
+
+}  // namespace tarn::DeviceTextFolding
