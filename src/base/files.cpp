@@ -1,0 +1,68 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tarn::files {
+namespace {
+
+FileError errorFor(const char* verb, const std::filesystem::path& path, int error) {
+    return {std::string("Cannot ") + verb + " " + path.string() + ": " + std::strerror(error)};
+}
+
+}  // namespace
+
+Result<std::string, FileError> read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(errorFor("read", path, errno ? errno : ENOENT));
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return fail(errorFor("read", path, EIO));
+    return out.str();
+}
+
+Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                        unsigned mode) {
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    std::string temp = path.string() + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail(errorFor("write", path, errno));
+    auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(errorFor("write", path, error));
+    };
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return abandon(errno);
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return fail(errorFor("write", path, error));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return fail(errorFor("write", path, error));
+    }
+    return Unit{};
+}
+
+}  // namespace tarn::files

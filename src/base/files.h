@@ -1,0 +1,23 @@
+#pragma once
+// Whole-file reads and crash-safe writes. A write goes to a temporary file in
+// the same folder, is flushed to disk and then renamed over the target, so a
+// crash leaves either the old file or the new one, never half a file.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace tarn::files {
+
+struct FileError {
+    std::string message;  // "Cannot write /path: No space left on device"
+    const std::string& description() const { return message; }
+};
+
+Result<std::string, FileError> read(const std::filesystem::path& path);
+// Creates the parent folder when missing. mode applies to the new file.
+Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                        unsigned mode = 0644);
+
+}  // namespace tarn::files
