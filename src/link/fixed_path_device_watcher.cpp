@@ -1,0 +1,40 @@
+#include "link/fixed_path_device_watcher.h"
+
+#include <sys/stat.h>
+
+namespace tarn {
+
+FixedPathDeviceWatcher::FixedPathDeviceWatcher(Scheduler& scheduler, std::string path,
+                                               Duration interval)
+    : scheduler_(scheduler), path_(std::move(path)), interval_(interval) {}
+
+void FixedPathDeviceWatcher::start() {
+    if (started_) return;
+    started_ = true;
+    check();
+    poll_ = scheduler_.every(interval_, [this] { check(); });
+}
+
+std::optional<FixedPathDeviceWatcher::Identity> FixedPathDeviceWatcher::probe() const {
+    struct stat link {};
+    struct stat target {};
+    if (::lstat(path_.c_str(), &link) != 0 || ::stat(path_.c_str(), &target) != 0)
+        return std::nullopt;
+    return Identity{link.st_ino, target.st_dev, target.st_ino, target.st_rdev};
+}
+
+void FixedPathDeviceWatcher::check() {
+    std::optional<Identity> now = probe();
+    if (now == present_) return;
+    if (present_) {
+        present_.reset();
+        detached(currentID_);
+    }
+    if (now) {
+        present_ = now;
+        currentID_ = ++lastID_;
+        attached(Device{currentID_, path_});
+    }
+}
+
+}  // namespace tarn

@@ -1,0 +1,46 @@
+#pragma once
+// Watches one known path instead of USB: the device is attached while the path
+// exists (a symlink counts only while its target exists) and detached when it
+// goes away. The path is checked at start() and then every interval on the
+// main thread. A path that is replaced between two checks (the emulated device
+// restarted) is reported as a detach followed by a new attachment.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "link/device_watcher.h"
+
+namespace tarn {
+
+class FixedPathDeviceWatcher : public DeviceWatcher {
+public:
+    static constexpr Duration kDefaultInterval = std::chrono::milliseconds(500);
+
+    FixedPathDeviceWatcher(Scheduler& scheduler, std::string path,
+                           Duration interval = kDefaultInterval);
+
+    void start() override;
+
+private:
+    struct Identity {
+        ino_t link = 0;
+        dev_t device = 0;
+        ino_t node = 0;
+        dev_t special = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    std::optional<Identity> probe() const;
+    void check();
+
+    Scheduler& scheduler_;
+    std::string path_;
+    Duration interval_;
+    TaskHandle poll_;
+    bool started_ = false;
+    std::optional<Identity> present_;
+    uint64_t currentID_ = 0;
+    uint64_t lastID_ = 0;
+};
+
+}  // namespace tarn

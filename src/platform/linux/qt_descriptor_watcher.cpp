@@ -1,0 +1,33 @@
+#include "platform/linux/qt_descriptor_watcher.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+
+namespace tarn {
+
+QtDescriptorWatcher::QtDescriptorWatcher() : context_(new QObject) {}
+
+QtDescriptorWatcher::~QtDescriptorWatcher() {
+    delete context_;
+}
+
+TaskHandle QtDescriptorWatcher::watchReadable(int fd, std::function<void()> onReadable) {
+    auto alive = std::make_shared<bool>(true);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context_);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [alive, fn = std::move(onReadable)] {
+                         if (*alive) fn();
+                     });
+    QPointer<QSocketNotifier> weak(notifier);
+    return TaskHandle(alive, [alive, weak] {
+        *alive = false;
+        if (weak) {
+            // Disabled at once: the descriptor may be closed before the
+            // notifier is deleted.
+            weak->setEnabled(false);
+            weak->deleteLater();
+        }
+    });
+}
+
+}  // namespace tarn

@@ -1,0 +1,25 @@
+#pragma once
+// A device watcher driven by the test: plug() and unplug() report as a real
+// backend would (unplug of an unknown id reports nothing).
+#include "link/device_watcher.h"
+
+namespace tarn {
+
+class FakeDeviceWatcher : public DeviceWatcher {
+public:
+    void start() override { ++startCount; }
+
+    uint64_t plug(std::string path) {
+        uint64_t id = ++lastID_;
+        attached(Device{id, std::move(path)});
+        return id;
+    }
+    void unplug(uint64_t registryID) { detached(registryID); }
+
+    int startCount = 0;
+
+private:
+    uint64_t lastID_ = 0;
+};
+
+}  // namespace tarn
