@@ -15,7 +15,8 @@ BuildInfo BuildInfo::read(const InfoDictionary& info) {
     b.version = infoText(info, "CFBundleShortVersionString").value_or(kUnknown);
     b.build = infoText(info, "CFBundleVersion").value_or(kUnknown);
     b.isDebug = infoText(info, "TarnBuildConfiguration") == std::optional<std::string>("Debug");
-    if (auto commit = infoText(info, "TarnGitCommit"); commit && !commit->empty()) b.commit = commit;
+    if (auto commit = infoText(info, "TarnGitCommit"); commit && !commit->empty())
+        b.commit = commit;
     return b;
 }
 

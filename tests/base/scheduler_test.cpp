@@ -28,7 +28,9 @@ TEST(ManualScheduler, CancelledAndDroppedTasksNeverRun) {
     int runs = 0;
     auto cancelled = clock.after(1s, [&] { ++runs; });
     cancelled.cancel();
-    { auto dropped = clock.every(1s, [&] { ++runs; }); }
+    {
+        auto dropped = clock.every(1s, [&] { ++runs; });
+    }
     auto replaced = clock.after(1s, [&] { ++runs; });
     replaced = clock.after(10s, [&] { runs += 100; });
     clock.advance(5s);

@@ -1,0 +1,214 @@
+#include "base/settings.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "base/base64.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/paths.h"
+
+namespace tarn {
+namespace {
+
+const Logger kLog("settings");
+
+template <typename T>
+Settings::Read<T> present(T value) {
+    return {Settings::Presence::present, std::move(value)};
+}
+
+template <typename T>
+Settings::Read<T> readAs(const std::optional<FoundationValue>& stored) {
+    if (!stored) return {};
+    if (auto v = std::get_if<T>(&stored->storage)) return present(*v);
+    return {Settings::Presence::wrongType, std::nullopt};
+}
+
+std::string timestamp(WallTime now) {
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
+    return buffer;
+}
+
+}  // namespace
+
+Settings::Read<bool> Settings::boolean(std::string_view key) const {
+    return readAs<bool>(object(key));
+}
+
+Settings::Read<int64_t> Settings::integer(std::string_view key) const {
+    auto stored = object(key);
+    if (stored) {
+        if (auto d = std::get_if<double>(&stored->storage);
+            d && std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.0e15)
+            return present(static_cast<int64_t>(*d));
+    }
+    return readAs<int64_t>(stored);
+}
+
+Settings::Read<double> Settings::real(std::string_view key) const {
+    auto stored = object(key);
+    if (stored) {
+        if (auto i = std::get_if<int64_t>(&stored->storage))
+            return present(static_cast<double>(*i));
+    }
+    return readAs<double>(stored);
+}
+
+Settings::Read<std::string> Settings::string(std::string_view key) const {
+    return readAs<std::string>(object(key));
+}
+
+Settings::Read<FoundationValue::Data> Settings::data(std::string_view key) const {
+    return readAs<FoundationValue::Data>(object(key));
+}
+
+Settings::Read<FoundationValue::Dictionary> Settings::dictionary(std::string_view key) const {
+    return readAs<FoundationValue::Dictionary>(object(key));
+}
+
+Settings::Read<JSONValue> Settings::json(std::string_view key) const {
+    auto stored = object(key);
+    if (!stored) return {};
+    if (auto value = JSONValue::fromFoundationValue(*stored)) return present(std::move(*value));
+    return {Presence::wrongType, std::nullopt};
+}
+
+std::optional<FoundationValue> MemorySettings::object(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+void MemorySettings::set(std::string_view key, FoundationValue value) {
+    values_.insert_or_assign(std::string(key), std::move(value));
+}
+
+void MemorySettings::remove(std::string_view key) {
+    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+}
+
+FileSettings::FileSettings(std::filesystem::path file, WallTime now) : file_(std::move(file)) {
+    load(now);
+}
+
+std::filesystem::path FileSettings::defaultFile() {
+    return paths::configDirectory() / "settings.json";
+}
+
+void FileSettings::load(WallTime now) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    auto text = files::read(file_);
+    if (!text.ok()) {
+        kLog.error(text.error().description() + "; starting with default settings");
+        return;
+    }
+    auto parsed = JSONValue::parse(*text);
+    const JSONObject* object = parsed.ok() ? parsed->objectValue() : nullptr;
+    if (!object) {
+        // Keep the user's file for inspection instead of overwriting it.
+        auto aside = file_;
+        aside += ".corrupt-" + timestamp(now);
+        std::filesystem::rename(file_, aside, ec);
+        kLog.error("Settings file " + file_.string() + " is unreadable (" +
+                   (parsed.ok() ? std::string("not an object") : parsed.error().description()) +
+                   "); moved it to " + aside.filename().string() + " and started with defaults");
+        return;
+    }
+    for (const auto& entry : object->entries())
+        values_.insert_or_assign(entry.key, decode(entry.value));
+}
+
+void FileSettings::save() const {
+    JSONObject object;
+    for (const auto& [key, value] : values_) object.setValue(key, encode(value));
+    auto written =
+        files::writeAtomically(file_, JSONValue(std::move(object)).serialized() + "\n", 0600);
+    if (!written.ok()) kLog.error(written.error().description());
+}
+
+std::optional<FoundationValue> FileSettings::object(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+void FileSettings::set(std::string_view key, FoundationValue value) {
+    values_.insert_or_assign(std::string(key), std::move(value));
+    save();
+}
+
+void FileSettings::remove(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    save();
+}
+
+JSONValue FileSettings::encode(const FoundationValue& value) {
+    struct Visitor {
+        JSONValue operator()(std::nullptr_t) const { return nullptr; }
+        JSONValue operator()(bool b) const { return b; }
+        JSONValue operator()(int64_t i) const { return i; }
+        JSONValue operator()(double d) const {
+            if (std::isfinite(d) && std::trunc(d) == d) return JSONObject{{"$double", d}};
+            return d;
+        }
+        JSONValue operator()(const std::string& s) const { return s; }
+        JSONValue operator()(const FoundationValue::Data& d) const {
+            return JSONObject{{"$data", base64::encode(d)}};
+        }
+        JSONValue operator()(const FoundationValue::Array& a) const {
+            JSONArray out;
+            for (const auto& v : a) out.push_back(encode(v));
+            return out;
+        }
+        JSONValue operator()(const FoundationValue::Dictionary& d) const {
+            JSONObject out;
+            for (const auto& [k, v] : d) out.setValue(k, encode(v));
+            return out;
+        }
+    };
+    return std::visit(Visitor{}, value.storage);
+}
+
+FoundationValue FileSettings::decode(const JSONValue& value) {
+    switch (value.kind()) {
+        case JSONValue::Kind::null:
+            return nullptr;
+        case JSONValue::Kind::boolean:
+            return *value.boolValue();
+        case JSONValue::Kind::number:
+            if (auto i = value.intValue()) return *i;
+            return *value.numberValue();
+        case JSONValue::Kind::string:
+            return *value.stringValue();
+        case JSONValue::Kind::array: {
+            FoundationValue::Array out;
+            for (const auto& v : *value.arrayValue()) out.push_back(decode(v));
+            return out;
+        }
+        case JSONValue::Kind::object: {
+            const JSONObject& object = *value.objectValue();
+            if (object.entries().size() == 1) {
+                const auto& [key, inner] = object.entries().front();
+                if (key == "$double" && inner.numberValue()) return *inner.numberValue();
+                if (key == "$data" && inner.stringValue()) {
+                    if (auto bytes = base64::decode(*inner.stringValue())) return std::move(*bytes);
+                }
+            }
+            FoundationValue::Dictionary out;
+            for (const auto& entry : object.entries())
+                out.insert_or_assign(entry.key, decode(entry.value));
+            return out;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tarn

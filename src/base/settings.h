@@ -1,0 +1,89 @@
+#pragma once
+// The typed user-defaults store: values by key, each a FoundationValue (bool,
+// integer, double, text, data, list or dictionary). Typed reads tell a key
+// that is absent from one that holds another type. Main thread only.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/foundation_value.h"
+#include "base/json_value.h"
+#include "base/scheduler.h"
+
+namespace tarn {
+
+class Settings {
+public:
+    enum class Presence { absent, present, wrongType };
+
+    template <typename T>
+    struct Read {
+        Presence presence = Presence::absent;
+        std::optional<T> value;  // set exactly when present
+
+        bool isAbsent() const { return presence == Presence::absent; }
+        bool isWrongType() const { return presence == Presence::wrongType; }
+        T valueOr(T fallback) const { return value ? *value : std::move(fallback); }
+    };
+
+    virtual ~Settings() = default;
+
+    virtual std::optional<FoundationValue> object(std::string_view key) const = 0;
+    virtual void set(std::string_view key, FoundationValue value) = 0;
+    virtual void remove(std::string_view key) = 0;
+
+    Read<bool> boolean(std::string_view key) const;
+    Read<int64_t> integer(std::string_view key) const;  // a whole double reads as an integer
+    Read<double> real(std::string_view key) const;      // an integer reads as a double
+    Read<std::string> string(std::string_view key) const;
+    Read<FoundationValue::Data> data(std::string_view key) const;
+    Read<FoundationValue::Dictionary> dictionary(std::string_view key) const;
+    // Lists and dictionaries as JSON (dictionary keys come out sorted).
+    Read<JSONValue> json(std::string_view key) const;
+};
+
+// For tests and runs that must not touch the user's settings.
+class MemorySettings : public Settings {
+public:
+    std::optional<FoundationValue> object(std::string_view key) const override;
+    void set(std::string_view key, FoundationValue value) override;
+    void remove(std::string_view key) override;
+
+private:
+    std::map<std::string, FoundationValue, std::less<>> values_;
+};
+
+// The user's settings: one JSON object in a file, rewritten atomically after
+// every change. A file that does not read as a settings object is moved aside
+// to "<name>.corrupt-<time>" and the store starts empty; a failed write is
+// logged and the values in memory stay.
+class FileSettings : public Settings {
+public:
+    explicit FileSettings(std::filesystem::path file,
+                          WallTime now = std::chrono::system_clock::now());
+    // $XDG_CONFIG_HOME/Tarn/settings.json
+    static std::filesystem::path defaultFile();
+
+    std::optional<FoundationValue> object(std::string_view key) const override;
+    void set(std::string_view key, FoundationValue value) override;
+    void remove(std::string_view key) override;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // The file form of a value: JSON, with a double that is whole written as
+    // {"$double": n} and data as {"$data": base64} so both read back as written.
+    static JSONValue encode(const FoundationValue& value);
+    static FoundationValue decode(const JSONValue& value);
+
+private:
+    void load(WallTime now);
+    void save() const;
+
+    std::filesystem::path file_;
+    std::map<std::string, FoundationValue, std::less<>> values_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,122 @@
+#include "base/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "base/log.h"
+#include "support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+const FoundationValue::Data kBytes{0x00, 0xFF, '{', '}', 0x7F};
+
+void storeOneOfEach(Settings& s) {
+    s.set("flag", true);
+    s.set("count", int64_t{42});
+    s.set("ratio", 0.25);
+    s.set("whole", 3.0);
+    s.set("name", "Tarn \u00B7 desk");
+    s.set("blob", kBytes);
+    s.set("list", FoundationValue::Array{int64_t{1}, "two", false});
+    s.set("dict", FoundationValue::Dictionary{{"b", 2.5}, {"a", FoundationValue::Array{}}});
+}
+
+void expectOneOfEach(const Settings& s) {
+    EXPECT_EQ(s.boolean("flag").value, true);
+    EXPECT_EQ(s.integer("count").value, 42);
+    EXPECT_EQ(s.real("ratio").value, 0.25);
+    EXPECT_EQ(s.object("whole"), FoundationValue(3.0)) << "a whole double stays a double";
+    EXPECT_EQ(s.string("name").value, "Tarn \u00B7 desk");
+    EXPECT_EQ(s.data("blob").value, kBytes);
+    EXPECT_EQ(s.object("list"), FoundationValue(FoundationValue::Array{int64_t{1}, "two", false}));
+    EXPECT_EQ(s.object("dict"), FoundationValue(FoundationValue::Dictionary{
+                                    {"b", 2.5}, {"a", FoundationValue::Array{}}}));
+}
+
+TEST(Settings, EachTypeRoundTripsInMemoryAndThroughTheFile) {
+    MemorySettings memory;
+    storeOneOfEach(memory);
+    expectOneOfEach(memory);
+
+    TempDir dir;
+    const auto file = dir.path() / "Tarn" / "settings.json";
+    {
+        FileSettings settings(file);
+        storeOneOfEach(settings);
+        expectOneOfEach(settings);
+    }
+    FileSettings reloaded(file);
+    expectOneOfEach(reloaded);
+    reloaded.remove("flag");
+    EXPECT_TRUE(FileSettings(file).boolean("flag").isAbsent());
+}
+
+TEST(Settings, TellsAbsentFromWrongType) {
+    MemorySettings s;
+    s.set("text", "5");
+    s.set("number", int64_t{5});
+    EXPECT_TRUE(s.boolean("missing").isAbsent());
+    EXPECT_FALSE(s.boolean("missing").isWrongType());
+    EXPECT_EQ(s.boolean("missing").valueOr(true), true);
+
+    EXPECT_TRUE(s.integer("text").isWrongType());
+    EXPECT_FALSE(s.integer("text").value.has_value());
+    EXPECT_TRUE(s.data("text").isWrongType());
+    EXPECT_TRUE(s.boolean("number").isWrongType());
+    EXPECT_EQ(s.real("number").value, 5.0) << "integers read as doubles";
+    s.set("fraction", 2.5);
+    EXPECT_TRUE(s.integer("fraction").isWrongType());
+}
+
+TEST(Settings, JsonReadsListsAndDictionaries) {
+    MemorySettings s;
+    s.set("approved", FoundationValue::Dictionary{{"clock", "ab12"}});
+    s.set("blob", kBytes);
+    auto approved = s.json("approved");
+    ASSERT_TRUE(approved.value);
+    EXPECT_EQ(approved.value->serialized(), R"({ "clock": "ab12" })");
+    EXPECT_TRUE(s.json("blob").isWrongType()) << "data has no JSON form";
+}
+
+TEST(Settings, UnreadableFileIsMovedAsideAndDefaultsApply) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    ASSERT_TRUE(files::writeAtomically(file, "{\"display.flipped\": tru").ok());
+    std::vector<std::string> lines;
+    auto previous =
+        setLogSink([&](LogLevel, std::string_view, std::string_view m) { lines.emplace_back(m); });
+
+    FileSettings settings(file, WallTime(std::chrono::seconds(1'800'000'000)));
+    setLogSink(previous);
+
+    EXPECT_TRUE(settings.boolean("display.flipped").isAbsent());
+    ASSERT_EQ(lines.size(), 1u);
+    const auto aside = dir.path() / "settings.json.corrupt-20270115T080000Z";
+    EXPECT_EQ(*files::read(aside), "{\"display.flipped\": tru")
+        << "the bad file is kept, not overwritten";
+    settings.set("display.flipped", true);
+    EXPECT_EQ(FileSettings(file).boolean("display.flipped").value, true);
+    EXPECT_TRUE(std::filesystem::exists(aside));
+}
+
+TEST(Settings, FailedWriteLeavesThePreviousFileAndKeepsTheValueInMemory) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    FileSettings settings(file);
+    settings.set("display.backlight", int64_t{80});
+    auto previous = setLogSink([](LogLevel, std::string_view, std::string_view) {});
+    {
+        FileSizeLimit limit(8);
+        settings.set("screensaver.style", "a long enough text to go past the limit");
+    }
+    setLogSink(previous);
+    EXPECT_EQ(settings.string("screensaver.style").value,
+              "a long enough text to go past the limit");
+    FileSettings reloaded(file);
+    EXPECT_EQ(reloaded.integer("display.backlight").value, 80);
+    EXPECT_TRUE(reloaded.string("screensaver.style").isAbsent());
+}
+
+}  // namespace
+}  // namespace tarn
