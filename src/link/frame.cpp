@@ -1,0 +1,67 @@
+#include "link/frame.h"
+
+#include <array>
+#include <utility>
+
+#include "link/msgpack_reader.h"
+#include "link/msgpack_writer.h"
+
+namespace tarn {
+namespace {
+
+using PayloadDecoder = Frame::Payload (*)(MsgpackReader&);
+
+template <typename P>
+Frame::Payload decodeAs(MsgpackReader& r) {
+    return Frame::Payload(std::in_place_type<P>, decodePayload<P>(r));
+}
+
+// The payload decoder of each message code (index 0 is no kind).
+template <size_t... I>
+constexpr auto makeDecoders(std::index_sequence<I...>) {
+    std::array<PayloadDecoder, kMessageTypeCount + 1> table{};
+    ((table[static_cast<size_t>(std::variant_alternative_t<I, Frame::Payload>::type)] =
+          &decodeAs<std::variant_alternative_t<I, Frame::Payload>>),
+     ...);
+    return table;
+}
+
+constexpr auto kDecoders =
+    makeDecoders(std::make_index_sequence<std::variant_size_v<Frame::Payload>>{});
+
+}  // namespace
+
+Result<std::vector<uint8_t>, MsgpackError> Frame::encode() const {
+    MsgpackWriter w;
+    w.writeMapHeader(3);
+    w.writeString("t");
+    w.writeUInt8(static_cast<uint8_t>(messageType()));
+    w.writeString("q");
+    w.writeUInt16(q);
+    w.writeString("p");
+    try {
+        std::visit([&](const auto& payload) { encodePayload(payload, w); }, p);
+    } catch (MsgpackError& e) {
+        return fail(std::move(e));
+    }
+    return std::move(w).data();
+}
+
+Result<Frame, MsgpackError> Frame::decode(std::span<const uint8_t> bytes) {
+    try {
+        MsgpackReader r(bytes);
+        const uint32_t n = r.readMapHeader();
+        if (n != 3) throw MsgpackError::wrongFieldCount("Frame", 3, n);
+        r.expectKey("t");
+        const uint8_t code = r.readUInt8();
+        if (!messageTypeFromCode(code)) throw MsgpackError::unknownEnumCase("MessageType", code);
+        r.expectKey("q");
+        const uint16_t q = r.readUInt16();
+        r.expectKey("p");
+        return Frame{q, kDecoders[code](r)};
+    } catch (MsgpackError& e) {
+        return fail(std::move(e));
+    }
+}
+
+}  // namespace tarn
