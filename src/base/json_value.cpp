@@ -342,7 +342,7 @@ private:
     static bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
     bool readUnicodeEscape(std::string& out) {
-        char32_t c;
+        char32_t c = 0;
         if (!readHexEscape(c)) return false;
         // A high surrogate that is not completed by the next escape becomes
         // U+FFFD, and that next escape is read on its own, so nothing after
@@ -353,7 +353,7 @@ private:
                 return true;
             }
             pos_ += 2;
-            char32_t next;
+            char32_t next = 0;
             if (!readHexEscape(next)) return false;
             if (isLowSurrogate(next)) {
                 out += unicode::toUtf8(0x10000 + (c - 0xD800) * 0x400 + (next - 0xDC00));
