@@ -29,7 +29,13 @@ class JSONObject {
 public:
     struct Entry;
 
-    JSONObject() = default;
+    // Defined below, where Entry is complete.
+    JSONObject();
+    JSONObject(const JSONObject& other);
+    JSONObject(JSONObject&& other) noexcept;
+    JSONObject& operator=(const JSONObject& other);
+    JSONObject& operator=(JSONObject&& other) noexcept;
+    ~JSONObject();
     // Applies setValue for each pair in order: a repeated key keeps the place
     // of its first occurrence and the value of its last.
     JSONObject(std::initializer_list<std::pair<std::string, JSONValue>> pairs);
@@ -117,6 +123,13 @@ struct JSONObject::Entry {
 
     bool operator==(const Entry& other) const;
 };
+
+inline JSONObject::JSONObject() = default;
+inline JSONObject::JSONObject(const JSONObject& other) = default;
+inline JSONObject::JSONObject(JSONObject&& other) noexcept = default;
+inline JSONObject& JSONObject::operator=(const JSONObject& other) = default;
+inline JSONObject& JSONObject::operator=(JSONObject&& other) noexcept = default;
+inline JSONObject::~JSONObject() = default;
 
 // Texts are equal when their NFC forms are; plain byte equality for ASCII.
 bool jsonTextEqual(std::string_view a, std::string_view b);
