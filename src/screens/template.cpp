@@ -158,19 +158,6 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string_view trimWhiteSpace(std::string_view text) {
-    const auto all = scalars(text);
-    size_t start = text.size();
-    size_t end = 0;
-    for (const Scalar& s : all) {
-        if (u_isUWhiteSpace(s.value)) continue;
-        if (start == text.size()) start = s.start;
-        end = s.end;
-    }
-    if (start >= end) return {};
-    return text.substr(start, end - start);
-}
-
 // The C library's reading of a number in the C locale, whatever locale the
 // process runs in; the whole text must be taken.
 std::optional<double> parseNumber(std::string_view text) {
@@ -472,7 +459,7 @@ std::optional<std::string> renderForURL(std::string_view text, const Values& val
         const auto value = placeholderValue(text, match, values);
         if (!value) return std::nullopt;
         out.append(text.substr(copied, match[0].start - copied));
-        out.append(trimWhiteSpace(*value));
+        out.append(unicode::trimWhiteSpace(*value));
         copied = match[0].end;
     }
     out.append(text.substr(copied));

@@ -35,5 +35,12 @@ TEST(Unicode, ComposesAndRoundTrips) {
     EXPECT_FALSE(unicode::isValidUtf8("\xED\xA0\x80"));  // an encoded surrogate
 }
 
+TEST(Unicode, TrimsWhiteSpaceAtBothEnds) {
+    EXPECT_EQ(unicode::trimWhiteSpace(" \t\n a b \r\n\u00A0\u2028"), "a b");
+    EXPECT_EQ(unicode::trimWhiteSpace("\u200Bx\u3000"), "\u200Bx");  // zero width is no space
+    EXPECT_EQ(unicode::trimWhiteSpace(" \v\f\u0085 "), "");
+    EXPECT_EQ(unicode::trimWhiteSpace(""), "");
+}
+
 }  // namespace
 }  // namespace tarn
