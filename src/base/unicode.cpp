@@ -61,7 +61,9 @@ std::vector<std::string> graphemes(std::string_view utf8) {
     return out;
 }
 
-size_t graphemeCount(std::string_view utf8) { return graphemes(utf8).size(); }
+size_t graphemeCount(std::string_view utf8) {
+    return graphemes(utf8).size();
+}
 
 std::string nfc(std::string_view utf8) {
     UErrorCode status = U_ZERO_ERROR;

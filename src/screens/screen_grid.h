@@ -64,8 +64,8 @@ struct ScreenGrid {
 
 // Where one widget entry of a screen file ended up.
 struct ScreenPlacement {
-    std::string path;  // "widgets[2]", "header", "header.title", "header.detail"
-    std::string type;  // the entry's "type", "?" when missing
+    std::string path;            // "widgets[2]", "header", "header.title", "header.detail"
+    std::string type;            // the entry's "type", "?" when missing
     std::optional<GridCell> at;  // only for grid placement
     ScreenRect rect;
 

@@ -1,0 +1,144 @@
+#include "screens/pushed_values.h"
+
+#include <charconv>
+#include <ctime>
+
+#include "base/files.h"
+#include "base/json_value.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/reference_date.h"
+#include "base/unicode.h"
+
+namespace tarn {
+namespace {
+
+constexpr Logger kLog("screens");
+
+bool isNameByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
+}
+
+std::string numberJSON(double number) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return std::string(buffer, result.ptr);
+}
+
+std::string asideSuffix(WallTime now) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, ".corrupt-%Y%m%dT%H%M%SZ", &tm);
+    return buffer;
+}
+
+}  // namespace
+
+PushedValues::PushedValues(std::optional<std::filesystem::path> file, WallTime now)
+    : file_(std::move(file)) {
+    load(now);
+}
+
+std::filesystem::path PushedValues::fileURL() {
+    return paths::dataDirectory() / "pushed-values.json";
+}
+
+bool PushedValues::hasOnlyNameCharacters(std::string_view name) {
+    for (char c : name) {
+        if (!isNameByte(c)) return false;
+    }
+    return true;
+}
+
+bool PushedValues::isValidName(std::string_view name) {
+    return !name.empty() && name.size() <= kMaxNameBytes && hasOnlyNameCharacters(name);
+}
+
+const PushedValues::Entry* PushedValues::entry(std::string_view name) const {
+    const auto found = entries_.find(name);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> PushedValues::set(std::string_view name, std::string_view value,
+                                             WallTime date) {
+    if (!isValidName(name)) return "a name is up to 64 letters, digits, _ . and -";
+    if (value.size() > kMaxValueBytes) {
+        return "a value may be " + std::to_string(kMaxValueBytes / 1024) + " KB at most";
+    }
+    if (unicode::trimWhiteSpace(value).empty()) return "the value is empty";
+
+    if (!entries_.contains(name) && entries_.size() >= kMaxEntries) {
+        auto oldest = entries_.begin();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->second.date < oldest->second.date) oldest = it;
+        }
+        entries_.erase(oldest);
+    }
+    const std::string key(name);
+    entries_.insert_or_assign(key, Entry{std::string(value), date});
+    save();
+    if (onChange) onChange(key);
+    return std::nullopt;
+}
+
+void PushedValues::save() const {
+    if (!file_) return;
+    const auto written = files::writeAtomically(*file_, encode(entries_));
+    if (!written.ok()) kLog.warning(written.error().description());
+}
+
+std::string PushedValues::encode(const Entries& entries) {
+    std::string out = "{";
+    for (const auto& [name, entry] : entries) {
+        if (out.size() > 1) out += ',';
+        out += JSONValue::quoted(name);
+        out += ":{\"text\":";
+        out += JSONValue::quoted(entry.text);
+        out += ",\"date\":";
+        out += numberJSON(secondsSinceReferenceDate(entry.date));
+        out += '}';
+    }
+    return out + "}";
+}
+
+std::optional<PushedValues::Entries> PushedValues::decode(std::string_view bytes) {
+    const auto parsed = JSONValue::parse(bytes);
+    if (!parsed.ok()) return std::nullopt;
+    const JSONObject* object = parsed->objectValue();
+    if (!object) return std::nullopt;
+    Entries entries;
+    for (const auto& member : object->entries()) {
+        const JSONObject* fields = member.value.objectValue();
+        if (!fields) return std::nullopt;
+        const JSONValue* text = fields->value("text");
+        const JSONValue* date = fields->value("date");
+        if (!text || !text->stringValue() || !date || !date->numberValue()) return std::nullopt;
+        entries.insert_or_assign(
+            member.key,
+            Entry{*text->stringValue(), wallTimeFromReferenceSeconds(*date->numberValue())});
+    }
+    return entries;
+}
+
+void PushedValues::load(WallTime now) {
+    if (!file_) return;
+    std::error_code ec;
+    if (!std::filesystem::exists(*file_, ec)) return;
+    const auto bytes = files::read(*file_);
+    if (!bytes.ok()) return;
+    if (auto decoded = decode(*bytes)) {
+        entries_ = std::move(*decoded);
+        return;
+    }
+    // Keep the damaged file for the user instead of overwriting it on the next push.
+    auto aside = *file_;
+    aside += asideSuffix(now);
+    std::filesystem::rename(*file_, aside, ec);
+    kLog.warning("Pushed values file " + file_->string() + " is unreadable; moved it to " +
+                 aside.filename().string() + " and started empty");
+}
+
+}  // namespace tarn

@@ -1,0 +1,186 @@
+#include "screens/pushed_values.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/files.h"
+#include "base/reference_date.h"
+#include "support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+const WallTime kT0 = wallTimeFromReferenceSeconds(86400);  // 2001-01-02 00:00:00 UTC
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    auto bytes = files::read(path);
+    return bytes.ok() ? *bytes : std::string("<unreadable>");
+}
+
+TEST(PushedValues, NameRule) {
+    const std::string longest(64, 'n');
+    for (const std::string& name : {longest, std::string("build.status"), std::string("a-b_c.1"),
+                                    std::string("..."), std::string("Z9")})
+        EXPECT_TRUE(PushedValues::isValidName(name)) << name;
+    for (const std::string& name :
+         {longest + "n", std::string(""), std::string("a b"), std::string("a/b"),
+          std::string("caf\u00E9"), std::string("a:b"), std::string("a\0b", 3)})
+        EXPECT_FALSE(PushedValues::isValidName(name)) << name;
+}
+
+TEST(PushedValues, RefusesBadPushesInOrderAndChangesNothing) {
+    struct Case {
+        std::string name;
+        std::string value;
+        std::optional<std::string> message;
+    };
+    const std::string name = "a name is up to 64 letters, digits, _ . and -";
+    const Case cases[] = {
+        {"", "", name},  // the name is checked before the value
+        {std::string(65, 'x'), "ok", name},
+        {"bad name", "ok", name},
+        {"v", std::string(8193, 'x'), "a value may be 8 KB at most"},
+        {"v", std::string(8192, 'x') + " ", "a value may be 8 KB at most"},
+        {"v", " \n\t\r\n ", "the value is empty"},
+        {"v", "", "the value is empty"},
+        {"v", std::string(8192, 'x'), std::nullopt},
+        {"v", "  padded \n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        PushedValues store(dir.path() / "pushed-values.json", kT0);
+        int changes = 0;
+        store.onChange = [&](const std::string&) { ++changes; };
+        EXPECT_EQ(store.set(c.name, c.value, kT0), c.message) << c.name << " = " << c.value;
+        if (c.message) {
+            EXPECT_TRUE(store.entries().empty());
+            EXPECT_EQ(changes, 0);
+            EXPECT_TRUE(filesIn(dir.path()).empty());
+        } else {
+            ASSERT_NE(store.entry(c.name), nullptr);
+            EXPECT_EQ(store.entry(c.name)->text, c.value);  // stored untrimmed
+            EXPECT_EQ(changes, 1);
+        }
+    }
+}
+
+TEST(PushedValues, ReplacesByNameAndReportsEachPush) {
+    PushedValues store(std::nullopt, kT0);
+    std::vector<std::string> changed;
+    store.onChange = [&](const std::string& name) { changed.push_back(name); };
+    EXPECT_EQ(store.set("build", "running", kT0), std::nullopt);
+    EXPECT_EQ(store.set("build", "passing", kT0 + 5s), std::nullopt);
+    EXPECT_EQ(store.set("other", "1", kT0 + 6s), std::nullopt);
+    EXPECT_THAT(changed, ElementsAre("build", "build", "other"));
+    EXPECT_EQ(store.entries().size(), 2u);
+    EXPECT_EQ(*store.entry("build"), (PushedValues::Entry{"passing", kT0 + 5s}));
+    EXPECT_EQ(store.entry("missing"), nullptr);
+}
+
+TEST(PushedValues, KeepsAtMostSixtyFourEvictingTheOldest) {
+    PushedValues store(std::nullopt, kT0);
+    // Names in reverse of their age, so eviction cannot just follow name order.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(store.set("n" + std::to_string(100 - i), "v", kT0 + std::chrono::seconds(i)),
+                  std::nullopt);
+    ASSERT_EQ(store.entries().size(), 64u);
+
+    // Replacing an existing name evicts nothing and makes it the newest.
+    EXPECT_EQ(store.set("n100", "again", kT0 + 100s), std::nullopt);
+    EXPECT_EQ(store.entries().size(), 64u);
+
+    // A new name evicts the one pushed longest ago: n99 now (n100 was renewed).
+    EXPECT_EQ(store.set("fresh", "v", kT0 + 101s), std::nullopt);
+    EXPECT_EQ(store.entries().size(), 64u);
+    EXPECT_EQ(store.entry("n99"), nullptr);
+    EXPECT_NE(store.entry("n100"), nullptr);
+    EXPECT_NE(store.entry("fresh"), nullptr);
+}
+
+TEST(PushedValues, WritesCompactFileThatReadsBack) {
+    TempDir dir;
+    const auto file = dir.path() / "sub" / "pushed-values.json";
+    {
+        PushedValues store(file, kT0);
+        EXPECT_EQ(store.set("build.status", "passing", kT0), std::nullopt);
+        EXPECT_EQ(readFile(file), R"({"build.status":{"text":"passing","date":86400}})");
+    }
+    const WallTime fractional = kT0 + 123456789ns;
+    {
+        PushedValues store(file, kT0);
+        EXPECT_EQ(store.set("q", " \"quoted\" \u00E9\n", fractional), std::nullopt);
+    }
+    PushedValues reloaded(file, kT0);
+    ASSERT_EQ(reloaded.entries().size(), 2u);
+    EXPECT_EQ(*reloaded.entry("build.status"), (PushedValues::Entry{"passing", kT0}));
+    const auto* q = reloaded.entry("q");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text, " \"quoted\" \u00E9\n");
+    EXPECT_EQ(secondsSinceReferenceDate(q->date), secondsSinceReferenceDate(fractional));
+    EXPECT_THAT(filesIn(dir.path() / "sub"), ElementsAre(file));  // no temporary left behind
+}
+
+TEST(PushedValues, DecodesOnlyObjectsOfTextAndDate) {
+    const auto ok = PushedValues::decode(
+        "\n{ \"a\" : { \"date\" : 1.5 , \"text\" : \"x\" , \"extra\": null } }\n");
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->at("a").text, "x");
+    EXPECT_EQ(secondsSinceReferenceDate(ok->at("a").date), 1.5);
+    EXPECT_EQ(PushedValues::decode("{}"), PushedValues::Entries{});
+
+    for (std::string_view bad :
+         {"", "[]", "not json", R"({"a":1})", R"({"a":{"text":"x"}})", R"({"a":{"date":1}})",
+          R"({"a":{"text":1,"date":1}})", R"({"a":{"text":"x","date":"1"}})",
+          R"({"a":{"text":"x","date":1},"b":[]})"})
+        EXPECT_EQ(PushedValues::decode(bad), std::nullopt) << bad;
+}
+
+TEST(PushedValues, DamagedFileStartsEmptyAndIsKeptAside) {
+    TempDir dir;
+    const auto file = dir.path() / "pushed-values.json";
+    { std::ofstream(file) << R"({"a":{"text":"x"}})"; }
+    PushedValues store(file, kT0);
+    EXPECT_TRUE(store.entries().empty());
+    const auto aside = dir.path() / "pushed-values.json.corrupt-20010102T000000Z";
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre(aside));
+    EXPECT_EQ(readFile(aside), R"({"a":{"text":"x"}})");
+
+    EXPECT_EQ(store.set("b", "y", kT0), std::nullopt);
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre(file, aside));
+    EXPECT_EQ(readFile(aside), R"({"a":{"text":"x"}})");
+}
+
+TEST(PushedValues, WithoutAFileReadsAndWritesNothing) {
+    PushedValues store(std::nullopt, kT0);
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_EQ(store.set("a", "1", kT0), std::nullopt);
+    EXPECT_EQ(store.file(), std::nullopt);
+    EXPECT_EQ(PushedValues::fileURL().filename(), "pushed-values.json");
+}
+
+TEST(PushedValues, FailedWriteKeepsTheEntryInMemory) {
+    TempDir dir;
+    const auto blocker = dir.path() / "not-a-folder";
+    { std::ofstream(blocker) << "x"; }
+    PushedValues store(blocker / "pushed-values.json", kT0);
+    int changes = 0;
+    store.onChange = [&](const std::string&) { ++changes; };
+    EXPECT_EQ(store.set("a", "1", kT0), std::nullopt);
+    EXPECT_NE(store.entry("a"), nullptr);
+    EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
+}  // namespace tarn
