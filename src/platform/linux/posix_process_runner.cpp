@@ -1,0 +1,373 @@
+#include "platform/linux/posix_process_runner.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "base/log.h"
+
+extern char** environ;
+
+namespace tarn {
+namespace {
+
+const Logger logger("process");
+
+using SteadyClock = std::chrono::steady_clock;
+
+enum class Stop { none, kill, abandon };
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Reads what is there now; closes the descriptor at its end.
+void drain(int& fd, std::string& into, size_t limit) {
+    char buffer[16384];
+    while (fd >= 0) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            size_t room = limit - std::min(limit, into.size());
+            into.append(buffer, std::min(room, static_cast<size_t>(n)));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            closeFd(fd);
+        } else if (errno == EAGAIN) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+struct PosixProcessRunner::Job {
+    pid_t pid = -1;
+    int pidfd = -1;
+    int wake = -1;  // eventfd, written to stop the watcher; lives as long as the job
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    bool detached = false;
+    ProcessRequest request;
+    std::shared_ptr<bool> alive;
+    std::atomic<Stop> stop{Stop::none};
+
+    ~Job() {
+        closeFd(wake);
+        closeFd(pidfd);
+        closeFd(in);
+        closeFd(out);
+        closeFd(err);
+    }
+
+    void requestStop(Stop how) {
+        Stop expected = Stop::none;
+        stop.compare_exchange_strong(expected, how);
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+    }
+};
+
+struct PosixProcessRunner::Watchers {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::set<std::shared_ptr<Job>> jobs;
+
+    void finished(const std::shared_ptr<Job>& job) {
+        std::lock_guard lock(mutex);
+        jobs.erase(job);
+        idle.notify_all();
+    }
+};
+
+namespace {
+
+using Job = PosixProcessRunner::Job;
+
+Result<std::shared_ptr<Job>, LaunchError> spawn(ProcessRequest request, bool detached) {
+    auto job = std::make_shared<Job>();
+    job->detached = detached;
+    LaunchError failure{request.program, 0};
+    auto failed = [&](int code) -> Result<std::shared_ptr<Job>, LaunchError> {
+        failure.code = code;
+        return fail(failure);
+    };
+
+    int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+    auto closePipes = [&] {
+        for (int* p : {inPipe, outPipe, errPipe}) {
+            closeFd(p[0]);
+            closeFd(p[1]);
+        }
+    };
+    if ((request.input && ::pipe2(inPipe, O_CLOEXEC) != 0) ||
+        (!detached && (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0))) {
+        int code = errno;
+        closePipes();
+        return failed(code);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (request.input)
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    for (auto [pipe, target] : {std::pair{outPipe, 1}, std::pair{errPipe, 2}}) {
+        if (pipe[1] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, pipe[1], target);
+        else
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+    }
+    // Descriptors the app opened without close-on-exec stay with the app.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (request.workingDirectory)
+        posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    // The app may ignore some of these; ignoring survives exec.
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
+                    SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                 (detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP));
+
+    std::vector<char*> argv;
+    argv.push_back(request.program.data());
+    for (auto& argument : request.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (request.environment) {
+        for (auto& entry : *request.environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+
+    int rc = ::posix_spawnp(&job->pid, request.program.c_str(), &actions, &attributes, argv.data(),
+                            request.environment ? envp.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    closeFd(inPipe[0]);
+    closeFd(outPipe[1]);
+    closeFd(errPipe[1]);
+    if (rc != 0) {
+        closePipes();
+        return failed(rc);
+    }
+
+    job->in = inPipe[1];
+    job->out = outPipe[0];
+    job->err = errPipe[0];
+    for (int fd : {job->in, job->out, job->err})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Without a pidfd the watcher polls for the exit instead.
+    job->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, job->pid, 0));
+    job->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    job->request = std::move(request);
+    return job;
+}
+
+bool hasExited(const Job& job) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(job.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == job.pid;
+}
+
+// Runs on the job's own thread until the program has ended (or the job is
+// abandoned); the process is reaped only at the end, so its group id stays
+// valid for every signal sent before.
+std::optional<ProcessResult> watch(Job& job) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    // A write to a closed pipe then fails with EPIPE instead of ending the app.
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+    const ProcessRequest& request = job.request;
+    ProcessResult result;
+    size_t written = 0;
+    bool exited = false, killed = false;
+    std::optional<SteadyClock::time_point> deadline, killAt;
+    if (request.timeout) deadline = SteadyClock::now() + *request.timeout;
+    if (job.in >= 0 && request.input->empty()) closeFd(job.in);
+
+    auto signalGroup = [&](int sig) {
+        // A detached program leads its own session, whose group has its id too.
+        ::kill(-job.pid, sig);
+    };
+
+    while (true) {
+        Stop stop = job.stop.load();
+        if (stop == Stop::abandon) return std::nullopt;
+        if (stop == Stop::kill && !killed) {
+            signalGroup(SIGKILL);
+            killed = true;
+        }
+        auto now = SteadyClock::now();
+        if (deadline && !result.timedOut && now >= *deadline) {
+            result.timedOut = true;
+            signalGroup(SIGTERM);
+            killAt = now + request.killGrace;
+        }
+        if (killAt && !killed && now >= *killAt) {
+            signalGroup(SIGKILL);
+            killed = true;
+        }
+        bool streamsOpen = job.out >= 0 || job.err >= 0;
+        // Once it was stopped, output still held open by an escaped child is not waited for.
+        if (exited && (!streamsOpen || killed || result.timedOut)) break;
+
+        std::vector<pollfd> fds;
+        fds.push_back({job.wake, POLLIN, 0});
+        if (!exited && job.pidfd >= 0) fds.push_back({job.pidfd, POLLIN, 0});
+        for (int fd : {job.out, job.err})
+            if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+        if (job.in >= 0) fds.push_back({job.in, POLLOUT, 0});
+
+        int waitMs = -1;
+        auto nextTimer = !result.timedOut ? deadline : (!killed ? killAt : std::nullopt);
+        if (nextTimer) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*nextTimer - now).count();
+            waitMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+        }
+        if (!exited && job.pidfd < 0) waitMs = waitMs < 0 ? 10 : std::min(waitMs, 10);
+        if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
+            logger.warning(std::string("poll failed: ") + LaunchError{"", errno}.reason());
+            signalGroup(SIGKILL);
+            killed = true;
+        }
+
+        uint64_t count;
+        [[maybe_unused]] ssize_t n = ::read(job.wake, &count, sizeof count);
+        for (const pollfd& p : fds) {
+            if (p.revents == 0) continue;
+            if (p.fd == job.pidfd) exited = true;
+        }
+        if (!exited && job.pidfd < 0) exited = hasExited(job);
+        drain(job.out, result.output, request.outputLimit);
+        drain(job.err, result.errorOutput, request.outputLimit);
+        while (job.in >= 0) {
+            const std::string& input = *request.input;
+            ssize_t w = ::write(job.in, input.data() + written, input.size() - written);
+            if (w > 0) {
+                written += static_cast<size_t>(w);
+                if (written == input.size()) closeFd(job.in);
+            } else if (errno == EAGAIN) {
+                break;
+            } else if (errno != EINTR) {
+                // The program closed its standard input: the rest is not wanted.
+                closeFd(job.in);
+                timespec zero{};
+                sigtimedwait(&pipeSignal, nullptr, &zero);
+            }
+        }
+    }
+
+    closeFd(job.in);
+    closeFd(job.out);
+    closeFd(job.err);
+    int status = 0;
+    pid_t reaped;
+    do reaped = ::waitpid(job.pid, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped == job.pid && WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    else if (reaped == job.pid && WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else
+        result.exitStatus = -1;  // someone else reaped it
+    return result;
+}
+
+}  // namespace
+
+PosixProcessRunner::PosixProcessRunner(Scheduler& scheduler)
+    : scheduler_(scheduler), watchers_(std::make_shared<Watchers>()) {}
+
+PosixProcessRunner::~PosixProcessRunner() {
+    std::unique_lock lock(watchers_->mutex);
+    for (const auto& job : watchers_->jobs) {
+        if (job->alive) *job->alive = false;
+        job->requestStop(job->detached ? Stop::abandon : Stop::kill);
+    }
+    watchers_->idle.wait(lock, [&] { return watchers_->jobs.empty(); });
+}
+
+bool PosixProcessRunner::startWatcher(const std::shared_ptr<Job>& job,
+                                      std::function<void()> watcher) {
+    std::lock_guard lock(watchers_->mutex);
+    try {
+        std::thread(std::move(watcher)).detach();
+    } catch (const std::system_error&) {
+        // No thread to watch it: it must not run unwatched.
+        ::kill(-job->pid, SIGKILL);
+        ::waitpid(job->pid, nullptr, 0);
+        return false;
+    }
+    watchers_->jobs.insert(job);
+    return true;
+}
+
+Result<TaskHandle, LaunchError> PosixProcessRunner::run(ProcessRequest request, Completion done) {
+    auto started = spawn(std::move(request), false);
+    if (!started) return fail(started.error());
+    std::shared_ptr<Job> job = std::move(started).value();
+    job->alive = std::make_shared<bool>(true);
+    auto watcher = [job, watchers = watchers_, &scheduler = scheduler_, done = std::move(done)] {
+        std::optional<ProcessResult> result = watch(*job);
+        if (result) {
+            // The handle's flag is read only on the main thread.
+            scheduler.post([alive = job->alive, done, result = std::move(*result)] {
+                if (!*alive) return;
+                *alive = false;
+                done(result);
+            });
+        }
+        watchers->finished(job);
+    };
+    if (!startWatcher(job, std::move(watcher)))
+        return fail(LaunchError{job->request.program, EAGAIN});
+    return TaskHandle(job->alive, [job] {
+        *job->alive = false;
+        job->requestStop(Stop::kill);
+    });
+}
+
+Result<Unit, LaunchError> PosixProcessRunner::launch(ProcessRequest request) {
+    request.input.reset();
+    request.timeout.reset();
+    auto started = spawn(std::move(request), true);
+    if (!started) return fail(started.error());
+    std::shared_ptr<Job> job = std::move(started).value();
+    // Waits only to reap it; an app still running when Tarn quits is left alone.
+    auto watcher = [job, watchers = watchers_] {
+        watch(*job);
+        watchers->finished(job);
+    };
+    if (!startWatcher(job, std::move(watcher)))
+        return fail(LaunchError{job->request.program, EAGAIN});
+    return Unit{};
+}
+
+}  // namespace tarn

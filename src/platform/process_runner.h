@@ -1,0 +1,70 @@
+#pragma once
+// Runs other programs. A program is started from an argument vector, never
+// through a shell, in a process group of its own; its output is read off the
+// main thread and the result comes back on the main thread. A program that
+// cannot be started fails at once with the system's reason.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "base/scheduler.h"
+
+namespace tarn {
+
+struct ProcessRequest {
+    // A path, or a name looked up in the app's PATH.
+    std::string program{};
+    // Passed after the program, each as one argument, exactly as given.
+    std::vector<std::string> arguments{};
+    // "NAME=value" entries that replace the app's environment; none keeps it.
+    std::optional<std::vector<std::string>> environment{};
+    std::optional<std::string> workingDirectory{};
+    // Written to standard input, which is then closed; none gives the null device.
+    std::optional<std::string> input{};
+    // Past it the group gets SIGTERM, and SIGKILL killGrace later; none waits forever.
+    std::optional<Duration> timeout{};
+    Duration killGrace = std::chrono::seconds(1);
+    // Bytes kept of each output stream; the rest is read and dropped.
+    size_t outputLimit = static_cast<size_t>(-1);
+};
+
+struct ProcessResult {
+    // Exactly one of these two is set.
+    std::optional<int> exitStatus;
+    std::optional<int> signal;  // the signal that ended it
+    bool timedOut = false;
+    std::string output;       // standard output, as written
+    std::string errorOutput;  // standard error, as written
+
+    bool succeeded() const { return exitStatus == 0 && !timedOut; }
+    // The exit status, or the signal's number for a program ended by a signal.
+    int status() const { return exitStatus ? *exitStatus : signal.value_or(0); }
+};
+
+struct LaunchError {
+    std::string program{};
+    int code = 0;  // errno
+    // The system's description of the launch error, such as "No such file or directory".
+    std::string reason() const;
+};
+
+class ProcessRunner {
+public:
+    using Completion = std::function<void(ProcessResult)>;
+
+    virtual ~ProcessRunner() = default;
+
+    // Starts the program; `done` runs on the main thread once it has ended and
+    // both output streams are read to their end (after a time-out: once it is
+    // gone). Cancelling or destroying the handle kills the group and drops `done`.
+    virtual Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) = 0;
+
+    // Starts a program that lives on by itself (an application): no output is
+    // kept, it gets a session of its own, is never killed and leaves no zombie.
+    virtual Result<Unit, LaunchError> launch(ProcessRequest request) = 0;
+};
+
+}  // namespace tarn

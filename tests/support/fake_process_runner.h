@@ -1,0 +1,76 @@
+#pragma once
+// Records what would be run. Runs stay pending until the test finishes them;
+// a program listed as missing fails to launch with ENOENT, as the real runner does.
+#include <errno.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/process_runner.h"
+
+namespace tarn {
+
+class FakeProcessRunner : public ProcessRunner {
+public:
+    struct Run {
+        ProcessRequest request;
+        Completion done;
+        std::shared_ptr<bool> alive;
+        bool cancelled = false;
+    };
+
+    Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) override {
+        if (auto error = launchError(request.program)) return fail(*error);
+        auto alive = std::make_shared<bool>(true);
+        auto index = runs.size();
+        runs.push_back({std::move(request), std::move(done), alive});
+        return TaskHandle(alive, [this, index, alive] {
+            if (*alive) runs[index].cancelled = true;
+            *alive = false;
+        });
+    }
+
+    Result<Unit, LaunchError> launch(ProcessRequest request) override {
+        if (auto error = launchError(request.program)) return fail(*error);
+        launched.push_back(std::move(request));
+        return Unit{};
+    }
+
+    // Ends a run as its program would; nothing happens to a cancelled one.
+    void finish(size_t index, ProcessResult result) {
+        Run& run = runs.at(index);
+        if (!*run.alive) return;
+        *run.alive = false;
+        run.done(std::move(result));
+    }
+    void finishLast(ProcessResult result) { finish(runs.size() - 1, std::move(result)); }
+
+    static ProcessResult exited(int status, std::string output = {}, std::string errors = {}) {
+        ProcessResult result;
+        result.exitStatus = status;
+        result.output = std::move(output);
+        result.errorOutput = std::move(errors);
+        return result;
+    }
+
+    size_t pendingCount() const {
+        size_t count = 0;
+        for (const auto& run : runs) count += *run.alive ? 1 : 0;
+        return count;
+    }
+
+    std::vector<Run> runs;
+    std::vector<ProcessRequest> launched;
+    // Programs (as requested) that do not exist.
+    std::set<std::string> missing;
+
+private:
+    std::optional<LaunchError> launchError(const std::string& program) const {
+        if (missing.count(program)) return LaunchError{program, ENOENT};
+        return std::nullopt;
+    }
+};
+
+}  // namespace tarn
