@@ -12,5 +12,6 @@ else()
   set(TARN_BUILD_CONFIGURATION "Release")
 endif()
 set(TARN_VERSION "${PROJECT_VERSION}")
+set(TARN_TELEMETRY_ENDPOINT "" CACHE STRING "Error-reporting endpoint; empty leaves reporting off")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/build_constants.h.in
                ${PROJECT_BINARY_DIR}/generated/tarn/build_constants.h @ONLY)

@@ -17,6 +17,7 @@ const InfoDictionary& bundleInfo() {
         put("CFBundleDisplayName", build_constants::kDisplayName);
         put("TarnBuildConfiguration", build_constants::kConfiguration);
         put("TarnGitCommit", build_constants::kGitCommit);
+        put("TarnTelemetryEndpoint", build_constants::kTelemetryEndpoint);
         return d;
     }();
     return info;

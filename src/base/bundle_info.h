@@ -13,7 +13,8 @@ using InfoValue = std::variant<std::string, int64_t, bool>;
 using InfoDictionary = std::map<std::string, InfoValue>;
 
 // The keys of this build: CFBundleShortVersionString, CFBundleVersion,
-// CFBundleDisplayName, TarnBuildConfiguration and, when known, TarnGitCommit.
+// CFBundleDisplayName, TarnBuildConfiguration and, when known, TarnGitCommit
+// and TarnTelemetryEndpoint.
 const InfoDictionary& bundleInfo();
 
 // The text under key, or none when the key is missing or not a text.

@@ -28,6 +28,8 @@ std::filesystem::path dataDirectory() { return xdg("XDG_DATA_HOME", ".local/shar
 
 std::filesystem::path configDirectory() { return xdg("XDG_CONFIG_HOME", ".config") / "Tarn"; }
 
+std::filesystem::path stateDirectory() { return xdg("XDG_STATE_HOME", ".local/state") / "Tarn"; }
+
 std::filesystem::path runtimeDirectory() {
     const char* v = std::getenv("XDG_RUNTIME_DIR");
     if (v && *v == '/') return v;

@@ -10,6 +10,8 @@ namespace tarn::paths {
 std::filesystem::path dataDirectory();
 // $XDG_CONFIG_HOME/Tarn (else ~/.config/Tarn): settings.json.
 std::filesystem::path configDirectory();
+// $XDG_STATE_HOME/Tarn (else ~/.local/state/Tarn): logs kept across runs.
+std::filesystem::path stateDirectory();
 // $XDG_RUNTIME_DIR, else the data folder: sockets and other per-session files.
 std::filesystem::path runtimeDirectory();
 
