@@ -5,13 +5,11 @@
 #include <charconv>
 #include <cstring>
 
+#include "link/message_type.h"
 #include "platform/descriptor_watcher.h"
 
 namespace tarn {
 namespace {
-
-constexpr uint16_t kVendorID = 0x303A;
-constexpr uint16_t kProductID = 0x4005;
 
 std::optional<uint16_t> parseHex16(std::string_view text) {
     uint16_t value = 0;
@@ -36,7 +34,7 @@ UdevDeviceWatcher::~UdevDeviceWatcher() {
 }
 
 bool UdevDeviceWatcher::isTarnIdentity(std::string_view idVendor, std::string_view idProduct) {
-    return parseHex16(idVendor) == kVendorID && parseHex16(idProduct) == kProductID;
+    return parseHex16(idVendor) == TarnUSB::vendorID && parseHex16(idProduct) == TarnUSB::productID;
 }
 
 void UdevDeviceWatcher::start() {
