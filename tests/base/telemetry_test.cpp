@@ -140,7 +140,7 @@ TEST(Telemetry, StartConfiguresTheClientForTheEndpoint) {
     EXPECT_EQ(span.description, "https://a.test/");
 }
 
-TEST(Telemetry, StartDoesNothingInATestRunWithoutAnEndpointOrWhenOff) {
+TEST(Telemetry, StartDoesNothingInATestRunOrWithoutAnEndpointOrClient) {
     auto client = std::make_shared<RecordingTelemetryClient>();
     MemorySettings settings;
     InfoDictionary withEndpoint{{std::string(Telemetry::kEndpointInfoKey), "https://r.test/1"}};
@@ -151,6 +151,7 @@ TEST(Telemetry, StartDoesNothingInATestRunWithoutAnEndpointOrWhenOff) {
     Case cases[] = {
         {"test run", {client, &settings, withEndpoint, /*testRun=*/true}},
         {"no endpoint key", {client, &settings, InfoDictionary{}, false}},
+        {"this build (no endpoint by default)", {client, &settings, bundleInfo(), false}},
         {"empty endpoint",
          {client, &settings, {{std::string(Telemetry::kEndpointInfoKey), ""}}, false}},
         {"endpoint not a text",
