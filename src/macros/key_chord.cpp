@@ -1,0 +1,36 @@
+#include "macros/key_chord.h"
+
+namespace tarn {
+
+std::string HIDModifiers::symbols() const {
+    std::string text;
+    if (contains(control())) text += "⌃";
+    if (contains(option())) text += "⌥";
+    if (contains(shift())) text += "⇧";
+    if (contains(command())) text += "⌘";
+    return text;
+}
+
+JSONValue toJSON(HIDModifiers modifiers) {
+    return JSONValue(modifiers.rawValue);
+}
+
+std::optional<HIDModifiers> decodeHIDModifiers(const JSONDecoder::Node& node) {
+    auto raw = node.integer<uint8_t>();
+    if (!raw) return std::nullopt;
+    return HIDModifiers{*raw};
+}
+
+JSONValue toJSON(const KeyChord& chord) {
+    return JSONObject{{"usage", chord.usage}, {"modifiers", chord.modifiers.rawValue}};
+}
+
+std::optional<KeyChord> decodeKeyChord(const JSONDecoder::Node& node) {
+    if (!node.expectObject()) return std::nullopt;
+    auto usage = node["usage"].integer<uint16_t>();
+    auto modifiers = decodeHIDModifiers(node["modifiers"]);
+    if (!usage || !modifiers) return std::nullopt;
+    return KeyChord{*usage, *modifiers};
+}
+
+}  // namespace tarn
