@@ -281,7 +281,7 @@ size_t MacroAction::hash() const {
         case Kind::media:
             return combine(seed, usage(*mediaKey()));
         case Kind::openApp:
-            return combine(combine(seed, text(app()->bundleID)), text(app()->name));
+            return combine(seed, std::hash<AppTarget>{}(*app()));
         case Kind::openURL:
             return combine(seed, text(*url()));
         case Kind::runShortcut:
@@ -289,8 +289,7 @@ size_t MacroAction::hash() const {
         case Kind::typeText:
             return combine(seed, text(*this->text()));
         case Kind::screenshot:
-            return combine(combine(seed, static_cast<size_t>(screenshotOptions()->mode)),
-                           static_cast<size_t>(screenshotOptions()->destination));
+            return combine(seed, std::hash<ScreenshotOptions>{}(*screenshotOptions()));
         case Kind::showScreen:
             return combine(seed, text(*screenName()));
         case Kind::teams:

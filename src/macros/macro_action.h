@@ -166,6 +166,20 @@ struct StoredTexts<MacroAction::Kind> {
 }  // namespace tarn
 
 template <>
+struct std::hash<tarn::AppTarget> {
+    size_t operator()(const tarn::AppTarget& app) const noexcept {
+        return std::hash<std::string>{}(app.bundleID) * 31 + std::hash<std::string>{}(app.name);
+    }
+};
+
+template <>
+struct std::hash<tarn::ScreenshotOptions> {
+    size_t operator()(const tarn::ScreenshotOptions& options) const noexcept {
+        return static_cast<size_t>(options.mode) * 2 + static_cast<size_t>(options.destination);
+    }
+};
+
+template <>
 struct std::hash<tarn::MacroAction> {
     size_t operator()(const tarn::MacroAction& action) const noexcept { return action.hash(); }
 };

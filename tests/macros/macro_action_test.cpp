@@ -323,6 +323,9 @@ TEST(MacroAction, EqualityAndHashing) {
         MacroAction::media(MediaKey::mute), MacroAction::unassigned()};
     EXPECT_EQ(set.size(), 4u);
     EXPECT_TRUE(set.contains(MacroAction::typeText("x")));
+
+    std::unordered_set<AppTarget> apps = {{"com.a", "A"}, {"com.a", "A"}, {"com.a", "B"}};
+    EXPECT_EQ(apps.size(), 2u);
 }
 
 TEST(ScreenshotOptions, ScreencaptureArguments) {
