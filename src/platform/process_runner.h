@@ -62,9 +62,10 @@ public:
     // gone). Cancelling or destroying the handle kills the group and drops `done`.
     virtual Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) = 0;
 
-    // Starts a program that lives on by itself (an application): no output is
-    // kept, it gets a session of its own, is never killed and leaves no zombie.
-    virtual Result<Unit, LaunchError> launch(ProcessRequest request) = 0;
+    // Starts a program that lives on by itself (an application, an opener): no
+    // output is kept, it gets a session of its own and is never killed. When it
+    // ends while the runner lives, `ended` (if any) runs on the main thread.
+    virtual Result<Unit, LaunchError> launch(ProcessRequest request, Completion ended) = 0;
 };
 
 }  // namespace tarn

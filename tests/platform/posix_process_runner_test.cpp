@@ -146,7 +146,8 @@ TEST_F(PosixProcessRunnerTest, FailsAtOnceForAProgramThatCannotStart) {
     ASSERT_FALSE(notAProgram.ok());
     EXPECT_EQ(notAProgram.error().reason(), "Permission denied");
 
-    auto badFolder = runner.launch({.program = "true", .workingDirectory = "/nonexistent"});
+    auto badFolder =
+        runner.launch({.program = "true", .workingDirectory = "/nonexistent"}, nullptr);
     EXPECT_FALSE(badFolder.ok());
     scheduler.runPending();
     EXPECT_FALSE(called);
@@ -206,7 +207,9 @@ TEST(PosixProcessRunner, DestroyingTheRunnerEndsItsRunsButNotLaunchedApps) {
         {"/bin/sh", {"-c", "echo $$ > '" + ranPid.string() + "'; exec sleep 30"}}, [](auto) {});
     ASSERT_TRUE(handle.ok());
     ASSERT_TRUE(
-        runner->launch({"/bin/sh", {"-c", "echo $$ > '" + appPid.string() + "'; exec sleep 30"}})
+        runner
+            ->launch({"/bin/sh", {"-c", "echo $$ > '" + appPid.string() + "'; exec sleep 30"}},
+                     [](auto) { FAIL() << "told after the runner ended"; })
             .ok());
     std::string ran, app;
     ASSERT_TRUE(waitFor([&] {
@@ -222,12 +225,21 @@ TEST(PosixProcessRunner, DestroyingTheRunnerEndsItsRunsButNotLaunchedApps) {
     scheduler.runPending();
 }
 
-TEST_F(PosixProcessRunnerTest, LaunchedProgramIsReapedWhenItEnds) {
+TEST_F(PosixProcessRunnerTest, LaunchedProgramIsReapedAndToldWhenItEnds) {
     TempDir dir;
     auto pidFile = dir.path() / "pid";
-    ASSERT_TRUE(runner.launch({"/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'"}}).ok());
+    std::optional<ProcessResult> ended;
+    ASSERT_TRUE(runner
+                    .launch({"/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'; exit 4"}},
+                            [&](ProcessResult result) { ended = result; })
+                    .ok());
     pid_t pid = std::stoi(readPid(pidFile));
-    EXPECT_TRUE(waitFor([&] { return ::kill(pid, 0) != 0; })) << "still a zombie";
+    EXPECT_TRUE(waitFor([&] {
+        scheduler.runPending();
+        return ended.has_value();
+    }));
+    EXPECT_EQ(ended->exitStatus, 4);
+    EXPECT_NE(::kill(pid, 0), 0) << "still a zombie";
 }
 
 }  // namespace

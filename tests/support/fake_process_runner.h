@@ -32,9 +32,9 @@ public:
         });
     }
 
-    Result<Unit, LaunchError> launch(ProcessRequest request) override {
+    Result<Unit, LaunchError> launch(ProcessRequest request, Completion ended) override {
         if (auto error = launchError(request.program)) return fail(*error);
-        launched.push_back(std::move(request));
+        launched.push_back({std::move(request), std::move(ended)});
         return Unit{};
     }
 
@@ -62,7 +62,11 @@ public:
     }
 
     std::vector<Run> runs;
-    std::vector<ProcessRequest> launched;
+    struct Launch {
+        ProcessRequest request;
+        Completion ended;
+    };
+    std::vector<Launch> launched;
     // Programs (as requested) that do not exist.
     std::set<std::string> missing;
 

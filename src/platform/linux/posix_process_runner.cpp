@@ -354,15 +354,21 @@ Result<TaskHandle, LaunchError> PosixProcessRunner::run(ProcessRequest request, 
     });
 }
 
-Result<Unit, LaunchError> PosixProcessRunner::launch(ProcessRequest request) {
+Result<Unit, LaunchError> PosixProcessRunner::launch(ProcessRequest request, Completion ended) {
     request.input.reset();
     request.timeout.reset();
     auto started = spawn(std::move(request), true);
     if (!started) return fail(started.error());
     std::shared_ptr<Job> job = std::move(started).value();
-    // Waits only to reap it; an app still running when Tarn quits is left alone.
-    auto watcher = [job, watchers = watchers_] {
-        watch(*job);
+    job->alive = std::make_shared<bool>(true);
+    // Waits to reap it and to tell `ended`; an app still running when Tarn quits is left alone.
+    auto watcher = [job, watchers = watchers_, &scheduler = scheduler_, ended = std::move(ended)] {
+        std::optional<ProcessResult> result = watch(*job);
+        if (result && ended) {
+            scheduler.post([alive = job->alive, ended, result = std::move(*result)] {
+                if (*alive) ended(result);
+            });
+        }
         watchers->finished(job);
     };
     if (!startWatcher(job, std::move(watcher)))

@@ -19,7 +19,7 @@ public:
     PosixProcessRunner& operator=(const PosixProcessRunner&) = delete;
 
     Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) override;
-    Result<Unit, LaunchError> launch(ProcessRequest request) override;
+    Result<Unit, LaunchError> launch(ProcessRequest request, Completion ended) override;
 
     struct Job;
     struct Watchers;
