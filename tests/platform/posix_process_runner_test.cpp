@@ -159,20 +159,22 @@ TEST_F(PosixProcessRunnerTest, TimeOutStopsTheWholeGroupAndLeavesNoZombie) {
     // The background child would keep the output open for 30 s.
     auto script = "sleep 30 & echo $! > '" + pidFile.string() + "'; sleep 30";
     auto started = std::chrono::steady_clock::now();
-    auto result = runToEnd({.program = "/bin/sh", .arguments = {"-c", script}, .timeout = 200ms});
+    auto result = runToEnd({.program = "/bin/sh", .arguments = {"-c", script}, .timeout = 1s});
     ASSERT_TRUE(result);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(result->timedOut);
     EXPECT_EQ(result->signal, SIGTERM);
     EXPECT_FALSE(result->succeeded());
-    pid_t child = std::stoi(readPid(pidFile));
+    std::string childText = readPid(pidFile);
+    ASSERT_FALSE(childText.empty()) << "the script did not start in time";
+    pid_t child = std::stoi(childText);
     EXPECT_TRUE(waitFor([&] { return processGone(child); })) << child;
     EXPECT_FALSE(hasZombieChild());
 
     // SIGTERM ignored: SIGKILL follows after the grace.
     auto stubborn = runToEnd({.program = "/bin/sh",
                               .arguments = {"-c", "trap '' TERM; sleep 30"},
-                              .timeout = 100ms,
+                              .timeout = 1s,  // time for the shell to set its trap
                               .killGrace = 100ms});
     ASSERT_TRUE(stubborn);
     EXPECT_TRUE(stubborn->timedOut);
