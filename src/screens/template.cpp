@@ -282,7 +282,7 @@ std::optional<std::string> placeholderValue(std::string_view text,
     if (entry == values.end()) return std::nullopt;
     std::string value = entry->second;
     for (const auto& words : formatterCalls(slice(text, match[2]))) {
-        const auto formatter = Template::formatterNamed(words[0]);
+        const auto formatter = fromRawValue<Template::Formatter>(words[0]);
         if (!formatter) continue;
         const auto argument = words.size() > 1 ? wholeNumber(words[1]) : std::nullopt;
         value = Template::apply(*formatter, value, argument);
@@ -329,38 +329,6 @@ std::string collapseToOneLine(std::string_view text, size_t limit) {
 }
 
 namespace Template {
-
-const std::array<Formatter, 6>& allFormatters() {
-    static constexpr std::array<Formatter, 6> kAll = {Formatter::short_, Formatter::percent,
-                                                      Formatter::round,  Formatter::duration,
-                                                      Formatter::upper,  Formatter::lower};
-    return kAll;
-}
-
-std::string_view rawValue(Formatter formatter) {
-    switch (formatter) {
-        case Formatter::short_:
-            return "short";
-        case Formatter::percent:
-            return "percent";
-        case Formatter::round:
-            return "round";
-        case Formatter::duration:
-            return "duration";
-        case Formatter::upper:
-            return "upper";
-        case Formatter::lower:
-            return "lower";
-    }
-    return "";
-}
-
-std::optional<Formatter> formatterNamed(std::string_view name) {
-    for (Formatter f : allFormatters()) {
-        if (rawValue(f) == name) return f;
-    }
-    return std::nullopt;
-}
 
 std::string apply(Formatter formatter, std::string_view value, std::optional<int64_t> argument) {
     if (formatter == Formatter::upper) return caseMapped(value, true);

@@ -6,7 +6,6 @@
 // as "--" and a formatter that needs a number leaves other texts unchanged.
 //
 // Positions in a text (Placeholder::range) are UTF-8 byte offsets.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "macros/stored_enum.h"
 
 namespace tarn {
 
@@ -36,12 +37,8 @@ using Values = std::map<std::string, std::string, std::less<>>;
 
 enum class Formatter { short_, percent, round, duration, upper, lower };
 
-// In declaration order.
-const std::array<Formatter, 6>& allFormatters();
-// The formatter's own name, as written in templates ("short", "percent" ...).
-std::string_view rawValue(Formatter formatter);
-// Exactly the six lower-case names; anything else is none.
-std::optional<Formatter> formatterNamed(std::string_view name);
+// Named in templates by rawValue(), read back by fromRawValue<Formatter>():
+// exactly the six lower-case names.
 // Formats one value. A formatter that needs a number returns the value as it
 // came (untrimmed) when it holds none.
 std::string apply(Formatter formatter, std::string_view value, std::optional<int64_t> argument);
@@ -96,4 +93,11 @@ std::optional<double> leadingNumber(std::string_view text);
 bool isTruthy(std::string_view rendered);
 
 }  // namespace Template
+
+template <>
+struct StoredTexts<Template::Formatter> {
+    static constexpr std::string_view texts[] = {"short",    "percent", "round",
+                                                 "duration", "upper",   "lower"};
+};
+
 }  // namespace tarn

@@ -143,7 +143,7 @@ TEST(CustomScreen, NextFrameDelayWalksTheFrames) {
         {{animatedBox({0.5, 1.5})}, -3, 0.5},
         {{animatedBox({0.5, 1.5})}, nan, 0.5},
         {{sprite("s.png", 2, {0.25, 0.25})}, 0.1, 0.15},
-        {{animatedBox({0.5, 1.5}), sprite("s.png", 2, {0.3, 0.3})}, 2.6, 0.2},  // soonest wins
+        {{animatedBox({0.5, 1.5}), sprite("s.png", 2, {0.3, 0.3})}, 2.6, 0.1},  // soonest wins
         {{animatedBox({2}), sprite("s.png", 1, {1})}, 0, std::nullopt},         // one frame
         {{animatedBox({0, 0})}, 1, std::nullopt},                               // no time
         {{text("x")}, 1, std::nullopt},
@@ -153,7 +153,9 @@ TEST(CustomScreen, NextFrameDelayWalksTheFrames) {
         screen.widgets = c.widgets;
         const auto delay = screen.nextFrameDelay(c.elapsed);
         ASSERT_EQ(delay.has_value(), c.expected.has_value()) << c.elapsed;
-        if (delay) EXPECT_NEAR(*delay, *c.expected, 1e-9) << c.elapsed;
+        if (delay) {
+            EXPECT_NEAR(*delay, *c.expected, 1e-9) << c.elapsed;
+        }
     }
     const auto step = animationStep({0.5, 1.5}, 2.6);
     ASSERT_TRUE(step);

@@ -88,21 +88,20 @@ const ApplyCase kApplyCases[] = {
 TEST(TemplateFormatter, AppliesAsWritten) {
     for (const auto& c : kApplyCases) {
         EXPECT_EQ(Template::apply(c.formatter, c.value, c.argument), c.expected)
-            << Template::rawValue(c.formatter) << " of '" << c.value << "' arg "
-            << c.argument.value_or(-99);
+            << rawValue(c.formatter) << " of '" << c.value << "' arg " << c.argument.value_or(-99);
     }
 }
 
 TEST(TemplateFormatter, NamesAreExactLowerCaseWords) {
     std::vector<std::string_view> names;
-    for (auto f : Template::allFormatters()) {
-        names.push_back(Template::rawValue(f));
-        EXPECT_EQ(Template::formatterNamed(Template::rawValue(f)), f);
+    for (auto f : allCases<Formatter>()) {
+        names.push_back(rawValue(f));
+        EXPECT_EQ(fromRawValue<Formatter>(rawValue(f)), f);
     }
     EXPECT_THAT(names, ElementsAre("short", "percent", "round", "duration", "upper", "lower"));
-    EXPECT_EQ(Template::formatterNamed("Upper"), std::nullopt);
-    EXPECT_EQ(Template::formatterNamed("round "), std::nullopt);
-    EXPECT_EQ(Template::formatterNamed(""), std::nullopt);
+    EXPECT_EQ(fromRawValue<Formatter>("Upper"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Formatter>("round "), std::nullopt);
+    EXPECT_EQ(fromRawValue<Formatter>(""), std::nullopt);
 }
 
 struct NumberTextCase {
