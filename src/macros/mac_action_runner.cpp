@@ -85,9 +85,11 @@ void MacActionRunner::runProcess(const std::string& executable, std::vector<std:
                                  OutputDone done, std::optional<Duration> timeout) {
     std::string tool = toolName(executable);
     uint64_t id = nextRun_++;
+    auto finished = std::make_shared<bool>(false);
     auto started = processes_.run(
         {.program = executable, .arguments = std::move(arguments), .timeout = timeout},
-        [this, id, tool, timeout, done](ProcessResult result) {
+        [this, id, tool, timeout, done, finished](ProcessResult result) {
+            *finished = true;
             running_.erase(id);
             done(outputOf(tool, std::nullopt, result, timeout));
         });
@@ -95,7 +97,7 @@ void MacActionRunner::runProcess(const std::string& executable, std::vector<std:
         done(outputOf(tool, started.error(), {}, timeout));
         return;
     }
-    running_.emplace(id, std::move(started).value());
+    if (!*finished) running_.emplace(id, std::move(started).value());
 }
 
 void MacActionRunner::screenshot(const ScreenshotOptions& options,
@@ -113,12 +115,15 @@ void MacActionRunner::screenshot(const ScreenshotOptions& options,
         arguments.push_back((file / screenshotFileName(clock_.wallNow())).string());
     }
     uint64_t id = nextRun_++;
-    running_.emplace(
-        id, screenshots_.capture(std::move(arguments), [this, id,
-                                                        done](ScreenshotTool::Outcome outcome) {
+    auto finished = std::make_shared<bool>(false);
+    auto handle = screenshots_.capture(
+        std::move(arguments), [this, id, done, finished](ScreenshotTool::Outcome outcome) {
+            *finished = true;
             running_.erase(id);
             done(outputOf(outcome.tool, outcome.launchError, outcome.result, std::nullopt).failure);
-        }));
+        });
+    // A capture that could not start may have answered already.
+    if (!*finished) running_.emplace(id, std::move(handle));
 }
 
 std::string MacActionRunner::screenshotsFolder() const {

@@ -59,8 +59,6 @@ public:
     static std::string screenshotFileName(WallTime time);
 
 private:
-    uint64_t keep(TaskHandle handle);
-
     ProcessRunner& processes_;
     Workspace& workspace_;
     ScreenshotTool& screenshots_;

@@ -63,7 +63,8 @@ public:
     virtual Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) = 0;
 
     // Starts a program that lives on by itself (an application, an opener): no
-    // output is kept, it gets a session of its own and is never killed. When it
+    // output is kept (input is fed), it gets a session of its own and is never
+    // killed; it has no time-out. When it
     // ends while the runner lives, `ended` (if any) runs on the main thread.
     virtual Result<Unit, LaunchError> launch(ProcessRequest request, Completion ended) = 0;
 };

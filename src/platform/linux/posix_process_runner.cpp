@@ -355,7 +355,6 @@ Result<TaskHandle, LaunchError> PosixProcessRunner::run(ProcessRequest request, 
 }
 
 Result<Unit, LaunchError> PosixProcessRunner::launch(ProcessRequest request, Completion ended) {
-    request.input.reset();
     request.timeout.reset();
     auto started = spawn(std::move(request), true);
     if (!started) return fail(started.error());

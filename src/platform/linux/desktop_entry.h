@@ -1,0 +1,31 @@
+#pragma once
+// The "Desktop Entry" group of an application's .desktop file, and the command
+// line its Exec key gives when the application is started without files.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace tarn {
+
+struct DesktopEntry {
+    std::string type{};
+    std::string name{};
+    std::string exec{};
+    std::string tryExec{};
+    std::string icon{};
+    std::string path{};  // working folder
+    bool terminal = false;
+    bool hidden = false;
+
+    // None when the text has no "Desktop Entry" group.
+    static std::optional<DesktopEntry> parse(std::string_view text);
+
+    // The program and its arguments: quoting undone, %i %c %k filled in, the
+    // file and URL codes dropped. `location` is the entry's own file.
+    Result<std::vector<std::string>, std::string> commandLine(const std::string& location) const;
+};
+
+}  // namespace tarn

@@ -1,0 +1,54 @@
+#pragma once
+// Screenshots with what the desktop offers, in this order: the desktop portal,
+// gnome-screenshot, grim (with slurp to pick an area and wl-copy for the
+// clipboard). Without any of them a capture fails as a missing screencapture
+// would. No permission is asked beforehand: the portal asks by itself. The
+// saved location is the XDG pictures folder of user-dirs.dirs.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/screenshot_tool.h"
+
+namespace tarn {
+
+// The desktop portal's screenshot call, when the session has one.
+class ScreenshotPortal {
+public:
+    virtual ~ScreenshotPortal() = default;
+    virtual bool available() = 0;
+    // `file` none: to the clipboard.
+    virtual TaskHandle capture(bool interactive, std::optional<std::string> file,
+                               std::function<void(ScreenshotTool::Outcome)> done) = 0;
+};
+
+class LinuxScreenshotTool : public ScreenshotTool {
+public:
+    // `portal` may be null.
+    LinuxScreenshotTool(ProcessRunner& processes, ScreenshotPortal* portal);
+
+    bool mayCapture() override { return true; }
+    void requestCaptureAccess() override {}
+    std::optional<std::string> savedLocation() override;
+    TaskHandle capture(std::vector<std::string> arguments,
+                       std::function<void(Outcome)> done) override;
+
+    // What the screen-capture arguments ask for.
+    struct Request {
+        bool interactive = false;
+        bool window = false;
+        std::optional<std::string> file;  // none: to the clipboard
+    };
+    static Request parseArguments(const std::vector<std::string>& arguments);
+
+private:
+    struct Chain;
+    TaskHandle withGnomeScreenshot(const Request& request, std::function<void(Outcome)> done);
+    TaskHandle withGrim(const Request& request, std::function<void(Outcome)> done);
+
+    ProcessRunner& processes_;
+    ScreenshotPortal* portal_;
+};
+
+}  // namespace tarn
