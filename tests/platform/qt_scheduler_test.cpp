@@ -1,11 +1,11 @@
-#include "platform/linux/qt_scheduler.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <thread>
 #include <vector>
+
+#include "platform/linux/qt_scheduler.h"
 
 using namespace std::chrono_literals;
 

@@ -8,17 +8,11 @@ namespace tarn {
 
 QtScheduler::QtScheduler() : context_(new QObject) {}
 
-QtScheduler::~QtScheduler() {
-    delete context_;
-}
+QtScheduler::~QtScheduler() { delete context_; }
 
-MonoTime QtScheduler::now() const {
-    return std::chrono::steady_clock::now();
-}
+MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
 
-WallTime QtScheduler::wallNow() const {
-    return std::chrono::system_clock::now();
-}
+WallTime QtScheduler::wallNow() const { return std::chrono::system_clock::now(); }
 
 void QtScheduler::post(std::function<void()> fn) {
     QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
@@ -39,17 +33,16 @@ TaskHandle QtScheduler::start(Duration interval, bool repeat, std::function<void
     timer->setSingleShot(true);
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(interval);
     // Each run re-arms after the task finished: a fixed sleep between runs.
-    QObject::connect(timer, &QTimer::timeout, timer,
-                     [timer, alive, repeat, ms, fn = std::move(fn)] {
-                         if (!*alive) return;
-                         if (!repeat) {
-                             *alive = false;
-                             timer->deleteLater();
-                         }
-                         QPointer<QTimer> guard(timer);
-                         fn();
-                         if (repeat && guard && *alive) timer->start(ms);
-                     });
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, alive, repeat, ms, fn = std::move(fn)] {
+        if (!*alive) return;
+        if (!repeat) {
+            *alive = false;
+            timer->deleteLater();
+        }
+        QPointer<QTimer> guard(timer);
+        fn();
+        if (repeat && guard && *alive) timer->start(ms);
+    });
     timer->start(ms);
     QPointer<QTimer> weakTimer(timer);
     return TaskHandle(alive, [alive, weakTimer] {
