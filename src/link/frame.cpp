@@ -29,10 +29,26 @@ constexpr auto makeDecoders(std::index_sequence<I...>) {
 constexpr auto kDecoders =
     makeDecoders(std::make_index_sequence<std::variant_size_v<Frame::Payload>>{});
 
+// Roughly what a payload takes, so that the writer seldom grows.
+size_t expectedSize(const Frame::Payload& payload) {
+    constexpr size_t base = 64;
+    return std::visit(
+        [](const auto& p) -> size_t {
+            using P = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<P, PatchPayload> || std::is_same_v<P, PagePatchPayload>)
+                return base + 96 * p.ops.size();
+            else if constexpr (requires { p.data; })
+                return base + p.data.size();
+            else
+                return base;
+        },
+        payload);
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>, MsgpackError> Frame::encode() const {
-    MsgpackWriter w;
+    MsgpackWriter w(expectedSize(p));
     w.writeMapHeader(3);
     w.writeString("t");
     w.writeUInt8(static_cast<uint8_t>(messageType()));

@@ -17,6 +17,10 @@ struct Field {
     T P::*member;
     size_t maxCount = 0;
 };
+template <typename P, typename T>
+Field(std::string_view, T P::*) -> Field<P, T>;
+template <typename P, typename T>
+Field(std::string_view, T P::*, size_t) -> Field<P, T>;
 
 #define TARN_FIELDS(P, ...)                          \
     constexpr auto fieldsOf(std::type_identity<P>) { \

@@ -59,7 +59,7 @@ std::string MsgpackReader::readString() {
     return repairedUtf8(readStringBytes(next()));
 }
 
-void MsgpackReader::expectKey(std::string_view key) {
+void MsgpackReader::expectKeySlowly(std::string_view key) {
     const std::string_view read = readStringBytes(next());
     if (read != key) throw MsgpackError::keyMismatch(std::string(key), repairedUtf8(read));
 }

@@ -17,6 +17,8 @@ namespace tarn {
 class MsgpackReader {
 public:
     explicit MsgpackReader(std::span<const uint8_t> bytes) : buf_(bytes) {}
+    // A temporary buffer would be gone before the first read.
+    explicit MsgpackReader(std::vector<uint8_t>&&) = delete;
 
     uint32_t readMapHeader();
     uint32_t readArrayHeader();
@@ -52,7 +54,21 @@ public:
         expect(0xd2, "int32");
         return static_cast<int32_t>(readBig(4));
     }
-    void expectKey(std::string_view key);
+    // Keys are short fixed texts: compare them in place, and take the general
+    // path (any string form, or the error) only when the quick look fails.
+    void expectKey(std::string_view key) {
+        const size_t n = key.size();
+        if (n <= 31 && buf_.size() - pos_ > n && buf_[pos_] == (0xa0 | n)) {
+            const uint8_t* p = buf_.data() + pos_ + 1;
+            size_t i = 0;
+            while (i < n && p[i] == static_cast<uint8_t>(key[i])) ++i;
+            if (i == n) {
+                pos_ += n + 1;
+                return;
+            }
+        }
+        expectKeySlowly(key);
+    }
     std::span<const uint8_t> readBytes(size_t n) {
         if (n > buf_.size() - pos_) throwUnexpectedEnd();
         auto out = buf_.subspan(pos_, n);
@@ -73,7 +89,8 @@ private:
         for (uint8_t b : bytes) value = (value << 8) | b;
         return value;
     }
-    // The length of a string or binary value whose tag has been read.
+    void expectKeySlowly(std::string_view key);
+    // The bytes of a string value whose tag has been read.
     std::string_view readStringBytes(uint8_t tag);
 
     [[noreturn]] static void throwUnexpectedTag(std::string_view name, uint8_t tag);

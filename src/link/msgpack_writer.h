@@ -4,6 +4,7 @@
 // Nothing here fails; counts and lengths must fit in 32 bits.
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,95 +13,107 @@ namespace tarn {
 
 class MsgpackWriter {
 public:
-    MsgpackWriter() { buf_.reserve(kInitialCapacity); }
+    // A frame's encoder passes its expected size, so that the buffer rarely grows.
+    explicit MsgpackWriter(size_t capacityHint = 128) {
+        buf_.resize(capacityHint);
+        cur_ = buf_.data();
+        end_ = cur_ + buf_.size();
+    }
+    MsgpackWriter(const MsgpackWriter&) = delete;
+    MsgpackWriter& operator=(const MsgpackWriter&) = delete;
 
-    void writeMapHeader(int64_t count) { writeHeader(count, 0x80, 15, 0xde, 0xdf); }
-    void writeArrayHeader(int64_t count) { writeHeader(count, 0x90, 15, 0xdc, 0xdd); }
+    void writeMapHeader(int64_t count) { writeHeader(count, 0x80, 0xde, 0xdf); }
+    void writeArrayHeader(int64_t count) { writeHeader(count, 0x90, 0xdc, 0xdd); }
 
-    void writeString(std::string_view text) {
+    [[gnu::always_inline]] void writeString(std::string_view text) {
         const size_t n = text.size();
         assert(n <= 0xffffffffu);
+        uint8_t* p;
         if (n <= 31) {
-            buf_.push_back(static_cast<uint8_t>(0xa0 | n));
+            p = take(1 + n);
+            *p++ = static_cast<uint8_t>(0xa0 | n);
         } else if (n <= 0xff) {
-            put2(0xd9, static_cast<uint8_t>(n));
+            p = take(2 + n);
+            *p++ = 0xd9;
+            *p++ = static_cast<uint8_t>(n);
         } else if (n <= 0xffff) {
-            buf_.push_back(0xda);
-            putBig(n, 2);
+            p = putBig(take(3 + n), 0xda, n, 2);
         } else {
-            buf_.push_back(0xdb);
-            putBig(n, 4);
+            p = putBig(take(5 + n), 0xdb, n, 4);
         }
-        append(reinterpret_cast<const uint8_t*>(text.data()), n);
+        if (n) std::memcpy(p, text.data(), n);
     }
 
     void writeBinary(std::span<const uint8_t> bytes) {
         const size_t n = bytes.size();
         assert(n <= 0xffffffffu);
+        uint8_t* p;
         if (n <= 0xff) {
-            put2(0xc4, static_cast<uint8_t>(n));
+            p = putBig(take(2 + n), 0xc4, n, 1);
         } else if (n <= 0xffff) {
-            buf_.push_back(0xc5);
-            putBig(n, 2);
+            p = putBig(take(3 + n), 0xc5, n, 2);
         } else {
-            buf_.push_back(0xc6);
-            putBig(n, 4);
+            p = putBig(take(5 + n), 0xc6, n, 4);
         }
-        append(bytes.data(), n);
+        if (n) std::memcpy(p, bytes.data(), n);
     }
 
-    void writeBool(bool value) { buf_.push_back(value ? 0xc3 : 0xc2); }
-    void writeUInt8(uint8_t value) { put2(0xcc, value); }
-    void writeUInt16(uint16_t value) {
-        buf_.push_back(0xcd);
-        putBig(value, 2);
-    }
-    void writeUInt32(uint32_t value) {
-        buf_.push_back(0xce);
-        putBig(value, 4);
-    }
-    void writeInt8(int8_t value) { put2(0xd0, static_cast<uint8_t>(value)); }
-    void writeInt16(int16_t value) {
-        buf_.push_back(0xd1);
-        putBig(static_cast<uint16_t>(value), 2);
-    }
-    void writeInt32(int32_t value) {
-        buf_.push_back(0xd2);
-        putBig(static_cast<uint32_t>(value), 4);
-    }
+    void writeBool(bool value) { *take(1) = value ? 0xc3 : 0xc2; }
+    void writeUInt8(uint8_t value) { putBig(take(2), 0xcc, value, 1); }
+    void writeUInt16(uint16_t value) { putBig(take(3), 0xcd, value, 2); }
+    void writeUInt32(uint32_t value) { putBig(take(5), 0xce, value, 4); }
+    void writeInt8(int8_t value) { putBig(take(2), 0xd0, static_cast<uint8_t>(value), 1); }
+    void writeInt16(int16_t value) { putBig(take(3), 0xd1, static_cast<uint16_t>(value), 2); }
+    void writeInt32(int32_t value) { putBig(take(5), 0xd2, static_cast<uint32_t>(value), 4); }
 
-    const std::vector<uint8_t>& data() const& { return buf_; }
-    std::vector<uint8_t> data() && { return std::move(buf_); }
+    // The bytes written so far.
+    std::vector<uint8_t> data() const& {
+        return std::vector<uint8_t>(buf_.data(), static_cast<const uint8_t*>(cur_));
+    }
+    std::vector<uint8_t> data() && {
+        buf_.resize(size());
+        return std::move(buf_);
+    }
+    size_t size() const { return static_cast<size_t>(cur_ - buf_.data()); }
 
 private:
-    // Most frames are small; larger ones grow the buffer a few times.
-    static constexpr size_t kInitialCapacity = 128;
-
-    void writeHeader(int64_t count, uint8_t fixBase, int64_t fixMax, uint8_t tag16, uint8_t tag32) {
+    void writeHeader(int64_t count, uint8_t fixBase, uint8_t tag16, uint8_t tag32) {
         assert(count >= 0 && count <= 0xffffffffLL);
-        if (count <= fixMax) {
-            buf_.push_back(static_cast<uint8_t>(fixBase | count));
-        } else if (count <= 0xffff) {
-            buf_.push_back(tag16);
-            putBig(static_cast<uint64_t>(count), 2);
+        const auto n = static_cast<uint64_t>(count);
+        if (n <= 15) {
+            *take(1) = static_cast<uint8_t>(fixBase | n);
+        } else if (n <= 0xffff) {
+            putBig(take(3), tag16, n, 2);
         } else {
-            buf_.push_back(tag32);
-            putBig(static_cast<uint64_t>(count), 4);
+            putBig(take(5), tag32, n, 4);
         }
     }
-    void put2(uint8_t a, uint8_t b) {
-        const uint8_t bytes[2] = {a, b};
-        append(bytes, 2);
+    // Writes a tag and width bytes of value, most significant first; returns
+    // the position after them.
+    static uint8_t* putBig(uint8_t* p, uint8_t tag, uint64_t value, int width) {
+        *p++ = tag;
+        for (int i = width - 1; i >= 0; --i) *p++ = static_cast<uint8_t>(value >> (8 * i));
+        return p;
     }
-    void putBig(uint64_t value, int width) {
-        uint8_t bytes[4];
-        for (int i = 0; i < width; ++i)
-            bytes[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
-        append(bytes, static_cast<size_t>(width));
+    // Room for n more bytes, counted as written.
+    [[gnu::always_inline]] uint8_t* take(size_t n) {
+        if (static_cast<size_t>(end_ - cur_) < n) grow(n);
+        uint8_t* p = cur_;
+        cur_ += n;
+        return p;
     }
-    void append(const uint8_t* bytes, size_t n) { buf_.insert(buf_.end(), bytes, bytes + n); }
+    [[gnu::noinline]] void grow(size_t n) {
+        const size_t written = size();
+        const size_t needed = written + n;
+        buf_.resize(needed > 2 * buf_.size() ? needed : 2 * buf_.size());
+        cur_ = buf_.data() + written;
+        end_ = buf_.data() + buf_.size();
+    }
 
+    // Sized to its capacity: the bytes before cur_ are written.
     std::vector<uint8_t> buf_;
+    uint8_t* cur_;
+    uint8_t* end_;
 };
 
 }  // namespace tarn

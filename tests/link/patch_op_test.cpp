@@ -85,7 +85,8 @@ TEST(PatchOp, RoundTripsPropertiesInOrderUpToSixteen) {
         const auto op = PatchOp::setProps(0xffffffff, list);
         MsgpackWriter w;
         op.encode(w);
-        MsgpackReader r(w.data());
+        const auto bytes = w.data();
+        MsgpackReader r(bytes);
         EXPECT_EQ(PatchOp::decode(r), op);
     }
 }
@@ -104,7 +105,8 @@ TEST(PatchOp, SeventeenPropertiesFailBothWays) {
     raw.writeUInt32(1);
     raw.writeString("props");
     raw.writeArrayHeader(17);
-    MsgpackReader r(raw.data());
+    const auto bytes = raw.data();
+    MsgpackReader r(bytes);
     EXPECT_EQ(thrownBy([&] { PatchOp::decode(r); }), "props: exceeds max count 16");
 }
 
