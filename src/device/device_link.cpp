@@ -1,0 +1,138 @@
+#include "device/device_link.h"
+
+#include <exception>
+
+namespace tarn {
+namespace {
+
+constexpr uint32_t kPageRoot = 100;
+constexpr uint32_t kToastRoot = 9000;
+
+}  // namespace
+
+void DeviceLink::log(LogEntry::Direction direction, std::string text) {
+    bool notable = direction == LogEntry::Direction::system;
+    state_.diagnostics.append({clock_.wallNow(), direction, std::move(text)}, notable);
+    state_.changed();
+}
+
+uint16_t DeviceLink::takeSequence() {
+    uint16_t seq = state_.nextSequence;
+    state_.nextSequence = static_cast<uint16_t>(seq + 1);
+    // A ping the device never acknowledged must not claim the acknowledgement
+    // of the frame that reuses its number after the counter wrapped.
+    state_.heartbeatSequences.erase(seq);
+    return seq;
+}
+
+bool DeviceLink::send(const Frame& frame) {
+    if (!state_.serialPort) {
+        log(LogEntry::Direction::system, "Cannot send while disconnected");
+        return false;
+    }
+    try {
+        state_.serialPort->write(frame);
+    } catch (const std::exception& error) {
+        log(LogEntry::Direction::system, std::string("Send failed: ") + error.what());
+        return false;
+    }
+    state_.diagnostics.sent(frame, describeFrame(frame), clock_.wallNow());
+    state_.changed();
+    return true;
+}
+
+bool DeviceLink::sendFirmwareFrame(const Frame& frame) {
+    if (!state_.serialPort) return false;
+    try {
+        state_.serialPort->write(frame);
+    } catch (const std::exception& error) {
+        log(LogEntry::Direction::system, std::string("Send failed: ") + error.what());
+        return false;
+    }
+    return true;
+}
+
+void DeviceLink::enqueue(std::vector<Frame> frames) {
+    if (!state_.serialPort) {
+        log(LogEntry::Direction::system, "Cannot send dynamic UI while disconnected");
+        return;
+    }
+    if (firmware_.isUpdating()) return;
+    if (state_.paging.isOn) {
+        for (Frame& frame : frames) {
+            if (auto* patch = std::get_if<PatchPayload>(&frame.p)) {
+                frame.p = PagePatchPayload{PageSlot::current, state_.paging.generation,
+                                           std::move(patch->ops)};
+            }
+        }
+    }
+    rewriteUnderToast(frames);
+    for (Frame& frame : frames) state_.queuedFrames.push_back(std::move(frame));
+    pumpQueue();
+}
+
+void DeviceLink::pumpQueue() {
+    while (state_.outstandingAcks.size() < DeviceState::maxFramesInFlight &&
+           !state_.queuedFrames.empty()) {
+        Frame frame = std::move(state_.queuedFrames.front());
+        state_.queuedFrames.pop_front();
+        state_.outstandingAcks.insert(frame.sequence());
+        state_.sentKinds[frame.sequence()] = frame.messageType();
+        if (!send(frame)) {
+            state_.outstandingAcks.clear();
+            state_.queuedFrames.clear();
+            return;
+        }
+    }
+}
+
+void DeviceLink::sendHeartbeat() {
+    if (!state_.state.isConnected() || !state_.serialPort) return;
+    uint16_t seq = takeSequence();
+    state_.heartbeatSequences.insert(seq);
+    try {
+        state_.serialPort->write(Frame{seq, PingPayload{seq}});
+    } catch (const std::exception& error) {
+        state_.heartbeatSequences.erase(seq);
+        log(LogEntry::Direction::system, std::string("Heartbeat failed: ") + error.what());
+    }
+}
+
+bool DeviceLink::takeHeartbeatAck(uint16_t seq) {
+    return state_.heartbeatSequences.erase(seq) > 0;
+}
+
+void DeviceLink::handleAck(uint16_t seq) {
+    if (state_.outstandingAcks.erase(seq) == 0) return;
+    state_.sentKinds.erase(seq);
+    pumpQueue();
+}
+
+void DeviceLink::rewriteUnderToast(const std::vector<Frame>& frames) {
+    auto walk = [this](const std::vector<PatchOp>& ops) {
+        for (const PatchOp& op : ops) {
+            if (auto* create = std::get_if<PatchOp::Create>(&op.op)) {
+                if (create->parentId == kPageRoot) ++state_.pageChildCount;
+                if (create->id == kToastRoot) state_.toastIsOnDevice = true;
+            } else if (auto* remove = std::get_if<PatchOp::Remove>(&op.op)) {
+                if (remove->id == kPageRoot) {
+                    state_.pageChildCount = 0;
+                    state_.toastIsOnDevice = false;
+                } else if (remove->id == kToastRoot && state_.toastIsOnDevice) {
+                    state_.toastIsOnDevice = false;
+                    if (state_.pageChildCount > 0) --state_.pageChildCount;
+                }
+            }
+        }
+    };
+    for (const Frame& frame : frames) {
+        if (auto* patch = frame.get<PatchPayload>()) {
+            walk(patch->ops);
+        } else if (auto* pagePatch = frame.get<PagePatchPayload>();
+                   pagePatch && pagePatch->slot == PageSlot::current) {
+            walk(pagePatch->ops);
+        }
+    }
+}
+
+}  // namespace tarn

@@ -1,0 +1,59 @@
+#pragma once
+// The sending half of the device link: sequence numbers, the immediate send,
+// the acknowledged queue (at most three frames await the device's
+// acknowledgement; each acknowledgement releases the next) and the heartbeat
+// ping. Failures become system lines in the diagnostics; nothing throws.
+// Main thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/scheduler.h"
+#include "device/device_state.h"
+#include "firmware/firmware_updater.h"
+
+namespace tarn {
+
+class DeviceLink {
+public:
+    DeviceLink(DeviceState& state, const Clock& clock, const FirmwareUpdater& firmware)
+        : state_(state), clock_(clock), firmware_(firmware) {}
+
+    // Records one diagnostics line dated now; system lines are also events.
+    void log(LogEntry::Direction direction, std::string text);
+
+    // The next number of the one wrapping 16-bit counter every frame draws from.
+    uint16_t takeSequence();
+
+    // Writes at once and records the frame as traffic; false when there is no
+    // port or the write failed.
+    bool send(const Frame& frame);
+    // Writes at once without recording anything (the firmware updater's frames).
+    bool sendFirmwareFrame(const Frame& frame);
+    // Queues frames already numbered. Dropped while disconnected or during a
+    // firmware update; a patch becomes a page patch for the current slot while
+    // the device pages by itself.
+    void enqueue(std::vector<Frame> frames);
+    // Writes queued frames while fewer than three await acknowledgement. A
+    // failed write drops everything still waiting.
+    void pumpQueue();
+    // One ping, only while connected; not recorded as traffic.
+    void sendHeartbeat();
+
+    // The acknowledgement of a ping: forgotten and true. False for any other number.
+    bool takeHeartbeatAck(uint16_t seq);
+    // The acknowledgement of a queued frame releases its slot and pumps; one
+    // for a number that is not outstanding does nothing.
+    void handleAck(uint16_t seq);
+
+    // Keeps the toast's bookkeeping (children of the page root, whether the
+    // toast node exists) in step with the frames about to be queued.
+    void rewriteUnderToast(const std::vector<Frame>& frames);
+
+private:
+    DeviceState& state_;
+    const Clock& clock_;
+    const FirmwareUpdater& firmware_;
+};
+
+}  // namespace tarn

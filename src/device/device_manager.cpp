@@ -1,0 +1,200 @@
+#include "device/device_manager.h"
+
+#include "device/display_settings.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kHeartbeatInterval = 1s;
+constexpr Duration kTickInterval = 1s;
+constexpr Duration kMediaInterval = 3s;
+constexpr Duration kStockInterval = 900s;
+
+}  // namespace
+
+template <typename... Args>
+std::function<void(Args...)> DeviceManager::weakly(void (DeviceManager::*method)(Args...)) {
+    return [this, alive = std::weak_ptr<bool>(alive_), method](Args... args) {
+        if (alive.lock()) (this->*method)(args...);
+    };
+}
+
+DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
+    : services_(std::move(services)), link_(state_, services_.scheduler, *services_.firmware) {
+    state_.screensaver.lastInteraction = services_.scheduler.wallNow();
+    readSettings();
+    photoLibrary_ = services_.photoService.loadAll();
+    for (const SavedPhoto& photo : photoLibrary_)
+        state_.screensaver.photos.push_back({photo.id, photo.displayName});
+    wireCallbacks();
+    if (autoConnect) startServices();
+    startRepeatingTasks();
+}
+
+DeviceManager::~DeviceManager() = default;
+
+void DeviceManager::readSettings() {
+    const Settings& settings = services_.settings;
+    state_.backlightLevel = storedBacklightLevel(settings).value_or(kMaximumBacklight);
+    state_.isDisplayFlipped = settings.boolean(kDisplayFlippedKey).valueOr(false);
+
+    // Values of the wrong type keep the defaults, as absent ones do.
+    ScreensaverState& screensaver = state_.screensaver;
+    if (auto enabled = settings.boolean("screensaver.enabled").value)
+        screensaver.isEnabled = *enabled;
+    if (auto onLock = settings.boolean("screensaver.onLock").value)
+        screensaver.startsWhenMacLocks = *onLock;
+    if (double timeout = settings.real("screensaver.timeout").valueOr(0); timeout > 0)
+        screensaver.timeout = timeout;
+    if (double interval = settings.real("screensaver.photoInterval").valueOr(0); interval > 0)
+        screensaver.photoInterval = interval;
+    if (auto name = settings.string("screensaver.style").value) {
+        if (auto style = screensaverStyleFromRawValue(*name)) screensaver.style = *style;
+    }
+}
+
+void DeviceManager::wireCallbacks() {
+    services_.profiles.onChange = weakly(&DeviceManager::scheduleHomeRefresh);
+    services_.autoSwitcher->onSwitch =
+        [this, alive = std::weak_ptr<bool>(alive_)](const std::string& text) {
+            if (alive.lock()) log(Direction::system, text);
+        };
+    CustomScreenStore& screens = services_.customScreens;
+    screens.onLog = services_.autoSwitcher->onSwitch;
+    screens.onChange = weakly(&DeviceManager::customScreensChanged);
+    screens.onSheetChange = weakly(&DeviceManager::customSheetsChanged);
+    screens.trust().onApprove = weakly(&DeviceManager::screenApproved);
+    screens.trust().onRevoke = weakly(&DeviceManager::screenRevoked);
+    services_.screenData->onChange = weakly(&DeviceManager::scheduleCustomUpdate);
+
+    FirmwareUpdater& firmware = *services_.firmware;
+    std::weak_ptr<bool> alive = alive_;
+    firmware.sendFrame = [this, alive](const Frame& frame) {
+        return alive.lock() ? sendFirmwareFrame(frame) : false;
+    };
+    firmware.takeSequence = [this, alive]() -> uint16_t {
+        return alive.lock() ? takeSequence() : 0;
+    };
+    firmware.log = [this, alive](const std::string& text) {
+        if (alive.lock()) log(Direction::system, text);
+    };
+    firmware.onTransferEnded = [this, alive] {
+        if (alive.lock() && state_.state.isConnected()) refreshScreen();
+    };
+
+    services_.watcher->onAttach = weakly(&DeviceManager::attachDevice);
+    services_.watcher->onDetach = [this, alive](const DeviceWatcher::Device& device) {
+        if (alive.lock()) deviceDetached(device.registryID);
+    };
+    services_.lockObserver->onChange = weakly(&DeviceManager::macLockChanged);
+}
+
+void DeviceManager::startServices() {
+    state_.screensaver.isMacLocked = services_.lockObserver->isScreenLocked();
+    services_.lockObserver->start();
+    services_.customScreens.start();
+    services_.watcher->start();
+    services_.autoSwitcher->start();
+    startNotifyServer(false);
+
+    SystemVolume& volume = *services_.systemVolume;
+    volume.onChange = weakly(&DeviceManager::volumeChanged);
+    if (!volume.started) {
+        volume.started = true;
+        // The backend calls from its own thread; the model is refreshed on the main thread.
+        Scheduler& scheduler = services_.scheduler;
+        volume.backend().start([&scheduler, &volume, alive = std::weak_ptr<bool>(alive_)] {
+            scheduler.post([&volume, alive] {
+                if (alive.lock()) volume.refresh();
+            });
+        });
+        volume.refresh();
+    }
+
+    services_.teamsCall->onChange = weakly(&DeviceManager::teamsCallChanged);
+    services_.teamsCall->startPolling();
+}
+
+void DeviceManager::startRepeatingTasks() {
+    Scheduler& scheduler = services_.scheduler;
+    heartbeatTask_ = scheduler.every(kHeartbeatInterval, weakly(&DeviceManager::sendHeartbeat));
+    tickTask_ = scheduler.every(kTickInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) tick(services_.scheduler.wallNow());
+    });
+    mediaTask_ = scheduler.every(kMediaInterval, weakly(&DeviceManager::pollMedia));
+    stockTask_ = scheduler.every(kStockInterval, weakly(&DeviceManager::stockPass));
+}
+
+void DeviceManager::clearDiagnostics() {
+    state_.diagnostics.traffic.clear();
+    state_.diagnostics.events.clear();
+    state_.changed();
+}
+
+void DeviceManager::setDisplayFlipped(bool flipped) {
+    if (flipped == state_.isDisplayFlipped) return;
+    state_.isDisplayFlipped = flipped;
+    state_.changed();
+    services_.settings.set(kDisplayFlippedKey, flipped);
+    if (state_.state.isConnected()) send(Frame{takeSequence(), OrientationPayload{flipped}});
+}
+
+void DeviceManager::setBacklightLevel(int level) {
+    int clamped = clampBacklightLevel(level);
+    if (clamped != state_.backlightLevel) {
+        state_.backlightLevel = clamped;
+        state_.changed();
+    }
+    services_.settings.set(kDisplayBacklightKey, clamped);
+    if (state_.state.isConnected()) {
+        send(Frame{takeSequence(), BacklightPayload{static_cast<uint8_t>(clamped)}});
+    }
+}
+
+void DeviceManager::assignBacklightLevel(int level) {
+    if (level == state_.backlightLevel) return;
+    state_.backlightLevel = level;
+    state_.changed();
+}
+
+void DeviceManager::assignDisplayFlipped(bool flipped) {
+    if (flipped == state_.isDisplayFlipped) return;
+    state_.isDisplayFlipped = flipped;
+    state_.changed();
+}
+
+void DeviceManager::screenApproved(const std::string& screenID) {
+    log(Direction::system, "Screens: " + screenID + " approved");
+    customScreensChanged();
+}
+
+void DeviceManager::screenRevoked(const std::string& screenID) {
+    log(Direction::system, "Screens: " + screenID + " no longer approved");
+    customScreensChanged();
+}
+
+void DeviceManager::startNotifyServer(bool) {
+    if (!services_.makeNotifyServer) return;
+    auto server = services_.makeNotifyServer();
+    if (server && server->start()) notifyServer_ = std::move(server);
+}
+
+// Nothing is drawn and nothing is received yet: these are reached by the
+// services' callbacks and the repeating tasks only.
+void DeviceManager::scheduleHomeRefresh() {}
+void DeviceManager::customScreensChanged() {}
+void DeviceManager::customSheetsChanged(const std::set<std::string>&) {}
+void DeviceManager::scheduleCustomUpdate(const std::string&) {}
+void DeviceManager::attachDevice(const DeviceWatcher::Device&) {}
+void DeviceManager::deviceDetached(uint64_t) {}
+void DeviceManager::macLockChanged(bool) {}
+void DeviceManager::volumeChanged() {}
+void DeviceManager::teamsCallChanged() {}
+void DeviceManager::refreshScreen() {}
+void DeviceManager::tick(WallTime) {}
+void DeviceManager::pollMedia() {}
+void DeviceManager::stockPass() {}
+
+}  // namespace tarn

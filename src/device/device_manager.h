@@ -1,0 +1,157 @@
+#pragma once
+// The hub of the program: owns the device link and the services that feed the
+// device's pages, and is what every window reads and calls. Its state lives
+// in one DeviceState shared by the collaborators that implement it (the link
+// so far). Every service comes in through DeviceServices, so tests build it
+// with fakes, a ManualScheduler and autoConnect false.
+//
+// Main thread only. Every callback handed to a service holds the manager
+// weakly: once the manager is gone it does nothing. The four repeating tasks
+// (heartbeat and tick every second, media poll every 3 s, stock pass every
+// 900 s) first run one interval after construction and stop with the manager.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/scheduler.h"
+#include "base/settings.h"
+#include "cli/notify_server.h"
+#include "device/device_link.h"
+#include "device/device_state.h"
+#include "firmware/firmware_updater.h"
+#include "info/screensaver_photo_service.h"
+#include "link/device_watcher.h"
+#include "macros/mac_lock_observer.h"
+#include "macros/profile_auto_switcher.h"
+#include "macros/profile_store.h"
+#include "media/system_volume.h"
+#include "media/teams_call.h"
+#include "screens/custom_screen_store.h"
+#include "screens/screen_data_sources.h"
+
+namespace tarn {
+
+struct DeviceServices {
+    Scheduler& scheduler;
+    Settings& settings;  // the user's settings
+    // Kept by the app, which outlives the manager.
+    ProfileStore& profiles;
+    ScreensaverPhotoService& photoService;
+    CustomScreenStore& customScreens;
+    // Owned by the manager.
+    std::unique_ptr<ScreenDataSources> screenData;
+    std::unique_ptr<DeviceWatcher> watcher;
+    // Makes the port of a device path, not yet open.
+    std::function<std::unique_ptr<FramePort>(const std::string& path)> makePort;
+    std::unique_ptr<ProfileAutoSwitcher> autoSwitcher;
+    std::unique_ptr<MacLockObserver> lockObserver;
+    std::unique_ptr<SystemVolume> systemVolume;
+    std::unique_ptr<TeamsCall> teamsCall;
+    std::unique_ptr<FirmwareUpdater> firmware;
+    std::function<std::unique_ptr<NotifyServer>()> makeNotifyServer;
+};
+
+class DeviceManager {
+public:
+    using Direction = LogEntry::Direction;
+
+    // With autoConnect (false in test runs) it also starts observing the lock
+    // state, loading screens, watching for the device, switching profiles,
+    // serving the command line, listening to the volume and polling Teams.
+    DeviceManager(DeviceServices services, bool autoConnect);
+    DeviceManager(const DeviceManager&) = delete;
+    DeviceManager& operator=(const DeviceManager&) = delete;
+    ~DeviceManager();
+
+    // The observable fields; views listen to fields().changed. Tests may
+    // arrange them directly.
+    const DeviceState& fields() const { return state_; }
+    DeviceState& fields() { return state_; }
+    const ConnectionState& state() const { return state_.state; }
+    const DiagnosticsLog& diagnostics() const { return state_.diagnostics; }
+    int backlightLevel() const { return state_.backlightLevel; }
+    bool isDisplayFlipped() const { return state_.isDisplayFlipped; }
+    const ScreensaverState& screensaver() const { return state_.screensaver; }
+    const std::vector<SavedPhoto>& photoLibrary() const { return photoLibrary_; }
+
+    Settings& settings() const { return services_.settings; }
+    ProfileStore& profiles() const { return services_.profiles; }
+    CustomScreenStore& customScreens() const { return services_.customScreens; }
+    ScreenDataSources& screenData() const { return *services_.screenData; }
+    DeviceWatcher& watcher() const { return *services_.watcher; }
+    FirmwareUpdater& firmware() const { return *services_.firmware; }
+    SystemVolume& systemVolume() const { return *services_.systemVolume; }
+    TeamsCall& teamsCall() const { return *services_.teamsCall; }
+    NotifyServer* notifyServer() const { return notifyServer_.get(); }
+
+    // Diagnostics.
+    void log(Direction direction, std::string text) { link_.log(direction, std::move(text)); }
+    // Empties the traffic and event lists.
+    void clearDiagnostics();
+
+    // Send path.
+    uint16_t takeSequence() { return link_.takeSequence(); }
+    bool send(const Frame& frame) { return link_.send(frame); }
+    bool sendFirmwareFrame(const Frame& frame) { return link_.sendFirmwareFrame(frame); }
+    void enqueue(std::vector<Frame> frames) { link_.enqueue(std::move(frames)); }
+    void pumpQueue() { link_.pumpQueue(); }
+    void sendHeartbeat() { link_.sendHeartbeat(); }
+    DeviceLink& link() { return link_; }
+
+    // Display settings: stored at once, sent at once while connected.
+    // Flipping to the current value does nothing; the backlight is clamped to
+    // 10...100 and always stored and sent, even unchanged.
+    void setDisplayFlipped(bool flipped);
+    void setBacklightLevel(int level);
+    // Binding writes: store a differing value in the field only (no clamp, no
+    // setting, no frame).
+    void assignBacklightLevel(int level);
+    void assignDisplayFlipped(bool flipped);
+
+    // Where the services' callbacks arrive. Those that draw pages or run the
+    // link's receiving half do nothing yet.
+    void scheduleHomeRefresh();
+    void customScreensChanged();
+    void customSheetsChanged(const std::set<std::string>& screenIDs);
+    void screenApproved(const std::string& screenID);
+    void screenRevoked(const std::string& screenID);
+    void scheduleCustomUpdate(const std::string& screenID);
+    void attachDevice(const DeviceWatcher::Device& device);
+    void deviceDetached(uint64_t registryID);
+    void macLockChanged(bool locked);
+    void volumeChanged();
+    void teamsCallChanged();
+    void refreshScreen();
+    void startNotifyServer(bool retrying);
+
+    // Bodies of the repeating tasks.
+    void tick(WallTime now);
+    void pollMedia();
+    void stockPass();
+
+private:
+    // Wraps a member call so that it does nothing once the manager is gone.
+    template <typename... Args>
+    std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
+
+    void readSettings();
+    void wireCallbacks();
+    void startServices();
+    void startRepeatingTasks();
+
+    DeviceServices services_;
+    DeviceState state_;
+    DeviceLink link_;
+    std::vector<SavedPhoto> photoLibrary_;
+    std::unique_ptr<NotifyServer> notifyServer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    TaskHandle heartbeatTask_;
+    TaskHandle tickTask_;
+    TaskHandle mediaTask_;
+    TaskHandle stockTask_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,82 @@
+#pragma once
+// The state the device manager's collaborators share: one struct, owned by
+// DeviceManager, read by the views through it. Main thread only.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "base/scheduler.h"
+#include "base/signal.h"
+#include "device/device_paging.h"
+#include "device/diagnostics_stand_in.h"
+#include "device/frame_port.h"
+#include "info/screensaver_state.h"
+#include "link/frame.h"
+
+namespace tarn {
+
+// Connecting (a port is being opened or awaits the hello), connected (the
+// last hello was answered) or disconnected.
+struct ConnectionState {
+    struct Connecting {
+        std::string path;
+        bool operator==(const Connecting&) const = default;
+    };
+    struct Connected {
+        std::string path;  // "" when there was no port
+        HelloPayload hello;
+        bool operator==(const Connected&) const = default;
+    };
+    struct Disconnected {
+        bool operator==(const Disconnected&) const = default;
+    };
+
+    std::variant<Connecting, Connected, Disconnected> value = Disconnected{};
+
+    bool isConnected() const { return std::holds_alternative<Connected>(value); }
+    bool operator==(const ConnectionState&) const = default;
+};
+
+struct DeviceState {
+    // Views listen here; emitted once per change of an observed field.
+    Signal<> changed;
+
+    // Link.
+    ConnectionState state;
+    struct Hello {
+        WallTime date;
+        std::string firmware;
+    };
+    std::optional<Hello> lastHello;
+    std::unique_ptr<FramePort> serialPort;
+    std::optional<uint64_t> activeRegistryID;
+
+    // Send path. nextSequence runs on across connections; the four
+    // collections live for one connection.
+    static constexpr size_t maxFramesInFlight = 3;
+    uint16_t nextSequence = 1;
+    std::deque<Frame> queuedFrames;
+    std::set<uint16_t> outstandingAcks;
+    std::map<uint16_t, MessageType> sentKinds;
+    std::set<uint16_t> heartbeatSequences;
+
+    DiagnosticsLog diagnostics;
+    DevicePaging paging;
+
+    // Display settings.
+    int backlightLevel = 100;
+    bool isDisplayFlipped = false;
+
+    ScreensaverState screensaver;
+
+    // The notification toast's place on the device.
+    int pageChildCount = 0;  // nodes created under the page root
+    bool toastIsOnDevice = false;
+};
+
+}  // namespace tarn

@@ -1,0 +1,45 @@
+#pragma once
+// A device manager built with fakes and virtual time, and a way to link it to
+// a fake port as if the device had said hello.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/fake_device_services.h"
+
+namespace tarn {
+
+class DeviceManagerTest : public ::testing::Test {
+protected:
+    DeviceManager& manager() {
+        if (!manager_) manager_ = std::make_unique<DeviceManager>(services.make(), false);
+        return *manager_;
+    }
+
+    // A port is open and the hello was answered.
+    FakeFramePort& connect() {
+        auto port = std::make_unique<FakeFramePort>();
+        FakeFramePort& raw = *port;
+        manager().fields().serialPort = std::move(port);
+        manager().fields().state.value = ConnectionState::Connected{raw.path(), HelloPayload{}};
+        return raw;
+    }
+
+    std::vector<std::string> lines(const std::vector<LogEntry>& entries) const {
+        std::vector<std::string> out;
+        for (const auto& e : entries) out.push_back(e.text);
+        return out;
+    }
+    std::vector<std::string> systemLines() { return lines(manager().diagnostics().events); }
+    std::vector<std::string> trafficLines() { return lines(manager().diagnostics().traffic); }
+
+    FakeDeviceServices services;
+    std::unique_ptr<DeviceManager> manager_;
+};
+
+inline Frame patchFrame(uint16_t q, uint32_t node = 1) {
+    return Frame{q, PatchPayload{{PatchOp::setText(node, "x")}}};
+}
+
+}  // namespace tarn

@@ -1,0 +1,204 @@
+#pragma once
+// Fakes of every service the device manager is built with, and a bundle that
+// hands them to it while keeping pointers for the test. Each fake records its
+// start in `starts`, so tests can check what started and in which order.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "device/device_manager.h"
+#include "support/fake_device_watcher.h"
+#include "support/manual_scheduler.h"
+
+namespace tarn {
+
+// Records the frames written; writes fail once `writesBeforeFailure` frames were written.
+class FakeFramePort : public FramePort {
+public:
+    explicit FakeFramePort(std::string path = "/dev/ttyACM0") : path_(std::move(path)) {}
+
+    const std::string& path() const override { return path_; }
+    void open() override { ++openCount; }
+    void write(const Frame& frame) override {
+        if (written.size() >= writesBeforeFailure) throw std::runtime_error(writeError);
+        written.push_back(frame);
+    }
+    void close() override { ++closeCount; }
+
+    std::vector<Frame> writtenOf(MessageType type) const {
+        std::vector<Frame> out;
+        for (const Frame& f : written)
+            if (f.messageType() == type) out.push_back(f);
+        return out;
+    }
+    std::vector<uint16_t> writtenSequences() const {
+        std::vector<uint16_t> out;
+        for (const Frame& f : written) out.push_back(f.sequence());
+        return out;
+    }
+
+    std::vector<Frame> written;
+    size_t writesBeforeFailure = SIZE_MAX;
+    std::string writeError = "Input/output error";
+    int openCount = 0;
+    int closeCount = 0;
+
+private:
+    std::string path_;
+};
+
+using StartLog = std::vector<std::string>;
+
+class FakeProfileAutoSwitcher : public ProfileAutoSwitcher {
+public:
+    explicit FakeProfileAutoSwitcher(StartLog& starts) : starts_(starts) {}
+    void start() override { starts_.push_back("autoSwitcher"); }
+
+private:
+    StartLog& starts_;
+};
+
+class FakeMacLockObserver : public MacLockObserver {
+public:
+    explicit FakeMacLockObserver(StartLog& starts) : starts_(starts) {}
+    void start() override { starts_.push_back("lockObserver"); }
+    bool isScreenLocked() const override {
+        starts_.push_back("isScreenLocked");
+        return locked;
+    }
+    bool locked = false;
+
+private:
+    StartLog& starts_;
+};
+
+class FakeVolumeBackend : public VolumeBackend {
+public:
+    explicit FakeVolumeBackend(StartLog& starts) : starts_(starts) {}
+    void start(std::function<void()> h) override {
+        starts_.push_back("volume");
+        handler = std::move(h);
+    }
+    std::optional<int> level() const override { return currentLevel; }
+    bool isMuted() const override { return muted; }
+    std::optional<std::string> outputName() const override { return name; }
+    void setLevel(int percent) override { currentLevel = percent; }
+    void setMute(bool m) override { muted = m; }
+
+    std::function<void()> handler;
+    std::optional<int> currentLevel = 40;
+    bool muted = false;
+    std::optional<std::string> name = "Speakers";
+
+private:
+    StartLog& starts_;
+};
+
+class FakeTeamsCall : public TeamsCall {
+public:
+    explicit FakeTeamsCall(StartLog& starts) : starts_(starts) {}
+    void startPolling() override { starts_.push_back("teams"); }
+
+private:
+    StartLog& starts_;
+};
+
+class FakeCustomScreenStore : public CustomScreenStore {
+public:
+    FakeCustomScreenStore(ScreenTrust& trust, StartLog& starts)
+        : CustomScreenStore(trust), starts_(starts) {}
+    void start() override { starts_.push_back("customScreens"); }
+
+private:
+    StartLog& starts_;
+};
+
+class FakePhotoService : public ScreensaverPhotoService {
+public:
+    std::vector<SavedPhoto> loadAll() const override { return photos; }
+    std::vector<SavedPhoto> photos;
+};
+
+class FakeNotifyServer : public NotifyServer {
+public:
+    explicit FakeNotifyServer(StartLog& starts) : starts_(starts) {}
+    bool start() override {
+        starts_.push_back("notifyServer");
+        return true;
+    }
+    void stop() override { starts_.push_back("notifyServer stopped"); }
+
+private:
+    StartLog& starts_;
+};
+
+class FakeDeviceWatcherLogged : public FakeDeviceWatcher {
+public:
+    explicit FakeDeviceWatcherLogged(StartLog& starts) : starts_(starts) {}
+    void start() override {
+        FakeDeviceWatcher::start();
+        starts_.push_back("watcher");
+    }
+
+private:
+    StartLog& starts_;
+};
+
+// Owns the stores the app would keep and makes the services the manager owns.
+struct FakeDeviceServices {
+    ManualScheduler scheduler;
+    MemorySettings settings;
+    ProfileStore profiles;
+    ScreenTrust trust;
+    StartLog starts;
+    FakeCustomScreenStore customScreens{trust, starts};
+    FakePhotoService photoService;
+
+    // Set by make(); owned by the manager.
+    ScreenDataSources* screenData = nullptr;
+    FakeDeviceWatcherLogged* watcher = nullptr;
+    FakeMacLockObserver* lockObserver = nullptr;
+    FakeVolumeBackend* volumeBackend = nullptr;
+    FirmwareUpdater* firmware = nullptr;
+    std::vector<FakeFramePort*> ports;
+    bool screenLocked = false;
+
+    DeviceServices make() {
+        auto data = std::make_unique<ScreenDataSources>();
+        screenData = data.get();
+        auto deviceWatcher = std::make_unique<FakeDeviceWatcherLogged>(starts);
+        watcher = deviceWatcher.get();
+        auto lock = std::make_unique<FakeMacLockObserver>(starts);
+        lock->locked = screenLocked;
+        lockObserver = lock.get();
+        auto backend = std::make_unique<FakeVolumeBackend>(starts);
+        volumeBackend = backend.get();
+        auto updater = std::make_unique<FirmwareUpdater>();
+        firmware = updater.get();
+        return DeviceServices{
+            .scheduler = scheduler,
+            .settings = settings,
+            .profiles = profiles,
+            .photoService = photoService,
+            .customScreens = customScreens,
+            .screenData = std::move(data),
+            .watcher = std::move(deviceWatcher),
+            .makePort =
+                [this](const std::string& path) {
+                    auto port = std::make_unique<FakeFramePort>(path);
+                    ports.push_back(port.get());
+                    return port;
+                },
+            .autoSwitcher = std::make_unique<FakeProfileAutoSwitcher>(starts),
+            .lockObserver = std::move(lock),
+            .systemVolume = std::make_unique<SystemVolume>(std::move(backend)),
+            .teamsCall = std::make_unique<FakeTeamsCall>(starts),
+            .firmware = std::move(updater),
+            .makeNotifyServer = [this] { return std::make_unique<FakeNotifyServer>(starts); },
+        };
+    }
+};
+
+}  // namespace tarn
