@@ -29,6 +29,7 @@
 #include "media/system_volume.h"
 #include "media/teams_call.h"
 #include "screens/custom_screen_store.h"
+#include "screens/pushed_values.h"
 #include "screens/screen_data_sources.h"
 
 namespace tarn {
@@ -40,7 +41,9 @@ struct DeviceServices {
     ProfileStore& profiles;
     ScreensaverPhotoService& photoService;
     CustomScreenStore& customScreens;
-    // Owned by the manager.
+    // Owned by the manager. The pushed values have no file in a test run; the
+    // data sources read them.
+    std::unique_ptr<PushedValues> pushedValues;
     std::unique_ptr<ScreenDataSources> screenData;
     std::unique_ptr<DeviceWatcher> watcher;
     // Makes the port of a device path, not yet open.
@@ -79,6 +82,7 @@ public:
     Settings& settings() const { return services_.settings; }
     ProfileStore& profiles() const { return services_.profiles; }
     CustomScreenStore& customScreens() const { return services_.customScreens; }
+    PushedValues& pushedValues() const { return *services_.pushedValues; }
     ScreenDataSources& screenData() const { return *services_.screenData; }
     DeviceWatcher& watcher() const { return *services_.watcher; }
     FirmwareUpdater& firmware() const { return *services_.firmware; }

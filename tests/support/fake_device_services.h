@@ -183,6 +183,7 @@ struct FakeDeviceServices {
             .profiles = profiles,
             .photoService = photoService,
             .customScreens = customScreens,
+            .pushedValues = std::make_unique<PushedValues>(std::nullopt, scheduler.wallNow()),
             .screenData = std::move(data),
             .watcher = std::move(deviceWatcher),
             .makePort =
