@@ -31,108 +31,74 @@ TEST_F(DeviceManagerTest, StartsWithDefaultsWhenNothingIsStored) {
     EXPECT_THAT(services.starts, IsEmpty());  // a test run starts no service
 }
 
-struct StoredCase {
-    const char* name;
-    std::vector<std::pair<std::string, FoundationValue>> stored;
-    int backlight;
-    std::optional<int> storedBacklight;
-    bool flipped;
-    bool enabled;
-    bool onLock;
-    double timeout;
-    double photoInterval;
-    ScreensaverStyle style;
-};
+TEST_F(DeviceManagerTest, ReadsTheStoredDisplaySettings) {
+    struct Case {
+        FoundationValue backlight;
+        int level;
+        std::optional<int> storedLevel;  // none: no backlight frame after a handshake
+    };
+    const Case cases[] = {
+        {40, 40, 40},
+        {3, 10, 10},
+        {150, 100, 100},
+        {55.0, 55, 55},
+        {"50", 100, std::nullopt},
+        {50.5, 100, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeDeviceServices fakes;
+        fakes.settings.set(kDisplayBacklightKey, c.backlight);
+        DeviceManager manager(fakes.make(), false);
+        EXPECT_EQ(manager.backlightLevel(), c.level) << c.level;
+        EXPECT_EQ(storedBacklightLevel(fakes.settings), c.storedLevel) << c.level;
+    }
+    for (auto [stored, flipped] : {std::pair<FoundationValue, bool>{true, true}, {"yes", false}}) {
+        FakeDeviceServices fakes;
+        fakes.settings.set(kDisplayFlippedKey, stored);
+        EXPECT_EQ(DeviceManager(fakes.make(), false).isDisplayFlipped(), flipped);
+    }
+}
 
-TEST_F(DeviceManagerTest, ReadsStoredSettingsKeepingDefaultsForBadValues) {
-    const StoredCase cases[] = {
-        {"all valid",
-         {{"display.backlight", 40},
-          {"display.flipped", true},
-          {"screensaver.enabled", false},
+TEST_F(DeviceManagerTest, ReadsTheScreensaverSettingsKeepingDefaultsForBadValues) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, FoundationValue>> stored;
+        void (*expect)(ScreensaverState&);
+    };
+    const Case cases[] = {
+        {"valid",
+         {{"screensaver.enabled", false},
           {"screensaver.onLock", false},
           {"screensaver.timeout", 90.5},
           {"screensaver.photoInterval", 15},
           {"screensaver.style", "strip"}},
-         40,
-         40,
-         true,
-         false,
-         false,
-         90.5,
-         15,
-         ScreensaverStyle::strip},
-        {"out of range and not positive",
-         {{"display.backlight", 3},
-          {"screensaver.timeout", 0},
+         [](ScreensaverState& s) {
+             s.isEnabled = false;
+             s.startsWhenMacLocks = false;
+             s.timeout = 90.5;
+             s.photoInterval = 15;
+             s.style = ScreensaverStyle::strip;
+         }},
+        {"not positive or no style",
+         {{"screensaver.timeout", 0},
           {"screensaver.photoInterval", -5},
           {"screensaver.style", "sideways"}},
-         10,
-         10,
-         false,
-         true,
-         true,
-         300,
-         60,
-         ScreensaverStyle::corner},
-        {"above the range",
-         {{"display.backlight", 150}},
-         100,
-         100,
-         false,
-         true,
-         true,
-         300,
-         60,
-         ScreensaverStyle::corner},
-        {"whole double level",
-         {{"display.backlight", 55.0}},
-         55,
-         55,
-         false,
-         true,
-         true,
-         300,
-         60,
-         ScreensaverStyle::corner},
+         [](ScreensaverState&) {}},
         {"wrong types",
-         {{"display.backlight", "50"},
-          {"display.flipped", "yes"},
-          {"screensaver.enabled", "no"},
+         {{"screensaver.enabled", "no"},
+          {"screensaver.onLock", 0},
           {"screensaver.timeout", "600"},
           {"screensaver.style", 2}},
-         100,
-         std::nullopt,
-         false,
-         true,
-         true,
-         300,
-         60,
-         ScreensaverStyle::corner},
-        {"fractional level",
-         {{"display.backlight", 50.5}},
-         100,
-         std::nullopt,
-         false,
-         true,
-         true,
-         300,
-         60,
-         ScreensaverStyle::corner},
+         [](ScreensaverState&) {}},
     };
     for (const auto& c : cases) {
         FakeDeviceServices fakes;
         for (const auto& [key, value] : c.stored) fakes.settings.set(key, value);
         DeviceManager manager(fakes.make(), false);
-        const ScreensaverState& saver = manager.screensaver();
-        EXPECT_EQ(manager.backlightLevel(), c.backlight) << c.name;
-        EXPECT_EQ(storedBacklightLevel(fakes.settings), c.storedBacklight) << c.name;
-        EXPECT_EQ(manager.isDisplayFlipped(), c.flipped) << c.name;
-        EXPECT_EQ(saver.isEnabled, c.enabled) << c.name;
-        EXPECT_EQ(saver.startsWhenMacLocks, c.onLock) << c.name;
-        EXPECT_EQ(saver.timeout, c.timeout) << c.name;
-        EXPECT_EQ(saver.photoInterval, c.photoInterval) << c.name;
-        EXPECT_EQ(saver.style, c.style) << c.name;
+        ScreensaverState expected;
+        expected.lastInteraction = fakes.scheduler.wallNow();
+        c.expect(expected);
+        EXPECT_EQ(manager.screensaver(), expected) << c.name;
     }
 }
 
