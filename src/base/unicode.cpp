@@ -112,4 +112,16 @@ std::string_view trimWhiteSpace(std::string_view utf8) {
     return utf8.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
+std::string foldCase(std::string_view utf8) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    std::string out;
+    text.foldCase().toUTF8String(out);
+    return out;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a == b || foldCase(a) == foldCase(b);
+}
+
 }  // namespace tarn::unicode

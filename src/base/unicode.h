@@ -20,5 +20,8 @@ bool isValidUtf8(std::string_view bytes);
 // The text without White_Space characters (spaces, tabs, line breaks and the
 // other Unicode spaces) at either end.
 std::string_view trimWhiteSpace(std::string_view utf8);
+// Full Unicode case folding, for comparing texts without regard to case.
+std::string foldCase(std::string_view utf8);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace tarn::unicode

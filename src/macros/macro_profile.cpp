@@ -17,14 +17,6 @@ constexpr int kPitchY = 85;
 constexpr int kGridSpanX = 471;
 constexpr int kGridSpanY = 254;
 
-std::optional<UUID> decodeUUID(const JSONDecoder::Node& node, bool required) {
-    auto text = required ? node.string() : node.stringIfPresent();
-    if (!text) return std::nullopt;
-    auto uuid = UUID::fromString(*text);
-    if (!uuid) node.fail("invalid UUID string \"" + *text + "\"");
-    return uuid;
-}
-
 JSONValue gridJSON(const MacroGrid& grid) {
     JSONArray keys;
     keys.reserve(grid.size());
@@ -52,6 +44,14 @@ MacroButton mediaKey(std::string label, MediaKey key, DeviceIcon icon) {
 }
 
 }  // namespace
+
+std::optional<UUID> decodeUUID(const JSONDecoder::Node& node, bool required) {
+    auto text = required ? node.string() : node.stringIfPresent();
+    if (!text) return std::nullopt;
+    auto uuid = UUID::fromString(*text);
+    if (!uuid) node.fail("invalid UUID string \"" + *text + "\"");
+    return uuid;
+}
 
 std::optional<std::string> MacroButton::imageKey() const {
     if (appIcon) {

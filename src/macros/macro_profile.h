@@ -26,6 +26,10 @@ struct StoredTexts<KeyTint> {
     static constexpr std::string_view texts[] = {"neutral", "amber", "blue", "green", "red"};
 };
 
+// A stored identifier; a text that is not a UUID fails the read. An optional
+// one is none when absent or null.
+std::optional<UUID> decodeUUID(const JSONDecoder::Node& node, bool required);
+
 struct MacroButton {
     UUID id = UUID::random();
     std::string label;

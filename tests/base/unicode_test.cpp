@@ -42,5 +42,13 @@ TEST(Unicode, TrimsWhiteSpaceAtBothEnds) {
     EXPECT_EQ(unicode::trimWhiteSpace(""), "");
 }
 
+TEST(Unicode, ComparesIgnoringCase) {
+    EXPECT_TRUE(unicode::equalsIgnoringCase("com.Example.MAIL", "com.example.mail"));
+    EXPECT_TRUE(unicode::equalsIgnoringCase("\u00C9t\u00C9", "\u00E9t\u00E9"));
+    EXPECT_TRUE(unicode::equalsIgnoringCase("Stra\u00DFe", "STRASSE"));  // full folding
+    EXPECT_FALSE(unicode::equalsIgnoringCase("mail", "mail2"));
+    EXPECT_EQ(unicode::foldCase("MiXeD"), "mixed");
+}
+
 }  // namespace
 }  // namespace tarn

@@ -150,7 +150,7 @@ private:
 struct FakeDeviceServices {
     ManualScheduler scheduler;
     MemorySettings settings;
-    ProfileStore profiles;
+    ProfileStore profiles{settings};
     ScreenTrust trust;
     StartLog starts;
     FakeCustomScreenStore customScreens{trust, starts};
