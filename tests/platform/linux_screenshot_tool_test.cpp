@@ -14,7 +14,10 @@ using Arguments = std::vector<std::string>;
 
 class LinuxScreenshotToolTest : public ::testing::Test {
 protected:
-    LinuxScreenshotToolTest() { ::setenv("PATH", dir.path().c_str(), 1); }
+    LinuxScreenshotToolTest() : savedPath_(::getenv("PATH")) {
+        ::setenv("PATH", dir.path().c_str(), 1);
+    }
+    ~LinuxScreenshotToolTest() override { ::setenv("PATH", savedPath_.c_str(), 1); }
 
     void install(const std::string& program) {
         auto path = dir.path() / program;
@@ -31,6 +34,9 @@ protected:
     LinuxScreenshotTool tool{processes, nullptr};
     TaskHandle handle;
     std::optional<ScreenshotTool::Outcome> outcome;
+
+private:
+    std::string savedPath_;
 };
 
 TEST_F(LinuxScreenshotToolTest, WithoutAToolFailsAsAMissingScreenCapture) {
