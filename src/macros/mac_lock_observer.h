@@ -1,19 +1,31 @@
 #pragma once
-// Tells when the computer's screen locks and unlocks. A new observer has no
-// callback and observes nothing until start().
+// Tells its owner when the screen locks and unlocks, and whether it is locked
+// now. Every event is passed on as it comes: two locks in a row are two calls.
+// Main thread only.
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/signal.h"
+#include "platform/screen_lock_source.h"
 
 namespace tarn {
 
 class MacLockObserver {
 public:
-    virtual ~MacLockObserver() = default;
-    // true: the screen locked; false: unlocked. Main thread.
+    explicit MacLockObserver(std::unique_ptr<ScreenLockSource> source);
+
+    // true when the screen locks, false when it unlocks.
     std::function<void(bool locked)> onChange;
-    // Begins observing, once only.
-    virtual void start() = 0;
-    // The current lock state; false when it cannot be read.
-    virtual bool isScreenLocked() const = 0;
+
+    // Starts observing, once.
+    void start();
+    // False whenever the state cannot be read.
+    bool isScreenLocked() const;
+
+private:
+    std::unique_ptr<ScreenLockSource> source_;
+    std::vector<Connection> tokens_;
 };
 
 }  // namespace tarn

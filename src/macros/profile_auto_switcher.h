@@ -1,17 +1,52 @@
 #pragma once
-// Switches the active macro profile to follow the frontmost app.
+// Makes the active macro profile follow the application in front: when
+// another application comes to the front it selects the profile linked to it,
+// else the fallback profile. Bringing this app's own windows to the front
+// never switches. The user can pause it; the pause is kept in the settings
+// under "profiles.autoSwitchPaused". Main thread only.
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "base/settings.h"
+#include "base/signal.h"
+#include "macros/profile_store.h"
+#include "platform/app_activation_source.h"
 
 namespace tarn {
 
 class ProfileAutoSwitcher {
 public:
-    virtual ~ProfileAutoSwitcher() = default;
-    // The line to log after a switch of profile.
+    static constexpr std::string_view pausedKey = "profiles.autoSwitchPaused";
+
+    // Reads the pause; observes nothing until start().
+    ProfileAutoSwitcher(ProfileStore& profiles, Settings& defaults,
+                        std::optional<std::string> ownBundleID,
+                        std::unique_ptr<AppActivationSource> source);
+
+    bool isPaused() const { return isPaused_; }
+    // After isPaused changes.
+    Signal<> changed;
+    // Told after each switch, as in: Profile “Work” for Mail.
     std::function<void(const std::string&)> onSwitch;
-    // Starts following the frontmost app and evaluates it at once.
-    virtual void start() = 0;
+
+    // Starts following activations (once) and evaluates the front application.
+    void start();
+    // Resuming catches up with the application in front at once.
+    void setPaused(bool paused);
+    void evaluate(const std::optional<std::string>& bundleID,
+                  const std::optional<std::string>& appName);
+    void evaluateFrontmost();
+
+private:
+    ProfileStore& profiles_;
+    Settings& defaults_;
+    std::optional<std::string> ownBundleID_;
+    std::unique_ptr<AppActivationSource> source_;
+    bool isPaused_;
+    std::optional<Connection> observer_;
 };
 
 }  // namespace tarn

@@ -9,7 +9,9 @@
 
 #include "base/settings.h"
 #include "device/device_manager.h"
+#include "support/fake_app_activation_source.h"
 #include "support/fake_device_watcher.h"
+#include "support/fake_screen_lock_source.h"
 #include "support/manual_scheduler.h"
 
 namespace tarn {
@@ -50,29 +52,6 @@ private:
 };
 
 using StartLog = std::vector<std::string>;
-
-class FakeProfileAutoSwitcher : public ProfileAutoSwitcher {
-public:
-    explicit FakeProfileAutoSwitcher(StartLog& starts) : starts_(starts) {}
-    void start() override { starts_.push_back("autoSwitcher"); }
-
-private:
-    StartLog& starts_;
-};
-
-class FakeMacLockObserver : public MacLockObserver {
-public:
-    explicit FakeMacLockObserver(StartLog& starts) : starts_(starts) {}
-    void start() override { starts_.push_back("lockObserver"); }
-    bool isScreenLocked() const override {
-        starts_.push_back("isScreenLocked");
-        return locked;
-    }
-    bool locked = false;
-
-private:
-    StartLog& starts_;
-};
 
 class FakeVolumeBackend : public VolumeBackend {
 public:
@@ -159,7 +138,8 @@ struct FakeDeviceServices {
     // Set by make(); owned by the manager.
     ScreenDataSources* screenData = nullptr;
     FakeDeviceWatcherLogged* watcher = nullptr;
-    FakeMacLockObserver* lockObserver = nullptr;
+    FakeScreenLockSource* lockSource = nullptr;
+    FakeAppActivationSource* activationSource = nullptr;
     FakeVolumeBackend* volumeBackend = nullptr;
     FirmwareUpdater* firmware = nullptr;
     std::vector<FakeFramePort*> ports;
@@ -170,9 +150,14 @@ struct FakeDeviceServices {
         screenData = data.get();
         auto deviceWatcher = std::make_unique<FakeDeviceWatcherLogged>(starts);
         watcher = deviceWatcher.get();
-        auto lock = std::make_unique<FakeMacLockObserver>(starts);
+        auto lock = std::make_unique<FakeScreenLockSource>();
         lock->locked = screenLocked;
-        lockObserver = lock.get();
+        lock->onQuery = [this] { starts.push_back("isScreenLocked"); };
+        lock->onObserve = [this] { starts.push_back("lockObserver"); };
+        lockSource = lock.get();
+        auto activations = std::make_unique<FakeAppActivationSource>();
+        activations->onObserve = [this] { starts.push_back("autoSwitcher"); };
+        activationSource = activations.get();
         auto backend = std::make_unique<FakeVolumeBackend>(starts);
         volumeBackend = backend.get();
         auto updater = std::make_unique<FirmwareUpdater>();
@@ -192,8 +177,9 @@ struct FakeDeviceServices {
                     ports.push_back(port.get());
                     return port;
                 },
-            .autoSwitcher = std::make_unique<FakeProfileAutoSwitcher>(starts),
-            .lockObserver = std::move(lock),
+            .autoSwitcher = std::make_unique<ProfileAutoSwitcher>(profiles, settings, std::nullopt,
+                                                                  std::move(activations)),
+            .lockObserver = std::make_unique<MacLockObserver>(std::move(lock)),
             .systemVolume = std::make_unique<SystemVolume>(std::move(backend)),
             .teamsCall = std::make_unique<FakeTeamsCall>(starts),
             .firmware = std::move(updater),

@@ -1,0 +1,23 @@
+#include "macros/mac_lock_observer.h"
+
+namespace tarn {
+
+MacLockObserver::MacLockObserver(std::unique_ptr<ScreenLockSource> source)
+    : source_(std::move(source)) {}
+
+void MacLockObserver::start() {
+    if (!tokens_.empty()) return;
+    // The connections die with the observer, so events stop with it.
+    tokens_.push_back(source_->observeLock([this] {
+        if (onChange) onChange(true);
+    }));
+    tokens_.push_back(source_->observeUnlock([this] {
+        if (onChange) onChange(false);
+    }));
+}
+
+bool MacLockObserver::isScreenLocked() const {
+    return source_->screenLocked().value_or(false);
+}
+
+}  // namespace tarn

@@ -1,0 +1,51 @@
+#include "macros/profile_auto_switcher.h"
+
+#include "base/unicode.h"
+
+namespace tarn {
+
+ProfileAutoSwitcher::ProfileAutoSwitcher(ProfileStore& profiles, Settings& defaults,
+                                         std::optional<std::string> ownBundleID,
+                                         std::unique_ptr<AppActivationSource> source)
+    : profiles_(profiles),
+      defaults_(defaults),
+      ownBundleID_(std::move(ownBundleID)),
+      source_(std::move(source)),
+      isPaused_(defaults.boolean(pausedKey).valueOr(false)) {}
+
+void ProfileAutoSwitcher::start() {
+    if (observer_) return;
+    // The connection dies with the switcher, so activations stop with it.
+    observer_ = source_->observeActivations([this](const std::optional<RunningApp>& app) {
+        evaluate(app ? app->bundleID : std::nullopt, app ? app->name : std::nullopt);
+    });
+    evaluateFrontmost();
+}
+
+void ProfileAutoSwitcher::setPaused(bool paused) {
+    if (paused == isPaused_) return;
+    isPaused_ = paused;
+    defaults_.set(pausedKey, paused);
+    changed();
+    if (!paused) evaluateFrontmost();
+}
+
+void ProfileAutoSwitcher::evaluateFrontmost() {
+    if (auto app = source_->frontmostApplication()) evaluate(app->bundleID, app->name);
+}
+
+void ProfileAutoSwitcher::evaluate(const std::optional<std::string>& bundleID,
+                                   const std::optional<std::string>& appName) {
+    if (isPaused_) return;
+    if (bundleID && ownBundleID_ && unicode::equalsIgnoringCase(*bundleID, *ownBundleID_)) return;
+    const std::optional<UUID> target = profiles_.profileForApp(bundleID);
+    if (!target || *target == profiles_.activeID()) return;
+    profiles_.select(*target);
+    if (!onSwitch) return;
+    const std::string& name = profiles_.activeProfile().name;
+    const std::string app = appName ? *appName : bundleID ? *bundleID : "an unnamed app";
+    onSwitch("Profile \u201C" + (name.empty() ? std::string("Untitled") : name) + "\u201D for " +
+             app);
+}
+
+}  // namespace tarn

@@ -1,0 +1,45 @@
+#include "macros/mac_lock_observer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "support/fake_screen_lock_source.h"
+
+namespace tarn {
+namespace {
+
+TEST(MacLockObserver, PassesOnEachLockAndUnlockOnceStarted) {
+    auto fake = std::make_unique<FakeScreenLockSource>();
+    FakeScreenLockSource& source = *fake;
+    auto observer = std::make_unique<MacLockObserver>(std::move(fake));
+    std::vector<bool> told;
+    observer->onChange = [&](bool locked) { told.push_back(locked); };
+
+    source.lock();  // not started yet
+    observer->start();
+    observer->start();  // registers once
+    source.lock();
+    source.lock();
+    source.unlock();
+    EXPECT_EQ(told, (std::vector<bool>{true, true, false}));
+
+    observer->onChange = nullptr;
+    source.lock();  // no callback: nothing happens
+    EXPECT_EQ(told.size(), 3u);
+}
+
+TEST(MacLockObserver, ReadsTheStateAsFalseWhenItCannot) {
+    const std::optional<bool> states[] = {std::nullopt, false, true};
+    for (auto state : states) {
+        auto fake = std::make_unique<FakeScreenLockSource>();
+        fake->locked = state;
+        MacLockObserver observer(std::move(fake));
+        EXPECT_EQ(observer.isScreenLocked(), state.value_or(false));
+    }
+}
+
+}  // namespace
+}  // namespace tarn
