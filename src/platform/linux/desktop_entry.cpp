@@ -69,6 +69,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             entry.icon = value;
         else if (key == "Path")
             entry.path = value;
+        else if (key == "StartupWMClass")
+            entry.startupWMClass = value;
         else if (key == "Terminal")
             entry.terminal = value == "true";
         else if (key == "Hidden")

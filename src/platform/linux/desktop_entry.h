@@ -16,7 +16,8 @@ struct DesktopEntry {
     std::string exec{};
     std::string tryExec{};
     std::string icon{};
-    std::string path{};  // working folder
+    std::string path{};            // working folder
+    std::string startupWMClass{};  // the WM_CLASS of the application's windows
     bool terminal = false;
     bool hidden = false;
 

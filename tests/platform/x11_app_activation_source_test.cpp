@@ -1,0 +1,178 @@
+#include "platform/linux/x11_app_activation_source.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "support/fake_descriptor_watcher.h"
+#include "support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+void writeEntry(const std::filesystem::path& file, const std::string& body) {
+    std::ofstream(file) << "[Desktop Entry]\nType=Application\n" << body;
+}
+
+TEST(X11AppActivationSource, NamesWindowClassesByTheirDesktopEntries) {
+    TempDir dir;
+    writeEntry(dir.path() / "org.example.Editor.desktop", "Name=Editor\nStartupWMClass=ed-main\n");
+    writeEntry(dir.path() / "firefox.desktop", "Name=Firefox Web Browser\n");
+    writeEntry(dir.path() / "hidden.desktop", "Name=Hidden\nHidden=true\nStartupWMClass=ghost\n");
+    struct Case {
+        const char* instance;
+        const char* windowClass;
+        RunningApp app;
+    };
+    const Case cases[] = {
+        {"ed", "ed-main", {"org.example.Editor", "Editor"}},
+        {"Navigator", "Firefox", {"firefox", "Firefox Web Browser"}},
+        {"firefox", "Other", {"firefox", "Firefox Web Browser"}},
+        {"ghost", "ghost", {"ghost", "ghost"}},
+        {"xterm", "XTerm", {"XTerm", "XTerm"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            X11AppActivationSource::applicationForClass(c.instance, c.windowClass, {dir.path()}),
+            c.app)
+            << c.windowClass;
+}
+
+TEST(X11AppActivationSource, WithoutADisplayIsUnavailable) {
+    FakeDescriptorWatcher watcher;
+    for (std::optional<std::string> display :
+         {std::optional<std::string>(), std::optional<std::string>(":999")}) {
+        X11AppActivationSource source(watcher, display, {});
+        EXPECT_FALSE(source.isAvailable());
+        EXPECT_EQ(source.frontmostApplication(), std::nullopt);
+        Connection c = source.observeActivations([](const std::optional<RunningApp>&) { FAIL(); });
+        EXPECT_EQ(watcher.watchCount(), 0u);
+    }
+}
+
+// An X server of our own, and a client that plays the window manager.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 3);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        std::string number;
+        char c;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display) {
+        connection_ = xcb_connect(display.c_str(), nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+        active_ = reply->atom;
+        std::free(reply);
+    }
+    ~WindowManager() { xcb_disconnect(connection_); }
+
+    uint32_t window(std::string_view instanceAndClass) {
+        uint32_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(instanceAndClass.size()),
+                            instanceAndClass.data());
+        xcb_flush(connection_);
+        return window;
+    }
+    void activate(uint32_t window) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, active_, XCB_ATOM_WINDOW, 32,
+                            1, &window);
+        xcb_aux_sync();
+    }
+
+private:
+    void xcb_aux_sync() {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    xcb_connection_t* connection_;
+    uint32_t root_;
+    uint32_t active_;
+};
+
+bool waitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 5000) > 0;
+}
+
+TEST(X11AppActivationSource, FollowsTheActiveWindowOfAnXServer) {
+    Xvfb server;
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    TempDir dir;
+    writeEntry(dir.path() / "com.example.TarnTest.desktop",
+               "Name=Tarn Test\nStartupWMClass=TarnTest\n");
+    WindowManager wm(server.display());
+    const uint32_t test = wm.window(std::string_view("tarn-test\0TarnTest\0", 19));
+    const uint32_t other = wm.window(std::string_view("xterm\0XTerm\0", 12));
+    const uint32_t second = wm.window(std::string_view("tarn-test\0TarnTest\0", 19));
+
+    FakeDescriptorWatcher watcher;
+    X11AppActivationSource source(watcher, server.display(), {dir.path()});
+    ASSERT_TRUE(source.isAvailable());
+    EXPECT_EQ(source.frontmostApplication(), std::nullopt);  // nothing active yet
+    wm.activate(test);
+    const RunningApp tarnTest{"com.example.TarnTest", "Tarn Test"};
+    EXPECT_EQ(source.frontmostApplication(), tarnTest);
+
+    std::vector<std::optional<RunningApp>> activations;
+    Connection c = source.observeActivations(
+        [&](const std::optional<RunningApp>& app) { activations.push_back(app); });
+    ASSERT_EQ(watcher.watchCount(), 1u);
+    int fd = -1;
+    for (int candidate = 0; candidate < 1024 && fd < 0; ++candidate)
+        if (watcher.watching(candidate)) fd = candidate;
+
+    // Another window of the same application, then another application.
+    for (uint32_t window : {second, other}) {
+        wm.activate(window);
+        ASSERT_TRUE(waitReadable(fd));
+        watcher.notify(fd);
+    }
+    EXPECT_EQ(activations, (std::vector<std::optional<RunningApp>>{RunningApp{"XTerm", "XTerm"}}));
+}
+
+}  // namespace
+}  // namespace tarn
