@@ -241,7 +241,9 @@ MacroProfile ProfileStore::addProfile(bool duplicate) {
     return profile;
 }
 
-void ProfileStore::deleteProfile(const UUID& id) {
+void ProfileStore::deleteProfile(const UUID& profileID) {
+    // A copy: the caller's id may live in the profile about to go.
+    const UUID id = profileID;
     if (profiles_.size() < 2) return;
     auto it = std::find_if(profiles_.begin(), profiles_.end(),
                            [&](const MacroProfile& p) { return p.id == id; });
@@ -264,7 +266,9 @@ void ProfileStore::rename(const UUID& id, const std::string& name) {
     changed();
 }
 
-void ProfileStore::linkApp(const AppTarget& app, const UUID& profileID) {
+void ProfileStore::linkApp(const AppTarget& linking, const UUID& profileID) {
+    // A copy: the caller's app may be one of the entries removed below.
+    const AppTarget app = linking;
     MacroProfile* target = find(profileID);
     if (app.bundleID.empty() || !target) return;
     auto same = [&](const AppTarget& linked) {
@@ -282,7 +286,8 @@ void ProfileStore::linkApp(const AppTarget& app, const UUID& profileID) {
     changed();
 }
 
-void ProfileStore::unlinkApp(std::string_view bundleID, const UUID& profileID) {
+void ProfileStore::unlinkApp(std::string_view unlinking, const UUID& profileID) {
+    const std::string bundleID(unlinking);
     MacroProfile* profile = find(profileID);
     if (!profile) return;
     const size_t removed = std::erase_if(profile->linkedApps, [&](const AppTarget& linked) {

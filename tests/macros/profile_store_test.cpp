@@ -367,11 +367,15 @@ TEST(ProfileStore, DeletingReactivatesTheNeighbourAndClearsTheFallback) {
     }
 
     Fixture f;
-    f->deleteProfile(uuid(kID2));
+    f.changes = 0;
+    f->deleteProfile(f->profiles()[0].id);  // the active one, by an id that lives in the library
+    EXPECT_EQ(names(*f), (std::vector<std::string>{"Home", "Play"}));
+    EXPECT_EQ(f->activeID(), uuid(kID2));
+    EXPECT_EQ(f.changes, 1);
     f->deleteProfile(uuid(kID3));
     f.settings.writes = 0;
-    f->deleteProfile(uuid(kID1));  // the last profile stays
-    EXPECT_EQ(names(*f), (std::vector<std::string>{"Work"}));
+    f->deleteProfile(uuid(kID2));  // the last profile stays
+    EXPECT_EQ(names(*f), (std::vector<std::string>{"Home"}));
     EXPECT_EQ(f.settings.writes, 0);
 }
 
@@ -397,6 +401,12 @@ TEST(ProfileStore, LinksEachAppToOneProfile) {
     f->unlinkApp("com.example.Notes", uuid(kID3));  // linked elsewhere
     EXPECT_EQ(f.settings.writes, 0);
 
+    f->linkApp(f->profiles()[2].linkedApps[1], uuid(kID1));  // an entry of the library itself
+    EXPECT_EQ(f->profiles()[0].linkedApps,
+              (std::vector<AppTarget>{{"com.example.Other", "Other"}}));
+    EXPECT_EQ(f->profiles()[2].linkedApps.size(), 1u);
+    f->unlinkApp(f->profiles()[0].linkedApps[0].bundleID, uuid(kID1));
+    EXPECT_TRUE(f->profiles()[0].linkedApps.empty());
     f->unlinkApp("com.example.notes", uuid(kID2));
     EXPECT_TRUE(f->profiles()[1].linkedApps.empty());
     EXPECT_EQ(f.reloaded().profiles()[2].linkedApps, f->profiles()[2].linkedApps);
