@@ -82,6 +82,12 @@ std::vector<std::vector<Template::TextRange>> matches(const icu::RegexPattern& p
     return out;
 }
 
+// Most texts hold no placeholder; they need no trip through the matcher.
+std::vector<std::vector<Template::TextRange>> placeholderMatches(std::string_view text) {
+    if (text.find("{{") == std::string_view::npos) return {};
+    return matches(placeholderPattern(), text);
+}
+
 std::string_view slice(std::string_view text, Template::TextRange range) {
     return text.substr(range.start, range.end - range.start);
 }
@@ -366,7 +372,7 @@ std::string Placeholder::description() const {
 
 std::vector<std::string> keys(std::string_view text) {
     std::vector<std::string> out;
-    for (const auto& match : matches(placeholderPattern(), text)) {
+    for (const auto& match : placeholderMatches(text)) {
         out.emplace_back(slice(text, match[1]));
     }
     return out;
@@ -374,7 +380,7 @@ std::vector<std::string> keys(std::string_view text) {
 
 std::vector<Placeholder> placeholders(std::string_view text) {
     std::vector<Placeholder> out;
-    for (const auto& match : matches(placeholderPattern(), text)) {
+    for (const auto& match : placeholderMatches(text)) {
         Placeholder placeholder{match[0], std::string(slice(text, match[1])), {}};
         for (const auto& words : formatterCalls(slice(text, match[2]))) {
             std::string call;
@@ -411,7 +417,7 @@ std::optional<Resolution> resolve(std::string_view key,
 std::string render(std::string_view text, const Values& values) {
     std::string out;
     size_t copied = 0;
-    for (const auto& match : matches(placeholderPattern(), text)) {
+    for (const auto& match : placeholderMatches(text)) {
         out.append(text.substr(copied, match[0].start - copied));
         out += placeholderValue(text, match, values).value_or("--");
         copied = match[0].end;
@@ -423,7 +429,7 @@ std::string render(std::string_view text, const Values& values) {
 std::optional<std::string> renderForURL(std::string_view text, const Values& values) {
     std::string out;
     size_t copied = 0;
-    for (const auto& match : matches(placeholderPattern(), text)) {
+    for (const auto& match : placeholderMatches(text)) {
         const auto value = placeholderValue(text, match, values);
         if (!value) return std::nullopt;
         out.append(text.substr(copied, match[0].start - copied));
