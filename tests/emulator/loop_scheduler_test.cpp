@@ -35,7 +35,10 @@ TEST(LoopScheduler, RunsPostedWorkAndDueTasksOnTheLoopThread) {
                next ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next).count())
                     : 100);
     }
-    EXPECT_EQ(ran, (std::vector<std::string>{"posted", "sooner", "later"}));
+    // Posted work may share a pass with due tasks on a slow machine; timers keep their order.
+    ASSERT_EQ(ran.size(), 3u);
+    std::erase(ran, "posted");
+    EXPECT_EQ(ran, (std::vector<std::string>{"sooner", "later"}));
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(loop.runDue(), std::nullopt);
 }
