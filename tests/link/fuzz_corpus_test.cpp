@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "fuzz/frame_check.h"
+#include "fuzz/frame_parser_check.h"
 
 namespace tarn {
 namespace {
@@ -19,6 +20,16 @@ TEST(FrameCorpusTest, EverySavedFuzzInputDecodesAndRoundTripsOrFails) {
     int replayed = 0;
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
         EXPECT_EQ(frameRoundTripProblem(contents(file.path())), "") << file.path();
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
+}
+
+TEST(FrameCorpusTest, EverySavedParserInputGivesTheSameEventsInPieces) {
+    const auto folder = std::filesystem::path(TARN_FUZZ_CORPUS) / "frame_parser";
+    int replayed = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(frameParserProblem(contents(file.path())), "") << file.path();
         ++replayed;
     }
     EXPECT_GT(replayed, 0);
