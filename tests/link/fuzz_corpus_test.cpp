@@ -15,24 +15,25 @@ std::vector<uint8_t> contents(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(FrameCorpusTest, EverySavedFuzzInputDecodesAndRoundTripsOrFails) {
-    const auto folder = std::filesystem::path(TARN_FUZZ_CORPUS) / "frame";
+// Runs a fuzz check over every saved input of a target; returns how many ran.
+template <typename Check>
+int replay(const char* target, Check check) {
     int replayed = 0;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        EXPECT_EQ(frameRoundTripProblem(contents(file.path())), "") << file.path();
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::filesystem::path(TARN_FUZZ_CORPUS) / target)) {
+        EXPECT_EQ(check(contents(file.path())), "") << file.path();
         ++replayed;
     }
-    EXPECT_GT(replayed, 0);
+    return replayed;
+}
+
+TEST(FrameCorpusTest, EverySavedFuzzInputDecodesAndRoundTripsOrFails) {
+    EXPECT_GT(replay("frame", [](const auto& bytes) { return frameRoundTripProblem(bytes); }), 0);
 }
 
 TEST(FrameCorpusTest, EverySavedParserInputGivesTheSameEventsInPieces) {
-    const auto folder = std::filesystem::path(TARN_FUZZ_CORPUS) / "frame_parser";
-    int replayed = 0;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        EXPECT_EQ(frameParserProblem(contents(file.path())), "") << file.path();
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0);
+    EXPECT_GT(replay("frame_parser", [](const auto& bytes) { return frameParserProblem(bytes); }),
+              0);
 }
 
 }  // namespace
