@@ -1,8 +1,8 @@
 #pragma once
 // The property the screen file reader is fuzzed for, shared with the test
 // that replays the saved corpus: reading any bytes never crashes, every
-// finding names the file and has a message, only whole-file findings have no
-// path, and a screen comes back exactly when no finding is an error.
+// finding names the file and has a message, only whole-file findings (and a
+// top-level key "") have no path, and a screen comes back exactly when no finding is an error.
 #include <string>
 #include <string_view>
 
@@ -17,8 +17,10 @@ inline std::string screenParserProblem(std::string_view bytes) {
     for (const auto& issue : result.issues) {
         if (issue.file != "fuzz.json") return "an issue names another file: " + issue.text();
         if (issue.message.empty()) return "an issue without a message at " + issue.path;
+        // A top-level key "" is named by the empty path too.
         if (issue.path.empty() && issue.message.rfind("not valid JSON: ", 0) != 0 &&
-            issue.message != "the file must hold a JSON object with \"widgets\"") {
+            issue.message != "the file must hold a JSON object with \"widgets\"" &&
+            issue.message.rfind("is not a setting here", 0) != 0) {
             return "an issue without a path: " + issue.message;
         }
         anyError |= issue.severity == ScreenIssue::Severity::error;

@@ -8,6 +8,7 @@
 #include "pages/device_text_folding.h"
 #include "pages/montserrat_metrics.h"
 #include "screens/pushed_values.h"
+#include "screens/screen_action.h"
 #include "screens/template.h"
 
 namespace tarn {
@@ -28,6 +29,7 @@ constexpr Screen::Color kSurface = 0x15171A;
 constexpr Screen::Color kBorder = 0x2A2E34;
 constexpr Screen::Color kTextMute = 0x6B747E;
 constexpr Screen::Color kBackground = 0x0A0B0C;
+constexpr Screen::Color kAccent = 0xFFB020;
 
 const std::vector<std::string_view> kTopLevelKeys = {"title",   "header", "background",
                                                      "sources", "grid",   "widgets"};
@@ -58,6 +60,26 @@ const std::vector<std::string_view>& boxWidgetKeys() {
     return keys;
 }
 
+const std::vector<std::string_view>& barWidgetKeys() {
+    static const auto keys = widgetKeys({"type", "x", "y", "w", "h", "value", "max", "color",
+                                         "track", "border", "borderWidth", "radius", "inset"});
+    return keys;
+}
+const std::vector<std::string_view>& buttonWidgetKeys() {
+    static const auto keys = widgetKeys({"type", "x", "y", "w", "h", "label", "icon", "action",
+                                         "size", "color", "bg", "border", "borderWidth", "radius"});
+    return keys;
+}
+const std::vector<std::string_view>& sparklineWidgetKeys() {
+    static const auto keys =
+        widgetKeys({"type", "x", "y", "w", "h", "value", "points", "color", "bg", "min", "max"});
+    return keys;
+}
+const std::vector<std::string_view>& spriteWidgetKeys() {
+    static const auto keys = widgetKeys({"type", "x", "y", "sheet", "count", "for", "frames"});
+    return keys;
+}
+
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -65,6 +87,11 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
         out += parts[i];
     }
     return out;
+}
+
+// "color[2]": an entry of the list at path.
+std::string indexPath(std::string_view path, size_t index) {
+    return std::string(path) + "[" + std::to_string(index) + "]";
 }
 
 std::string quotedText(std::string_view text) {
@@ -429,25 +456,42 @@ std::optional<CustomScreen> ScreenParser::parseFile(std::string_view bytes, std:
                                             : screen.id,
                                    kTitleLength);
 
+    const JSONValue* gridValue = top->value("grid");
+    if (gridValue) screen.grid = parseGrid(*gridValue, header.has_value());
+
     if (header) screen.widgets = headerWidgets(*header, sourceNames);
 
     const JSONValue* widgets = top->value("widgets");
     if (!widgets) {
         error("widgets", "is missing");
     } else if (const JSONArray* entries = widgets->arrayValue()) {
+        CellOwners cellOwners;
         for (size_t index = 0; index < entries->size(); ++index) {
-            const std::string path = "widgets[" + std::to_string(index) + "]";
-            const JSONObject* entry = (*entries)[index].objectValue();
-            if (!entry) {
+            const std::string path = indexPath("widgets", index);
+            const JSONObject* written = (*entries)[index].objectValue();
+            if (!written) {
                 error(path, "must be an object");
                 continue;
             }
-            if (const auto rect = placementRect(*entry)) {
-                const JSONValue* type = entry->value("type");
-                const std::string* typeText = type ? type->stringValue() : nullptr;
-                placements_.push_back({path, typeText ? *typeText : "?", std::nullopt, *rect});
+            std::optional<Placed> placed;
+            if (written->value("at") || written->value("valign")) {
+                placed = placeInGrid(*written, path, gridValue != nullptr, screen.grid, cellOwners);
+                if (!placed) continue;
             }
-            auto yielded = parseWidgetEntry(*entry, path, sourceNames);
+            const JSONObject& entry = placed ? placed->entry : *written;
+            if (const auto rect = placementRect(entry)) {
+                const JSONValue* type = entry.value("type");
+                const std::string* typeText = type ? type->stringValue() : nullptr;
+                placements_.push_back({path, typeText ? *typeText : "?",
+                                       placed ? placed->cell : std::nullopt, *rect});
+            }
+            auto yielded = parseWidgetEntry(entry, path, sourceNames);
+            if (yielded.empty()) continue;
+            if (auto condition = parseCondition(entry, path, sourceNames)) {
+                for (size_t i = 0; i < yielded.size(); ++i) {
+                    screen.conditions[screen.widgets.size() + i] = *condition;
+                }
+            }
             for (auto& widget : yielded) screen.widgets.push_back(std::move(widget));
         }
     } else {
@@ -734,6 +778,14 @@ std::optional<CustomScreen::Widget> ScreenParser::parseWidget(const JSONObject& 
         if (auto text = parseText(entry, path, sources)) widget = std::move(*text);
     } else if (*typeText == "box") {
         if (auto box = parseBox(entry, path)) widget = std::move(*box);
+    } else if (*typeText == "bar") {
+        if (auto bar = parseBar(entry, path, sources)) widget = std::move(*bar);
+    } else if (*typeText == "button") {
+        if (auto button = parseButton(entry, path, sources)) widget = std::move(*button);
+    } else if (*typeText == "sprite") {
+        if (auto sprite = parseSprite(entry, path)) widget = std::move(*sprite);
+    } else if (*typeText == "sparkline") {
+        if (auto sparkline = parseSparkline(entry, path, sources)) widget = std::move(*sparkline);
     } else {
         error(issuePath(path, "type"),
               quotedText(*typeText) +
@@ -870,7 +922,7 @@ CustomScreen::ColorRule ScreenParser::parseColorRule(const JSONArray& list,
     CustomScreen::ColorRule rule;
     rule.by = by;
     for (size_t index = 0; index < list.size(); ++index) {
-        const std::string elementPath = std::string(path) + "[" + std::to_string(index) + "]";
+        const std::string elementPath = indexPath(path, index);
         const JSONObject* element = list[index].objectValue();
         if (!element) {
             error(elementPath, "must be an object");
@@ -1096,7 +1148,7 @@ std::vector<CustomScreen::BoxFrame> ScreenParser::parseBoxFrames(const JSONValue
                 "has one frame, so the box never changes; an animation needs two or more");
     }
     for (size_t index = 0; index < list->size(); ++index) {
-        const std::string elementPath = std::string(path) + "[" + std::to_string(index) + "]";
+        const std::string elementPath = indexPath(path, index);
         const JSONObject* element = (*list)[index].objectValue();
         if (!element) {
             error(elementPath, "must be an object");
@@ -1125,6 +1177,570 @@ std::vector<CustomScreen::BoxFrame> ScreenParser::parseBoxFrames(const JSONValue
         frames.push_back(frame);
     }
     return frames;
+}
+
+// Grid, placement and conditions
+
+std::optional<std::vector<int>> ScreenParser::parseTracks(const JSONValue* value,
+                                                          std::string_view path) {
+    const std::string form =
+        "must be 1 to 6, or a list of 1 to 6 whole-number weights such as [2, 1]";
+    if (!value) {
+        error(std::string(path), "is missing: " + form);
+        return std::nullopt;
+    }
+    if (value->numberValue()) {
+        if (const auto count = wholeNumberValue(*value); count && *count >= 1 && *count <= 6) {
+            return std::vector<int>(static_cast<size_t>(*count), 1);
+        }
+    } else if (const JSONArray* list = value->arrayValue()) {
+        std::vector<int> weights;
+        for (const auto& element : *list) {
+            const auto weight = wholeNumberValue(element);
+            if (!weight || *weight < 1) break;
+            weights.push_back(static_cast<int>(*weight));
+        }
+        if (!list->empty() && list->size() <= 6 && weights.size() == list->size()) return weights;
+    }
+    error(std::string(path), form);
+    return std::nullopt;
+}
+
+std::optional<ScreenGrid> ScreenParser::parseGrid(const JSONValue& value, bool hasHeader) {
+    const JSONObject* object = value.objectValue();
+    if (!object) {
+        error("grid", "must be an object such as { \"cols\": 3, \"rows\": 3 }");
+        return std::nullopt;
+    }
+    const size_t errorsBefore = errorCount_;
+    warnUnknownKeys(*object, "grid", {"cols", "rows", "gap", "area"});
+    const auto columns = parseTracks(object->value("cols"), "grid.cols");
+    const auto rows = parseTracks(object->value("rows"), "grid.rows");
+
+    ScreenGrid grid;
+    if (const JSONValue* gap = object->value("gap")) {
+        auto gapValue = [](const JSONValue& v) -> std::optional<int> {
+            const auto whole = wholeNumberValue(v);
+            if (!whole || *whole < 0 || *whole > 32) return std::nullopt;
+            return static_cast<int>(*whole);
+        };
+        std::optional<ScreenGrid::Gap> read;
+        if (const JSONArray* pair = gap->arrayValue()) {
+            if (pair->size() == 2) {
+                const auto column = gapValue((*pair)[0]);
+                const auto row = gapValue((*pair)[1]);
+                if (column && row) read = ScreenGrid::Gap{*column, *row};
+            }
+        } else if (const auto both = gapValue(*gap)) {
+            read = ScreenGrid::Gap{*both, *both};
+        }
+        if (read) {
+            grid.gap = *read;
+        } else {
+            error("grid.gap", "must be 0 to 32, or [column gap, row gap]");
+        }
+    }
+
+    grid.area = hasHeader ? ScreenRect{8, 62, 464, 224} : ScreenRect{8, 36, 464, 250};
+    if (const JSONValue* areaValue = object->value("area")) {
+        if (const JSONObject* area = areaValue->objectValue()) {
+            warnUnknownKeys(*area, "grid.area", {"x", "y", "w", "h"});
+            const auto x = requiredWholeNumber(*area, "x", "grid.area");
+            const auto y = requiredWholeNumber(*area, "y", "grid.area");
+            const auto w = requiredWholeNumber(*area, "w", "grid.area");
+            const auto h = requiredWholeNumber(*area, "h", "grid.area");
+            if (x && y && w && h) {
+                if (*x < 0 || *w < 1 || *h < 1 || *x + *w > kPanelWidth || *y < kTop ||
+                    *y + *h > kBottom) {
+                    error("grid.area",
+                          "must lie between the status bar and the page dots: x 0 to 480, y 28 to "
+                          "292");
+                } else {
+                    if (hasHeader && *y <= 61) {
+                        warning("grid.area", "overlaps the header, which reaches down to y 62");
+                    }
+                    grid.area = {int(*x), int(*y), int(*w), int(*h)};
+                }
+            }
+        } else {
+            error("grid.area", "must be an object: { \"x\", \"y\", \"w\", \"h\" }");
+        }
+    }
+    if (!columns || !rows || errorCount_ != errorsBefore) return std::nullopt;
+    grid.columns = *columns;
+    grid.rows = *rows;
+
+    const auto reportSmall = [&](const std::vector<ScreenGrid::Track>& tracks, const char* path,
+                                 const char* noun) {
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (tracks[i].length >= 24) continue;
+            error(path, std::string(noun) + " " + std::to_string(i) + " is " +
+                            std::to_string(tracks[i].length) +
+                            " px, too small to hold anything (the least is 24)");
+        }
+    };
+    reportSmall(grid.columnTracks(), "grid.cols", "column");
+    reportSmall(grid.rowTracks(), "grid.rows", "row");
+    if (errorCount_ != errorsBefore) return std::nullopt;
+    return grid;
+}
+
+std::optional<ScreenParser::Placed> ScreenParser::placeInGrid(const JSONObject& entry,
+                                                              std::string_view path,
+                                                              bool hasGridKey,
+                                                              const std::optional<ScreenGrid>& grid,
+                                                              CellOwners& cellOwners) {
+    Placed placed{entry, std::nullopt};
+    placed.entry.setValue("at", std::nullopt);
+    placed.entry.setValue("valign", std::nullopt);
+    const JSONValue* at = entry.value("at");
+    const JSONValue* valign = entry.value("valign");
+    const std::string atPath = issuePath(path, "at");
+    const std::string valignPath = issuePath(path, "valign");
+    if (!at) {
+        warning(valignPath, "only applies to text placed with \"at\"");
+        return placed;
+    }
+    if (!grid) {
+        if (!hasGridKey) error(atPath, "this file has no \"grid\"");
+        return std::nullopt;
+    }
+    for (std::string_view key : {"x", "y", "w", "h"}) {
+        if (entry.value(key)) {
+            error(atPath, "use \"at\" or x/y/w/h, not both");
+            return std::nullopt;
+        }
+    }
+    std::vector<int64_t> numbers;
+    if (const JSONArray* list = at->arrayValue()) {
+        for (const auto& element : *list) {
+            const auto whole = wholeNumberValue(element);
+            if (!whole) break;
+            numbers.push_back(*whole);
+        }
+        if (numbers.size() != list->size()) numbers.clear();
+    }
+    if (numbers.size() != 2 && numbers.size() != 4) {
+        error(atPath,
+              "must be [column, row] or [column, row, column span, row span], counted from 0");
+        return std::nullopt;
+    }
+    const int64_t column = numbers[0], row = numbers[1];
+    const int64_t columnSpan = numbers.size() == 4 ? numbers[2] : 1;
+    const int64_t rowSpan = numbers.size() == 4 ? numbers[3] : 1;
+    if (columnSpan < 1 || rowSpan < 1) {
+        error(atPath, "a span must be at least 1");
+        return std::nullopt;
+    }
+    const auto inRange = [&](int64_t start, int64_t span, int64_t count, const std::string& one,
+                             const std::string& many) {
+        const std::string grid = std::to_string(count) + "-" + one + " grid (" + many +
+                                 " are 0 to " + std::to_string(count - 1) + ")";
+        if (start < 0 || start >= count) {
+            error(atPath, one + " " + std::to_string(start) + " of a " + grid);
+            return false;
+        }
+        if (start + span > count) {
+            error(atPath, std::to_string(span) + " " + many + " from " + one + " " +
+                              std::to_string(start) + " run past a " + grid);
+            return false;
+        }
+        return true;
+    };
+    const bool columnsFit =
+        inRange(column, columnSpan, int64_t(grid->columns.size()), "column", "columns");
+    const bool rowsFit = inRange(row, rowSpan, int64_t(grid->rows.size()), "row", "rows");
+    if (!columnsFit || !rowsFit) return std::nullopt;
+
+    const auto columnTracks = grid->columnTracks();
+    const auto rowTracks = grid->rowTracks();
+    const auto& firstColumn = columnTracks[size_t(column)];
+    const auto& lastColumn = columnTracks[size_t(column + columnSpan - 1)];
+    const auto& firstRow = rowTracks[size_t(row)];
+    const auto& lastRow = rowTracks[size_t(row + rowSpan - 1)];
+    const int left = grid->area.x + firstColumn.origin;
+    const int top = grid->area.y + firstRow.origin;
+    const int width = lastColumn.origin + lastColumn.length - firstColumn.origin;
+    const int height = lastRow.origin + lastRow.length - firstRow.origin;
+
+    const JSONValue* typeValue = entry.value("type");
+    const std::string type =
+        typeValue && typeValue->stringValue() ? *typeValue->stringValue() : std::string();
+    if (type == "text") {
+        int size = 14;
+        if (const JSONValue* sizeValue = entry.value("size")) {
+            if (auto whole = wholeNumberValue(*sizeValue); whole && isFontSize(*whole)) {
+                size = static_cast<int>(*whole);
+            }
+        }
+        const int line = lineHeight(size);
+        int y = top;
+        if (valign) {
+            const std::string* word = valign->stringValue();
+            if (word && *word == "middle") {
+                y = top + (height - line) / 2;
+            } else if (word && *word == "bottom") {
+                y = top + height - line;
+            } else if (!word || *word != "top") {
+                error(valignPath, quotedText(word ? *word : valign->serialized()) +
+                                      " is not a vertical alignment; use top, middle or bottom");
+                return std::nullopt;
+            }
+        }
+        if (height < line) {
+            warning(atPath, "the cell is " + std::to_string(height) + " px tall, less than a " +
+                                std::to_string(size) + " px line (" + std::to_string(line) + ")");
+        }
+        placed.entry.setValue("x", left);
+        placed.entry.setValue("y", std::max(top, y));
+        placed.entry.setValue("w", width);
+    } else if (type == "sprite") {
+        if (width < 120 || height < 112) {
+            error(atPath, "the cell is " + std::to_string(width) + " \u00D7 " +
+                              std::to_string(height) + ", smaller than a sprite (120 \u00D7 112)");
+            return std::nullopt;
+        }
+        placed.entry.setValue("x", left + (width - 120) / 2);
+        placed.entry.setValue("y", top + (height - 112) / 2);
+    } else {
+        placed.entry.setValue("x", left);
+        placed.entry.setValue("y", top);
+        placed.entry.setValue("w", width);
+        placed.entry.setValue("h", height);
+    }
+    if (type != "text" && valign) warning(valignPath, "only applies to text");
+
+    if (type == "card" || type == "button" || type == "box" || type == "bar" ||
+        type == "sparkline") {
+        for (const auto& cell :
+             ScreenGrid::cells(int(column), int(row), int(columnSpan), int(rowSpan))) {
+            auto [owner, isNew] = cellOwners.try_emplace(cell, std::string(path));
+            if (!isNew) {
+                warning(atPath, "covers a cell " + owner->second + " already fills");
+                owner->second = std::string(path);
+            }
+        }
+    }
+    placed.cell = GridCell{int(column), int(row), int(columnSpan), int(rowSpan)};
+    return placed;
+}
+
+std::optional<CustomScreen::Condition> ScreenParser::parseCondition(const JSONObject& entry,
+                                                                    std::string_view path,
+                                                                    const SourceNames& sources) {
+    const bool visible = entry.value("visible") != nullptr;
+    const bool hidden = entry.value("hidden") != nullptr;
+    if (!visible && !hidden) return std::nullopt;
+    if (visible && hidden) {
+        error(std::string(path), "has both \"visible\" and \"hidden\"; use one");
+        return std::nullopt;
+    }
+    const std::string_view key = hidden ? "hidden" : "visible";
+    const auto written = text(entry, key, path);
+    if (!written) return std::nullopt;
+    const auto found = Template::placeholders(*written);
+    if (found.empty()) {
+        error(issuePath(path, key),
+              "must hold a {{key}}: the value that says yes or no (no is empty, 0, false, no, off, "
+              "none, null, or not arrived yet)");
+        return std::nullopt;
+    }
+    checkPlaceholders(found, issuePath(path, key), sources);
+    return CustomScreen::Condition{*written, hidden};
+}
+
+// Bar, button, sprite and sparkline
+
+std::optional<CustomScreen::Rect> ScreenParser::requiredRect(const JSONObject& entry,
+                                                             std::string_view path) {
+    const auto x = requiredWholeNumber(entry, "x", path);
+    const auto y = requiredWholeNumber(entry, "y", path);
+    const auto w = requiredWholeNumber(entry, "w", path);
+    const auto h = requiredWholeNumber(entry, "h", path);
+    if (!x || !y || !w || !h || !checkRect(*x, *y, *w, *h, path)) return std::nullopt;
+    return CustomScreen::Rect{int(*x), int(*y), int(*w), int(*h)};
+}
+
+std::optional<CustomScreen::BarWidget> ScreenParser::parseBar(const JSONObject& entry,
+                                                              std::string_view path,
+                                                              const SourceNames& sources) {
+    warnUnknownKeys(entry, path, barWidgetKeys());
+    const auto rect = requiredRect(entry, path);
+    if (!rect) return std::nullopt;
+    const std::string valuePath = issuePath(path, "value");
+    const auto value = text(entry, "value", path);
+    if (!value || value->empty()) {
+        error(valuePath, "is missing or empty");
+        return std::nullopt;
+    }
+    const auto found = Template::placeholders(*value);
+    checkPlaceholders(found, valuePath, sources);
+    if (found.empty() && !Template::leadingNumber(*value)) {
+        error(valuePath, "is neither a number nor a {{key}}");
+    }
+
+    CustomScreen::BarWidget bar;
+    bar.rect = *rect;
+    bar.value = *value;
+    if (const auto max = number(entry, "max", path)) {
+        if (*max > 0) {
+            bar.max = *max;
+        } else {
+            error(issuePath(path, "max"), "must be greater than 0");
+        }
+    }
+    bar.borderWidth = boundedWholeNumber(entry, "borderWidth", path, 1, 0, 16);
+    bar.stops = parseColorStops(entry.value("color"), issuePath(path, "color"));
+    bar.track = colorValue(entry, "track", path, kSurface);
+    bar.border = colorValue(entry, "border", path, kBorder);
+    bar.radius = boundedWholeNumber(entry, "radius", path, 4, 0, 160);
+    bar.inset = boundedWholeNumber(entry, "inset", path, bar.borderWidth + 1, 0, 32);
+    return bar;
+}
+
+std::vector<CustomScreen::ColorStop> ScreenParser::parseColorStops(const JSONValue* value,
+                                                                   std::string_view path) {
+    const std::vector<CustomScreen::ColorStop> defaults{{0, kAccent}};
+    if (!value) return defaults;
+    if (const std::string* written = value->stringValue()) {
+        return {{0, parseColor(*written, path).value_or(kAccent)}};
+    }
+    const JSONArray* list = value->arrayValue();
+    if (!list || list->empty()) {
+        error(std::string(path),
+              "must be a color or a list of { \"at\": percent, \"color\": \u2026 } stops");
+        return defaults;
+    }
+    std::vector<CustomScreen::ColorStop> stops;
+    for (size_t index = 0; index < list->size(); ++index) {
+        const std::string elementPath = indexPath(path, index);
+        const JSONObject* element = (*list)[index].objectValue();
+        if (!element) {
+            error(elementPath, "must be an object");
+            continue;
+        }
+        warnUnknownKeys(*element, elementPath, {"at", "color"});
+        double at = number(*element, "at", elementPath).value_or(0);
+        if (at < 0 || at > 100) {
+            error(issuePath(elementPath, "at"), "must be between 0 and 100");
+            at = std::clamp(at, 0.0, 100.0);
+        }
+        const auto written = text(*element, "color", elementPath);
+        const auto color = written ? parseColor(*written, elementPath) : std::nullopt;
+        if (!color) {
+            error(issuePath(elementPath, "color"), "is missing or not a color");
+            continue;
+        }
+        stops.push_back({at, *color});
+    }
+    if (stops.empty()) return defaults;
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+    if (stops.front().at > 0) stops.insert(stops.begin(), {0, stops.front().color});
+    return stops;
+}
+
+std::optional<CustomScreen::ButtonWidget> ScreenParser::parseButton(const JSONObject& entry,
+                                                                    std::string_view path,
+                                                                    const SourceNames& sources) {
+    warnUnknownKeys(entry, path, buttonWidgetKeys());
+    CustomScreen::ButtonWidget button;
+    if (const auto name = text(entry, "icon", path)) {
+        button.icon = DeviceIcon::fromRawValue(*name);
+        if (!button.icon) {
+            error(issuePath(path, "icon"),
+                  quotedText(*name) +
+                      " is not a device icon; the names are those in the key editor, e.g. audio, "
+                      "video, list, ok");
+        }
+    }
+    if (const auto label = text(entry, "label", path);
+        label && !collapseToOneLine(*label, kLineLength).empty()) {
+        button.label = *label;
+    }
+    int defaultSize = button.icon ? 14 : 18;
+    if (button.label.empty() && !button.icon) {
+        error(std::string(path), "needs a \"label\" or an \"icon\"");
+        defaultSize = 18;
+    }
+    button.fontSize = parseFontSize(entry, path, defaultSize);
+    const std::string labelPath = issuePath(path, "label");
+    checkText(button.label, labelPath, button.fontSize, sources);
+
+    const std::string actionPath = issuePath(path, "action");
+    const JSONValue* actionValue = entry.value("action");
+    if (const JSONObject* action = actionValue ? actionValue->objectValue() : nullptr) {
+        auto read = ScreenAction::parseAction(*action);
+        if (!read) {
+            error(actionPath, read.error().message);
+        } else {
+            button.action = std::move(*read);
+            const std::string* url = button.action.url();
+            if (url && !Template::placeholders(*url).empty()) {
+                checkTemplate(*url, issuePath(actionPath, "url"), sources);
+            } else if (button.action.kind() == MacroAction::Kind::unassigned) {
+                error(actionPath, "must do something; \"unassigned\" is only for empty macro keys");
+            } else if (!button.action.isComplete()) {
+                error(actionPath, "is incomplete: " + std::string(title(button.action.kind())) +
+                                      " needs its target");
+            }
+        }
+    } else {
+        error(actionPath,
+              "is missing; a button needs an action such as {\"kind\": \"openURL\", \"url\": "
+              "\"https://\u2026\"}");
+    }
+
+    const auto rect = requiredRect(entry, path);
+    if (!rect) return std::nullopt;
+    button.rect = *rect;
+    button.borderWidth = boundedWholeNumber(entry, "borderWidth", path, 1, 0, 16);
+    if (!button.label.empty() && Template::placeholders(button.label).empty() &&
+        MontserratMetrics::width(collapseToOneLine(button.label, kLineLength), button.fontSize) >
+            rect->w - 2 * button.borderWidth) {
+        warning(labelPath, "is wider than the button at " + std::to_string(button.fontSize) +
+                               " px and will be cut off");
+    }
+    button.color = colorValue(entry, "color", path, kTextColor);
+    button.background = colorValue(entry, "bg", path, kSurface);
+    button.border = colorValue(entry, "border", path, kBorder);
+    button.radius = boundedWholeNumber(entry, "radius", path, 8, 0, 160);
+    return button;
+}
+
+std::optional<CustomScreen::SpriteWidget> ScreenParser::parseSprite(const JSONObject& entry,
+                                                                    std::string_view path) {
+    warnUnknownKeys(entry, path, spriteWidgetKeys());
+    const auto x = requiredWholeNumber(entry, "x", path);
+    if (!x) return std::nullopt;
+    const auto y = requiredWholeNumber(entry, "y", path);
+    if (!y) return std::nullopt;
+    checkRect(*x, *y, 120, 112, path);
+
+    const std::string sheetPath = issuePath(path, "sheet");
+    const auto sheet = text(entry, "sheet", path);
+    if (sheet && (sheet->find('/') != std::string::npos || sheet->starts_with("."))) {
+        error(sheetPath, "must be a file name in the Screens folder, not a path");
+        return std::nullopt;
+    }
+    if (!sheet || sheet->empty()) {
+        error(sheetPath,
+              "is missing: the image file beside this screen, e.g. \"dorvo-typing.png\"");
+        return std::nullopt;
+    }
+    const auto count = requiredWholeNumber(entry, "count", path);
+    if (!count) return std::nullopt;
+    if (*count < 1 || *count > kSpriteSlots) {
+        error(issuePath(path, "count"),
+              "must be 1 to 8: the frames the sheet is cut into, one per device sprite slot");
+        return std::nullopt;
+    }
+    const double duration = number(entry, "for", path).value_or(0.2);
+    if (duration < 0.1 || duration > 3600) {
+        error(issuePath(path, "for"),
+              "must be between 0.1 and 3600 seconds: how long each frame shows");
+        return std::nullopt;
+    }
+
+    CustomScreen::SpriteWidget sprite;
+    sprite.x = int(*x);
+    sprite.y = int(*y);
+    sprite.sheet = *sheet;
+    sprite.count = int(*count);
+    if (const JSONValue* frames = entry.value("frames")) {
+        sprite.frames =
+            parseSpriteFrames(*frames, issuePath(path, "frames"), sprite.count, duration);
+    } else {
+        for (int cell = 0; cell < sprite.count; ++cell) sprite.frames.push_back({duration, cell});
+    }
+    if (sprite.frames.empty()) return std::nullopt;
+    if (sprite.frames.size() == 1)
+        warning(std::string(path), "has one frame, so it never animates");
+    return sprite;
+}
+
+std::vector<CustomScreen::SpriteFrame> ScreenParser::parseSpriteFrames(const JSONValue& value,
+                                                                       std::string_view path,
+                                                                       int count, double duration) {
+    const JSONArray* list = value.arrayValue();
+    if (!list) {
+        error(std::string(path), "must be an array of frames such as {\"for\": 0.14, \"cell\": 2}");
+        return {};
+    }
+    if (list->empty()) {
+        error(std::string(path), "is empty: an animation needs at least one frame");
+        return {};
+    }
+    std::vector<CustomScreen::SpriteFrame> frames;
+    for (size_t index = 0; index < list->size(); ++index) {
+        const std::string elementPath = indexPath(path, index);
+        const JSONObject* element = (*list)[index].objectValue();
+        if (!element) {
+            error(elementPath, "must be an object");
+            return {};
+        }
+        warnUnknownKeys(*element, elementPath, {"for", "cell"});
+        double seconds = duration;
+        if (element->value("for")) {
+            const auto given = number(*element, "for", elementPath);
+            if (!given) return {};
+            seconds = *given;
+        }
+        if (seconds < 0.1 || seconds > 3600) {
+            error(issuePath(elementPath, "for"), "must be between 0.1 and 3600 seconds");
+            return {};
+        }
+        int64_t cell = 0;
+        if (element->value("cell")) {
+            const auto given = wholeNumber(*element, "cell", elementPath);
+            if (!given) return {};
+            cell = *given;
+        }
+        if (cell < 0 || cell >= count) {
+            error(issuePath(elementPath, "cell"),
+                  "must be 0 to " + std::to_string(count - 1) +
+                      ": which column of the sheet this frame shows");
+            return {};
+        }
+        frames.push_back({seconds, int(cell)});
+    }
+    return frames;
+}
+
+std::optional<CustomScreen::SparklineWidget> ScreenParser::parseSparkline(
+    const JSONObject& entry, std::string_view path, const SourceNames& sources) {
+    warnUnknownKeys(entry, path, sparklineWidgetKeys());
+    const auto rect = requiredRect(entry, path);
+    if (!rect) return std::nullopt;
+    CustomScreen::SparklineWidget sparkline;
+    sparkline.rect = *rect;
+    sparkline.points = boundedWholeNumber(entry, "points", path, 12, 4, 24);
+    if (rect->w < 2 * sparkline.points) {
+        error(issuePath(path, "w"), "must be at least " + std::to_string(2 * sparkline.points) +
+                                        " for " + std::to_string(sparkline.points) +
+                                        " points: each is 2 px wide or more");
+    }
+    if (rect->h < 6) error(issuePath(path, "h"), "must be at least 6");
+
+    const std::string valuePath = issuePath(path, "value");
+    const auto value = text(entry, "value", path);
+    const auto found =
+        value ? Template::placeholders(*value) : std::vector<Template::Placeholder>{};
+    if (found.empty()) {
+        error(valuePath,
+              "must be a {{key}}: a list of numbers, or one number whose readings are kept");
+        return std::nullopt;
+    }
+    checkPlaceholders(found, valuePath, sources);
+    sparkline.value = *value;
+    sparkline.min = number(entry, "min", path);
+    sparkline.max = number(entry, "max", path);
+    if (sparkline.min && sparkline.max && !(*sparkline.max > *sparkline.min)) {
+        error(issuePath(path, "max"), "must be more than min");
+    }
+    sparkline.color = colorValue(entry, "color", path, kAccent);
+    sparkline.background = colorValue(entry, "bg", path, kSurface);
+    return sparkline;
 }
 
 }  // namespace tarn

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/json_value.h"
@@ -84,6 +85,23 @@ public:
                                                     const SourceNames& sources);
     std::vector<CustomScreen::DataSource> parseSources(const JSONValue* value);
 
+    // Grid, placement and conditions. cellOwners maps each 1 x 1 cell a
+    // placed entry fills to that entry's path.
+    using CellOwners = std::unordered_map<GridCell, std::string>;
+    struct Placed {
+        JSONObject entry;  // "at" and "valign" replaced by pixel keys
+        std::optional<GridCell> cell;
+    };
+    std::optional<ScreenGrid> parseGrid(const JSONValue& value, bool hasHeader);
+    std::optional<std::vector<int>> parseTracks(const JSONValue* value, std::string_view path);
+    // None when the entry is to be skipped.
+    std::optional<Placed> placeInGrid(const JSONObject& entry, std::string_view path,
+                                      bool hasGridKey, const std::optional<ScreenGrid>& grid,
+                                      CellOwners& cellOwners);
+    std::optional<CustomScreen::Condition> parseCondition(const JSONObject& entry,
+                                                          std::string_view path,
+                                                          const SourceNames& sources);
+
     // Widgets.
     std::vector<CustomScreen::Widget> parseWidgetEntry(const JSONObject& entry,
                                                        std::string_view path,
@@ -100,6 +118,22 @@ public:
                                                        std::string_view path,
                                                        const CustomScreen::Rect& rect,
                                                        CustomScreen::Color background);
+
+    std::optional<CustomScreen::BarWidget> parseBar(const JSONObject& entry, std::string_view path,
+                                                    const SourceNames& sources);
+    std::vector<CustomScreen::ColorStop> parseColorStops(const JSONValue* value,
+                                                         std::string_view path);
+    std::optional<CustomScreen::ButtonWidget> parseButton(const JSONObject& entry,
+                                                          std::string_view path,
+                                                          const SourceNames& sources);
+    std::optional<CustomScreen::SpriteWidget> parseSprite(const JSONObject& entry,
+                                                          std::string_view path);
+    std::vector<CustomScreen::SpriteFrame> parseSpriteFrames(const JSONValue& value,
+                                                             std::string_view path, int count,
+                                                             double duration);
+    std::optional<CustomScreen::SparklineWidget> parseSparkline(const JSONObject& entry,
+                                                                std::string_view path,
+                                                                const SourceNames& sources);
 
     // Rules shared by the widget readers.
     int parseFontSize(const JSONObject& entry, std::string_view path, int defaultSize);
@@ -125,6 +159,8 @@ private:
     // that is not text, is reported and the default kept.
     CustomScreen::Color colorValue(const JSONObject& object, std::string_view key,
                                    std::string_view prefix, CustomScreen::Color fallback);
+    // "x", "y", "w", "h", all read; none when any fails or the rectangle is bad.
+    std::optional<CustomScreen::Rect> requiredRect(const JSONObject& entry, std::string_view path);
     // A whole number key with its default and allowed range.
     int boundedWholeNumber(const JSONObject& object, std::string_view key, std::string_view prefix,
                            int fallback, int low, int high);

@@ -85,6 +85,15 @@ inline std::string widgetFile(const std::string& entry) {
            "]}";
 }
 
+inline const std::string kColorMessage =
+    "must be \"#RRGGBB\" or a design color: accent, accent-fill, bg, border, down, surface, "
+    "surface-alt, text, text-dim, text-mute, up";
+
+// A row whose file holds `entry` as its first widget (see widgetFile).
+inline Row widgetRow(std::string name, const std::string& entry, std::vector<Finding> expected) {
+    return {std::move(name), widgetFile(entry), std::move(expected)};
+}
+
 inline std::string unusedMessage() {
     return "is not used by any widget, so it is never fetched";
 }

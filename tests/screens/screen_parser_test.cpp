@@ -12,9 +12,6 @@ using namespace testing_rows;
 using ::testing::ElementsAre;
 using Screen = CustomScreen;
 
-const std::string kColorNames =
-    "accent, accent-fill, bg, border, down, surface, surface-alt, text, text-dim, text-mute, up";
-const std::string kColorMessage = "must be \"#RRGGBB\" or a design color: " + kColorNames;
 const std::string kTypeList = "text, box, card, bar, button, sprite or sparkline";
 
 // A file with these sources and one text widget that reads `text`.

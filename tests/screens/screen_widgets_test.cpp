@@ -13,9 +13,6 @@ namespace {
 using namespace testing_rows;
 using Screen = CustomScreen;
 
-const std::string kColorMessage =
-    "must be \"#RRGGBB\" or a design color: accent, accent-fill, bg, border, down, surface, "
-    "surface-alt, text, text-dim, text-mute, up";
 const std::string kNeedsEither =
     "needs either \"at\" (a number: this color from there up) or \"is\" (a word: this color when "
     "the value is exactly that)";
@@ -34,9 +31,7 @@ std::string card(const std::string& members) {
     return R"({"type": "card", "x": 0, "y": 40, )" + members + "}";
 }
 
-Row row(std::string name, const std::string& entry, std::vector<Finding> expected) {
-    return {std::move(name), widgetFile(entry), std::move(expected)};
-}
+constexpr auto row = widgetRow;
 
 class SharedRuleRows : public ::testing::TestWithParam<Row> {};
 TEST_P(SharedRuleRows, GiveExactlyTheirFindings) {

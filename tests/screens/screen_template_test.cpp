@@ -1,0 +1,129 @@
+#include "screens/screen_template.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "screens/screen_parser.h"
+
+namespace tarn {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(ScreenTemplate, CatalogueInOrder) {
+    std::vector<std::string> rows;
+    for (const auto& t : ScreenTemplate::all())
+        rows.push_back(t.id + "|" + t.name + "|" + t.symbol);
+    EXPECT_THAT(rows, ElementsAre("system|System Stats|gauge.with.dots.needle.33percent",
+                                  "cards|Stat Cards|rectangle.grid.2x2",
+                                  "buttons|Button Grid|square.grid.3x2",
+                                  "pushed|Pushed Values|arrow.down.to.line", "blank|Blank|doc"));
+}
+
+TEST(ScreenTemplate, EveryTemplateReadsWithoutAnyFinding) {
+    for (const auto& t : ScreenTemplate::all()) {
+        SCOPED_TRACE(t.id);
+        const auto result = ScreenParser::parse(t.json, t.id, t.id + ".json");
+        EXPECT_TRUE(result.screen);
+        for (const auto& issue : result.issues) ADD_FAILURE() << issue.text();
+        EXPECT_TRUE(t.json.ends_with("\n}\n"));
+    }
+}
+
+TEST(ScreenTemplate, PushedTextByteForByte) {
+    const std::string expected =
+        "{\n"
+        "  \"title\": \"Pushed\",\n"
+        "  \"header\": \"Pushed\",\n"
+        "  \"grid\": { \"cols\": 1, \"rows\": [96, 64, 48] },\n"
+        "  \"sources\": {\n"
+        "    \"status\": { \"push\": \"build.status\", \"expires\": 3600 },\n"
+        "    \"note\":   { \"push\": \"build.note\" }\n"
+        "  },\n"
+        "  \"widgets\": [\n"
+        "    { \"type\": \"card\", \"at\": [0, 0], \"caption\": \"STATUS\", \"value\": "
+        "\"{{status}}\",\n"
+        "      \"color\": [ { \"is\": \"passing\", \"color\": \"up\" }, { \"is\": \"failing\", "
+        "\"color\": \"down\" } ] },\n"
+        "    { \"type\": \"card\", \"at\": [0, 1], \"caption\": \"NOTE\", \"value\": \"{{note}}\", "
+        "\"size\": 18, \"align\": \"left\" },\n"
+        "    { \"type\": \"text\", \"at\": [0, 2], \"text\": \"tarn set build.status passing\", "
+        "\"color\": \"text-dim\" },\n"
+        "    { \"type\": \"text\", \"at\": [0, 2], \"valign\": \"bottom\", \"text\": \"tarn set "
+        "build.note hello\", \"color\": \"text-dim\" }\n"
+        "  ]\n"
+        "}\n";
+    EXPECT_EQ(ScreenTemplate::all()[3].json, expected);
+}
+
+TEST(ScreenTemplate, SourceBracesStandInOneColumn) {
+    for (const auto& t : ScreenTemplate::all()) {
+        SCOPED_TRACE(t.id);
+        const auto start = t.json.find("  \"sources\": {\n");
+        if (start == std::string::npos) continue;
+        const auto end = t.json.find("\n  },", start);
+        std::set<size_t> columns;
+        size_t longest = 0;
+        for (size_t at = t.json.find('\n', start) + 1; at < end; at = t.json.find('\n', at) + 1) {
+            const std::string line = t.json.substr(at, t.json.find('\n', at) - at);
+            columns.insert(line.find('{'));
+            longest = std::max(longest, line.find(':') + 1);
+        }
+        EXPECT_THAT(columns, ElementsAre(longest + 1));
+    }
+}
+
+struct NameCase {
+    const char* base;
+    std::vector<std::string> existing;
+    const char* expected;
+};
+
+TEST(ScreenTemplate, UniqueNameSkipsStemsInAnyCase) {
+    const NameCase cases[] = {
+        {"cards", {}, "cards"},
+        {"cards", {"Cards.json"}, "cards-2"},
+        {"cards", {"cards.json", "cards-2.JSON"}, "cards-3"},
+        {"System", {"system.json"}, "System-2"},
+        {"screen", {"screen.json.json"}, "screen"},
+        {"cards", {"cards.png"}, "cards"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        EXPECT_EQ(ScreenTemplate::uniqueName(c.base, c.existing), c.expected);
+    }
+}
+
+// Runs a command through /bin/sh: its exit status and what it printed.
+std::pair<int, std::string> run(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    return {pclose(pipe), output};
+}
+
+TEST(ScreenTemplate, EveryShellCommandPrintsAValueOnThisSystem) {
+    int commands = 0;
+    for (const auto& t : ScreenTemplate::all()) {
+        const auto screen = ScreenParser::parse(t.json, t.id, t.id + ".json").screen;
+        ASSERT_TRUE(screen);
+        for (const auto& source : screen->sources) {
+            const auto* shell = std::get_if<CustomScreen::DataSource::Shell>(&source.kind);
+            if (!shell) continue;
+            SCOPED_TRACE(t.id + " " + source.key + ": " + shell->command);
+            const auto [status, output] = run(shell->command);
+            EXPECT_EQ(status, 0);
+            EXPECT_FALSE(output.empty() || output == "\n") << output;
+            EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+            ++commands;
+        }
+    }
+    EXPECT_EQ(commands, 10);
+}
+
+}  // namespace
+}  // namespace tarn
