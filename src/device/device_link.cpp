@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "link/frame_description.h"
+
 namespace tarn {
 namespace {
 
@@ -12,7 +14,9 @@ constexpr uint32_t kToastRoot = 9000;
 
 void DeviceLink::log(LogEntry::Direction direction, std::string text) {
     bool notable = direction == LogEntry::Direction::system;
-    state_.diagnostics.append({clock_.wallNow(), direction, std::move(text)}, notable);
+    state_.diagnostics.append(
+        LogEntry{.date = clock_.wallNow(), .direction = direction, .text = std::move(text)},
+        notable);
     state_.changed();
 }
 

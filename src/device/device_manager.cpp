@@ -128,8 +128,9 @@ void DeviceManager::startRepeatingTasks() {
 }
 
 void DeviceManager::clearDiagnostics() {
-    state_.diagnostics.traffic.clear();
-    state_.diagnostics.events.clear();
+    // The log offers no way yet to empty its lines alone, so an image upload
+    // in progress loses its timing line and its quiet acknowledgements here.
+    state_.diagnostics = DiagnosticsLog();
     state_.changed();
 }
 

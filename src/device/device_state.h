@@ -13,9 +13,9 @@
 #include "base/scheduler.h"
 #include "base/signal.h"
 #include "device/device_paging.h"
-#include "device/diagnostics_stand_in.h"
 #include "device/frame_port.h"
 #include "info/screensaver_state.h"
+#include "link/diagnostics_log.h"
 #include "link/frame.h"
 
 namespace tarn {

@@ -167,11 +167,11 @@ TEST_F(DeviceManagerTest, SystemLinesAreAlsoEventsAndClearingEmptiesBoth) {
     EXPECT_THAT(trafficLines(),
                 ElementsAre("from the device", "to the device", "Tarn disconnected"));
     EXPECT_THAT(systemLines(), ElementsAre("Tarn disconnected"));
-    EXPECT_EQ(manager().diagnostics().traffic[0].date, services.scheduler.wallNow());
+    EXPECT_EQ(manager().diagnostics().traffic()[0].date, services.scheduler.wallNow());
 
     manager().clearDiagnostics();
-    EXPECT_THAT(manager().diagnostics().traffic, IsEmpty());
-    EXPECT_THAT(manager().diagnostics().events, IsEmpty());
+    EXPECT_THAT(manager().diagnostics().traffic(), IsEmpty());
+    EXPECT_THAT(manager().diagnostics().events(), IsEmpty());
 }
 
 TEST_F(DeviceManagerTest, ServicesReachTheManagerOnlyWhileItLives) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "link/frame_description.h"
 #include "support/fake_device_services.h"
 
 namespace tarn {
@@ -26,13 +27,13 @@ protected:
         return raw;
     }
 
-    std::vector<std::string> lines(const std::vector<LogEntry>& entries) const {
+    std::vector<std::string> lines(const std::deque<LogEntry>& entries) const {
         std::vector<std::string> out;
         for (const auto& e : entries) out.push_back(e.text);
         return out;
     }
-    std::vector<std::string> systemLines() { return lines(manager().diagnostics().events); }
-    std::vector<std::string> trafficLines() { return lines(manager().diagnostics().traffic); }
+    std::vector<std::string> systemLines() { return lines(manager().diagnostics().events()); }
+    std::vector<std::string> trafficLines() { return lines(manager().diagnostics().traffic()); }
 
     FakeDeviceServices services;
     std::unique_ptr<DeviceManager> manager_;

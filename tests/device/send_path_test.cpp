@@ -139,7 +139,7 @@ TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
               (std::vector<Frame>{Frame{20, PingPayload{20}}, Frame{21, PingPayload{21}},
                                   Frame{22, PingPayload{22}}}));
     EXPECT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{20, 21, 22}));
-    EXPECT_THAT(manager().diagnostics().traffic, IsEmpty());
+    EXPECT_THAT(manager().diagnostics().traffic(), IsEmpty());
 
     // A ping's acknowledgement is swallowed and releases nothing.
     EXPECT_TRUE(manager().link().takeHeartbeatAck(21));
