@@ -1,10 +1,10 @@
 #include "media/artwork_service.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+
+#include "link/crc32.h"
 
 namespace tarn {
 
@@ -40,10 +40,7 @@ std::vector<Frame> ArtworkService::encode(std::span<const uint8_t> bytes,
                   AssetChunkPayload{image.assetID, static_cast<uint32_t>(offset),
                                     std::vector<uint8_t>(chunk.begin(), chunk.end())}});
     }
-    uLong crc = crc32(0L, Z_NULL, 0);
-    if (!bytes.empty()) crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
-    frames.push_back(
-        Frame{sequences[next], AssetEndPayload{image.assetID, static_cast<uint32_t>(crc)}});
+    frames.push_back(Frame{sequences[next], AssetEndPayload{image.assetID, crc32(bytes)}});
     return frames;
 }
 
