@@ -1,0 +1,116 @@
+#include "pages/clock_pages.h"
+
+#include <string_view>
+#include <vector>
+
+#include "pages/page_vocabulary.h"
+#include "pages/screen_builder.h"
+
+namespace tarn::ScreenBuilder {
+namespace {
+
+using namespace PropKey;
+
+struct LabelSpec {
+    uint32_t id;
+    uint32_t parent;
+    uint16_t index;
+    int x, y, w, h;
+    uint32_t color;
+    int size;
+};
+
+void addLabel(std::vector<PatchOp>& ops, const LabelSpec& s, std::string text) {
+    ops.push_back(PatchOp::create(s.id, std::string(NodeKind::label), s.parent, s.index));
+    ops.push_back(
+        PatchOp::setProps(s.id, {intProp(x, s.x), intProp(y, s.y), intProp(w, s.w), intProp(h, s.h),
+                                 colorProp(textColor, s.color), intProp(fontSize, s.size)}));
+    ops.push_back(PatchOp::setText(s.id, std::move(text)));
+}
+
+Frame patchFrame(uint16_t seq, std::vector<PatchOp> ops) {
+    return Frame{seq, PatchPayload{std::move(ops)}};
+}
+
+}  // namespace
+
+std::string timeText(WallTime date, const DateLocale& where) {
+    return timeFormatter().format(date, where);
+}
+
+std::string dateText(WallTime date, const DateLocale& where) {
+    return dateFormatter().formatUpperCased(date, where);
+}
+
+std::string idleNoteText(int minutes) {
+    return "IDLE " + std::to_string(minutes) + "M";
+}
+
+std::optional<uint32_t> clockNodeID(const DeviceScreen& screen) {
+    switch (screen.kind()) {
+        case DeviceScreen::Kind::home:
+            return 101;
+        case DeviceScreen::Kind::stocks:
+            return 601;
+        case DeviceScreen::Kind::calculator:
+            return 405;
+        case DeviceScreen::Kind::nowPlaying:
+            return 810;
+        case DeviceScreen::Kind::call:
+            return 1503;
+        case DeviceScreen::Kind::custom:
+            return 901;
+        case DeviceScreen::Kind::screensaver:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+Frame screensaverPage(uint16_t seq, WallTime date, const DateLocale& where) {
+    auto ops = pageFrameOps();
+    const uint32_t photo = NodeId::screensaverPhoto;
+    const uint32_t band = NodeId::screensaverBand;
+    ops.push_back(PatchOp::create(photo, std::string(NodeKind::image), NodeId::pageRoot, 0));
+    ops.push_back(PatchOp::setProps(
+        photo, {intProp(x, 0), intProp(y, 0), intProp(w, kPanelWidth), intProp(h, kPanelHeight),
+                intProp(assetId, screensaverPhotoAsset)}));
+    ops.push_back(PatchOp::create(band, std::string(NodeKind::cont), NodeId::pageRoot, 1));
+    ops.push_back(PatchOp::setProps(
+        band, {intProp(x, 0), intProp(y, 238), intProp(w, kPanelWidth), intProp(h, 82),
+               colorProp(bg, Palette::bg), colorProp(borderColor, Palette::border),
+               intProp(borderWidth, 1), intProp(radius, 0)}));
+    addLabel(ops, {NodeId::clockTime, band, 0, 16, 8, 190, 42, Palette::text, 34},
+             timeText(date, where));
+    addLabel(ops, {NodeId::clockDate, band, 1, 16, 50, 260, 20, Palette::textDim, 14},
+             dateText(date, where));
+    addLabel(ops, {NodeId::screensaverWakeHint, band, 2, 352, 50, 116, 20, Palette::accent, 14},
+             std::string(wakeHintText));
+    return patchFrame(seq, std::move(ops));
+}
+
+Frame idlePage(uint16_t seq, WallTime date, int idleMinutes, const DateLocale& where) {
+    auto ops = pageFrameOps();
+    const uint32_t page = NodeId::pageRoot;
+    addLabel(ops, {NodeId::clockTime, page, 0, 160, 88, 200, 48, Palette::text, 34},
+             timeText(date, where));
+    addLabel(ops, {NodeId::clockDate, page, 1, 158, 144, 250, 28, Palette::textDim, 18},
+             dateText(date, where));
+    addLabel(ops, {NodeId::idleNote, page, 2, 12, 294, 180, 18, Palette::textMute, 14},
+             idleNoteText(idleMinutes));
+    addLabel(ops, {NodeId::idleWakeHint, page, 3, 352, 294, 116, 18, Palette::accent, 14},
+             std::string(wakeHintText));
+    return patchFrame(seq, std::move(ops));
+}
+
+Frame screensaverClockFrame(uint16_t seq, WallTime date, const DateLocale& where) {
+    return patchFrame(seq, {PatchOp::setText(NodeId::clockTime, timeText(date, where)),
+                            PatchOp::setText(NodeId::clockDate, dateText(date, where))});
+}
+
+Frame clockFrame(const DeviceScreen& screen, uint16_t seq, WallTime date, const DateLocale& where) {
+    auto id = clockNodeID(screen);
+    if (!id) return screensaverClockFrame(seq, date, where);
+    return patchFrame(seq, {PatchOp::setText(*id, timeText(date, where))});
+}
+
+}  // namespace tarn::ScreenBuilder

@@ -1,0 +1,124 @@
+#include "pages/clock_pages.h"
+
+#include <gtest/gtest.h>
+
+#include "emulator/node_tree.h"
+#include "pages/page_vocabulary.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono;
+
+const DateLocale kNewYork{"en_US", "America/New_York"};
+// Tuesday 2 January 2024, 20:04:30 UTC: 3:04 PM in New York.
+const WallTime kDate = WallTime(seconds(1704225870));
+
+const std::vector<PatchOp>& opsOf(const Frame& frame) {
+    return std::get<PatchPayload>(frame.p).ops;
+}
+
+NodeTree applied(const Frame& frame) {
+    NodeTree tree;
+    for (const auto& op : opsOf(frame)) {
+        auto refusal = tree.apply(op);
+        EXPECT_EQ(refusal, std::nullopt);
+    }
+    return tree;
+}
+
+TEST(ClockTexts, FollowTheLocaleAndZone) {
+    struct Case {
+        DateLocale where;
+        const char* time;
+        const char* date;
+    };
+    const Case kCases[] = {
+        {kNewYork, "3:04 PM", "TUESDAY, JAN 2"},
+        {{"en_US", "Asia/Tokyo"}, "5:04 AM", "WEDNESDAY, JAN 3"},
+        {{"de_DE", "Europe/Berlin"}, "9:04 PM", "DIENSTAG, JAN. 2"},
+        {{"tr_TR", "Europe/Istanbul"}, "11:04 \u00D6S", "SALI, OCA 2"},  // Turkish capitals
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ScreenBuilder::timeText(kDate, c.where), c.time) << c.where.locale;
+        EXPECT_EQ(ScreenBuilder::dateText(kDate, c.where), c.date) << c.where.locale;
+    }
+    EXPECT_EQ(ScreenBuilder::idleNoteText(1), "IDLE 1M");
+    EXPECT_EQ(ScreenBuilder::idleNoteText(10), "IDLE 10M");
+}
+
+TEST(IdlePage, BuildsTheWholePageInOneFrame) {
+    const Frame frame = ScreenBuilder::idlePage(12, kDate, 5, kNewYork);
+    EXPECT_EQ(frame.q, 12);
+    const auto& ops = opsOf(frame);
+    ASSERT_EQ(ops.size(), 15u);
+    EXPECT_EQ(ops[0], PatchOp::setProps(0, {colorProp("bg", 0x0A0B0C)}));
+    EXPECT_EQ(ops[3], PatchOp::create(701, "label", 100, 0));
+    EXPECT_EQ(ops[4],
+              PatchOp::setProps(
+                  701, {intProp("x", 160), intProp("y", 88), intProp("w", 200), intProp("h", 48),
+                        colorProp("textColor", 0xF2F4F6), intProp("fontSize", 34)}));
+    EXPECT_EQ(ops[10],
+              PatchOp::setProps(
+                  704, {intProp("x", 12), intProp("y", 294), intProp("w", 180), intProp("h", 18),
+                        colorProp("textColor", 0x6B747E), intProp("fontSize", 14)}));
+
+    NodeTree tree = applied(frame);
+    EXPECT_EQ(tree.find(100)->children, (std::vector<uint32_t>{701, 702, 704, 705}));
+    EXPECT_EQ(tree.find(701)->text, "3:04 PM");
+    EXPECT_EQ(tree.find(702)->text, "TUESDAY, JAN 2");
+    EXPECT_EQ(tree.find(702)->props.at("fontSize"), PropValue::int32(18));
+    EXPECT_EQ(tree.find(704)->text, "IDLE 5M");
+    EXPECT_EQ(tree.find(705)->text, "TAP TO WAKE");
+    EXPECT_EQ(tree.find(705)->props.at("textColor"), PropValue::color(0xFFB020));
+}
+
+TEST(ScreensaverPage, PutsTheClockBandOverThePhoto) {
+    const Frame frame = ScreenBuilder::screensaverPage(3, kDate, kNewYork);
+    const auto& ops = opsOf(frame);
+    ASSERT_EQ(ops.size(), 16u);
+    EXPECT_EQ(ops[4], PatchOp::setProps(706, {intProp("x", 0), intProp("y", 0), intProp("w", 480),
+                                              intProp("h", 320), intProp("assetId", 2)}));
+    EXPECT_EQ(ops[6], PatchOp::setProps(707, {intProp("x", 0), intProp("y", 238), intProp("w", 480),
+                                              intProp("h", 82), colorProp("bg", 0x0A0B0C),
+                                              colorProp("borderColor", 0x2A2E34),
+                                              intProp("borderWidth", 1), intProp("radius", 0)}));
+
+    NodeTree tree = applied(frame);
+    EXPECT_EQ(tree.find(100)->children, (std::vector<uint32_t>{706, 707}));
+    EXPECT_EQ(tree.find(707)->children, (std::vector<uint32_t>{701, 702, 708}));
+    EXPECT_EQ(tree.find(706)->kind, "image");
+    EXPECT_FALSE(tree.find(706)->props.contains("hidden"));
+    EXPECT_EQ(tree.find(701)->props.at("fontSize"), PropValue::int32(34));
+    EXPECT_EQ(tree.find(702)->text, "TUESDAY, JAN 2");
+    EXPECT_EQ(tree.find(708)->text, "TAP TO WAKE");
+}
+
+TEST(ClockFrame, TargetsTheShownPagesClock) {
+    struct Case {
+        DeviceScreen screen;
+        uint32_t clockID;
+    };
+    const Case kCases[] = {
+        {DeviceScreen::home(), 101},       {DeviceScreen::stocks(), 601},
+        {DeviceScreen::calculator(), 405}, {DeviceScreen::nowPlaying(), 810},
+        {DeviceScreen::call(), 1503},      {DeviceScreen::custom("anything"), 901},
+    };
+    for (const auto& c : kCases) {
+        const Frame frame = ScreenBuilder::clockFrame(c.screen, 9, kDate, kNewYork);
+        EXPECT_EQ(frame, (Frame{9, PatchPayload{{PatchOp::setText(c.clockID, "3:04 PM")}}}))
+            << c.screen.key();
+    }
+    const Frame overlay{9, PatchPayload{{PatchOp::setText(701, "3:04 PM"),
+                                         PatchOp::setText(702, "TUESDAY, JAN 2")}}};
+    EXPECT_EQ(ScreenBuilder::clockFrame(DeviceScreen::screensaver(), 9, kDate, kNewYork), overlay);
+    EXPECT_EQ(ScreenBuilder::screensaverClockFrame(9, kDate, kNewYork), overlay);
+
+    // The overlay's clock frame applies to the page it belongs to.
+    NodeTree tree = applied(ScreenBuilder::screensaverPage(3, kDate - hours(30), kNewYork));
+    for (const auto& op : opsOf(overlay)) EXPECT_EQ(tree.apply(op), std::nullopt);
+    EXPECT_EQ(tree.find(702)->text, "TUESDAY, JAN 2");
+}
+
+}  // namespace
+}  // namespace tarn
