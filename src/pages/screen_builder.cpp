@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "link/cobs.h"
 #include "pages/device_icon.h"
 #include "pages/device_text_folding.h"
 #include "pages/montserrat_metrics.h"
@@ -13,24 +14,9 @@ namespace {
 
 constexpr int kStatusBarFontSize = 14;
 
-// Bytes of the COBS encoding of the data plus the 0x00 delimiter: one code
-// byte per block, a block ending at each zero and after 254 non-zero bytes.
-size_t cobsFramedLength(std::span<const uint8_t> data) {
-    size_t length = 1;  // the first block's code byte
-    size_t run = 0;
-    for (uint8_t byte : data) {
-        if (byte == 0) {
-            ++length;
-            run = 0;
-        } else {
-            ++length;
-            if (++run == 254) {
-                ++length;
-                run = 0;
-            }
-        }
-    }
-    return length + 1;
+// On the wire a frame is its COBS encoding followed by the 0x00 delimiter.
+size_t framedLength(std::span<const uint8_t> encoded) {
+    return Cobs::encode(encoded).size() + 1;
 }
 
 bool isTrimmable(const std::string& character) {
@@ -108,7 +94,7 @@ std::optional<size_t> framedPatchSize(std::span<const PatchOp> ops) {
     const Frame frame{0, PatchPayload{{ops.begin(), ops.end()}}};
     auto bytes = frame.encode();
     if (!bytes) return std::nullopt;
-    return cobsFramedLength(*bytes);
+    return framedLength(*bytes);
 }
 
 std::vector<std::vector<PatchOp>> patchBatches(std::span<const PatchOp> ops) {
@@ -123,7 +109,7 @@ std::vector<std::vector<PatchOp>> patchBatches(std::span<const PatchOp> ops) {
         bool fits = false;
         if (current.size() <= maxOpsPerBatch) {
             auto bytes = candidate.encode();
-            fits = bytes && cobsFramedLength(*bytes) <= maxFramedBytesPerBatch;
+            fits = bytes && framedLength(*bytes) <= maxFramedBytesPerBatch;
         }
         if (!fits) {
             current.pop_back();
