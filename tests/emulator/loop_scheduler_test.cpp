@@ -15,7 +15,7 @@ TEST(LoopScheduler, RunsPostedWorkAndDueTasksOnTheLoopThread) {
     std::vector<std::string> ran;
     EXPECT_EQ(loop.runDue(), std::nullopt);
 
-    auto later = loop.after(30ms, [&] { ran.push_back("later"); });
+    auto later = loop.after(300ms, [&] { ran.push_back("later"); });
     auto sooner = loop.after(10ms, [&] { ran.push_back("sooner"); });
     auto cancelled = loop.after(5ms, [&] { ran.push_back("cancelled"); });
     cancelled.cancel();

@@ -1,0 +1,138 @@
+#pragma once
+// The device's side of the link, without the line itself: bytes from the app
+// go in through receive(), bytes for the app come out through transmit. It
+// greets with hello when the app opens the line, acknowledges every app frame
+// (unless told to delay, withhold or refuse chosen ones), keeps the node tree
+// of each page slot and refuses operations a real device would refuse (a
+// refused frame is still acknowledged afterwards), assembles image assets,
+// and records what it receives with the time. Confined to its scheduler's
+// thread.
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/scheduler.h"
+#include "emulator/image_assets.h"
+#include "emulator/node_tree.h"
+#include "link/frame.h"
+#include "link/frame_parser.h"
+
+namespace tarn {
+
+struct EmulatorOptions {
+    std::string firmware = "0.6.1";
+    uint16_t protocolVersion = TarnUSB::protocolVersion;
+    uint16_t panelWidth = 480;
+    uint16_t panelHeight = 320;
+    uint32_t psram = 4 * 1024 * 1024;
+    NodeTree::Limits limits;
+    // Send hello each time the app opens the line, as the device does when
+    // the host raises DTR.
+    bool helloOnOpen = true;
+};
+
+class EmulatedDevice {
+public:
+    struct Record {
+        MonoTime at;
+        Frame frame;
+    };
+    using FrameFilter = std::function<bool(const Frame&)>;
+    static constexpr int kAlways = -1;
+
+    EmulatedDevice(Scheduler& scheduler, EmulatorOptions options = {});
+    EmulatedDevice(const EmulatedDevice&) = delete;
+    EmulatedDevice& operator=(const EmulatedDevice&) = delete;
+
+    // Bytes toward the app.
+    std::function<void(std::vector<uint8_t>)> transmit;
+    // Told of every frame received and every piece dropped, for printing.
+    std::function<void(const Record&)> onReceived;
+    std::function<void(const std::string&)> onDropped;
+    std::function<void(bool open)> onLine;
+
+    // The line: the app opened or closed its end.
+    void lineOpened();
+    void lineClosed();
+    bool lineOpen() const { return lineOpen_; }
+    // Bytes the app wrote.
+    void receive(std::span<const uint8_t> bytes);
+    // A restart: node trees, image assets and pending acknowledgements are
+    // lost; what was recorded stays.
+    void reboot();
+
+    // Frames of the device, each with the device's next sequence number.
+    void sendHello();
+    void sendTouch(uint16_t x, uint16_t y, TouchPhase phase);
+    void tap(uint16_t x, uint16_t y);
+    void sendButton(uint16_t id, ButtonPhase phase);
+    void sendLog(DeviceLogLevel level, std::string text);
+    void sendPayload(Frame::Payload payload);
+    // Raw bytes on the line, such as noise or a damaged frame.
+    void sendGarbage(std::span<const uint8_t> bytes);
+
+    // How app frames matching the filter are answered, for the next `times`
+    // matches (or always). The first rule that matches applies.
+    void delayAcks(FrameFilter which, Duration delay, int times = kAlways);
+    void withholdAcks(FrameFilter which, int times = kAlways);
+    void refuse(FrameFilter which, std::string reason, int times = kAlways);
+    void clearAckRules();
+    // Sends the acknowledgements withheld so far.
+    void releaseWithheldAcks();
+    static FrameFilter ofType(MessageType type);
+    static FrameFilter anyFrame();
+
+    // What came in: every frame, the HID reports alone, the pieces dropped.
+    const std::vector<Record>& received() const { return received_; }
+    std::vector<Frame> received(MessageType type) const;
+    const std::vector<Record>& hidReports() const { return hidReports_; }
+    const std::vector<std::string>& dropped() const { return dropped_; }
+    // What went out, as frames (garbage is not listed).
+    const std::vector<Frame>& sent() const { return sent_; }
+    std::vector<Frame> sent(MessageType type) const;
+
+    const NodeTree& tree(PageSlot slot) const { return trees_[rawValue(slot)]; }
+    const ImageAssets& assets() const { return assets_; }
+    const EmulatorOptions& options() const { return options_; }
+
+private:
+    enum class AckMode { delay, withhold, refuse };
+    struct AckRule {
+        FrameFilter which;
+        AckMode mode;
+        Duration delay{};
+        std::string reason;
+        int times = kAlways;
+    };
+    struct Refusal {
+        uint16_t index = 0;
+        std::string reason;
+    };
+
+    void handle(const Frame& frame);
+    std::optional<Refusal> apply(const Frame& frame);
+    std::optional<Refusal> applyOps(PageSlot slot, const std::vector<PatchOp>& ops);
+    void sendRejected(uint16_t seq, const Refusal& refusal);
+    void sendAck(uint16_t seq);
+    void write(const Frame& frame);
+
+    Scheduler& scheduler_;
+    EmulatorOptions options_;
+    FrameParser parser_;
+    bool lineOpen_ = false;
+    uint16_t nextSequence_ = 1;
+    std::array<NodeTree, 6> trees_;
+    ImageAssets assets_;
+    std::vector<AckRule> rules_;
+    std::vector<uint16_t> withheld_;
+    std::vector<TaskHandle> delayed_;
+    std::vector<Record> received_;
+    std::vector<Record> hidReports_;
+    std::vector<std::string> dropped_;
+    std::vector<Frame> sent_;
+};
+
+}  // namespace tarn
