@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "firmware/firmware_version.h"
+#include "pages/device_chrome.h"
+
 namespace tarn {
 
 void DevicePaging::forgetGrids() {
@@ -69,6 +72,19 @@ std::optional<int> DevicePaging::gridSwipe(int dx, int dy) {
     const long long ady = std::llabs(static_cast<long long>(dy));
     if (ady < 60 || adx >= ady) return std::nullopt;
     return dy < 0 ? 1 : -1;
+}
+
+DevicePaging::Abilities DevicePaging::abilitiesOf(const HelloPayload& hello) {
+    static const auto paging = *parseFirmwareVersion(minimumFirmware);
+    static const auto chrome = *parseFirmwareVersion(DeviceChrome::minimumFirmware);
+    static const auto grids = *parseFirmwareVersion(gridsMinimumFirmware);
+    Abilities out;
+    const auto version = parseFirmwareVersion(hello.fw);
+    if (!version || hello.pv != TarnUSB::protocolVersion) return out;
+    out.paging = !firmwareVersionLess(*version, paging);
+    out.chrome = out.paging && !firmwareVersionLess(*version, chrome);
+    out.grids = out.chrome && !firmwareVersionLess(*version, grids);
+    return out;
 }
 
 }  // namespace tarn

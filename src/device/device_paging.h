@@ -64,6 +64,18 @@ struct DevicePaging {
     // sideways; none otherwise.
     static std::optional<int> gridSwipe(int dx, int dy);
 
+    // What a device that said this hello does itself, each ability needing
+    // the one before: paging (protocol version 1, firmware 0.3.0), the chrome
+    // (0.5.0) and the key grids (0.6.0). A version that cannot be read turns
+    // nothing on.
+    struct Abilities {
+        bool paging = false;
+        bool chrome = false;
+        bool grids = false;
+        bool operator==(const Abilities&) const = default;
+    };
+    static Abilities abilitiesOf(const HelloPayload& hello);
+
     bool operator==(const DevicePaging&) const = default;
 
 private:

@@ -17,6 +17,9 @@
 #include "info/screensaver_state.h"
 #include "link/diagnostics_log.h"
 #include "link/frame.h"
+#include "pages/device_chrome.h"
+#include "pages/device_clock.h"
+#include "pages/device_screen.h"
 
 namespace tarn {
 
@@ -67,6 +70,12 @@ struct DeviceState {
 
     DiagnosticsLog diagnostics;
     DevicePaging paging;
+
+    // The page the device shows (or is about to), and the one the screensaver returns to.
+    DeviceScreen activeScreen = DeviceScreen::home();
+    DeviceScreen lastInteractiveScreen = DeviceScreen::home();
+    DeviceChrome chrome;
+    DeviceClock clock;
 
     // Display settings.
     int backlightLevel = 100;

@@ -148,5 +148,22 @@ TEST(DevicePaging, TurnsGridsOnVerticalDrags) {
     for (const auto& c : kCases) EXPECT_EQ(P::gridSwipe(c.dx, c.dy), c.step) << c.dx << "," << c.dy;
 }
 
+TEST(DevicePaging, TurnsOnWhatTheFirmwareCanDo) {
+    struct Case {
+        const char* fw;
+        uint16_t pv;
+        P::Abilities abilities;
+    };
+    const Case kCases[] = {
+        {"0.2.9", 1, {false, false, false}}, {"0.3.0", 1, {true, false, false}},
+        {"0.4.9", 1, {true, false, false}},  {"0.5", 1, {true, true, false}},
+        {"0.5.0", 1, {true, true, false}},   {"v0.6.0", 1, {true, true, true}},
+        {"0.10.0", 1, {true, true, true}},   {"0.6.1", 2, {false, false, false}},
+        {"dev", 1, {false, false, false}},   {"", 1, {false, false, false}},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(P::abilitiesOf(HelloPayload{c.fw, c.pv, 480, 320, 0}), c.abilities) << c.fw;
+}
+
 }  // namespace
 }  // namespace tarn

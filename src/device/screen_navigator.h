@@ -1,0 +1,68 @@
+#pragma once
+// Which page the device shows on the user's behalf: the catalogue offered in
+// menus, the swipe order, titles, and the operations that change the active
+// screen (show, showHome, dismissScreensaver and, once per connection,
+// showInitialScreen). Each change ends in a redraw. A request that is not
+// allowed (the same screen, the Mac locked with the screensaver on lock, a
+// custom screen that is missing or unapproved) is ignored without a word.
+// Main thread only; a collaborator of the device manager over its state.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/scheduler.h"
+#include "base/settings.h"
+#include "device/device_state.h"
+#include "pages/page_indicator.h"
+
+namespace tarn {
+
+class ScreenNavigator {
+public:
+    // A custom screen that needs no approval or whose approval is current.
+    struct ApprovedScreen {
+        std::string id;
+        std::string title;
+    };
+    struct Sources {
+        // In the custom screen store's file order.
+        std::function<std::vector<ApprovedScreen>()> approvedScreens;
+        std::function<bool()> inCall;
+        // Redraws the device's page.
+        std::function<void()> refreshScreen;
+    };
+
+    // The stored start screen's key.
+    static constexpr std::string_view initialScreenKey = "initialScreen";
+
+    ScreenNavigator(DeviceState& state, const Clock& clock, const Settings& settings,
+                    Sources sources)
+        : state_(state), clock_(clock), settings_(settings), sources_(std::move(sources)) {}
+
+    std::vector<DeviceScreen> screenChoices() const;
+    std::vector<DeviceScreen> screenOrder() const;
+    std::string screenTitle(const DeviceScreen& screen) const;
+    // The dots of the page on show; the device draws them while the chrome is on.
+    PageIndicator pageIndicator() const;
+
+    void show(const DeviceScreen& screen);
+    // Redraws even when home is already on show.
+    void showHome();
+    void dismissScreensaver();
+    // After a successful hello: the stored start screen when the order holds it
+    // (letter case aside), else home; the screensaver instead while the Mac is
+    // locked with the screensaver on lock or when that is what is stored.
+    void showInitialScreen();
+
+private:
+    bool lockedWithScreensaver() const;
+    std::vector<std::string> approvedIDs() const;
+    void stampInteraction();
+
+    DeviceState& state_;
+    const Clock& clock_;
+    const Settings& settings_;
+    Sources sources_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,154 @@
+#include "device/screen_navigator.h"
+
+#include <gtest/gtest.h>
+
+#include "base/settings.h"
+#include "support/manual_scheduler.h"
+
+namespace tarn {
+
+void PrintTo(const DeviceScreen& screen, std::ostream* out) {
+    *out << screen.key();
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using S = DeviceScreen;
+
+class ScreenNavigatorTest : public ::testing::Test {
+protected:
+    ScreenNavigator navigator{
+        state,
+        clock,
+        settings,
+        {[this] { return approved; }, [this] { return inCall; }, [this] { ++refreshes; }}};
+
+    void lockWithScreensaverOnLock() {
+        state.screensaver.startsWhenMacLocks = true;
+        state.screensaver.isMacLocked = true;
+    }
+
+    DeviceState state;
+    ManualScheduler clock;
+    MemorySettings settings;
+    std::vector<ScreenNavigator::ApprovedScreen> approved{{"weather", "Weather"},
+                                                          {"clock", "Weather"}};
+    bool inCall = false;
+    int refreshes = 0;
+};
+
+TEST_F(ScreenNavigatorTest, ListsChoicesOrderAndTitles) {
+    EXPECT_EQ(
+        navigator.screenChoices(),
+        (std::vector<DeviceScreen>{S::home(), S::stocks(), S::calculator(), S::nowPlaying(),
+                                   S::screensaver(), S::custom("weather"), S::custom("clock")}));
+    inCall = true;
+    EXPECT_EQ(
+        navigator.screenOrder(),
+        (std::vector<DeviceScreen>{S::home(), S::call(), S::stocks(), S::calculator(),
+                                   S::nowPlaying(), S::custom("weather"), S::custom("clock")}));
+    EXPECT_EQ(navigator.screenChoices().size(), 7u);  // never the call page
+    EXPECT_EQ(navigator.screenTitle(S::custom("clock")), "Weather");
+    EXPECT_EQ(navigator.screenTitle(S::custom("gone")), "gone");
+    EXPECT_EQ(navigator.screenTitle(S::nowPlaying()), "Now Playing");
+
+    state.activeScreen = S::custom("clock");
+    state.chrome.isOn = true;
+    EXPECT_EQ(navigator.pageIndicator(), (PageIndicator{7, 6, true}));
+    state.activeScreen = S::screensaver();
+    EXPECT_EQ(navigator.pageIndicator(), (PageIndicator{7, std::nullopt, true}));
+}
+
+TEST_F(ScreenNavigatorTest, ShowsAllowedScreensOnly) {
+    clock.shiftWallClock(10s);
+    navigator.show(S::home());  // already active
+    navigator.show(S::custom("missing"));
+    approved.pop_back();
+    navigator.show(S::custom("clock"));  // no longer approved
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(state.lastInteractiveScreen, S::home());
+    EXPECT_NE(state.screensaver.lastInteraction, clock.wallNow());
+
+    navigator.show(S::custom("weather"));
+    EXPECT_EQ(state.activeScreen, S::custom("weather"));
+    EXPECT_EQ(state.lastInteractiveScreen, S::custom("weather"));
+    EXPECT_EQ(state.screensaver.lastInteraction, clock.wallNow());
+    EXPECT_EQ(refreshes, 1);
+
+    // The screensaver leaves the screen to come back to alone.
+    clock.shiftWallClock(10s);
+    navigator.show(S::screensaver());
+    EXPECT_EQ(state.activeScreen, S::screensaver());
+    EXPECT_EQ(state.lastInteractiveScreen, S::custom("weather"));
+    EXPECT_NE(state.screensaver.lastInteraction, clock.wallNow());
+    navigator.dismissScreensaver();
+    EXPECT_EQ(state.activeScreen, S::custom("weather"));
+    EXPECT_EQ(state.screensaver.lastInteraction, clock.wallNow());
+    navigator.dismissScreensaver();  // not on the screensaver
+    EXPECT_EQ(refreshes, 3);
+}
+
+TEST_F(ScreenNavigatorTest, StaysOnTheScreensaverWhileLockedButRecordsHome) {
+    navigator.show(S::screensaver());
+    lockWithScreensaverOnLock();
+    navigator.show(S::stocks());
+    navigator.dismissScreensaver();
+    EXPECT_EQ(state.activeScreen, S::screensaver());
+    EXPECT_EQ(refreshes, 1);
+
+    state.lastInteractiveScreen = S::stocks();
+    navigator.showHome();
+    EXPECT_EQ(state.activeScreen, S::screensaver());
+    EXPECT_EQ(state.lastInteractiveScreen, S::home());
+    EXPECT_EQ(refreshes, 2);
+
+    state.screensaver.isMacLocked = false;
+    navigator.showHome();
+    navigator.showHome();  // redraws even when already home
+    EXPECT_EQ(state.activeScreen, S::home());
+    EXPECT_EQ(refreshes, 4);
+}
+
+TEST_F(ScreenNavigatorTest, StartsOnTheStoredScreen) {
+    struct Case {
+        std::optional<std::string> stored;
+        bool inCall;
+        bool locked;
+        DeviceScreen active;
+        DeviceScreen lastInteractive;
+    };
+    const Case kCases[] = {
+        {std::nullopt, false, false, S::home(), S::home()},
+        {"STOCKS", false, false, S::stocks(), S::stocks()},
+        {"Weather", false, false, S::custom("weather"), S::custom("weather")},
+        {"call", false, false, S::home(), S::home()},
+        {"call", true, false, S::call(), S::call()},
+        {"stokcs", false, false, S::home(), S::home()},
+        {"unapproved", false, false, S::home(), S::home()},
+        {"ScreenSaver", false, false, S::screensaver(), S::home()},
+        {"calculator", false, true, S::screensaver(), S::calculator()},
+    };
+    for (const auto& c : kCases) {
+        if (c.stored)
+            settings.set(ScreenNavigator::initialScreenKey, *c.stored);
+        else
+            settings.remove(ScreenNavigator::initialScreenKey);
+        inCall = c.inCall;
+        state.screensaver.isMacLocked = c.locked;
+        state.activeScreen = S::nowPlaying();
+        const int before = refreshes;
+        navigator.showInitialScreen();
+        const std::string name = c.stored.value_or("(none)");
+        EXPECT_EQ(state.activeScreen, c.active) << name;
+        EXPECT_EQ(state.lastInteractiveScreen, c.lastInteractive) << name;
+        EXPECT_EQ(refreshes, before + 1) << name;
+    }
+    state.screensaver.isMacLocked = false;
+    settings.set(ScreenNavigator::initialScreenKey, int64_t{3});  // the wrong type
+    navigator.showInitialScreen();
+    EXPECT_EQ(state.activeScreen, S::home());
+}
+
+}  // namespace
+}  // namespace tarn
