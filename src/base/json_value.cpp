@@ -257,32 +257,28 @@ private:
         if (depth > kMaxDepth) return fail(pos_, "nested too deeply");
         if (atEnd()) return fail(s_.size(), "unexpected end");
         switch (s_[pos_]) {
-            case '"': {
-                std::string text;
-                if (!readString(text)) return false;
-                out = JSONValue(std::move(text));
-                return true;
-            }
+            case '"':
+                return readString(out.storage_.emplace<std::string>());
             case '[':
                 return readArray(out, depth);
             case '{':
                 return readObject(out, depth);
             case 't':
-                return readLiteral(out, "true", JSONValue(true), "expected true");
+                return readLiteral(out, "true", true, "expected true");
             case 'f':
-                return readLiteral(out, "false", JSONValue(false), "expected false");
+                return readLiteral(out, "false", false, "expected false");
             case 'n':
-                return readLiteral(out, "null", JSONValue(), "expected null");
+                return readLiteral(out, "null", nullptr, "expected null");
             default:
                 return readNumber(out);
         }
     }
 
-    bool readLiteral(JSONValue& out, std::string_view literal, JSONValue value,
-                     const char* message) {
+    template <typename T>
+    bool readLiteral(JSONValue& out, std::string_view literal, T value, const char* message) {
         if (s_.substr(pos_, literal.size()) != literal) return fail(pos_, message);
         pos_ += literal.size();
-        out = std::move(value);
+        out.storage_ = value;
         return true;
     }
 
@@ -296,7 +292,7 @@ private:
         if (pos_ == start) return fail(pos_, "expected a value");
         std::string_view run = s_.substr(start, pos_ - start);
         if (!isDecimalNumber(run)) return fail(pos_, "expected a value");
-        out = JSONValue(decimalToDouble(run));
+        out.storage_ = decimalToDouble(run);
         return true;
     }
 
@@ -369,6 +365,7 @@ private:
     // The cursor stands on the opening quotation mark.
     bool readString(std::string& out) {
         ++pos_;
+        lastStringAscii_ = true;
         while (true) {
             size_t start = pos_;
             bool ascii = true;
@@ -382,6 +379,7 @@ private:
             if (ascii) {
                 out.append(run);
             } else {
+                lastStringAscii_ = false;
                 appendRepairedUtf8(out, run);
             }
             if (atEnd()) return fail(s_.size(), "unterminated string");
@@ -418,6 +416,7 @@ private:
                     out += '\t';
                     break;
                 case 'u':
+                    lastStringAscii_ = false;  // may well be; only costs a slower compare
                     if (!readUnicodeEscape(out)) return false;
                     break;
                 default:
@@ -429,16 +428,14 @@ private:
     bool readArray(JSONValue& out, int depth) {
         ++pos_;
         skipWhitespace();
-        JSONArray array;
+        auto& array = out.storage_.emplace<JSONArray>();
         if (!atEnd() && s_[pos_] == ']') {
             ++pos_;
-            out = JSONValue(std::move(array));
             return true;
         }
         while (true) {
             skipWhitespace();
-            array.emplace_back();
-            if (!readValue(array.back(), depth + 1)) return false;
+            if (!readValue(array.emplace_back(), depth + 1)) return false;
             skipWhitespace();
             if (atEnd()) return fail(s_.size(), "unexpected end");
             char c = s_[pos_];
@@ -446,31 +443,31 @@ private:
                 ++pos_;
             } else if (c == ']') {
                 ++pos_;
-                break;
+                return true;
             } else {
                 return fail(pos_, "expected , or ]");
             }
         }
-        out = JSONValue(std::move(array));
-        return true;
     }
 
-    // Stores like JSONObject::setValue, so a repeated key keeps its first
-    // place and takes the later value. Large objects get a temporary index so
-    // that a document with many keys does not take quadratic time.
-    class ObjectBuilder {
+    // Finds where the value of a key goes, as JSONObject::setValue would: a
+    // repeated key keeps its first place and takes the later value. Large
+    // objects get a temporary index so that a document with many keys does
+    // not take quadratic time.
+    class KeyPlaces {
     public:
         static constexpr size_t kIndexFrom = 16;
 
-        void set(std::string key, JSONValue value) {
-            auto& entries = object.entries_;
+        JSONValue& slot(std::vector<JSONObject::Entry>& entries, std::string&& key, bool ascii) {
             if (entries.size() < kIndexFrom) {
-                for (auto& entry : entries) {
-                    if (jsonTextEqual(entry.key, key)) {
-                        entry.value = std::move(value);
-                        return;
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    const std::string& existing = entries[i].key;
+                    if (existing == key ||
+                        (!(ascii && asciiKeys_[i]) && jsonTextEqual(existing, key))) {
+                        return entries[i].value;
                     }
                 }
+                asciiKeys_.push_back(ascii);
             } else {
                 if (index_.empty()) {
                     for (size_t i = 0; i < entries.size(); ++i) {
@@ -478,60 +475,56 @@ private:
                     }
                 }
                 auto [it, inserted] = index_.emplace(comparableKey(key), entries.size());
-                if (!inserted) {
-                    entries[it->second].value = std::move(value);
-                    return;
-                }
+                if (!inserted) return entries[it->second].value;
             }
-            entries.push_back({std::move(key), std::move(value)});
+            return entries.emplace_back(JSONObject::Entry{std::move(key), JSONValue()}).value;
         }
 
-        JSONObject object;
-
     private:
+        std::vector<bool> asciiKeys_;
         std::unordered_map<std::string, size_t> index_;
     };
 
     bool readObject(JSONValue& out, int depth) {
         ++pos_;
         skipWhitespace();
-        ObjectBuilder builder;
+        auto& entries = out.storage_.emplace<JSONObject>().entries_;
         if (!atEnd() && s_[pos_] == '}') {
             ++pos_;
-            out = JSONValue(std::move(builder.object));
             return true;
         }
         skipWhitespace();
         if (atEnd()) return fail(s_.size(), "expected a key");
+        KeyPlaces places;
         while (true) {
             if (s_[pos_] != '"') return fail(pos_, "expected a key");
             std::string key;
             if (!readString(key)) return false;
+            const bool ascii = lastStringAscii_;
             skipWhitespace();
             if (atEnd() || s_[pos_] != ':') return fail(pos_, "expected :");
             ++pos_;
             skipWhitespace();
-            JSONValue value;
-            if (!readValue(value, depth + 1)) return false;
-            builder.set(std::move(key), std::move(value));
+            // The entry's place is fixed before its value is read; nothing
+            // inside the value can touch this object's entries.
+            if (!readValue(places.slot(entries, std::move(key), ascii), depth + 1)) return false;
             skipWhitespace();
             if (atEnd()) return fail(s_.size(), "unexpected end");
             char c = s_[pos_];
             if (c == '}') {
                 ++pos_;
-                break;
+                return true;
             }
             if (c != ',') return fail(pos_, "expected , or }");
             ++pos_;
             skipWhitespace();
             if (atEnd()) return fail(s_.size(), "expected a key");
         }
-        out = JSONValue(std::move(builder.object));
-        return true;
     }
 
     std::string_view s_;
     size_t pos_ = 0;
+    bool lastStringAscii_ = true;
     std::optional<JSONValue::ParseError> error_;
 };
 

@@ -113,6 +113,7 @@ public:
     bool operator==(const JSONValue& other) const;
 
 private:
+    friend class JSONReader;
     // Alternatives in the order of Kind.
     std::variant<bool, double, std::string, JSONArray, JSONObject, std::nullptr_t> storage_;
 };
