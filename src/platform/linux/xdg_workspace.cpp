@@ -58,6 +58,10 @@ std::vector<std::filesystem::path> XdgWorkspace::applicationFolders() {
 }
 
 std::optional<std::string> XdgWorkspace::applicationLocation(const std::string& identifier) {
+    return findApplication(identifier);
+}
+
+std::optional<std::string> XdgWorkspace::findApplication(const std::string& identifier) {
     std::string id = identifier;
     if (!id.ends_with(".desktop")) id += ".desktop";
     // An id names a file inside the folders, never a path.

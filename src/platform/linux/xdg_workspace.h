@@ -22,6 +22,9 @@ public:
 
     // $XDG_DATA_HOME then $XDG_DATA_DIRS, each with "applications", in search order.
     static std::vector<std::filesystem::path> applicationFolders();
+    // The desktop file of the application with this desktop file id; none
+    // when there is none, or it is hidden or cannot run here.
+    static std::optional<std::string> findApplication(const std::string& identifier);
 
 private:
     ProcessRunner& processes_;
