@@ -35,6 +35,7 @@ void EmulatedDevice::lineClosed() {
 void EmulatedDevice::reboot() {
     for (auto& tree : trees_) tree.clear();
     assets_.clear();
+    pageIndicator_.reset();
     withheld_.clear();
     delayed_.clear();
     parser_ = FrameParser();
@@ -98,6 +99,7 @@ std::optional<EmulatedDevice::Refusal> EmulatedDevice::apply(const Frame& frame)
     if (auto* p = frame.get<AssetBeginPayload>()) return refused(assets_.begin(*p));
     if (auto* p = frame.get<AssetChunkPayload>()) return refused(assets_.chunk(*p));
     if (auto* p = frame.get<AssetEndPayload>()) return refused(assets_.end(*p));
+    if (auto* p = frame.get<PageIndicatorPayload>()) pageIndicator_ = *p;
     return std::nullopt;
 }
 

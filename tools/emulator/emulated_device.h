@@ -96,6 +96,8 @@ public:
 
     const NodeTree& tree(PageSlot slot) const { return trees_[rawValue(slot)]; }
     const ImageAssets& assets() const { return assets_; }
+    // The page dots the device was last told to draw, none since the restart.
+    const std::optional<PageIndicatorPayload>& pageIndicator() const { return pageIndicator_; }
     const EmulatorOptions& options() const { return options_; }
 
 private:
@@ -126,6 +128,7 @@ private:
     uint16_t nextSequence_ = 1;
     std::array<NodeTree, 6> trees_;
     ImageAssets assets_;
+    std::optional<PageIndicatorPayload> pageIndicator_;
     std::vector<AckRule> rules_;
     std::vector<uint16_t> withheld_;
     std::vector<TaskHandle> delayed_;

@@ -29,6 +29,8 @@ public:
     PtyEmulator& operator=(const PtyEmulator&) = delete;
 
     const std::string& linkPath() const { return linkPath_; }
+    // The device thread's scheduler: what it runs, runs on the device's thread.
+    Scheduler& scheduler() { return scheduler_; }
 
     // Runs fn with the device on the device's thread and returns its result.
     // Not to be called from that thread (a device callback).

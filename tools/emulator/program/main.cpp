@@ -1,13 +1,17 @@
 // tarn-emulator: runs the emulated device by hand behind a link path and
-// prints what the app sends, one line per frame, until interrupted.
+// prints what the app sends, one line per frame, until interrupted; with
+// --png it keeps a picture of the panel in a file.
 #include <signal.h>
 
+#include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "emulator/panel/panel_painter.h"
+#include "emulator/panel/panel_preview.h"
 #include "emulator/pty_emulator.h"
 
 using namespace tarn;
@@ -15,9 +19,11 @@ using namespace tarn;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarn-emulator --link PATH [--firmware X.Y.Z]\n"
+    "usage: tarn-emulator --link PATH [--firmware X.Y.Z] [--png FILE]\n"
     "Emulates a Tarn device on a pseudo-terminal reachable at PATH (start the\n"
-    "app with --device PATH) and prints every frame it receives.\n";
+    "app with --device PATH) and prints every frame it receives. With --png,\n"
+    "FILE shows the panel as a 480 x 320 PNG, redrawn after each change (at\n"
+    "most 10 times a second).\n";
 
 bool isVersion(std::string_view text) {
     int parts = 0;
@@ -37,6 +43,11 @@ bool isVersion(std::string_view text) {
 [[noreturn]] void usageError(const std::string& message) {
     std::fprintf(stderr, "tarn-emulator: %s\n%s", message.c_str(), kUsage);
     std::exit(2);
+}
+
+bool isFlag(std::string_view argument, std::string_view flag) {
+    return argument.starts_with(flag) &&
+           (argument.size() == flag.size() || argument[flag.size()] == '=');
 }
 
 std::string describe(const Frame& frame) {
@@ -70,6 +81,7 @@ std::string describe(const Frame& frame) {
 
 int main(int argc, char** argv) {
     std::string link;
+    std::string png;
     EmulatorOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
@@ -82,10 +94,12 @@ int main(int argc, char** argv) {
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (argument.starts_with("--link") && (argument.size() == 6 || argument[6] == '=')) {
+        } else if (isFlag(argument, "--link")) {
             link = value("--link");
-        } else if (argument.starts_with("--firmware") &&
-                   (argument.size() == 10 || argument[10] == '=')) {
+        } else if (isFlag(argument, "--png")) {
+            png = value("--png");
+            if (png.empty()) usageError("--png needs a file name");
+        } else if (isFlag(argument, "--firmware")) {
             options.firmware = value("--firmware");
             if (!isVersion(options.firmware))
                 usageError("the firmware version must look like 0.6.1, not \"" + options.firmware +
@@ -96,6 +110,14 @@ int main(int argc, char** argv) {
     }
     if (link.empty()) usageError("--link PATH is required");
 
+    // Fonts for the panel picture; nothing is ever shown on a screen.
+    std::unique_ptr<QGuiApplication> gui;
+    if (!png.empty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int guiArgc = 1;
+        gui = std::make_unique<QGuiApplication>(guiArgc, argv);
+    }
+
     // Signals are taken by sigwait below, never by the device's thread.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -104,6 +126,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // Made on the device's thread once it runs; used and destroyed there only.
+    std::unique_ptr<PanelPreview> preview;
     const auto started = std::chrono::steady_clock::now();
     auto stamp = [started](MonoTime at) {
         char text[32];
@@ -115,6 +139,7 @@ int main(int argc, char** argv) {
         device.onReceived = [&](const EmulatedDevice::Record& record) {
             std::printf("%s  RX %s\n", stamp(record.at).c_str(), describe(record.frame).c_str());
             std::fflush(stdout);
+            if (preview) preview->changed();
         };
         device.onDropped = [&](const std::string& reason) {
             std::printf("%s  dropped: %s\n", stamp(std::chrono::steady_clock::now()).c_str(),
@@ -133,9 +158,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Emulated Tarn, firmware %s, at %s\n", options.firmware.c_str(), link.c_str());
+    if (!png.empty()) {
+        (*emulator)->call([&](EmulatedDevice& device) {
+            preview = std::make_unique<PanelPreview>((*emulator)->scheduler(), png,
+                                                     [&device] { return paintPanel(device); });
+            preview->onError = [](const std::string& error) {
+                std::fprintf(stderr, "tarn-emulator: %s\n", error.c_str());
+            };
+            preview->changed();
+        });
+        std::printf("The panel is drawn in %s\n", png.c_str());
+    }
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    (*emulator)->call([&](EmulatedDevice&) { preview.reset(); });
     return 0;
 }

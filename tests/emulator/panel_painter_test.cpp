@@ -1,0 +1,279 @@
+#include "emulator/panel/panel_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <filesystem>
+
+#include "emulator/panel/panel_preview.h"
+#include "link/cobs.h"
+#include "link/crc32.h"
+#include "pages/page_vocabulary.h"
+#include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace tarn {
+namespace {
+
+// Fonts need an application object while a test draws.
+class GuiTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char name[16] = "emulator_tests";
+    char* argv[2] = {name, nullptr};
+    QGuiApplication app{argc, argv};
+};
+using PanelDrawing = GuiTest;
+using PanelPreviewFile = GuiTest;
+
+// The device fed with frames as the app encodes them.
+struct Panel {
+    ManualScheduler clock;
+    EmulatedDevice device{clock};
+    uint16_t q = 1;
+
+    void send(Frame::Payload payload) {
+        auto bytes = Frame{q++, std::move(payload)}.encode();
+        ASSERT_TRUE(bytes.ok());
+        std::vector<uint8_t> wire = Cobs::encode(*bytes);
+        wire.push_back(0);
+        device.receive(wire);
+        for (const auto& frame : device.sent(MessageType::rejected))
+            FAIL() << "refused: " << frame.get<RejectedPayload>()->reason;
+    }
+    void patch(std::vector<PatchOp> ops) { send(PatchPayload{std::move(ops)}); }
+    void chrome(std::vector<PatchOp> ops) {
+        send(PagePatchPayload{PageSlot::chrome, 0, std::move(ops)});
+    }
+    QImage paint() { return paintPanel(device); }
+};
+
+PatchOp props(uint32_t id, std::vector<PropEntry> entries) {
+    return PatchOp::setProps(id, std::move(entries));
+}
+std::vector<PropEntry> geometry(int x, int y, int w, int h) {
+    return {intProp(PropKey::x, x), intProp(PropKey::y, y), intProp(PropKey::w, w),
+            intProp(PropKey::h, h)};
+}
+std::vector<PropEntry> box(int x, int y, int w, int h, uint32_t bg, int borderWidth = 0,
+                           uint32_t border = 0, int radius = 0) {
+    auto entries = geometry(x, y, w, h);
+    entries.push_back(colorProp(PropKey::bg, bg));
+    entries.push_back(colorProp(PropKey::borderColor, border));
+    entries.push_back(intProp(PropKey::borderWidth, borderWidth));
+    entries.push_back(intProp(PropKey::radius, radius));
+    return entries;
+}
+
+uint32_t at(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+// Pixels of the area that differ from the colour.
+int differing(const QImage& image, const QRect& area, uint32_t colour) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) count += at(image, x, y) != colour;
+    return count;
+}
+
+// A 4 x 2 asset with an alpha plane: the left half opaque red, the right half
+// fully transparent green.
+std::vector<uint8_t> halfRedAsset() {
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint16_t v = x < 2 ? 0xF800 : 0x07E0;
+            bytes.push_back(v & 0xFF);
+            bytes.push_back(v >> 8);
+        }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) bytes.push_back(x < 2 ? 0xFF : 0x00);
+    return bytes;
+}
+
+// The page frame, an idle key (200) with a label, an active key (201) with an
+// image, a hidden box with a visible child, and a box that reaches past its
+// key and past the panel.
+void sendHandMadePage(Panel& panel) {
+    const auto asset = halfRedAsset();
+    panel.send(AssetBeginPayload{16, static_cast<uint32_t>(asset.size()), "rgb565a8le:4x2"});
+    panel.send(AssetChunkPayload{16, 0, asset});
+    panel.send(AssetEndPayload{16, crc32(asset)});
+    panel.patch({
+        props(0, {colorProp(PropKey::bg, Palette::bg)}),
+        PatchOp::create(100, "cont", 0, 0),
+        props(100, box(0, 0, 480, 320, Palette::bg)),
+        PatchOp::create(200, "btn", 100, 0),
+        props(200, box(20, 40, 100, 80, Palette::surface, 1, Palette::border, 8)),
+        PatchOp::create(300, "label", 200, 0),
+        props(300, {intProp(PropKey::x, 10), intProp(PropKey::y, 10), intProp(PropKey::w, 80),
+                    intProp(PropKey::h, 24), colorProp(PropKey::textColor, Palette::text),
+                    intProp(PropKey::fontSize, 18)}),
+        PatchOp::setText(300, "Mail"),
+        PatchOp::create(201, "btn", 100, 1),
+        props(201, box(140, 40, 100, 80, Palette::accentFill, 2, Palette::accent, 8)),
+        PatchOp::create(401, "image", 201, 0),
+        props(401,
+              {intProp(PropKey::x, 30), intProp(PropKey::y, 30), intProp(PropKey::assetId, 16)}),
+        PatchOp::create(202, "cont", 100, 2),
+        props(202, box(260, 40, 100, 80, Palette::up)),
+        props(202, {boolProp(PropKey::hidden, true)}),
+        PatchOp::create(203, "cont", 202, 0),
+        props(203, box(10, 10, 20, 20, Palette::down)),
+        PatchOp::create(204, "cont", 200, 1),
+        props(204, box(90, 60, 40, 10, Palette::down)),
+        PatchOp::create(205, "cont", 100, 3),
+        props(205, box(470, 310, 50, 50, Palette::textDim)),
+    });
+}
+
+TEST_F(PanelDrawing, DrawsBoxesLabelsImagesAndLeavesHiddenNodesOut) {
+    Panel panel;
+    sendHandMadePage(panel);
+    const QImage image = panel.paint();
+    ASSERT_EQ(image.size(), QSize(480, 320));
+
+    // Idle key: its fill at the centre, a one-pixel border, corners cut round.
+    EXPECT_EQ(at(image, 70, 100), Palette::surface);
+    EXPECT_EQ(at(image, 20, 80), Palette::border);
+    EXPECT_EQ(at(image, 21, 80), Palette::surface);
+    EXPECT_EQ(at(image, 20, 40), Palette::bg);
+    // Active key: a two-pixel border around its fill.
+    EXPECT_EQ(at(image, 141, 80), Palette::accent);
+    EXPECT_EQ(at(image, 142, 80), Palette::accentFill);
+    EXPECT_EQ(at(image, 190, 100), Palette::accentFill);
+
+    // The label's text is drawn inside its box and nowhere else on the key.
+    EXPECT_GT(differing(image, QRect(30, 50, 80, 24), Palette::surface), 20);
+    EXPECT_EQ(differing(image, QRect(30, 76, 80, 20), Palette::surface), 0);
+
+    // The image's opaque half covers the key; its transparent half does not.
+    EXPECT_EQ(at(image, 170, 70), 0xFF0000u);
+    EXPECT_EQ(at(image, 171, 71), 0xFF0000u);
+    EXPECT_EQ(at(image, 172, 70), Palette::accentFill);
+    EXPECT_EQ(at(image, 174, 70), Palette::accentFill);
+
+    // Neither the hidden box nor its child shows.
+    EXPECT_EQ(differing(image, QRect(260, 40, 100, 80), Palette::bg), 0);
+
+    // A child is cut at its parent's edge; the panel's edge cuts the rest.
+    EXPECT_EQ(at(image, 115, 105), Palette::down);
+    EXPECT_EQ(at(image, 125, 105), Palette::bg);
+    EXPECT_EQ(at(image, 479, 319), Palette::textDim);
+}
+
+TEST_F(PanelDrawing, DrawsTheChromeOnTopAndTheDevicesOwnPageDots) {
+    Panel panel;
+    sendHandMadePage(panel);
+    panel.patch(
+        {PatchOp::create(206, "cont", 100, 4), props(206, box(0, 0, 480, 30, Palette::up))});
+    panel.chrome(
+        {props(0, {colorProp(PropKey::bg, Palette::down)}), PatchOp::create(1, "label", 0, 0),
+         props(1, {intProp(PropKey::x, 12), intProp(PropKey::y, 5), intProp(PropKey::w, 100),
+                   intProp(PropKey::h, 18), colorProp(PropKey::textColor, Palette::text),
+                   intProp(PropKey::fontSize, 14)}),
+         PatchOp::setText(1, "9:41 AM"), PatchOp::create(2, "label", 0, 1),
+         props(2, {intProp(PropKey::x, 450), intProp(PropKey::y, 5),
+                   colorProp(PropKey::textColor, Palette::accent)}),
+         PatchOp::setText(2, "USB"), props(2, {boolProp(PropKey::hidden, true)})});
+    panel.send(PageIndicatorPayload{3, 1, true, 0});
+    QImage image = panel.paint();
+
+    // The chrome's root paints nothing; its clock is drawn over the page.
+    EXPECT_EQ(at(image, 300, 10), Palette::up);
+    EXPECT_GT(differing(image, QRect(12, 5, 100, 18), Palette::up), 20);
+    EXPECT_EQ(differing(image, QRect(440, 0, 40, 30), Palette::up), 0);
+    // Three dots centred on the panel, the second one active and wide.
+    EXPECT_EQ(at(image, 240, 308), Palette::accent);
+    EXPECT_EQ(at(image, 231, 308), Palette::accent);
+    EXPECT_EQ(at(image, 216, 308), Palette::border);
+    EXPECT_EQ(at(image, 264, 308), Palette::border);
+
+    panel.send(PageIndicatorPayload{3, 1, false, 0});
+    panel.chrome({props(1, {boolProp(PropKey::hidden, true)})});
+    image = panel.paint();
+    EXPECT_EQ(at(image, 240, 308), Palette::bg);
+    EXPECT_EQ(differing(image, QRect(0, 0, 480, 30), Palette::up), 0);
+
+    // Replacing the page leaves the root's colour until the new one comes.
+    panel.patch({PatchOp::remove(100)});
+    EXPECT_EQ(differing(panel.paint(), QRect(0, 0, 480, 320), Palette::bg), 0);
+}
+
+TEST_F(PanelDrawing, WidensRgb565AndRefusesBytesThatDoNotFit) {
+    ImageAssets::Asset asset{1, "rgb565le:3x1", false, 3, 1, {0x00, 0xF8, 0xE0, 0x07, 0x10, 0x84}};
+    QImage image = assetImage(asset);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(0, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(image.pixel(1, 0), qRgba(0, 255, 0, 255));
+    EXPECT_EQ(image.pixel(2, 0), qRgba(132, 130, 132, 255));
+    asset.bytes.pop_back();
+    EXPECT_TRUE(assetImage(asset).isNull());
+}
+
+TEST_F(PanelPreviewFile, WritesAfterEachChangeAtMostTenTimesASecond) {
+    TempDir dir;
+    const fs::path file = dir.path() / "panel.png";
+    ManualScheduler clock;
+    uint32_t colour = Palette::bg;
+    int paints = 0;
+    PanelPreview preview(clock, file.string(), [&] {
+        ++paints;
+        QImage image(480, 320, QImage::Format_RGB32);
+        image.fill(QColor::fromRgb(colour));
+        return image;
+    });
+
+    preview.changed();
+    EXPECT_EQ(paints, 0);  // drawn after the change under way
+    clock.runPending();
+    EXPECT_EQ(preview.writeCount(), 1u);
+    QImage written(QString::fromStdString(file.string()));
+    ASSERT_EQ(written.size(), QSize(480, 320));
+    EXPECT_EQ(written.pixel(0, 0) & 0xFFFFFF, Palette::bg);
+
+    // Changes within the interval are drawn once, when it is over.
+    colour = Palette::accent;
+    clock.advance(30ms);
+    preview.changed();
+    preview.changed();
+    clock.advance(69ms);
+    EXPECT_EQ(preview.writeCount(), 1u);
+    clock.advance(1ms);
+    EXPECT_EQ(preview.writeCount(), 2u);
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(QImage(QString::fromStdString(file.string())).pixel(0, 0) & 0xFFFFFF,
+              Palette::accent);
+
+    // A drawing like the last one is not written again.
+    clock.advance(1s);
+    preview.changed();
+    clock.runPending();
+    EXPECT_EQ(paints, 3);
+    EXPECT_EQ(preview.writeCount(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PanelPreviewFile, ReportsAFileItCannotWrite) {
+    TempDir dir;
+    ManualScheduler clock;
+    PanelPreview preview(clock, (dir.path() / "missing" / "panel.png").string(), [] {
+        QImage image(480, 320, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        return image;
+    });
+    std::vector<std::string> errors;
+    preview.onError = [&](const std::string& error) { errors.push_back(error); };
+    preview.changed();
+    clock.runPending();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("missing"), std::string::npos);
+    EXPECT_EQ(preview.writeCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tarn
