@@ -8,7 +8,9 @@
 #include "emulator/panel/panel_preview.h"
 #include "link/cobs.h"
 #include "link/crc32.h"
+#include "pages/home_grid.h"
 #include "pages/page_vocabulary.h"
+#include "pages/screen_builder.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 
@@ -202,6 +204,44 @@ TEST_F(PanelDrawing, DrawsTheChromeOnTopAndTheDevicesOwnPageDots) {
     // Replacing the page leaves the root's colour until the new one comes.
     panel.patch({PatchOp::remove(100)});
     EXPECT_EQ(differing(panel.paint(), QRect(0, 0, 480, 320), Palette::bg), 0);
+}
+
+TEST_F(PanelDrawing, DrawsTheHomePageAsItsBuilderSendsIt) {
+    Panel panel;
+    // Key 1 shows a bitmap: an opaque 28 x 28 asset of pure blue.
+    const uint32_t assetId = ScreenBuilder::homeKeyAssetID(0, 1);
+    std::vector<uint8_t> blue;
+    for (int i = 0; i < 28 * 28; ++i) blue.insert(blue.end(), {0x1F, 0x00});
+    for (int i = 0; i < 28 * 28; ++i) blue.push_back(0xFF);
+    panel.send(AssetBeginPayload{assetId, static_cast<uint32_t>(blue.size()), "rgb565a8le:28x28"});
+    panel.send(AssetChunkPayload{assetId, 0, blue});
+    panel.send(AssetEndPayload{assetId, crc32(blue)});
+
+    auto key = [](std::string label, HomeKey::Face face, bool active = false) {
+        HomeKey k;
+        k.label = std::move(label);
+        k.face = face;
+        k.isActive = active;
+        return k;
+    };
+    HomeGridPage page{{key("Mail", HomeKey::Face::label), key("Music", HomeKey::Face::bitmap),
+                       key("", HomeKey::Face::label, true), key("", HomeKey::Face::label)},
+                      1,
+                      0};
+    for (const auto& ops :
+         ScreenBuilder::homeGrid(page, "9:41 AM", PageIndicator{3, 0, false}, 0, false))
+        for (const auto& batch : ScreenBuilder::patchBatches(ops)) panel.patch(batch);
+    const QImage image = panel.paint();
+
+    // Keys sit at x 8 + 118 k, y 36, 110 x 77.
+    EXPECT_EQ(at(image, 8 + 118 * 3 + 55, 36 + 38), Palette::surface);
+    EXPECT_EQ(at(image, 8 + 118 * 2 + 55, 36 + 38), KeyTintPalette::neutral.activeFill);
+    EXPECT_EQ(at(image, 8 + 118 * 2, 36 + 38), KeyTintPalette::neutral.activeBorder);
+    EXPECT_GT(differing(image, QRect(8, 36, 110, 77), Palette::surface), 100);  // "Mail"
+    EXPECT_EQ(at(image, 126 + 40 + 14, 36 + 20), 0x0000FFu);                    // the bitmap
+    EXPECT_GT(differing(image, QRect(0, 0, 160, 30), Palette::bg), 20);         // the clock
+    EXPECT_EQ(at(image, 216, 308), Palette::accent);  // the first of three dots
+    EXPECT_EQ(at(image, 240, 308), Palette::border);
 }
 
 TEST_F(PanelDrawing, WidensRgb565AndRefusesBytesThatDoNotFit) {
