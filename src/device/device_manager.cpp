@@ -1,5 +1,6 @@
 #include "device/device_manager.h"
 
+#include "base/paths.h"
 #include "device/display_settings.h"
 
 namespace tarn {
@@ -22,7 +23,12 @@ std::function<void(Args...)> DeviceManager::weakly(void (DeviceManager::*method)
 }
 
 DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
-    : services_(std::move(services)), link_(state_, services_.scheduler, *services_.firmware) {
+    : services_(std::move(services)),
+      link_(state_, services_.scheduler, *services_.firmware),
+      keyGrid_(state_, link_, services_.scheduler, services_.profiles, *services_.teamsCall,
+               keyGridSources()),
+      pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
+                  *services_.bitmaps, pageImageSources()) {
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     readSettings();
     photoLibrary_ = services_.photoService.loadAll();
@@ -125,6 +131,44 @@ void DeviceManager::startRepeatingTasks() {
     });
     mediaTask_ = scheduler.every(kMediaInterval, weakly(&DeviceManager::pollMedia));
     stockTask_ = scheduler.every(kStockInterval, weakly(&DeviceManager::stockPass));
+}
+
+KeyGridPages::Sources DeviceManager::keyGridSources() {
+    return {
+        .isAppInstalled =
+            [this](const std::string& identifier) {
+                return services_.workspace &&
+                       services_.workspace->applicationLocation(identifier).has_value();
+            },
+        .refreshGrids = [this] { refreshScreen(); },
+    };
+}
+
+PageImages::Sources DeviceManager::pageImageSources() {
+    return {
+        .pageFrames =
+            [this](const DeviceScreen& screen, const std::string& clockText) {
+                return heldPageFrames(screen, clockText);
+            },
+        // Custom screens join the order once the store lists its approved screens.
+        .screenOrder = [this] { return screenOrder(services_.teamsCall->state.inCall, {}); },
+        .queueNowPlayingBackdrop = [] {},
+        .screensFolder = [] { return paths::dataDirectory() / "Screens"; },
+    };
+}
+
+// Only the home page has its builder so far; other neighbours go empty.
+std::vector<Frame> DeviceManager::heldPageFrames(const DeviceScreen& screen,
+                                                 const std::string& clockText) {
+    if (screen != DeviceScreen::home()) return {};
+    const auto order = screenOrder(services_.teamsCall->state.inCall, {});
+    const auto index = indexOfScreen(screen, order);
+    const PageIndicator indicator{static_cast<int>(order.size()),
+                                  index ? std::optional(static_cast<int>(*index)) : std::nullopt,
+                                  state_.chrome.isOn};
+    auto groups = homeGridPatches(static_cast<int>(services_.profiles.activeProfile().currentGrid),
+                                  clockText, indicator);
+    return makePatchFrames({groups.begin(), groups.end()});
 }
 
 void DeviceManager::clearDiagnostics() {

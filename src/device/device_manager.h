@@ -20,6 +20,8 @@
 #include "cli/notify_server.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/key_grid_pages.h"
+#include "device/page_images.h"
 #include "firmware/firmware_updater.h"
 #include "info/screensaver_photo_service.h"
 #include "link/device_watcher.h"
@@ -28,6 +30,8 @@
 #include "macros/profile_store.h"
 #include "media/system_volume.h"
 #include "media/teams_call.h"
+#include "platform/bitmap_renderer.h"
+#include "platform/workspace.h"
 #include "screens/custom_screen_store.h"
 #include "screens/pushed_values.h"
 #include "screens/screen_data_sources.h"
@@ -54,6 +58,10 @@ struct DeviceServices {
     std::unique_ptr<TeamsCall> teamsCall;
     std::unique_ptr<FirmwareUpdater> firmware;
     std::function<std::unique_ptr<NotifyServer>()> makeNotifyServer;
+    // Finds the applications that keys open and show the icons of.
+    std::unique_ptr<Workspace> workspace;
+    // Draws key images and sprite frames.
+    std::unique_ptr<BitmapRenderer> bitmaps;
 };
 
 class DeviceManager {
@@ -104,6 +112,22 @@ public:
     void sendHeartbeat() { link_.sendHeartbeat(); }
     DeviceLink& link() { return link_; }
 
+    // Key grid pages and patch frames.
+    std::vector<Frame> makePatchFrames(const std::vector<std::vector<PatchOp>>& groups) {
+        return keyGrid_.makePatchFrames(groups);
+    }
+    std::array<std::vector<PatchOp>, 3> homeGridPatches(int grid, const std::string& clockText,
+                                                        const PageIndicator& indicator) const {
+        return keyGrid_.homeGridPatches(grid, clockText, indicator);
+    }
+    void turnGrid(int step) { keyGrid_.turnGrid(step); }
+
+    // Page images and the neighbour pages a device paging by itself holds.
+    void sendKeyImages(int grid) { pageImages_.sendKeyImages(grid); }
+    void sendSpriteSheets(const CustomScreen& screen) { pageImages_.sendSpriteSheets(screen); }
+    void sendHeldPage(PageSlot slot) { pageImages_.sendHeldPage(slot); }
+    void sendHeldGrid(PageSlot slot) { pageImages_.sendHeldGrid(slot); }
+
     // Display settings: stored at once, sent at once while connected.
     // Flipping to the current value does nothing; the backlight is clamped to
     // 10...100 and always stored and sent, even unchanged.
@@ -144,10 +168,15 @@ private:
     void wireCallbacks();
     void startServices();
     void startRepeatingTasks();
+    KeyGridPages::Sources keyGridSources();
+    PageImages::Sources pageImageSources();
+    std::vector<Frame> heldPageFrames(const DeviceScreen& screen, const std::string& clockText);
 
     DeviceServices services_;
     DeviceState state_;
     DeviceLink link_;
+    KeyGridPages keyGrid_;
+    PageImages pageImages_;
     std::vector<SavedPhoto> photoLibrary_;
     std::unique_ptr<NotifyServer> notifyServer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -20,6 +20,7 @@
 #include "pages/device_chrome.h"
 #include "pages/device_clock.h"
 #include "pages/device_screen.h"
+#include "pages/sprite_sheet.h"
 
 namespace tarn {
 
@@ -82,6 +83,16 @@ struct DeviceState {
     bool isDisplayFlipped = false;
 
     ScreensaverState screensaver;
+
+    // The debounced home redraw after a profile change.
+    TaskHandle homeRefreshTask;
+
+    // The device's image memory as the app last filled it: the identity of
+    // each key image slot (0 to 35) and the frame in each sprite slot (0 to
+    // 7); and every key image drawn so far, by identity.
+    std::map<int, std::string> deviceEmojiBySlot;
+    std::map<std::string, std::vector<uint8_t>> renderedEmoji;
+    std::map<int, SpriteSheet::FrameKey> deviceSpriteBySlot;
 
     // The notification toast's place on the device.
     int pageChildCount = 0;  // nodes created under the page root

@@ -10,8 +10,10 @@
 #include "base/settings.h"
 #include "device/device_manager.h"
 #include "support/fake_app_activation_source.h"
+#include "support/fake_bitmap_renderer.h"
 #include "support/fake_device_watcher.h"
 #include "support/fake_screen_lock_source.h"
+#include "support/fake_workspace.h"
 #include "support/manual_scheduler.h"
 
 namespace tarn {
@@ -142,6 +144,8 @@ struct FakeDeviceServices {
     FakeAppActivationSource* activationSource = nullptr;
     FakeVolumeBackend* volumeBackend = nullptr;
     FirmwareUpdater* firmware = nullptr;
+    FakeWorkspace* workspace = nullptr;
+    FakeBitmapRenderer* bitmaps = nullptr;
     std::vector<FakeFramePort*> ports;
     bool screenLocked = false;
 
@@ -162,6 +166,10 @@ struct FakeDeviceServices {
         volumeBackend = backend.get();
         auto updater = std::make_unique<FirmwareUpdater>();
         firmware = updater.get();
+        auto apps = std::make_unique<FakeWorkspace>();
+        workspace = apps.get();
+        auto renderer = std::make_unique<FakeBitmapRenderer>();
+        bitmaps = renderer.get();
         return DeviceServices{
             .scheduler = scheduler,
             .settings = settings,
@@ -184,6 +192,8 @@ struct FakeDeviceServices {
             .teamsCall = std::make_unique<FakeTeamsCall>(starts),
             .firmware = std::move(updater),
             .makeNotifyServer = [this] { return std::make_unique<FakeNotifyServer>(starts); },
+            .workspace = std::move(apps),
+            .bitmaps = std::move(renderer),
         };
     }
 };

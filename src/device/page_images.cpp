@@ -1,0 +1,226 @@
+#include "device/page_images.h"
+
+#include "media/artwork_service.h"
+#include "pages/clock_pages.h"
+#include "pages/emoji_icon_renderer.h"
+#include "pages/screen_builder.h"
+#include "pages/sprite_sheet.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using Direction = LogEntry::Direction;
+
+constexpr std::string_view kAppPrefix = "app:";
+
+bool isWithin(const fs::path& path, const fs::path& folder) {
+    auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+}  // namespace
+
+std::optional<std::string> PageImages::imageIdentity(const MacroButton& button) {
+    if (const AppTarget* app = button.action.app(); button.appIcon && app && !app->bundleID.empty())
+        return std::string(kAppPrefix) + app->bundleID;
+    if (button.emoji && !button.emoji->empty()) return button.emoji;
+    return std::nullopt;
+}
+
+PageGuardPayload PageImages::guardRect(const std::optional<DeviceScreen>& page) {
+    PageGuardPayload guard;
+    if (!page) return guard;
+    auto set = [&guard](uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+        guard.x = x, guard.y = y, guard.w = w, guard.h = h;
+    };
+    switch (page->kind()) {
+        case DeviceScreen::Kind::nowPlaying:
+            set(214, 110, 266, 182);
+            break;
+        case DeviceScreen::Kind::call:
+            set(0, 60, 480, 232);
+            break;
+        case DeviceScreen::Kind::screensaver:
+            set(0, 0, 480, 320);
+            break;
+        default:
+            break;
+    }
+    return guard;
+}
+
+std::optional<fs::path> PageImages::sheetPath(const fs::path& folder, const std::string& name) {
+    const fs::path relative(name);
+    if (name.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
+    for (const auto& part : relative)
+        if (part == "..") return std::nullopt;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(folder, ec);
+    if (ec) return std::nullopt;
+    const fs::path resolved = fs::weakly_canonical(base / relative, ec);
+    if (ec || !isWithin(resolved, base) || resolved == base) return std::nullopt;
+    return resolved;
+}
+
+std::string PageImages::clockText() const {
+    return ScreenBuilder::timeText(clock_.wallNow());
+}
+
+void PageImages::sendImage(const std::vector<uint8_t>& bytes, uint32_t assetID, int width,
+                           int height, size_t chunk) {
+    std::vector<uint16_t> sequences(ArtworkService::frameCount(bytes.size(), chunk));
+    for (auto& seq : sequences) seq = link_.takeSequence();
+    link_.enqueue(ArtworkService::encode(bytes, {assetID, width, height, chunk, true}, sequences));
+}
+
+void PageImages::sendKeyImages(int grid) {
+    const MacroProfile& profile = profiles_.activeProfile();
+    if (grid < 0 || static_cast<size_t>(grid) >= profile.grids.size()) return;
+    const MacroGrid keys = profile.grids[static_cast<size_t>(grid)];
+    const int group = grids_.imageGroup(grid);
+    for (int i = 0; i < static_cast<int>(keys.size()) && i < ScreenBuilder::homeKeyCount; ++i) {
+        const MacroButton& key = keys[static_cast<size_t>(i)];
+        auto identity = imageIdentity(key);
+        if (!identity || key.action.kind() == MacroAction::Kind::unassigned) continue;
+        const int slot = i + ScreenBuilder::homeKeyCount * group;
+        if (auto held = state_.deviceEmojiBySlot.find(slot);
+            held != state_.deviceEmojiBySlot.end() && held->second == *identity)
+            continue;
+        auto rendered = state_.renderedEmoji.find(*identity);
+        if (rendered == state_.renderedEmoji.end()) {
+            auto image = identity->starts_with(kAppPrefix)
+                             ? renderer_.appIconBitmap(identity->substr(kAppPrefix.size()))
+                             : renderer_.emojiBitmap(*identity);
+            if (!image) {
+                link_.log(Direction::system,
+                          "Could not draw " + *identity + " for key " + std::to_string(i + 1));
+                continue;
+            }
+            rendered = state_.renderedEmoji.emplace(*identity, std::move(*image)).first;
+        }
+        sendImage(rendered->second, ScreenBuilder::homeKeyAssetID(group, i),
+                  EmojiIconRenderer::iconSize, EmojiIconRenderer::iconSize, keyImageChunk);
+        state_.deviceEmojiBySlot[slot] = *identity;
+    }
+}
+
+void PageImages::sendSpriteSheets(const CustomScreen& screen) {
+    const fs::path folder = sources_.screensFolder();
+    int first = 0;
+    for (const auto& sheet : screen.spriteSheets()) {
+        const int count = sheet.count;
+        const auto path = sheetPath(folder, sheet.sheet);
+        std::optional<fs::file_time_type> modified;
+        if (path) {
+            std::error_code ec;
+            auto time = fs::last_write_time(*path, ec);
+            if (!ec) modified = time;
+        }
+        std::vector<SpriteSheet::FrameKey> keys;
+        for (int k = 0; k < count; ++k) keys.push_back({sheet.sheet, k, modified});
+
+        // Sheets past the eighth slot are left out, and so is every one after them.
+        if (count < 0 || first + count > spriteSlots) {
+            first += std::max(count, 0);
+            continue;
+        }
+        bool held = true;
+        for (int k = 0; k < count && held; ++k) {
+            auto it = state_.deviceSpriteBySlot.find(first + k);
+            held =
+                it != state_.deviceSpriteBySlot.end() && it->second == keys[static_cast<size_t>(k)];
+        }
+        if (!held) {
+            auto frames = path ? renderer_.spriteFrames(*path, count) : std::nullopt;
+            if (!frames) {
+                link_.log(Direction::system,
+                          "Could not read sprite sheet " + sheet.sheet + " for " + screen.id);
+            } else {
+                for (size_t j = 0; j < frames->size(); ++j) {
+                    const int slot = first + static_cast<int>(j);
+                    sendImage((*frames)[j], firstSpriteAsset + static_cast<uint32_t>(slot),
+                              SpriteSheet::frameWidth, SpriteSheet::frameHeight, spriteChunk);
+                    state_.deviceSpriteBySlot[slot] = keys[j];
+                }
+                link_.log(Direction::system, "Sent " + std::to_string(frames->size()) +
+                                                 " sprite frames from " + sheet.sheet);
+            }
+        }
+        first += count;
+    }
+}
+
+void PageImages::sendToSlot(PageSlot slot, std::vector<Frame> frames,
+                            const std::optional<DeviceScreen>& page) {
+    const uint16_t gen = state_.paging.generation;
+    auto replaced =
+        ScreenBuilder::pageReplacementFrames(std::move(frames), link_.takeSequence(), false);
+    for (Frame& frame : replaced) {
+        if (auto* patch = std::get_if<PatchPayload>(&frame.p))
+            frame = Frame{frame.q, PagePatchPayload{slot, gen, std::move(patch->ops)}};
+    }
+    PageGuardPayload guard = guardRect(page);
+    guard.slot = slot;
+    guard.gen = gen;
+    replaced.push_back(Frame{link_.takeSequence(), guard});
+    link_.enqueue(std::move(replaced));
+}
+
+void PageImages::sendHeldPage(PageSlot slot) {
+    const auto order = sources_.screenOrder();
+    auto [before, after] = DevicePaging::neighbours(state_.activeScreen, order);
+    const std::optional<DeviceScreen> page = slot == PageSlot::previous ? before : after;
+    if (slot == PageSlot::previous)
+        state_.paging.previous = page;
+    else
+        state_.paging.next = page;
+    if (!state_.paging.isOn || !state_.serialPort || slot == PageSlot::current) return;
+
+    std::vector<Frame> frames;
+    if (page) {
+        if (*page == DeviceScreen::nowPlaying()) {
+            sources_.queueNowPlayingBackdrop();
+        } else if (*page == DeviceScreen::home()) {
+            sendKeyImages(static_cast<int>(profiles_.activeProfile().currentGrid));
+        }
+        frames = sources_.pageFrames(*page, clockText());
+    }
+    sendToSlot(slot, std::move(frames), page);
+}
+
+void PageImages::sendHeldGrid(PageSlot slot) {
+    if (!state_.paging.holdsGrids || !state_.serialPort) return;
+    if (slot != PageSlot::up && slot != PageSlot::down) return;
+
+    const MacroProfile& profile = profiles_.activeProfile();
+    const int count = static_cast<int>(profile.grids.size());
+    const int current =
+        std::clamp(static_cast<int>(profile.currentGrid), 0, std::max(count - 1, 0));
+    std::optional<int> target;
+    if (state_.activeScreen == DeviceScreen::home()) {
+        const int candidate = slot == PageSlot::up ? current - 1 : current + 1;
+        if (candidate >= 0 && candidate < count) target = candidate;
+    }
+    std::optional<int>& held = slot == PageSlot::up ? state_.paging.up : state_.paging.down;
+    const bool wasEmpty = !held.has_value();
+    held = target;
+
+    std::vector<Frame> frames;
+    if (!target) {
+        if (wasEmpty) return;
+    } else {
+        sendKeyImages(*target);
+        const auto order = sources_.screenOrder();
+        auto homeIndex = indexOfScreen(DeviceScreen::home(), order);
+        const PageIndicator indicator{
+            static_cast<int>(order.size()),
+            homeIndex ? std::optional(static_cast<int>(*homeIndex)) : std::nullopt,
+            state_.chrome.isOn};
+        auto groups = grids_.homeGridPatches(*target, clockText(), indicator);
+        frames = grids_.makePatchFrames({groups.begin(), groups.end()});
+    }
+    sendToSlot(slot, std::move(frames), std::nullopt);
+}
+
+}  // namespace tarn

@@ -1,0 +1,86 @@
+#pragma once
+// Keeps the device's image slots filled for what its pages show (the home
+// keys' emoji and app icons, the sprite frames of the custom screen on show),
+// sending an image only when the slot does not already hold it, and keeps the
+// neighbour pages and grids that a device paging by itself holds in step.
+// Main thread only; a collaborator of the device manager over its state.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/scheduler.h"
+#include "device/device_link.h"
+#include "device/device_state.h"
+#include "device/key_grid_pages.h"
+#include "platform/bitmap_renderer.h"
+#include "screens/custom_screen.h"
+
+namespace tarn {
+
+class PageImages {
+public:
+    struct Sources {
+        // The frames that build a screen's page with this status-bar clock text.
+        std::function<std::vector<Frame>(const DeviceScreen&, const std::string& clockText)>
+            pageFrames;
+        std::function<std::vector<DeviceScreen>()> screenOrder;
+        // Queues the Now Playing backdrop when the device lacks the current one.
+        std::function<void()> queueNowPlayingBackdrop;
+        // The Screens folder, where sprite sheets live.
+        std::function<std::filesystem::path()> screensFolder;
+    };
+
+    static constexpr size_t keyImageChunk = 1024;
+    static constexpr size_t spriteChunk = 4096;
+    static constexpr int spriteSlots = 8;
+    static constexpr uint32_t firstSpriteAsset = 32;
+
+    PageImages(DeviceState& state, DeviceLink& link, const Clock& clock, ProfileStore& profiles,
+               KeyGridPages& grids, BitmapRenderer& renderer, Sources sources)
+        : state_(state),
+          link_(link),
+          clock_(clock),
+          profiles_(profiles),
+          grids_(grids),
+          renderer_(renderer),
+          sources_(std::move(sources)) {}
+
+    // The bitmaps of that grid of the active profile that the device lacks.
+    void sendKeyImages(int grid);
+    // The frames of the screen's sprite sheets, in slots 0 to 7 in order,
+    // unless the device holds them already.
+    void sendSpriteSheets(const CustomScreen& screen);
+    // The page before (previous) or after (next) the active one, into that slot.
+    void sendHeldPage(PageSlot slot);
+    // The grid above (up) or below (down) the current one, into that slot.
+    void sendHeldGrid(PageSlot slot);
+
+    // "app:" and the identifier for a key showing its app's icon, else its
+    // emoji; none for a key without a bitmap.
+    static std::optional<std::string> imageIdentity(const MacroButton& button);
+    // The area of a page where the device starts no swipe.
+    static PageGuardPayload guardRect(const std::optional<DeviceScreen>& page);
+    // A sprite sheet named by a screen file, strictly inside the folder: no
+    // absolute path, no "..", no link that leads outside.
+    static std::optional<std::filesystem::path> sheetPath(const std::filesystem::path& folder,
+                                                          const std::string& name);
+
+private:
+    void sendImage(const std::vector<uint8_t>& bytes, uint32_t assetID, int width, int height,
+                   size_t chunk);
+    void sendToSlot(PageSlot slot, std::vector<Frame> frames,
+                    const std::optional<DeviceScreen>& page);
+    std::string clockText() const;
+
+    DeviceState& state_;
+    DeviceLink& link_;
+    const Clock& clock_;
+    ProfileStore& profiles_;
+    KeyGridPages& grids_;
+    BitmapRenderer& renderer_;
+    Sources sources_;
+};
+
+}  // namespace tarn
