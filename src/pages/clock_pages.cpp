@@ -11,23 +11,6 @@ namespace {
 
 using namespace PropKey;
 
-struct LabelSpec {
-    uint32_t id;
-    uint32_t parent;
-    uint16_t index;
-    int x, y, w, h;
-    uint32_t color;
-    int size;
-};
-
-void addLabel(std::vector<PatchOp>& ops, const LabelSpec& s, std::string text) {
-    ops.push_back(PatchOp::create(s.id, std::string(NodeKind::label), s.parent, s.index));
-    ops.push_back(
-        PatchOp::setProps(s.id, {intProp(x, s.x), intProp(y, s.y), intProp(w, s.w), intProp(h, s.h),
-                                 colorProp(textColor, s.color), intProp(fontSize, s.size)}));
-    ops.push_back(PatchOp::setText(s.id, std::move(text)));
-}
-
 Frame patchFrame(uint16_t seq, std::vector<PatchOp> ops) {
     return Frame{seq, PatchPayload{std::move(ops)}};
 }
@@ -79,11 +62,12 @@ Frame screensaverPage(uint16_t seq, WallTime date, const DateLocale& where) {
         band, {intProp(x, 0), intProp(y, 238), intProp(w, kPanelWidth), intProp(h, 82),
                colorProp(bg, Palette::bg), colorProp(borderColor, Palette::border),
                intProp(borderWidth, 1), intProp(radius, 0)}));
-    addLabel(ops, {NodeId::clockTime, band, 0, 16, 8, 190, 42, Palette::text, 34},
+    addLabel(ops, LabelSpec{NodeId::clockTime, band, 0, 16, 8, 190, 42, Palette::text, 34},
              timeText(date, where));
-    addLabel(ops, {NodeId::clockDate, band, 1, 16, 50, 260, 20, Palette::textDim, 14},
+    addLabel(ops, LabelSpec{NodeId::clockDate, band, 1, 16, 50, 260, 20, Palette::textDim, 14},
              dateText(date, where));
-    addLabel(ops, {NodeId::screensaverWakeHint, band, 2, 352, 50, 116, 20, Palette::accent, 14},
+    addLabel(ops,
+             LabelSpec{NodeId::screensaverWakeHint, band, 2, 352, 50, 116, 20, Palette::accent, 14},
              std::string(wakeHintText));
     return patchFrame(seq, std::move(ops));
 }
@@ -91,13 +75,13 @@ Frame screensaverPage(uint16_t seq, WallTime date, const DateLocale& where) {
 Frame idlePage(uint16_t seq, WallTime date, int idleMinutes, const DateLocale& where) {
     auto ops = pageFrameOps();
     const uint32_t page = NodeId::pageRoot;
-    addLabel(ops, {NodeId::clockTime, page, 0, 160, 88, 200, 48, Palette::text, 34},
+    addLabel(ops, LabelSpec{NodeId::clockTime, page, 0, 160, 88, 200, 48, Palette::text, 34},
              timeText(date, where));
-    addLabel(ops, {NodeId::clockDate, page, 1, 158, 144, 250, 28, Palette::textDim, 18},
+    addLabel(ops, LabelSpec{NodeId::clockDate, page, 1, 158, 144, 250, 28, Palette::textDim, 18},
              dateText(date, where));
-    addLabel(ops, {NodeId::idleNote, page, 2, 12, 294, 180, 18, Palette::textMute, 14},
+    addLabel(ops, LabelSpec{NodeId::idleNote, page, 2, 12, 294, 180, 18, Palette::textMute, 14},
              idleNoteText(idleMinutes));
-    addLabel(ops, {NodeId::idleWakeHint, page, 3, 352, 294, 116, 18, Palette::accent, 14},
+    addLabel(ops, LabelSpec{NodeId::idleWakeHint, page, 3, 352, 294, 116, 18, Palette::accent, 14},
              std::string(wakeHintText));
     return patchFrame(seq, std::move(ops));
 }

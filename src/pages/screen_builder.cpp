@@ -71,6 +71,15 @@ std::vector<PatchOp> statusBarOps(uint32_t clockID, uint32_t usbID, uint16_t ind
     };
 }
 
+void addLabel(std::vector<PatchOp>& ops, const LabelSpec& s, std::string text) {
+    using namespace PropKey;
+    ops.push_back(PatchOp::create(s.id, std::string(NodeKind::label), s.parent, s.index));
+    ops.push_back(
+        PatchOp::setProps(s.id, {intProp(x, s.x), intProp(y, s.y), intProp(w, s.w), intProp(h, s.h),
+                                 colorProp(textColor, s.color), intProp(fontSize, s.size)}));
+    ops.push_back(PatchOp::setText(s.id, std::move(text)));
+}
+
 std::vector<PatchOp> pageDots(const PageIndicator& indicator, uint32_t base, uint16_t firstIndex) {
     using namespace PropKey;
     std::vector<PatchOp> ops;
@@ -143,6 +152,25 @@ std::string textFit(std::string_view text, int fontSize, int maxWidth) {
         if (MontserratMetrics::width(candidate, fontSize) <= maxWidth) return candidate;
     }
     return {};
+}
+
+std::string firstCharacters(std::string_view text, size_t count) {
+    if (text.size() <= count) return std::string(text);  // never more characters than bytes
+    std::string out;
+    size_t taken = 0;
+    for (const auto& character : unicode::graphemes(text)) {
+        if (taken++ == count) break;
+        out += character;
+    }
+    return out;
+}
+
+std::string foldedPrefix(std::string_view text, size_t count) {
+    return firstCharacters(DeviceTextFolding::fold(std::string(text)), count);
+}
+
+int lineHeight(int fontSize) {
+    return MontserratMetrics::font(fontSize).data.lineHeight;
 }
 
 std::vector<Frame> pageReplacementFrames(std::vector<Frame> frames, uint16_t seq,

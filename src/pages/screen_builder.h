@@ -56,6 +56,17 @@ std::vector<PatchOp> pageFrameOps();
 std::vector<PatchOp> statusBarOps(uint32_t clockID, uint32_t usbID, uint16_t index,
                                   const std::string& clockText);
 
+// A "label" node: create, props (geometry, text colour, font size), text.
+struct LabelSpec {
+    uint32_t id;
+    uint32_t parent;
+    uint16_t index;
+    int x, y, w, h;
+    uint32_t color;
+    int size;
+};
+void addLabel(std::vector<PatchOp>& ops, const LabelSpec& spec, std::string text);
+
 // The indicator's dots as "cont" nodes under the page root, ids from base and
 // child indices from firstIndex; nothing when no dots show.
 std::vector<PatchOp> pageDots(const PageIndicator& indicator, uint32_t base, uint16_t firstIndex);
@@ -73,6 +84,14 @@ std::optional<size_t> framedPatchSize(std::span<const PatchOp> ops);
 // folded, and shortened with an ellipsis ("...", where the font lacks the
 // ellipsis glyph) when it does not fit. Empty when nothing fits.
 std::string textFit(std::string_view text, int fontSize, int maxWidth);
+
+// The first count user-perceived characters (grapheme clusters) of the text.
+std::string firstCharacters(std::string_view text, size_t count);
+// The first count characters of the text folded for the device font, as
+// fixed-width labels show it.
+std::string foldedPrefix(std::string_view text, size_t count);
+// Line height of the device font at the size.
+int lineHeight(int fontSize);
 
 // The frames that replace the device's page with the one these frames build:
 // node 100 is removed first, inside the first patch when the device holds a
