@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "pages/montserrat_metrics.h"
+#include "pages/screen_builder.h"
 
 namespace tarn::DeviceTextFolding {
 namespace {
@@ -126,3 +127,39 @@ std::string fold(std::string text) {
 }
 
 }  // namespace tarn::DeviceTextFolding
+
+namespace tarn {
+namespace DeviceTextFolding {
+
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace DeviceTextFolding
+
+namespace {
+
+bool isLineBreak(char32_t c) {
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+}  // namespace
+
+std::string collapseToOneLine(std::string_view text, size_t limit) {
+    std::string line;
+    line.reserve(text.size());
+    for (char32_t c : unicode::codePoints(text)) {
+        if (isLineBreak(c))
+            line += ' ';
+        else
+            line += unicode::toUtf8(c);
+    }
+    line =
+        std::string(DeviceTextFolding::trimSpacesAndTabs(DeviceTextFolding::fold(std::move(line))));
+    return ScreenBuilder::firstCharacters(line, limit);
+}
+
+}  // namespace tarn

@@ -24,4 +24,16 @@ std::optional<std::string> foldScalar(char32_t scalar);
 // The scalar's Latin-ASCII transliteration, trimmed, when it is drawable.
 std::optional<std::string> transliterate(char32_t scalar);
 
+// The text without spaces and tabs at either end.
+std::string_view trimSpacesAndTabs(std::string_view text);
+
 }  // namespace tarn::DeviceTextFolding
+
+namespace tarn {
+
+// One line of at most `limit` user-perceived characters that the device font
+// can draw: each line break becomes a space, the text is folded and its ends
+// are trimmed of spaces and tabs.
+std::string collapseToOneLine(std::string_view text, size_t limit);
+
+}  // namespace tarn

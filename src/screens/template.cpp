@@ -275,11 +275,6 @@ std::string caseMapped(std::string_view value, bool upper) {
     return out;
 }
 
-bool isLineBreak(UChar32 c) {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 ||
-           c == 0x2029;
-}
-
 // The value of one placeholder match, or none when its key has no value.
 std::optional<std::string> placeholderValue(std::string_view text,
                                             const std::vector<Template::TextRange>& match,
@@ -311,27 +306,6 @@ std::string numberText(double number) {
     std::string text = fixedText(number, 4);
     while (!text.empty() && text.back() == '0') text.pop_back();
     return text;
-}
-
-std::string collapseToOneLine(std::string_view text, size_t limit) {
-    std::string line;
-    line.reserve(text.size());
-    for (const Scalar& s : scalars(text)) {
-        if (isLineBreak(s.value)) {
-            line += ' ';
-        } else {
-            line.append(text.substr(s.start, s.end - s.start));
-        }
-    }
-    line = std::string(trimSpacesAndTabs(DeviceTextFolding::fold(std::move(line))));
-    if (line.size() <= limit) return line;  // never more characters than bytes
-    std::string out;
-    size_t count = 0;
-    for (auto& grapheme : unicode::graphemes(line)) {
-        if (count++ == limit) break;
-        out += grapheme;
-    }
-    return out;
 }
 
 namespace Template {

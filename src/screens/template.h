@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "macros/stored_enum.h"
+#include "pages/device_text_folding.h"  // collapseToOneLine
 
 namespace tarn {
 
@@ -25,10 +26,6 @@ namespace tarn {
 // (trailing zeros dropped, the point kept), huge or non-finite ones in the
 // shortest exponent form ("1e+15", "inf", "nan").
 std::string numberText(double number);
-
-// One line of at most `limit` user-perceived characters that the device font
-// can draw: line breaks become spaces, the ends are trimmed of spaces and tabs.
-std::string collapseToOneLine(std::string_view text, size_t limit);
 
 namespace Template {
 
