@@ -23,10 +23,6 @@ constexpr int kIconFontSize = 24;
 constexpr uint32_t kCurrentMarker = 0xFFFFFF;
 constexpr uint32_t kOtherMarker = 0x6E7278;
 
-int lineHeight(int fontSize) {
-    return MontserratMetrics::font(fontSize).data.lineHeight;
-}
-
 std::vector<PropEntry> keyBoxStyle(const HomeKey& key, bool active) {
     if (active)
         return {colorProp(bg, key.tint.activeFill), colorProp(borderColor, key.tint.activeBorder),
@@ -115,10 +111,7 @@ uint32_t homeKeyAssetID(int imageGroup, int key) {
 }
 
 std::string homeKeyLabel(const std::string& label) {
-    const auto characters = unicode::graphemes(DeviceTextFolding::fold(label));
-    std::string out;
-    for (size_t i = 0; i < characters.size() && i < kLabelCharacters; ++i) out += characters[i];
-    return out;
+    return foldedPrefix(label, kLabelCharacters);
 }
 
 std::array<std::vector<PatchOp>, 3> homeGrid(const HomeGridPage& page, const std::string& clockText,
