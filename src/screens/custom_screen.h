@@ -85,51 +85,51 @@ struct CustomScreen {
 
     struct ColorRule {
         struct Match {
-            std::string text;  // trimmed, lower case
+            std::string text{};  // trimmed, lower case
             Color color = 0;
             bool operator==(const Match&) const = default;
         };
-        std::optional<std::string> by;  // template; none: the widget's own text
-        std::vector<ColorStop> stops;   // ascending by `at`
-        std::vector<Match> matches;     // file order
+        std::optional<std::string> by{};  // template; none: the widget's own text
+        std::vector<ColorStop> stops{};   // ascending by `at`
+        std::vector<Match> matches{};     // file order
         bool operator==(const ColorRule&) const = default;
     };
 
     struct TextWidget {
         int x = 0;
         int y = 0;
-        std::optional<int> width;  // none: up to the panel's right edge
+        std::optional<int> width{};  // none: up to the panel's right edge
         int height = 0;
-        std::string text;  // template
+        std::string text{};  // template
         int fontSize = 14;
         Color color = 0;
         Alignment alignment = Alignment::left;
-        std::optional<ColorRule> rule;
+        std::optional<ColorRule> rule{};
         bool operator==(const TextWidget&) const = default;
     };
 
     struct BoxFrame {
         double duration = 0;
-        Rect rect;
+        Rect rect{};
         Color background = 0;
         bool operator==(const BoxFrame&) const = default;
     };
 
     struct BoxWidget {
-        Rect rect;
+        Rect rect{};
         Color background = 0;
         Color border = 0;
         int borderWidth = 0;
         int radius = 0;
-        std::vector<BoxFrame> frames;  // an animation when two or more
+        std::vector<BoxFrame> frames{};  // an animation when two or more
         bool operator==(const BoxWidget&) const = default;
     };
 
     struct BarWidget {
-        Rect rect;
-        std::string value;  // template whose first number is the reading
+        Rect rect{};
+        std::string value{};  // template whose first number is the reading
         double max = 100;
-        std::vector<ColorStop> stops;  // `at` in percent of max
+        std::vector<ColorStop> stops{};  // `at` in percent of max
         Color track = 0;
         Color border = 0;
         int borderWidth = 0;
@@ -139,10 +139,10 @@ struct CustomScreen {
     };
 
     struct ButtonWidget {
-        Rect rect;
-        std::string label;  // template; may be empty
-        std::optional<DeviceIcon> icon;
-        MacroAction action;
+        Rect rect{};
+        std::string label{};  // template; may be empty
+        std::optional<DeviceIcon> icon{};
+        MacroAction action{};
         int fontSize = 14;
         Color color = 0;
         Color background = 0;
@@ -162,20 +162,20 @@ struct CustomScreen {
     struct SpriteWidget {
         int x = 0;
         int y = 0;
-        std::string sheet;
+        std::string sheet{};
         int count = 1;  // cells the sheet is cut into, one asset slot each
-        std::vector<SpriteFrame> frames;
+        std::vector<SpriteFrame> frames{};
         bool operator==(const SpriteWidget&) const = default;
     };
 
     struct SparklineWidget {
-        Rect rect;
-        std::string value;  // template
+        Rect rect{};
+        std::string value{};  // template
         int points = 0;
         Color color = 0;
         Color background = 0;
-        std::optional<double> min;  // none: scale from the readings shown
-        std::optional<double> max;
+        std::optional<double> min{};  // none: scale from the readings shown
+        std::optional<double> max{};
         bool operator==(const SparklineWidget&) const = default;
     };
 

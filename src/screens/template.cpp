@@ -400,6 +400,12 @@ std::string render(std::string_view text, const Values& values) {
     return collapseToOneLine(out, 64);
 }
 
+std::string historyKey(std::string_view key) {
+    std::string out("\0history.", 9);
+    out.append(key);
+    return out;
+}
+
 std::optional<std::string> renderForURL(std::string_view text, const Values& values) {
     std::string out;
     size_t copied = 0;

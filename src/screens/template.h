@@ -32,6 +32,10 @@ namespace Template {
 // Key to text, as the data sources fill it.
 using Values = std::map<std::string, std::string, std::less<>>;
 
+// Where the values keep the readings of a key drawn as a sparkline: U+0000,
+// "history.", then the key, so that no template key can name it.
+std::string historyKey(std::string_view key);
+
 enum class Formatter { short_, percent, round, duration, upper, lower };
 
 // Named in templates by rawValue(), read back by fromRawValue<Formatter>():
