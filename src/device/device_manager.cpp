@@ -172,9 +172,7 @@ std::vector<Frame> DeviceManager::heldPageFrames(const DeviceScreen& screen,
 }
 
 void DeviceManager::clearDiagnostics() {
-    // The log offers no way yet to empty its lines alone, so an image upload
-    // in progress loses its timing line and its quiet acknowledgements here.
-    state_.diagnostics = DiagnosticsLog();
+    state_.diagnostics.clearLines();
     state_.changed();
 }
 

@@ -91,6 +91,11 @@ void DiagnosticsLog::linkClosed() {
     quietAcks_.clear();
 }
 
+void DiagnosticsLog::clearLines() {
+    traffic_.clear();
+    events_.clear();
+}
+
 std::string DiagnosticsLog::timeText(WallTime date, std::string_view timeZone, bool longForm) {
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(

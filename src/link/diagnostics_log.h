@@ -33,6 +33,9 @@ public:
     // The device went away: forget the upload and the acknowledgements still
     // awaited quietly; the lines stay.
     void linkClosed();
+    // Empties both lists; an upload in progress and the acknowledgements
+    // awaited quietly stay, so the upload still ends in its timing line.
+    void clearLines();
 
     // "HH:mm:ss.SSS", or "yyyy-MM-dd HH:mm:ss ZZZZZ" when longForm, in the
     // given time zone (an identifier such as "Europe/Berlin").

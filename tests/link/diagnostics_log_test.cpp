@@ -185,6 +185,20 @@ TEST(DiagnosticsLog, ClosingTheLinkForgetsQuietAcksButKeepsLines) {
     EXPECT_EQ(log.events().size(), 1u);
 }
 
+TEST(DiagnosticsLog, ClearingTheLinesKeepsTheUploadInProgress) {
+    DiagnosticsLog log;
+    log.append(line(Direction::system, "Connected"), true);
+    send(log, {5, AssetBeginPayload{1, 10, "x"}});
+    send(log, {6, AssetChunkPayload{1, 0, {}}});
+    log.clearLines();
+    EXPECT_TRUE(log.traffic().empty());
+    EXPECT_TRUE(log.events().empty());
+    send(log, {7, AssetEndPayload{1, 0}}, kStart + 20ms);
+    receive(log, {1, AckPayload{5}});
+    EXPECT_EQ(texts(log.traffic()),
+              (std::vector<std::string>{"asset #1 x: 10 bytes in 1 chunks, 20 ms"}));
+}
+
 TEST(DiagnosticsLog, TimeTextsInTheGivenZone) {
     // 2026-01-15 08:05:48.123 UTC
     const WallTime date{std::chrono::milliseconds(1'768'464'348'123)};
