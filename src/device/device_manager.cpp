@@ -28,7 +28,10 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       keyGrid_(state_, link_, services_.scheduler, services_.profiles, *services_.teamsCall,
                keyGridSources()),
       pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
-                  *services_.bitmaps, pageImageSources()) {
+                  *services_.bitmaps, pageImageSources()),
+      connection_(state_, services_.scheduler, link_, *services_.firmware, services_.settings,
+                  connectionHooks()),
+      navigator_(state_, services_.scheduler, services_.settings, navigatorSources()) {
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     readSettings();
     photoLibrary_ = services_.photoService.loadAll();
@@ -171,6 +174,35 @@ std::vector<Frame> DeviceManager::heldPageFrames(const DeviceScreen& screen,
     return makePatchFrames({groups.begin(), groups.end()});
 }
 
+// The connection and the navigator are owned by the manager and die with it,
+// so their hooks may call it directly.
+DeviceConnection::Hooks DeviceManager::connectionHooks() {
+    return {
+        .makePort = services_.makePort,
+        .showInitialScreen = [this] { showInitialScreen(); },
+        .refreshScreen = [this] { refreshScreen(); },
+        .handleTouch = [this](const TouchPayload& touch) { handleTouch(touch); },
+        .handlePageTurn = [this](const PageTurnPayload& turn) { handlePageTurn(turn); },
+        .handleSnapshotFrame = [this](const Frame& frame) { return handleSnapshotFrame(frame); },
+        .forgetDeviceImages =
+            [this] {
+                state_.deviceEmojiBySlot.clear();
+                state_.deviceSpriteBySlot.clear();
+            },
+        .endCustomScreen = [this] { syncDataSources(); },
+        .endToast = {},
+        .failSnapshot = {},
+    };
+}
+
+ScreenNavigator::Sources DeviceManager::navigatorSources() {
+    return {
+        .approvedScreens = {},
+        .inCall = [this] { return services_.teamsCall->state.inCall; },
+        .refreshScreen = [this] { refreshScreen(); },
+    };
+}
+
 void DeviceManager::clearDiagnostics() {
     state_.diagnostics.clearLines();
     state_.changed();
@@ -224,14 +256,12 @@ void DeviceManager::startNotifyServer(bool) {
     if (server && server->start()) notifyServer_ = std::move(server);
 }
 
-// Nothing is drawn and nothing is received yet: these are reached by the
-// services' callbacks and the repeating tasks only.
+// Nothing is drawn yet: these are reached by the services' callbacks, the
+// link and the repeating tasks only.
 void DeviceManager::scheduleHomeRefresh() {}
 void DeviceManager::customScreensChanged() {}
 void DeviceManager::customSheetsChanged(const std::set<std::string>&) {}
 void DeviceManager::scheduleCustomUpdate(const std::string&) {}
-void DeviceManager::attachDevice(const DeviceWatcher::Device&) {}
-void DeviceManager::deviceDetached(uint64_t) {}
 void DeviceManager::macLockChanged(bool) {}
 void DeviceManager::volumeChanged() {}
 void DeviceManager::teamsCallChanged() {}
@@ -239,5 +269,20 @@ void DeviceManager::refreshScreen() {}
 void DeviceManager::tick(WallTime) {}
 void DeviceManager::pollMedia() {}
 void DeviceManager::stockPass() {}
+void DeviceManager::handleTouch(const TouchPayload&) {}
+void DeviceManager::handlePageTurn(const PageTurnPayload&) {}
+void DeviceManager::syncDataSources() {}
+
+bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
+    // No capture runs yet: the snapshot frames are taken and dropped.
+    switch (frame.messageType()) {
+        case MessageType::snapshotBegin:
+        case MessageType::snapshotChunk:
+        case MessageType::snapshotEnd:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace tarn

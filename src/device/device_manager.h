@@ -3,7 +3,9 @@
 // device's pages, and is what every window reads and calls. Its state lives
 // in one DeviceState shared by the collaborators that implement it (the link
 // so far). Every service comes in through DeviceServices, so tests build it
-// with fakes, a ManualScheduler and autoConnect false.
+// with fakes, a ManualScheduler and autoConnect false. The link's sending half
+// is DeviceLink, its receiving half DeviceConnection; ScreenNavigator chooses
+// the page on show.
 //
 // Main thread only. Every callback handed to a service holds the manager
 // weakly: once the manager is gone it does nothing. The four repeating tasks
@@ -18,10 +20,12 @@
 #include "base/scheduler.h"
 #include "base/settings.h"
 #include "cli/notify_server.h"
+#include "device/device_connection.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
 #include "device/page_images.h"
+#include "device/screen_navigator.h"
 #include "firmware/firmware_updater.h"
 #include "info/screensaver_photo_service.h"
 #include "link/device_watcher.h"
@@ -67,6 +71,8 @@ struct DeviceServices {
 class DeviceManager {
 public:
     using Direction = LogEntry::Direction;
+    static constexpr std::string_view callReactionsMinimumFirmware =
+        DeviceConnection::callReactionsMinimumFirmware;
 
     // With autoConnect (false in test runs) it also starts observing the lock
     // state, loading screens, watching for the device, switching profiles,
@@ -127,6 +133,20 @@ public:
     void sendSpriteSheets(const CustomScreen& screen) { pageImages_.sendSpriteSheets(screen); }
     void sendHeldPage(PageSlot slot) { pageImages_.sendHeldPage(slot); }
     void sendHeldGrid(PageSlot slot) { pageImages_.sendHeldGrid(slot); }
+    // Receiving half: the watcher's attach and detach, received chunks, the
+    // port's close, the teardown and the device's refusals.
+    void attachDevice(const DeviceWatcher::Device& device) { connection_.attachDevice(device); }
+    void deviceDetached(uint64_t registryID) { connection_.deviceDetached(registryID); }
+    void handleIncoming(std::span<const uint8_t> chunk) { connection_.handleIncoming(chunk); }
+    void portClosed(const std::optional<std::string>& reason) { connection_.portClosed(reason); }
+    void disconnect() { connection_.disconnect(); }
+    void handleRejected(uint16_t seq, uint16_t index, const std::string& reason) {
+        connection_.handleRejected(seq, index, reason);
+    }
+
+    // The page on show.
+    ScreenNavigator& navigator() { return navigator_; }
+    void showInitialScreen() { navigator_.showInitialScreen(); }
 
     // Display settings: stored at once, sent at once while connected.
     // Flipping to the current value does nothing; the backlight is clamped to
@@ -138,21 +158,24 @@ public:
     void assignBacklightLevel(int level);
     void assignDisplayFlipped(bool flipped);
 
-    // Where the services' callbacks arrive. Those that draw pages or run the
-    // link's receiving half do nothing yet.
+    // Where the services' callbacks and the link arrive. Those that draw pages
+    // or run the later page work do nothing yet.
     void scheduleHomeRefresh();
     void customScreensChanged();
     void customSheetsChanged(const std::set<std::string>& screenIDs);
     void screenApproved(const std::string& screenID);
     void screenRevoked(const std::string& screenID);
     void scheduleCustomUpdate(const std::string& screenID);
-    void attachDevice(const DeviceWatcher::Device& device);
-    void deviceDetached(uint64_t registryID);
     void macLockChanged(bool locked);
     void volumeChanged();
     void teamsCallChanged();
     void refreshScreen();
     void startNotifyServer(bool retrying);
+    void handleTouch(const TouchPayload& touch);
+    void handlePageTurn(const PageTurnPayload& turn);
+    // Takes the snapshot frames (true); false for every other kind.
+    bool handleSnapshotFrame(const Frame& frame);
+    void syncDataSources();
 
     // Bodies of the repeating tasks.
     void tick(WallTime now);
@@ -171,12 +194,16 @@ private:
     KeyGridPages::Sources keyGridSources();
     PageImages::Sources pageImageSources();
     std::vector<Frame> heldPageFrames(const DeviceScreen& screen, const std::string& clockText);
+    DeviceConnection::Hooks connectionHooks();
+    ScreenNavigator::Sources navigatorSources();
 
     DeviceServices services_;
     DeviceState state_;
     DeviceLink link_;
     KeyGridPages keyGrid_;
     PageImages pageImages_;
+    DeviceConnection connection_;
+    ScreenNavigator navigator_;
     std::vector<SavedPhoto> photoLibrary_;
     std::unique_ptr<NotifyServer> notifyServer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

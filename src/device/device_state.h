@@ -17,6 +17,8 @@
 #include "info/screensaver_state.h"
 #include "link/diagnostics_log.h"
 #include "link/frame.h"
+#include "link/frame_parser.h"
+#include "link/rejection_recovery.h"
 #include "pages/device_chrome.h"
 #include "pages/device_clock.h"
 #include "pages/device_screen.h"
@@ -59,6 +61,7 @@ struct DeviceState {
     std::optional<Hello> lastHello;
     std::unique_ptr<FramePort> serialPort;
     std::optional<uint64_t> activeRegistryID;
+    FrameParser parser;  // one per connection
 
     // Send path. nextSequence runs on across connections; the four
     // collections live for one connection.
@@ -69,8 +72,17 @@ struct DeviceState {
     std::map<uint16_t, MessageType> sentKinds;
     std::set<uint16_t> heartbeatSequences;
 
+    RejectionRecovery recovery;
     DiagnosticsLog diagnostics;
     DevicePaging paging;
+    // Call reactions need firmware 0.6.1 and the key grids; their icons are
+    // sent once per hello.
+    bool callReactions = false;
+    bool reactionIconsSent = false;
+    // What the device holds since the last hello: the page as a whole and the
+    // full-screen picture's identity.
+    bool deviceHoldsScreen = false;
+    std::optional<std::string> backdropIdentity;
 
     // The page the device shows (or is about to), and the one the screensaver returns to.
     DeviceScreen activeScreen = DeviceScreen::home();

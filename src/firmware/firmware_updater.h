@@ -43,6 +43,12 @@ public:
     std::function<uint16_t()> takeSequence;
     std::function<void(const std::string&)> log;
     std::function<void()> onTransferEnded;
+
+    // The link lost the device during an update: the update ends with the
+    // reason, without telling the device to abort.
+    virtual void fail(const std::string& reason) { status = Failed{reason}; }
+    // A hello while the device restarts after an update, with its firmware.
+    virtual void handleHello(const std::string& firmware) { (void)firmware; }
 };
 
 }  // namespace tarn

@@ -3,6 +3,7 @@
 // hands them to it while keeping pointers for the test. Each fake records its
 // start in `starts`, so tests can check what started and in which order.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,13 +19,17 @@
 
 namespace tarn {
 
-// Records the frames written; writes fail once `writesBeforeFailure` frames were written.
+// Records the frames written; writes fail once `writesBeforeFailure` frames
+// were written, and opening fails with `openError` when set.
 class FakeFramePort : public FramePort {
 public:
     explicit FakeFramePort(std::string path = "/dev/ttyACM0") : path_(std::move(path)) {}
 
     const std::string& path() const override { return path_; }
-    void open() override { ++openCount; }
+    void open() override {
+        ++openCount;
+        if (openError) throw std::runtime_error(*openError);
+    }
     void write(const Frame& frame) override {
         if (written.size() >= writesBeforeFailure) throw std::runtime_error(writeError);
         written.push_back(frame);
@@ -46,6 +51,7 @@ public:
     std::vector<Frame> written;
     size_t writesBeforeFailure = SIZE_MAX;
     std::string writeError = "Input/output error";
+    std::optional<std::string> openError;
     int openCount = 0;
     int closeCount = 0;
 

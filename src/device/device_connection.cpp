@@ -1,0 +1,282 @@
+#include "device/device_connection.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "base/telemetry.h"
+#include "device/display_settings.h"
+#include "firmware/firmware_version.h"
+#include "link/frame_description.h"
+
+namespace tarn {
+namespace {
+
+bool passes(const std::optional<FirmwareVersion>& version, std::string_view minimum) {
+    return version && !firmwareVersionLess(*version, *parseFirmwareVersion(minimum));
+}
+
+void addBreadcrumb(TelemetryLevel level, std::string category, std::string message) {
+    if (auto client = Telemetry::runningClient()) {
+        client->addBreadcrumb(TelemetryBreadcrumb{
+            .level = level, .category = std::move(category), .message = std::move(message)});
+    }
+}
+
+void setFirmwareTag(const std::optional<std::string>& firmware) {
+    if (auto client = Telemetry::runningClient()) {
+        client->configureScope(
+            [&firmware](TelemetryScope& scope) { Telemetry::setFirmwareTag(scope, firmware); });
+    }
+}
+
+}  // namespace
+
+void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
+    if (state_.activeRegistryID) return;
+    state_.activeRegistryID = device.registryID;
+    state_.state.value = ConnectionState::Connecting{device.path};
+    state_.changed();
+    log("Found Tarn at " + device.path);
+    addBreadcrumb(TelemetryLevel::info, "device", "Found Tarn");
+
+    auto port = hooks_.makePort(device.path);
+    const uint64_t generation = ++portGeneration_;
+    std::weak_ptr<bool> alive = alive_;
+    // Reader thread: hand over to the main thread, in order, and only while
+    // this port is still the attached one.
+    port->onData = [this, alive, generation](std::vector<uint8_t> chunk) {
+        scheduler_.post([this, alive, generation, chunk = std::move(chunk)] {
+            if (alive.lock() && generation == portGeneration_) handleIncoming(chunk);
+        });
+    };
+    port->onClose = [this, alive, generation](std::optional<std::string> reason) {
+        scheduler_.post([this, alive, generation, reason = std::move(reason)] {
+            if (alive.lock() && generation == portGeneration_) portClosed(reason);
+        });
+    };
+    state_.serialPort = std::move(port);
+    try {
+        state_.serialPort->open();
+    } catch (const std::exception& error) {
+        const std::string reason = error.what();
+        log("Open failed: " + reason);
+        Telemetry::log(TelemetryLevel::error, "device", "Serial port open failed",
+                       {{"reason", reason}});
+        state_.serialPort.reset();
+        state_.activeRegistryID.reset();
+        state_.state.value = ConnectionState::Disconnected{};
+        state_.changed();
+        return;
+    }
+    log("Serial port opened; DTR toggled");
+}
+
+void DeviceConnection::deviceDetached(uint64_t registryID) {
+    if (state_.activeRegistryID != registryID) return;
+    log("Tarn disconnected");
+    addBreadcrumb(TelemetryLevel::info, "device", "Unplugged");
+    disconnect();
+}
+
+void DeviceConnection::portClosed(const std::optional<std::string>& reason) {
+    if (!state_.serialPort) return;
+    if (reason) log("Serial port closed: " + *reason);
+    Telemetry::log(TelemetryLevel::warning, "device", "Serial port closed",
+                   {{"reason", reason.value_or("none")}});
+    disconnect();
+}
+
+void DeviceConnection::disconnect() {
+    if (auto port = std::move(state_.serialPort)) port->close();
+    ++portGeneration_;
+    state_.activeRegistryID.reset();
+    state_.parser = FrameParser();
+
+    state_.queuedFrames.clear();
+    state_.outstandingAcks.clear();
+    state_.sentKinds.clear();
+
+    state_.deviceHoldsScreen = false;
+    state_.paging = DevicePaging();
+    state_.chrome = DeviceChrome();
+    if (hooks_.forgetDeviceImages) hooks_.forgetDeviceImages();
+    state_.backdropIdentity.reset();
+    state_.heartbeatSequences.clear();
+    state_.lastHello.reset();
+
+    state_.diagnostics.linkClosed();
+    state_.state.value = ConnectionState::Disconnected{};
+    state_.changed();
+
+    setFirmwareTag(std::nullopt);
+    if (firmware_.isUpdating())
+        firmware_.fail("Tarn was disconnected during the update; its firmware is unchanged.");
+
+    if (hooks_.endCustomScreen) hooks_.endCustomScreen();
+    state_.pageChildCount = 0;
+    state_.toastIsOnDevice = false;
+    if (hooks_.endToast) hooks_.endToast();
+    if (hooks_.failSnapshot) hooks_.failSnapshot();
+}
+
+void DeviceConnection::handleIncoming(std::span<const uint8_t> chunk) {
+    for (auto& event : state_.parser.feed(chunk)) {
+        if (auto* dropped = std::get_if<FrameParser::Dropped>(&event)) {
+            log("Dropped frame: " + dropped->reason);
+        } else {
+            handleFrame(std::get<Frame>(event));
+        }
+    }
+}
+
+void DeviceConnection::handleFrame(const Frame& frame) {
+    if (const auto* ack = frame.get<AckPayload>(); ack && link_.takeHeartbeatAck(ack->seq)) return;
+    if (hooks_.handleSnapshotFrame && hooks_.handleSnapshotFrame(frame)) return;
+
+    state_.diagnostics.received(frame, describeFrame(frame), scheduler_.wallNow());
+    state_.changed();
+
+    if (const auto* hello = frame.get<HelloPayload>()) {
+        handleHello(*hello);
+    } else if (const auto* touch = frame.get<TouchPayload>()) {
+        if (hooks_.handleTouch) hooks_.handleTouch(*touch);
+    } else if (const auto* ack = frame.get<AckPayload>()) {
+        link_.handleAck(ack->seq);
+    } else if (const auto* line = frame.get<LogPayload>()) {
+        handleDeviceLog(*line);
+    } else if (const auto* turn = frame.get<PageTurnPayload>()) {
+        if (hooks_.handlePageTurn) hooks_.handlePageTurn(*turn);
+    } else if (const auto* rejected = frame.get<RejectedPayload>()) {
+        handleRejected(rejected->seq, rejected->index, rejected->reason);
+    }
+    // Buttons, firmware status outside a transfer and the app's own kinds are
+    // only recorded.
+}
+
+void DeviceConnection::handleDeviceLog(const LogPayload& line) {
+    auto client = Telemetry::runningClient();
+    if (!client) return;
+    const auto level =
+        line.level == DeviceLogLevel::error ? TelemetryLevel::error : TelemetryLevel::warning;
+    client->addBreadcrumb(
+        TelemetryBreadcrumb{.level = level, .category = "device.log", .message = line.text});
+    client->log(level, "Device: " + line.text, {});
+}
+
+void DeviceConnection::sendHelloAck(const HelloPayload& hello) {
+    const bool ok = hello.pv == TarnUSB::protocolVersion;
+    link_.send(Frame{
+        link_.takeSequence(),
+        HelloAckPayload{TarnUSB::protocolVersion, ok, ok ? "OK" : "Protocol version mismatch"}});
+}
+
+void DeviceConnection::handleHello(const HelloPayload& hello) {
+    const WallTime now = scheduler_.wallNow();
+    if (state_.lastHello && state_.lastHello->firmware == hello.fw &&
+        now - state_.lastHello->date < kRepeatedHelloWindow) {
+        sendHelloAck(hello);
+        log("Repeated HELLO from the same connection; handshake kept");
+        return;
+    }
+    const bool compatible = hello.pv == TarnUSB::protocolVersion;
+    state_.lastHello = DeviceState::Hello{now, hello.fw};
+    state_.state.value =
+        ConnectionState::Connected{state_.serialPort ? state_.serialPort->path() : "", hello};
+
+    if (Telemetry::runningClient()) {
+        setFirmwareTag(hello.fw);
+        addBreadcrumb(TelemetryLevel::info, "device",
+                      "Linked, firmware " + hello.fw + ", protocol " + std::to_string(hello.pv));
+    }
+    Telemetry::metric("device.linked",
+                      {{"firmware", hello.fw}, {"compatible", compatible ? "yes" : "no"}});
+    if (!compatible) {
+        Telemetry::log(TelemetryLevel::warning, "device", "Protocol version mismatch",
+                       {{"device.protocol", hello.pv},
+                        {"app.protocol", TarnUSB::protocolVersion},
+                        {"firmware", hello.fw}});
+    }
+
+    if (firmware_.isUpdating()) {
+        firmware_.fail("Tarn restarted during the update; its firmware is unchanged.");
+    } else if (std::holds_alternative<FirmwareUpdater::Restarting>(firmware_.status)) {
+        firmware_.handleHello(hello.fw);
+    }
+
+    const auto abilities = DevicePaging::abilitiesOf(hello);
+    state_.paging = DevicePaging();
+    state_.paging.isOn = abilities.paging;
+    state_.recovery.phase = RejectionRecovery::Idle{};
+    if (state_.paging.isOn) log("Device paging on: the device runs swipes itself");
+    state_.chrome = DeviceChrome();
+    state_.chrome.isOn = abilities.chrome;
+    if (state_.chrome.isOn) log("Device chrome on: the device draws the header and page dots");
+    state_.paging.holdsGrids = abilities.grids;
+    state_.callReactions = state_.paging.holdsGrids &&
+                           passes(parseFirmwareVersion(hello.fw), callReactionsMinimumFirmware);
+    state_.reactionIconsSent = false;
+    if (state_.paging.holdsGrids)
+        log("Device grids on: the device runs up and down swipes between grids");
+
+    state_.deviceHoldsScreen = false;
+    if (hooks_.forgetDeviceImages) hooks_.forgetDeviceImages();
+    state_.backdropIdentity.reset();
+    state_.changed();
+
+    sendHelloAck(hello);
+    if (!compatible) return;
+    link_.send(Frame{link_.takeSequence(), OrientationPayload{state_.isDisplayFlipped}});
+    if (storedBacklightLevel(settings_)) {
+        link_.send(Frame{link_.takeSequence(),
+                         BacklightPayload{static_cast<uint8_t>(state_.backlightLevel)}});
+    }
+    if (hooks_.showInitialScreen) hooks_.showInitialScreen();
+}
+
+void DeviceConnection::handleRejected(uint16_t seq, uint16_t index, const std::string& reason) {
+    const auto kind = state_.sentKinds.find(seq);
+    const std::string kindText =
+        kind == state_.sentKinds.end() ? "frame" : std::string(messageTypeName(kind->second));
+    const bool imageFrame =
+        kind != state_.sentKinds.end() &&
+        (kind->second == MessageType::assetBegin || kind->second == MessageType::assetChunk ||
+         kind->second == MessageType::assetEnd);
+
+    log("Device refused " + kindText + " #" + std::to_string(seq) + " (op " +
+        std::to_string(index) + "): " + reason);
+    Telemetry::log(TelemetryLevel::warning, "device", "Device refused a frame",
+                   {{"kind", kindText}, {"reason", reason}});
+    if (imageFrame) {
+        if (hooks_.forgetDeviceImages) hooks_.forgetDeviceImages();
+        state_.backdropIdentity.reset();
+    }
+
+    switch (state_.recovery.noteRejection(seq, scheduler_.wallNow())) {
+        case RejectionRecovery::Action::resend:
+            std::erase_if(resends_, [](const TaskHandle& task) { return !task.active(); });
+            resends_.push_back(
+                scheduler_.after(kResendDelay, [this, alive = std::weak_ptr(alive_)] {
+                    if (alive.lock()) resendAfterRefusal();
+                }));
+            break;
+        case RejectionRecovery::Action::giveUp:
+            log("Device refused the page again; not sending it again for a minute");
+            Telemetry::log(TelemetryLevel::error, "device", "Device keeps refusing a page",
+                           {{"kind", kindText}, {"reason", reason}});
+            break;
+        case RejectionRecovery::Action::ignore:
+            break;
+    }
+    state_.changed();
+}
+
+void DeviceConnection::resendAfterRefusal() {
+    if (!state_.state.isConnected()) return;
+    state_.recovery.phase = RejectionRecovery::Resent{state_.nextSequence, scheduler_.wallNow()};
+    log("Sending the page again");
+    state_.chrome.headerSent = false;
+    state_.changed();
+    if (hooks_.refreshScreen) hooks_.refreshScreen();
+}
+
+}  // namespace tarn

@@ -1,0 +1,425 @@
+// The receiving half of the link against the emulated device, in virtual time:
+// the device's line is a port that hands bytes straight to it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "device/serial_frame_port.h"
+#include "device_test_fixture.h"
+#include "emulator/emulated_device.h"
+#include "emulator/pty_emulator.h"
+#include "support/recording_telemetry_client.h"
+#include "support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The emulated device's end of the line, in the test's thread and time.
+class EmulatorPort : public FramePort {
+public:
+    EmulatorPort(EmulatedDevice& device, std::string path)
+        : device_(device), path_(std::move(path)) {}
+
+    const std::string& path() const override { return path_; }
+    void open() override {
+        device_.transmit = [this](std::vector<uint8_t> bytes) { onData(std::move(bytes)); };
+        device_.lineOpened();
+    }
+    void write(const Frame& frame) override { device_.receive(SerialFramePort::wireForm(frame)); }
+    void close() override {
+        device_.transmit = nullptr;
+        device_.lineClosed();
+        onClose(std::nullopt);
+    }
+    // The line ends by itself, as at an unplug.
+    void hangUp(std::string reason) {
+        device_.transmit = nullptr;
+        device_.lineClosed();
+        onClose(std::move(reason));
+    }
+
+private:
+    EmulatedDevice& device_;
+    std::string path_;
+};
+
+class DeviceConnectionTest : public DeviceManagerTest {
+protected:
+    // Builds the manager with the emulated device behind every port, plugs
+    // the device in and lets the hello through.
+    void link(EmulatorOptions options = {}) {
+        device = std::make_unique<EmulatedDevice>(services.scheduler, std::move(options));
+        DeviceServices made = services.make();
+        made.makePort = [this](const std::string& path) {
+            auto port = std::make_unique<EmulatorPort>(*device, path);
+            port_ = port.get();
+            return port;
+        };
+        manager_ = std::make_unique<DeviceManager>(std::move(made), false);
+        deviceID = services.watcher->plug("/dev/ttyACM3");
+        services.scheduler.runPending();
+    }
+
+    std::vector<MessageType> kindsReceived() const {
+        std::vector<MessageType> kinds;
+        for (const auto& record : device->received()) {
+            if (record.frame.messageType() != MessageType::ping)
+                kinds.push_back(record.frame.messageType());
+        }
+        return kinds;
+    }
+    // Sends a frame from the device and lets the app take it.
+    void fromDevice(Frame::Payload payload) {
+        device->sendPayload(std::move(payload));
+        services.scheduler.runPending();
+    }
+    HelloPayload hello(std::string firmware, uint16_t pv = 1) {
+        return HelloPayload{std::move(firmware), pv, 480, 320, 4 << 20};
+    }
+
+    std::unique_ptr<EmulatedDevice> device;
+    EmulatorPort* port_ = nullptr;
+    uint64_t deviceID = 0;
+};
+
+TEST_F(DeviceConnectionTest, AnswersTheHelloWithItsSettingsAndTheStartScreen) {
+    services.settings.set("initialScreen", "stocks");
+    link();
+    EXPECT_EQ(manager().state(),
+              (ConnectionState{ConnectionState::Connected{"/dev/ttyACM3", hello("0.6.1")}}));
+    EXPECT_THAT(kindsReceived(), ElementsAre(MessageType::helloAck, MessageType::orientation));
+    EXPECT_EQ(*device->received(MessageType::helloAck)[0].get<HelloAckPayload>(),
+              (HelloAckPayload{1, true, "OK"}));
+    EXPECT_THAT(systemLines(),
+                ElementsAre("Found Tarn at /dev/ttyACM3", "Serial port opened; DTR toggled",
+                            "Device paging on: the device runs swipes itself",
+                            "Device chrome on: the device draws the header and page dots",
+                            "Device grids on: the device runs up and down swipes between grids"));
+    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::stocks());
+
+    // Pings and their acknowledgements stay out of the traffic.
+    services.scheduler.advance(2s);
+    EXPECT_EQ(device->received(MessageType::ping).size(), 2u);
+    EXPECT_THAT(trafficLines(), ::testing::Not(::testing::Contains(::testing::HasSubstr("PING"))));
+    EXPECT_TRUE(manager().fields().heartbeatSequences.empty());
+}
+
+TEST_F(DeviceConnectionTest, SendsTheBacklightOnlyWhenALevelWasStored) {
+    services.settings.set("display.flipped", true);
+    services.settings.set("display.backlight", 140);
+    link();
+    EXPECT_THAT(kindsReceived(), ElementsAre(MessageType::helloAck, MessageType::orientation,
+                                             MessageType::backlight));
+    EXPECT_TRUE(device->received(MessageType::orientation)[0].get<OrientationPayload>()->flipped);
+    EXPECT_EQ(device->received(MessageType::backlight)[0].get<BacklightPayload>()->level, 100);
+}
+
+TEST_F(DeviceConnectionTest, AHelloRepeatedWithinHalfASecondOnlyGetsItsAnswer) {
+    link();  // the first hello, at 0 s
+    services.scheduler.advance(300ms);
+    device->sendHello();
+    services.scheduler.advance(300ms);  // 0.6 s after the first: a full handshake again
+    device->sendHello();
+    services.scheduler.advance(100ms);
+    fromDevice(hello("0.7.0"));  // another firmware: always full
+    services.scheduler.runPending();
+
+    EXPECT_EQ(device->received(MessageType::helloAck).size(), 4u);
+    EXPECT_EQ(device->received(MessageType::orientation).size(), 3u);
+    const auto lines = systemLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Repeated HELLO from the same connection; handshake kept"),
+              1);
+    EXPECT_EQ(manager().fields().lastHello->firmware, "0.7.0");
+}
+
+EmulatorOptions withFirmware(std::string firmware) {
+    EmulatorOptions options;
+    options.firmware = std::move(firmware);
+    return options;
+}
+
+struct GateCase {
+    std::string firmware;
+    uint16_t pv;
+    bool paging, chrome, grids, reactions;
+};
+
+TEST_F(DeviceConnectionTest, FirmwareGatesEachNeedTheOneBefore) {
+    const GateCase cases[] = {
+        {"0.2.9", 1, false, false, false, false}, {"0.3.0", 1, true, false, false, false},
+        {"0.5.2", 1, true, true, false, false},   {"0.6.0", 1, true, true, true, false},
+        {"0.6.1", 1, true, true, true, true},     {"v1.0", 1, true, true, true, true},
+        {"beta", 1, false, false, false, false},  {"0.6.1", 2, false, false, false, false},
+    };
+    link(withFirmware("0.1.0"));
+    for (const auto& c : cases) {
+        manager().fields().callReactions = !c.reactions;
+        manager().fields().reactionIconsSent = true;
+        manager().fields().chrome.headerSent = true;
+        fromDevice(hello(c.firmware, c.pv));
+        const DeviceState& s = manager().fields();
+        const std::string row = c.firmware + " pv " + std::to_string(c.pv);
+        EXPECT_EQ(s.paging.isOn, c.paging) << row;
+        EXPECT_EQ(s.chrome.isOn, c.chrome) << row;
+        EXPECT_FALSE(s.chrome.headerSent) << row;
+        EXPECT_EQ(s.paging.holdsGrids, c.grids) << row;
+        EXPECT_EQ(s.callReactions, c.reactions) << row;
+        EXPECT_FALSE(s.reactionIconsSent) << row;
+        services.scheduler.advance(1s);
+    }
+}
+
+TEST_F(DeviceConnectionTest, AnotherProtocolVersionIsRefusedAndGetsNoPage) {
+    ScopedTelemetry telemetry;
+    services.settings.set("display.backlight", 50);
+    services.settings.set("initialScreen", "stocks");
+    EmulatorOptions options;
+    options.protocolVersion = 2;
+    link(options);
+
+    EXPECT_THAT(kindsReceived(), ElementsAre(MessageType::helloAck));
+    EXPECT_EQ(*device->received(MessageType::helloAck)[0].get<HelloAckPayload>(),
+              (HelloAckPayload{1, false, "Protocol version mismatch"}));
+    EXPECT_TRUE(manager().state().isConnected());
+    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::home());
+    EXPECT_FALSE(manager().fields().paging.isOn);
+
+    EXPECT_THAT(telemetry.client().counts(),
+                ElementsAre(RecordingTelemetryClient::Count{
+                    "device.linked", 1, {{"compatible", "no"}, {"firmware", "0.6.1"}}}));
+    EXPECT_THAT(telemetry.client().logs(),
+                ElementsAre(RecordingTelemetryClient::LogLine{TelemetryLevel::warning,
+                                                              "Protocol version mismatch",
+                                                              {{"category", "device"},
+                                                               {"device.protocol", 2},
+                                                               {"app.protocol", 1},
+                                                               {"firmware", "0.6.1"}}}));
+    EXPECT_EQ(telemetry.client().scope().tags.at("device.firmware"), "0.6.1");
+}
+
+TEST_F(DeviceConnectionTest, EveryFrameOfAChunkIsHandledInOrderPastADamagedOne) {
+    link();
+    manager().clearDiagnostics();
+    std::vector<uint8_t> chunk =
+        SerialFramePort::wireForm({40, ButtonPayload{2, ButtonPhase::down}});
+    const uint8_t damaged[] = {0x03, 0xC1, 0xC1, 0x00};
+    chunk.insert(chunk.end(), std::begin(damaged), std::end(damaged));
+    auto last = SerialFramePort::wireForm({41, AckPayload{999}});
+    chunk.insert(chunk.end(), last.begin(), last.end());
+
+    manager().handleIncoming(chunk);
+    ASSERT_EQ(trafficLines().size(), 3u);
+    EXPECT_EQ(trafficLines()[0], describeFrame({40, ButtonPayload{2, ButtonPhase::down}}));
+    EXPECT_TRUE(trafficLines()[1].starts_with("Dropped frame: ")) << trafficLines()[1];
+    EXPECT_EQ(trafficLines()[2], describeFrame({41, AckPayload{999}}));
+}
+
+TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
+    ScopedTelemetry telemetry;
+    link();
+    device->withholdAcks(EmulatedDevice::anyFrame());
+    std::vector<Frame> frames;
+    for (int i = 0; i < 5; ++i) frames.push_back(patchFrame(manager().takeSequence()));
+    manager().enqueue(frames);
+    manager().fields().backdropIdentity = "cover";
+    services.firmware->status = FirmwareUpdater::Updating{0.4};
+    const uint16_t next = manager().fields().nextSequence;
+    manager().clearDiagnostics();
+
+    services.watcher->unplug(deviceID + 100);  // not ours
+    EXPECT_TRUE(manager().state().isConnected());
+
+    services.watcher->unplug(deviceID);
+    services.scheduler.runPending();  // the close the port reported comes too late to count
+    const DeviceState& s = manager().fields();
+    EXPECT_THAT(systemLines(), ElementsAre("Tarn disconnected"));
+    EXPECT_EQ(s.state, ConnectionState{});
+    EXPECT_FALSE(device->lineOpen());
+    EXPECT_FALSE(s.serialPort);
+    EXPECT_FALSE(s.activeRegistryID);
+    EXPECT_THAT(s.queuedFrames, IsEmpty());
+    EXPECT_THAT(s.outstandingAcks, IsEmpty());
+    EXPECT_THAT(s.sentKinds, IsEmpty());
+    EXPECT_EQ(s.paging, DevicePaging());
+    EXPECT_EQ(s.chrome, DeviceChrome());
+    EXPECT_FALSE(s.lastHello);
+    EXPECT_FALSE(s.backdropIdentity);
+    EXPECT_EQ(s.nextSequence, next);
+    EXPECT_EQ(services.firmware->status,
+              FirmwareUpdater::Status(FirmwareUpdater::Failed{
+                  "Tarn was disconnected during the update; its firmware is unchanged."}));
+    EXPECT_FALSE(telemetry.client().scope().tags.contains("device.firmware"));
+    EXPECT_EQ(telemetry.client().breadcrumbs().back().message, "Unplugged");
+
+    // Plugged in again: a new handshake on a fresh parser.
+    services.watcher->plug("/dev/ttyACM3");
+    services.scheduler.runPending();
+    EXPECT_TRUE(manager().state().isConnected());
+}
+
+TEST_F(DeviceConnectionTest, APortThatStopsByItselfEndsTheLink) {
+    ScopedTelemetry telemetry;
+    link();
+    manager().clearDiagnostics();
+    port_->hangUp("Input/output error");
+    services.scheduler.runPending();
+    EXPECT_THAT(systemLines(), ElementsAre("Serial port closed: Input/output error"));
+    EXPECT_EQ(manager().state(), ConnectionState{});
+    EXPECT_EQ(telemetry.client().logs().back().message, "Serial port closed");
+
+    services.watcher->unplug(deviceID);  // the watcher's word comes second: nothing left to do
+    EXPECT_THAT(systemLines(), ElementsAre("Serial port closed: Input/output error"));
+}
+
+TEST_F(DeviceConnectionTest, AHelloDuringAnUpdateEndsIt) {
+    link();
+    services.firmware->status = FirmwareUpdater::Updating{0.9};
+    services.scheduler.advance(1s);
+    device->sendHello();
+    services.scheduler.runPending();
+    EXPECT_EQ(services.firmware->status,
+              FirmwareUpdater::Status(FirmwareUpdater::Failed{
+                  "Tarn restarted during the update; its firmware is unchanged."}));
+}
+
+TEST_F(DeviceConnectionTest, APortThatCannotOpenLeavesTheLinkDown) {
+    ScopedTelemetry telemetry;
+    DeviceServices made = services.make();
+    made.makePort = [](const std::string& path) {
+        auto port = std::make_unique<FakeFramePort>(path);
+        port->openError = "Permission denied";
+        return port;
+    };
+    manager_ = std::make_unique<DeviceManager>(std::move(made), false);
+    services.watcher->plug("/dev/ttyACM0");
+    EXPECT_THAT(systemLines(),
+                ElementsAre("Found Tarn at /dev/ttyACM0", "Open failed: Permission denied"));
+    EXPECT_EQ(manager().state(), ConnectionState{});
+    EXPECT_FALSE(manager().fields().activeRegistryID);
+    EXPECT_EQ(telemetry.client().logs().back(),
+              (RecordingTelemetryClient::LogLine{
+                  TelemetryLevel::error,
+                  "Serial port open failed",
+                  {{"category", "device"}, {"reason", "Permission denied"}}}));
+}
+
+TEST_F(DeviceConnectionTest, ARefusalRedrawsOnceAndGivesUpWhenTheDeviceKeepsRefusing) {
+    ScopedTelemetry telemetry;
+    link();
+    manager().fields().backdropIdentity = "cover";
+    manager().clearDiagnostics();
+    const uint16_t refused = manager().takeSequence();
+    manager().enqueue({patchFrame(refused, 7)});  // the device holds no node 7
+    services.scheduler.runPending();
+    const auto rejections = device->sent(MessageType::rejected);
+    ASSERT_EQ(rejections.size(), 1u);
+    const std::string reason = rejections[0].get<RejectedPayload>()->reason;
+
+    services.scheduler.advance(50ms);
+    fromDevice(RejectedPayload{refused, 3, "again"});  // still pending: reported only
+    EXPECT_THAT(
+        systemLines(),
+        ElementsAre("Device refused pagePatch #" + std::to_string(refused) + " (op 0): " + reason,
+                    "Device refused frame #" + std::to_string(refused) + " (op 3): again"));
+    EXPECT_EQ(telemetry.client().logs()[0],
+              (RecordingTelemetryClient::LogLine{
+                  TelemetryLevel::warning,
+                  "Device refused a frame",
+                  {{"category", "device"}, {"kind", "pagePatch"}, {"reason", reason}}}));
+    EXPECT_EQ(manager().fields().recovery.phase,
+              RejectionRecovery::Phase{RejectionRecovery::Pending{}});
+    EXPECT_EQ(manager().fields().backdropIdentity, "cover");  // not an image frame
+
+    manager().fields().chrome.headerSent = true;
+    services.scheduler.advance(99ms);
+    EXPECT_EQ(systemLines().size(), 2u);
+    services.scheduler.advance(1ms);  // 0.15 s after the first refusal
+    const uint16_t from = manager().fields().nextSequence;
+    EXPECT_EQ(systemLines().back(), "Sending the page again");
+    const RejectionRecovery::Phase resent =
+        RejectionRecovery::Resent{from, services.scheduler.wallNow()};
+    EXPECT_EQ(manager().fields().recovery.phase, resent);
+    EXPECT_FALSE(manager().fields().chrome.headerSent);
+
+    services.scheduler.advance(1s);
+    manager().clearDiagnostics();
+    fromDevice(RejectedPayload{static_cast<uint16_t>(from + 2), 0, "full"});
+    EXPECT_THAT(systemLines(),
+                ElementsAre("Device refused frame #" + std::to_string(from + 2) + " (op 0): full",
+                            "Device refused the page again; not sending it again for a minute"));
+    EXPECT_EQ(telemetry.client().logs().back(),
+              (RecordingTelemetryClient::LogLine{
+                  TelemetryLevel::error,
+                  "Device keeps refusing a page",
+                  {{"category", "device"}, {"kind", "frame"}, {"reason", "full"}}}));
+    EXPECT_TRUE(
+        std::holds_alternative<RejectionRecovery::GaveUp>(manager().fields().recovery.phase));
+}
+
+TEST_F(DeviceConnectionTest, ARefusedImageFrameForgetsTheDeviceImages) {
+    link();
+    device->withholdAcks(EmulatedDevice::anyFrame());
+    const uint16_t seq = manager().takeSequence();
+    manager().enqueue({Frame{seq, AssetChunkPayload{2, 0, {1, 2}}}});
+    manager().fields().backdropIdentity = "cover";
+    fromDevice(RejectedPayload{seq, 0, "bad offset"});
+    EXPECT_FALSE(manager().fields().backdropIdentity);
+    EXPECT_EQ(systemLines().back(),
+              "Device refused assetChunk #" + std::to_string(seq) + " (op 0): bad offset");
+}
+
+TEST_F(DeviceConnectionTest, AResendFindingTheLinkDownDoesNothing) {
+    link();
+    fromDevice(RejectedPayload{1, 0, "x"});
+    services.watcher->unplug(deviceID);
+    services.scheduler.advance(1s);
+    EXPECT_EQ(manager().fields().recovery.phase,
+              RejectionRecovery::Phase{RejectionRecovery::Pending{}});
+    EXPECT_THAT(systemLines(), ::testing::Not(::testing::Contains("Sending the page again")));
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// The real serial line: the manager's port on the emulated device's
+// pseudo-terminal, its reader thread posting to the manager's scheduler.
+TEST(DeviceConnectionOverALine, HandshakesAndSeesTheLineHangUp) {
+    TempDir dir;
+    const std::string linkPath = (dir.path() / "tarn").string();
+    auto emulator = PtyEmulator::start(linkPath);
+    ASSERT_TRUE(emulator) << emulator.error();
+    FakeDeviceServices services;
+    DeviceServices made = services.make();
+    made.makePort = [](const std::string& path) { return std::make_unique<SerialFramePort>(path); };
+    DeviceManager manager(std::move(made), false);
+    auto runUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            services.scheduler.runPending();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    };
+
+    services.watcher->plug(linkPath);
+    ASSERT_TRUE(runUntil([&] { return manager.state().isConnected(); }));
+    EXPECT_TRUE((*emulator)->waitUntil(
+        [](const EmulatedDevice& d) { return !d.received(MessageType::orientation).empty(); }));
+
+    (*emulator)->unplug();
+    ASSERT_TRUE(runUntil([&] { return manager.state() == ConnectionState{}; }));
+    const auto& events = manager.diagnostics().events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const LogEntry& e) {
+        return e.text.starts_with("Serial port closed: ");
+    }));
+}
+
+}  // namespace
+}  // namespace tarn
