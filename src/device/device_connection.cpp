@@ -44,13 +44,16 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
     std::weak_ptr<bool> alive = alive_;
     // Reader thread: hand over to the main thread, in order, and only while
     // this port is still the attached one.
-    port->onData = [this, alive, generation](std::vector<uint8_t> chunk) {
-        scheduler_.post([this, alive, generation, chunk = std::move(chunk)] {
+    // The scheduler is captured itself: a port closed while the manager goes
+    // away still reports from its reader thread.
+    Scheduler& scheduler = scheduler_;
+    port->onData = [this, &scheduler, alive, generation](std::vector<uint8_t> chunk) {
+        scheduler.post([this, alive, generation, chunk = std::move(chunk)] {
             if (alive.lock() && generation == portGeneration_) handleIncoming(chunk);
         });
     };
-    port->onClose = [this, alive, generation](std::optional<std::string> reason) {
-        scheduler_.post([this, alive, generation, reason = std::move(reason)] {
+    port->onClose = [this, &scheduler, alive, generation](std::optional<std::string> reason) {
+        scheduler.post([this, alive, generation, reason = std::move(reason)] {
             if (alive.lock() && generation == portGeneration_) portClosed(reason);
         });
     };

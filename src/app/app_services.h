@@ -1,0 +1,37 @@
+#pragma once
+// Stand-ins for the services whose own work has not been built yet: each does
+// nothing and reports nothing, so the device manager runs without them.
+#include "info/screensaver_photo_service.h"
+#include "media/system_volume.h"
+#include "media/teams_call.h"
+#include "screens/custom_screen_store.h"
+
+namespace tarn {
+
+class NoPhotoService : public ScreensaverPhotoService {
+public:
+    std::vector<SavedPhoto> loadAll() const override { return {}; }
+};
+
+class IdleCustomScreenStore : public CustomScreenStore {
+public:
+    using CustomScreenStore::CustomScreenStore;
+    void start() override {}
+};
+
+class SilentVolumeBackend : public VolumeBackend {
+public:
+    void start(std::function<void()>) override {}
+    std::optional<int> level() const override { return std::nullopt; }
+    bool isMuted() const override { return false; }
+    std::optional<std::string> outputName() const override { return std::nullopt; }
+    void setLevel(int) override {}
+    void setMute(bool) override {}
+};
+
+class IdleTeamsCall : public TeamsCall {
+public:
+    void startPolling() override {}
+};
+
+}  // namespace tarn

@@ -1,0 +1,49 @@
+// The process entry: the Qt application, the app object, and a clean quit on
+// SIGINT, SIGTERM and SIGHUP.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/tarn_app.h"
+#include "base/app_environment.h"
+#include "link/device_watcher.h"
+
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+void requestQuit(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(quitPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(tarn::appDisplayName()));
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    tarn::TarnApp::Options options;
+    options.devicePath = tarn::fixedDevicePath(arguments, std::getenv("TARN_DEVICE"));
+
+    // Signals only write to a pipe; the event loop reads it and quits.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitPipe) == 0) {
+        auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, [] { QApplication::quit(); });
+        struct sigaction action = {};
+        action.sa_handler = requestQuit;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    }
+
+    tarn::TarnApp tarnApp(options);
+    return QApplication::exec();
+}

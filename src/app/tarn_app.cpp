@@ -1,0 +1,170 @@
+#include "app/tarn_app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include "app/app_services.h"
+#include "base/app_environment.h"
+#include "base/bundle_info.h"
+#include "base/file_telemetry_client.h"
+#include "base/telemetry.h"
+#include "device/serial_frame_port.h"
+#include "link/device_watcher.h"
+#include "platform/linux/logind_screen_lock_source.h"
+#include "platform/linux/posix_process_runner.h"
+#include "platform/linux/qt_bitmap_renderer.h"
+#include "platform/linux/qt_descriptor_watcher.h"
+#include "platform/linux/qt_scheduler.h"
+#include "platform/linux/x11_app_activation_source.h"
+#include "platform/linux/xdg_workspace.h"
+
+namespace tarn {
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A filled three-by-three grid, the app's mark in the tray.
+QIcon gridIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 32, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x30, 0x30, 0x30));
+        const double cell = size / 3.0;
+        const double gap = cell * 0.18;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                painter.drawRoundedRect(
+                    QRectF(column * cell + gap / 2, row * cell + gap / 2, cell - gap, cell - gap),
+                    cell * 0.2, cell * 0.2);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace
+
+TarnApp::TarnApp(Options options) {
+    const bool testRun = isRunningTests();
+    scheduler_ = std::make_unique<QtScheduler>();
+    descriptors_ = std::make_unique<QtDescriptorWatcher>();
+    processes_ = std::make_unique<PosixProcessRunner>(*scheduler_);
+    settings_ = std::make_unique<FileSettings>(FileSettings::defaultFile());
+
+    Telemetry::install({.client = std::make_shared<FileTelemetryClient>(),
+                        .settings = settings_.get(),
+                        .info = bundleInfo(),
+                        .testRun = testRun});
+    Telemetry::start();
+
+    profiles_ = std::make_unique<ProfileStore>(*settings_);
+    photoService_ = std::make_unique<NoPhotoService>();
+    // Approvals are neither read nor stored in a test run; the stand-in
+    // store keeps none either way.
+    trust_ = std::make_unique<ScreenTrust>();
+    customScreens_ = std::make_unique<IdleCustomScreenStore>(*trust_);
+
+    QtDescriptorWatcher& descriptors = *descriptors_;
+    QtScheduler& scheduler = *scheduler_;
+    const auto bundleID = infoText(bundleInfo(), "CFBundleIdentifier");
+    DeviceServices services{
+        .scheduler = scheduler,
+        .settings = *settings_,
+        .profiles = *profiles_,
+        .photoService = *photoService_,
+        .customScreens = *customScreens_,
+        .pushedValues = std::make_unique<PushedValues>(
+            testRun ? std::nullopt : std::optional(PushedValues::fileURL()), scheduler.wallNow()),
+        .screenData = std::make_unique<ScreenDataSources>(),
+        .watcher = makeDeviceWatcher(scheduler, descriptors, options.devicePath),
+        .makePort = [](const std::string& path) -> std::unique_ptr<FramePort> {
+            return std::make_unique<SerialFramePort>(path);
+        },
+        .autoSwitcher = std::make_unique<ProfileAutoSwitcher>(
+            *profiles_, *settings_, bundleID,
+            std::make_unique<X11AppActivationSource>(descriptors)),
+        .lockObserver =
+            std::make_unique<MacLockObserver>(std::make_unique<LogindScreenLockSource>()),
+        .systemVolume = std::make_unique<SystemVolume>(std::make_unique<SilentVolumeBackend>()),
+        .teamsCall = std::make_unique<IdleTeamsCall>(),
+        .firmware = std::make_unique<FirmwareUpdater>(),
+        .makeNotifyServer = {},
+        .workspace = std::make_unique<XdgWorkspace>(*processes_),
+        .bitmaps = std::make_unique<QtBitmapRenderer>(),
+    };
+    deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
+    updater_ = std::make_unique<AppUpdater>(!testRun);
+
+    buildWindow();
+    buildTray();
+    showWindow();
+}
+
+TarnApp::~TarnApp() {
+    stateChanged_.disconnect();
+    delete tray_;
+    // Telemetry must not outlive the settings it reads.
+    Telemetry::install({});
+}
+
+std::string TarnApp::connectionText(const ConnectionState& state) {
+    if (const auto* connecting = std::get_if<ConnectionState::Connecting>(&state.value))
+        return "Connecting to " + connecting->path;
+    if (const auto* connected = std::get_if<ConnectionState::Connected>(&state.value))
+        return "Connected, firmware " + connected->hello.fw;
+    return "Not connected";
+}
+
+void TarnApp::buildWindow() {
+    window_ = std::make_unique<QMainWindow>();
+    window_->setObjectName(QStringLiteral("main"));
+    window_->setWindowTitle(qt(appDisplayName()));
+    auto* placeholder = new QLabel(qt(appDisplayName()), window_.get());
+    placeholder->setAlignment(Qt::AlignCenter);
+    window_->setCentralWidget(placeholder);
+    window_->resize(1080, 640);
+}
+
+void TarnApp::buildTray() {
+    // Without a tray, closing the window is the only way to quit.
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    QApplication::setQuitOnLastWindowClosed(!trayAvailable);
+
+    trayMenu_ = std::make_unique<QMenu>();
+    stateAction_ = trayMenu_->addAction(qt(connectionText(deviceManager_->state())));
+    stateAction_->setEnabled(false);
+    trayMenu_->addSeparator();
+    QObject::connect(trayMenu_->addAction(QStringLiteral("Quit")), &QAction::triggered,
+                     [] { QApplication::quit(); });
+    stateChanged_ = deviceManager_->fields().changed.connect(
+        [this] { stateAction_->setText(qt(connectionText(deviceManager_->state()))); });
+
+    tray_ = new QSystemTrayIcon(gridIcon());
+    tray_->setToolTip(qt(appDisplayName()));
+    tray_->setContextMenu(trayMenu_.get());
+    QObject::connect(tray_, &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger) showWindow();
+                     });
+    if (trayAvailable) tray_->show();
+}
+
+void TarnApp::showWindow() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+}  // namespace tarn

@@ -1,0 +1,71 @@
+#pragma once
+// The app: builds, once and in this order, telemetry, the profile store, the
+// photo service, the screen approvals and screens, the device manager and the
+// updater; then the tray icon (its menu shows the connection state and Quit)
+// and the main window. Closing the window keeps the app in the tray; without
+// a tray it quits. In a test run nothing is started that watches the device,
+// reports telemetry or checks for updates. Main thread only.
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_updater.h"
+#include "base/settings.h"
+#include "device/device_manager.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace tarn {
+
+class PosixProcessRunner;
+class QtDescriptorWatcher;
+class QtScheduler;
+class ScreenTrust;
+
+class TarnApp {
+public:
+    struct Options {
+        // Watch this path instead of USB (the emulated device).
+        std::optional<std::string> devicePath;
+    };
+
+    explicit TarnApp(Options options);
+    ~TarnApp();
+    TarnApp(const TarnApp&) = delete;
+    TarnApp& operator=(const TarnApp&) = delete;
+
+    DeviceManager& deviceManager() { return *deviceManager_; }
+    AppUpdater& updater() { return *updater_; }
+    QMainWindow& mainWindow() { return *window_; }
+
+    // The tray menu's first line.
+    static std::string connectionText(const ConnectionState& state);
+
+private:
+    void buildTray();
+    void buildWindow();
+    void showWindow();
+
+    std::unique_ptr<QtScheduler> scheduler_;
+    std::unique_ptr<QtDescriptorWatcher> descriptors_;
+    std::unique_ptr<PosixProcessRunner> processes_;
+    std::unique_ptr<FileSettings> settings_;
+    std::unique_ptr<ProfileStore> profiles_;
+    std::unique_ptr<ScreensaverPhotoService> photoService_;
+    std::unique_ptr<ScreenTrust> trust_;
+    std::unique_ptr<CustomScreenStore> customScreens_;
+    std::unique_ptr<DeviceManager> deviceManager_;
+    std::unique_ptr<AppUpdater> updater_;
+
+    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<QMenu> trayMenu_;
+    QSystemTrayIcon* tray_ = nullptr;
+    QAction* stateAction_ = nullptr;
+    Connection stateChanged_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,104 @@
+#include "app/tarn_app.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <thread>
+
+#include "emulator/pty_emulator.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TarnApp, NamesTheConnectionState) {
+    EXPECT_EQ(TarnApp::connectionText({}), "Not connected");
+    EXPECT_EQ(TarnApp::connectionText({ConnectionState::Connecting{"/dev/ttyACM0"}}),
+              "Connecting to /dev/ttyACM0");
+    EXPECT_EQ(TarnApp::connectionText({ConnectionState::Connected{"/dev/ttyACM0", {"0.6.1", 1}}}),
+              "Connected, firmware 0.6.1");
+}
+
+// The test run marker keeps the app from watching for the device.
+TEST(TarnApp, InATestRunOpensItsWindowAndLooksForNoDevice) {
+    ASSERT_EQ(::setenv("XCTestConfigurationFilePath", "", 1), 0);
+    TempDir home;
+    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+    int argc = 1;
+    char name[] = "app_tests";
+    char* argv[] = {name, nullptr};
+    QApplication qtApp(argc, argv);
+    TarnApp app({.devicePath = (home.path() / "tarn").string()});
+    EXPECT_EQ(app.mainWindow().windowTitle(), "Tarn");
+    EXPECT_EQ(app.mainWindow().objectName(), "main");
+    EXPECT_EQ(app.mainWindow().size(), QSize(1080, 640));
+    EXPECT_TRUE(app.mainWindow().isVisible());
+    EXPECT_FALSE(app.updater().started());
+    EXPECT_TRUE(app.deviceManager().watcher().devices().empty());
+    EXPECT_FALSE(app.deviceManager().pushedValues().file());
+}
+
+// Starts the built program against the emulated device and quits it.
+TEST(TarnApp, TheProgramLinksWithTheEmulatedDeviceAndQuitsCleanly) {
+    TempDir home;
+    const std::string link = (home.path() / "tarn").string();
+    auto emulator = PtyEmulator::start(link);
+    ASSERT_TRUE(emulator) << emulator.error();
+
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text = *entry;
+        if (text.starts_with("XCTestConfigurationFilePath=") ||
+            text.starts_with("XDG_CONFIG_HOME=") || text.starts_with("XDG_DATA_HOME=") ||
+            text.starts_with("XDG_STATE_HOME=") || text.starts_with("TARN_DEVICE=") ||
+            text.starts_with("QT_QPA_PLATFORM=") || text.starts_with("ASAN_OPTIONS="))
+            continue;
+        variables.emplace_back(text);
+    }
+    variables.push_back("QT_QPA_PLATFORM=offscreen");
+    variables.push_back("ASAN_OPTIONS=detect_leaks=0");
+    for (const char* folder : {"CONFIG", "DATA", "STATE"})
+        variables.push_back(std::string("XDG_") + folder +
+                            "_HOME=" + (home.path() / folder).string());
+    std::vector<char*> env;
+    for (auto& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
+    std::string program = TARN_APP_PROGRAM;
+    std::string deviceFlag = "--device=" + link;
+    char* args[] = {program.data(), deviceFlag.data(), nullptr};
+
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, env.data()), 0);
+    const bool linked = (*emulator)->waitUntil(
+        [](const EmulatedDevice& device) {
+            return !device.received(MessageType::helloAck).empty() &&
+                   !device.received(MessageType::orientation).empty();
+        },
+        60s);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(linked);
+    (*emulator)->call([](EmulatedDevice& device) {
+        auto ack = device.received(MessageType::helloAck);
+        if (!ack.empty()) {
+            EXPECT_EQ(ack[0].get<HelloAckPayload>()->msg, "OK");
+        }
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tarn
