@@ -195,6 +195,21 @@ struct CustomScreen {
         bool operator==(const SourceUse&) const = default;
     };
 
+    // One thing the screen makes the computer do, which the user approves
+    // before the device shows the screen.
+    struct Permission {
+        enum class Kind { shell, url, action };
+
+        Kind kind = Kind::shell;
+        std::string title;     // "Runs every 5 s"
+        std::string detail;    // the command, the address or what the button does
+        std::string identity;  // the exact text the fingerprint covers
+
+        // For lists: "kind title identity".
+        std::string id() const;
+        bool operator==(const Permission&) const = default;
+    };
+
     std::string id;
     std::string title;
     Color background = 0;
@@ -217,8 +232,16 @@ struct CustomScreen {
     std::optional<double> nextFrameDelay(double elapsed) const;
     // Device nodes the widgets need.
     int64_t nodeCount() const;
+    // The shell and web sources that some key reads, in source order, then
+    // the buttons that do more than change pages, in widget order.
+    std::vector<Permission> permissions() const;
 
     bool operator==(const CustomScreen&) const = default;
+};
+
+template <>
+struct StoredTexts<CustomScreen::Permission::Kind> {
+    static constexpr std::string_view texts[] = {"shell", "url", "action"};
 };
 
 template <>

@@ -1,17 +1,84 @@
 #pragma once
-// The user's approvals of screens that run commands or fire actions, as far as
-// the device manager needs them so far: the notifications after a change.
+// The user's approvals of screens that run commands, fetch addresses or fire
+// actions. An approval belongs to a screen id and the fingerprint of what the
+// screen runs: editing a file so that it runs something else withdraws it in
+// effect, editing layout or texts does not. A screen that runs nothing needs
+// no approval.
+//
+// Approvals are kept in the settings under "customScreens.approved.v1" (id to
+// fingerprint), written whole after every change; without settings (test
+// runs) nothing is read or written. A stored value that does not read as a
+// dictionary of texts counts as no approvals, never as a first run, so a
+// damaged value cannot approve anything. On a true first run (no stored
+// value) only screens identical in what they run to the app's own sample are
+// approved; every other screen waits for the user. Main thread only.
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/settings.h"
+#include "base/signal.h"
+#include "screens/custom_screen.h"
 
 namespace tarn {
 
+// The digest's bytes as two lower-case hexadecimal digits each.
+std::string sha256Hex(std::span<const uint8_t> digest);
+
 class ScreenTrust {
 public:
-    virtual ~ScreenTrust() = default;
+    static constexpr std::string_view storageKey = "customScreens.approved.v1";
+
+    // defaults: none in a test run. sampleIdentity: the fingerprint of the
+    // sample file a new Screens folder gets.
+    explicit ScreenTrust(Settings* defaults = nullptr,
+                         std::optional<std::string> sampleIdentity = ScreenTrust::sampleIdentity());
+    ScreenTrust(const ScreenTrust&) = delete;
+    ScreenTrust& operator=(const ScreenTrust&) = delete;
+
+    // SHA-256 (64 lower-case hex digits) of the screen's permission
+    // identities, de-duplicated and sorted; none when it has no permissions.
+    static std::optional<std::string> identity(const CustomScreen& screen);
+    // The fingerprint of the sample "system.json".
+    static std::optional<std::string> sampleIdentity();
+
+    // Screen id to fingerprint.
+    const std::map<std::string, std::string>& approved() const { return approved_; }
+    bool isFirstRun() const { return isFirstRun_; }
+
+    // For views: after every change of approved().
+    Signal<> changed;
     // Called on the main thread with the screen id after an approval is stored or removed.
     std::function<void(const std::string& screenID)> onApprove;
     std::function<void(const std::string& screenID)> onRevoke;
+
+    // Approved exactly when it runs nothing or the approval of its id holds
+    // this very fingerprint.
+    bool isApproved(const CustomScreen& screen) const;
+    // Approves the screen as it is now; an approved screen changes nothing.
+    void approve(const CustomScreen& screen);
+    // An id without an approval changes nothing.
+    void revoke(const std::string& screenID);
+    // Called after every reload of the store; acts once, on a first run:
+    // approves the screens identical to the sample and stores the approvals
+    // (even none) so that later runs are no first runs.
+    void approveAllOnFirstRun(const std::vector<CustomScreen>& screens);
+    // Forgets the approvals of ids not in the set; saves only on a change.
+    void prune(const std::set<std::string>& screenIDs);
+
+private:
+    void save();
+
+    Settings* defaults_;
+    std::optional<std::string> sampleIdentity_;
+    std::map<std::string, std::string> approved_;
+    bool isFirstRun_ = false;
 };
 
 }  // namespace tarn
