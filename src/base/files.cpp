@@ -19,6 +19,9 @@ FileError errorFor(const char* verb, const std::filesystem::path& path, int erro
 }  // namespace
 
 Result<std::string, FileError> read(const std::filesystem::path& path) {
+    // A folder opens as a stream that reads as empty.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return fail(errorFor("read", path, EISDIR));
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(errorFor("read", path, errno ? errno : ENOENT));
     std::ostringstream out;

@@ -38,6 +38,7 @@ TEST(Files, ReadingAMissingFileFails) {
     auto result = files::read(dir.path() / "missing");
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().description().find("Cannot read"), std::string::npos);
+    EXPECT_FALSE(files::read(dir.path()).ok()) << "a folder is no file";
 }
 
 }  // namespace

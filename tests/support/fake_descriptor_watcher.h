@@ -3,6 +3,7 @@
 // loop seeing one readable.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/descriptor_watcher.h"
 
@@ -27,6 +28,12 @@ public:
     }
     void notify(int fd) {
         if (watching(fd)) watches_[fd].fn();
+    }
+    // Plays the main loop seeing every watched descriptor readable.
+    void notifyAll() {
+        std::vector<int> fds;
+        for (const auto& [fd, watch] : watches_) fds.push_back(fd);
+        for (int fd : fds) notify(fd);
     }
 
 private:

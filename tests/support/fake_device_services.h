@@ -92,10 +92,12 @@ private:
     StartLog& starts_;
 };
 
+// The real store over a folder that is never created, recording its start.
 class FakeCustomScreenStore : public CustomScreenStore {
 public:
-    FakeCustomScreenStore(ScreenTrust& trust, StartLog& starts)
-        : CustomScreenStore(trust), starts_(starts) {}
+    FakeCustomScreenStore(ScreenTrust& trust, Scheduler& scheduler, StartLog& starts)
+        : CustomScreenStore("/nonexistent/Tarn/Screens", trust, {.scheduler = scheduler}),
+          starts_(starts) {}
     void start() override { starts_.push_back("customScreens"); }
 
 private:
@@ -140,7 +142,7 @@ struct FakeDeviceServices {
     ProfileStore profiles{settings};
     ScreenTrust trust;
     StartLog starts;
-    FakeCustomScreenStore customScreens{trust, starts};
+    FakeCustomScreenStore customScreens{trust, scheduler, starts};
     FakePhotoService photoService;
 
     // Set by make(); owned by the manager.

@@ -1,0 +1,354 @@
+#include "screens/custom_screen_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/paths.h"
+#include "base/telemetry.h"
+#include "base/unicode.h"
+#include "platform/trash.h"
+#include "screens/screen_parser.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr Duration kReloadDelay = 150ms;
+const std::string kCouldNotBeRead = "could not be read";
+
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool endsWithJSON(std::string_view name) {
+    const std::string lower = lowercased(name);
+    return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
+}
+
+// Refuses what could reach outside the folder.
+std::optional<CustomScreenStore::Error> badName(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+        return CustomScreenStore::Error{"“" + std::string(name) +
+                                        "” is not a file name in the Screens folder"};
+    }
+    return std::nullopt;
+}
+
+CustomScreenStore::Error systemError(std::string_view what, const fs::path& path, int code) {
+    return {std::string(what) + " " + path.string() + ": " + ::strerror(code)};
+}
+
+// The order a file manager shows: letter case ignored, runs of digits
+// compared by value; exact bytes break ties. The root collation, since the
+// POSIX locale's collation sorts by code point.
+void sortLikeAFileManager(std::vector<std::string>& names) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) {
+        collator->setStrength(icu::Collator::SECONDARY);
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+    if (U_FAILURE(status)) {
+        std::sort(names.begin(), names.end());
+        return;
+    }
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        UErrorCode error = U_ZERO_ERROR;
+        const UCollationResult order = collator->compareUTF8(a, b, error);
+        if (U_FAILURE(error) || order == UCOL_EQUAL) return a < b;
+        return order == UCOL_LESS;
+    });
+}
+
+std::string plural(size_t count, std::string_view word) {
+    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
+int countOf(const CustomScreen& screen, bool sources) {
+    return static_cast<int>(sources ? screen.sources.size() : screen.widgets.size());
+}
+
+Result<Unit, CustomScreenStore::Error> trashFile(const fs::path& file) {
+    auto moved = trash::moveToTrash(file);
+    if (!moved) return fail(moved.error());
+    return Unit{};
+}
+
+}  // namespace
+
+fs::path CustomScreenStore::defaultFolder() {
+    return paths::dataDirectory() / "Screens";
+}
+
+std::string CustomScreenStore::summary(const CustomScreen& screen) {
+    std::string text = "“" + screen.title + "” · " + plural(screen.widgets.size(), "widget");
+    if (!screen.sources.empty()) text += " · " + plural(screen.sources.size(), "source");
+    return text;
+}
+
+CustomScreenStore::CustomScreenStore(fs::path folder, ScreenTrust& trust, Services services)
+    : moveToTrashAction(trashFile),
+      folder_(std::move(folder)),
+      trust_(trust),
+      services_(std::move(services)) {}
+
+CustomScreenStore::~CustomScreenStore() = default;
+
+void CustomScreenStore::log(const std::string& line) const {
+    if (onLog) onLog(line);
+}
+
+void CustomScreenStore::start() {
+    createFolder();
+    reload();
+    if (!services_.makeWatcher) return;
+    watcher_ = services_.makeWatcher(folder_, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) scheduleReload();
+    });
+    if (watcher_) watcher_->start();
+}
+
+void CustomScreenStore::createFolder() {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder_, ec))) return;
+    std::string problem;
+    if (!fs::create_directories(folder_, ec) && ec) {
+        problem = ec.message();
+    } else {
+        const std::string& sample = ScreenTemplate::all().front().json;
+        auto written = files::writeAtomically(folder_ / "system.json", sample);
+        if (!written) problem = written.error().description();
+    }
+    if (!problem.empty()) log("Screens: could not create " + folder_.string() + ": " + problem);
+}
+
+void CustomScreenStore::reload() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with('.') || lowercased(it->path().extension().string()) != ".json")
+            continue;
+        names.push_back(std::move(name));
+    }
+    if (ec) names.clear();  // a folder that cannot be listed counts as empty
+    sortLikeAFileManager(names);
+
+    std::map<std::string, const CustomScreen*> lastGood;
+    for (const CustomScreen& screen : screens_) lastGood.emplace(screen.id, &screen);
+
+    std::vector<CustomScreen> newScreens;
+    std::vector<FileReport> newReports;
+    std::set<std::string> acceptedIDs;  // case-folded
+    for (const std::string& name : names) {
+        const std::string id = fs::path(name).stem().string();
+        FileReport report;
+        report.fileName = name;
+        std::optional<CustomScreen> parsed;
+        if (acceptedIDs.contains(unicode::foldCase(id))) {
+            report.issues.push_back(
+                {name, "", "another file already provides a page named “" + id + "”"});
+            report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
+        } else if (auto bytes = files::read(folder_ / name); !bytes) {
+            report.issues.push_back({name, "", kCouldNotBeRead});
+            report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
+        } else {
+            auto result = ScreenParser::parse(*bytes, id, name);
+            parsed = std::move(result.screen);
+            report.issues = std::move(result.issues);
+            if (services_.editorCheck) report.editorProblem = services_.editorCheck(*bytes);
+        }
+
+        const CustomScreen* shown = parsed ? &*parsed : nullptr;
+        if (!shown) {
+            auto it = lastGood.find(id);
+            if (it != lastGood.end()) shown = it->second;
+        }
+        report.isLoaded = parsed.has_value();
+        report.isShowingLastGoodVersion = !parsed && shown != nullptr;
+        report.summary = shown ? summary(*shown) : "Not loaded";
+        if (shown) {
+            report.title = shown->title;
+            report.widgetCount = countOf(*shown, false);
+            report.sourceCount = countOf(*shown, true);
+            acceptedIDs.insert(unicode::foldCase(shown->id));
+            newScreens.push_back(*shown);
+        }
+        newReports.push_back(std::move(report));
+    }
+
+    bool observed = false;
+    if (newReports != reports_) {
+        reports_ = std::move(newReports);
+        observed = true;
+    }
+    ++generation_;
+
+    const std::set<std::string> sheets = changedSheets(newScreens);
+    trust_.approveAllOnFirstRun(newScreens);
+    if (!names.empty()) {
+        std::set<std::string> ids;
+        for (const CustomScreen& screen : newScreens) ids.insert(screen.id);
+        trust_.prune(ids);
+    }
+
+    const int failing = static_cast<int>(
+        std::count_if(reports_.begin(), reports_.end(), [](const auto& r) { return !r.isLoaded; }));
+    if (failing != reportedErrorCount_) {
+        reportedErrorCount_ = failing;
+        if (failing != 0) {
+            Telemetry::log(Telemetry::Level::warning, "screens", "Screen files failed validation",
+                           {{"files.failed", failing},
+                            {"files.loaded", static_cast<int64_t>(newScreens.size())}});
+        }
+    }
+
+    if (newScreens != screens_) {
+        screens_ = std::move(newScreens);
+        changed();
+        std::string line = "Screens: " + std::to_string(screens_.size()) + " loaded from " +
+                           plural(names.size(), "file");
+        if (failing != 0) line += ", " + std::to_string(failing) + " with errors";
+        log(line);
+        reloaded();
+        if (onChange) onChange();
+        return;
+    }
+    if (observed) changed();
+    reloaded();
+    if (failing != 0) {
+        log("Screens: " + std::to_string(failing) + (failing == 1 ? " file has" : " files have") +
+            " errors; see Custom Screens below");
+    }
+    std::set<std::string> ids;
+    for (const CustomScreen& screen : screens_) {
+        for (const auto& sprite : screen.spriteSheets()) {
+            if (sheets.contains(sprite.sheet)) ids.insert(screen.id);
+        }
+    }
+    if (ids.empty()) return;
+    std::string sheetList;
+    for (const std::string& sheet : sheets) sheetList += (sheetList.empty() ? "" : ", ") + sheet;
+    log("Screens: " + sheetList + " changed");
+    if (onSheetChange) onSheetChange(ids);
+}
+
+std::set<std::string> CustomScreenStore::changedSheets(const std::vector<CustomScreen>& screens) {
+    std::map<std::string, FileTime> dates;
+    for (const CustomScreen& screen : screens) {
+        for (const auto& sprite : screen.spriteSheets()) {
+            if (dates.contains(sprite.sheet)) continue;
+            std::error_code ec;
+            FileTime date = fs::last_write_time(folder_ / sprite.sheet, ec);
+            dates[sprite.sheet] = ec ? FileTime::min() : date;
+        }
+    }
+    std::set<std::string> changedNames;
+    for (const auto& [sheet, date] : dates) {
+        auto it = sheetDates_.find(sheet);
+        if (it != sheetDates_.end() && it->second != date) changedNames.insert(sheet);
+    }
+    sheetDates_ = std::move(dates);
+    return changedNames;
+}
+
+void CustomScreenStore::scheduleReload() {
+    reloadTask_ =
+        services_.scheduler.after(kReloadDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) reload();
+        });
+}
+
+const CustomScreen* CustomScreenStore::screen(std::string_view id) const {
+    for (const CustomScreen& screen : screens_) {
+        if (screen.id == id) return &screen;
+    }
+    return nullptr;
+}
+
+std::vector<CustomScreen> CustomScreenStore::approvedScreens() const {
+    std::vector<CustomScreen> approved;
+    for (const CustomScreen& screen : screens_) {
+        if (trust_.isApproved(screen)) approved.push_back(screen);
+    }
+    return approved;
+}
+
+Result<fs::path, CustomScreenStore::Error> CustomScreenStore::fileURL(std::string_view name) const {
+    if (auto problem = badName(name)) return fail(*problem);
+    std::string file(name);
+    if (!endsWithJSON(file)) file += ".json";
+    return folder_ / file;
+}
+
+Result<std::string, CustomScreenStore::Error> CustomScreenStore::createFromTemplate(
+    const ScreenTemplate& screenTemplate) {
+    return createFile(screenTemplate.id, screenTemplate.json);
+}
+
+Result<std::string, CustomScreenStore::Error> CustomScreenStore::createFile(std::string_view base,
+                                                                            std::string_view data) {
+    if (auto problem = badName(base)) return fail(*problem);
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec) return fail(systemError("Cannot create", folder_, ec.value()));
+
+    std::vector<std::string> existing;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (endsWithJSON(name)) existing.push_back(std::move(name));
+    }
+    if (ec) existing.clear();
+    const std::string id = ScreenTemplate::uniqueName(base, existing);
+
+    // Exclusive creation: an existing file is never overwritten.
+    const fs::path file = folder_ / (id + ".json");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(systemError("Cannot write", file, errno));
+    size_t done = 0;
+    int error = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    if (error != 0) {
+        ::unlink(file.c_str());
+        return fail(systemError("Cannot write", file, error));
+    }
+
+    reloadTask_.cancel();
+    reload();
+    return id;
+}
+
+Result<Unit, CustomScreenStore::Error> CustomScreenStore::moveToTrash(std::string_view fileName) {
+    if (auto problem = badName(fileName)) return fail(*problem);
+    auto moved = moveToTrashAction(folder_ / fs::path(std::string(fileName)));
+    if (!moved) return moved;
+    trust_.revoke(fs::path(std::string(fileName)).stem().string());
+    reloadTask_.cancel();
+    reload();
+    return Unit{};
+}
+
+}  // namespace tarn
