@@ -2,26 +2,14 @@
 // The Microsoft Teams call as the app reads it, as far as the device manager
 // needs it so far: the call state and its change notification.
 #include <functional>
-#include <optional>
-#include <string>
 
-#include "base/scheduler.h"
+#include "pages/teams_call_state.h"
 
 namespace tarn {
 
 class TeamsCall {
 public:
-    struct State {
-        bool inCall = false;
-        // Absent when the call window does not show them.
-        std::optional<bool> micMuted;
-        std::optional<bool> cameraOn;
-        std::optional<bool> handRaised;
-        std::optional<std::string> presence;
-        std::optional<WallTime> since;
-        std::optional<std::string> title;
-        bool operator==(const State&) const = default;
-    };
+    using State = TeamsCallState;
 
     virtual ~TeamsCall() = default;
 

@@ -136,8 +136,7 @@ std::string textFit(std::string_view text, int fontSize, int maxWidth) {
     std::string folded = DeviceTextFolding::fold(std::string(text));
     if (MontserratMetrics::width(folded, fontSize) <= maxWidth) return folded;
 
-    const std::string_view ellipsis =
-        MontserratMetrics::font(fontSize).lacksGlyph("\u2026") ? "..." : "\u2026";
+    const std::string_view shortened = ellipsis(fontSize);
     auto characters = unicode::graphemes(folded);
     // With one character left, dropping it leaves nothing to show.
     while (characters.size() > 1) {
@@ -148,7 +147,7 @@ std::string textFit(std::string_view text, int fontSize, int maxWidth) {
         while (last > first && isTrimmable(characters[last - 1])) --last;
         std::string candidate;
         for (size_t i = first; i < last; ++i) candidate += characters[i];
-        candidate += ellipsis;
+        candidate += shortened;
         if (MontserratMetrics::width(candidate, fontSize) <= maxWidth) return candidate;
     }
     return {};
@@ -171,6 +170,23 @@ std::string foldedPrefix(std::string_view text, size_t count) {
 
 int lineHeight(int fontSize) {
     return MontserratMetrics::font(fontSize).data.lineHeight;
+}
+
+std::string_view ellipsis(int fontSize) {
+    return MontserratMetrics::font(fontSize).lacksGlyph("\u2026") ? "..." : "\u2026";
+}
+
+std::string shortenedWithEllipsis(std::string_view text, int fontSize, int maxWidth) {
+    const std::string_view mark = ellipsis(fontSize);
+    auto characters = unicode::graphemes(std::string(text));
+    std::string kept(text);
+    while (characters.size() > 1 &&
+           MontserratMetrics::width(kept + std::string(mark), fontSize) > maxWidth) {
+        characters.pop_back();
+        kept.clear();
+        for (const auto& character : characters) kept += character;
+    }
+    return kept + std::string(mark);
 }
 
 std::vector<Frame> pageReplacementFrames(std::vector<Frame> frames, uint16_t seq,

@@ -84,6 +84,13 @@ std::optional<size_t> framedPatchSize(std::span<const PatchOp> ops);
 // folded, and shortened with an ellipsis ("...", where the font lacks the
 // ellipsis glyph) when it does not fit. Empty when nothing fits.
 std::string textFit(std::string_view text, int fontSize, int maxWidth);
+// The ellipsis that shortened texts end in at the font size: "\u2026", or "..."
+// where the font has no glyph for it (the device font has none).
+std::string_view ellipsis(int fontSize);
+// The text cut one character at a time, never below one, until it and the
+// ellipsis fit within maxWidth at the font size, then the ellipsis. Unlike
+// textFit it always cuts and neither folds nor trims.
+std::string shortenedWithEllipsis(std::string_view text, int fontSize, int maxWidth);
 
 // The first count user-perceived characters (grapheme clusters) of the text.
 std::string firstCharacters(std::string_view text, size_t count);

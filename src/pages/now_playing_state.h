@@ -1,6 +1,9 @@
 #pragma once
-// What is playing, as the Now Playing page shows it.
+// What is playing and the default output's volume, as the Now Playing page
+// shows them, and the transport commands. Value types only: the media
+// services above read and control the players and the output.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarn {
@@ -23,6 +26,16 @@ struct NowPlayingState {
     // Whole minutes, ":" and two-digit seconds ("1:15", "62:05"); rounded down,
     // negative and non-finite times as 0.
     static std::string formatTime(double seconds);
+};
+
+enum class MediaControl { previous, playPause, next };
+
+// The volume row's state.
+struct VolumeSnapshot {
+    std::optional<int> level;  // percent 0...100; none when the output has no settable level
+    bool isMuted = false;
+    std::optional<std::string> outputName;
+    bool operator==(const VolumeSnapshot&) const = default;
 };
 
 }  // namespace tarn

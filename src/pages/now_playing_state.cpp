@@ -1,4 +1,4 @@
-#include "media/now_playing_state.h"
+#include "pages/now_playing_state.h"
 
 #include <algorithm>
 #include <cmath>
