@@ -16,7 +16,9 @@
 #include "base/file_telemetry_client.h"
 #include "base/telemetry.h"
 #include "device/serial_frame_port.h"
+#include "editor/screen_document.h"
 #include "link/device_watcher.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/logind_screen_lock_source.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/qt_bitmap_renderer.h"
@@ -71,10 +73,21 @@ TarnApp::TarnApp(Options options) {
 
     profiles_ = std::make_unique<ProfileStore>(*settings_);
     photoService_ = std::make_unique<NoPhotoService>();
-    // Approvals are neither read nor stored in a test run; the stand-in
-    // store keeps none either way.
-    trust_ = std::make_unique<ScreenTrust>();
-    customScreens_ = std::make_unique<IdleCustomScreenStore>(*trust_);
+    // Approvals are neither read nor stored in a test run.
+    trust_ = std::make_unique<ScreenTrust>(testRun ? nullptr : settings_.get());
+    CustomScreenStore::Services storeServices{
+        .scheduler = *scheduler_,
+        .makeWatcher = InotifyFolderWatcher::factory(*descriptors_),
+        .editorCheck = ScreenDocument::editorProblem,
+    };
+    // A test run neither creates nor watches the user's Screens folder.
+    if (testRun) {
+        customScreens_ = std::make_unique<IdleCustomScreenStore>(CustomScreenStore::defaultFolder(),
+                                                                 *trust_, std::move(storeServices));
+    } else {
+        customScreens_ = std::make_unique<CustomScreenStore>(CustomScreenStore::defaultFolder(),
+                                                             *trust_, std::move(storeServices));
+    }
 
     QtDescriptorWatcher& descriptors = *descriptors_;
     QtScheduler& scheduler = *scheduler_;
