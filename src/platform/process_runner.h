@@ -29,6 +29,13 @@ struct ProcessRequest {
     Duration killGrace = std::chrono::seconds(1);
     // Bytes kept of each output stream; the rest is read and dropped.
     size_t outputLimit = static_cast<size_t>(-1);
+    // When set, standard output and error go to two new files "<name>.out" and
+    // "<name>.err" (made afresh, never through a link, readable by the user
+    // alone) in $XDG_RUNTIME_DIR or else a private folder, instead of pipes: the
+    // end does not wait for a background child that keeps them open. They are
+    // read up to outputLimit once the program has ended and removed in every
+    // outcome.
+    std::optional<std::string> outputFiles{};
 };
 
 struct ProcessResult {
@@ -47,6 +54,8 @@ struct ProcessResult {
 struct LaunchError {
     std::string program{};
     int code = 0;  // errno
+    // The output files could not be made; the program was not started.
+    bool outputFile = false;
     // The system's description of the launch error, such as "No such file or directory".
     std::string reason() const;
 };

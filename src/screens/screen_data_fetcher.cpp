@@ -12,6 +12,7 @@
 #include "base/app_environment.h"
 #include "base/json_value.h"
 #include "base/unicode.h"
+#include "base/uuid.h"
 #include "macros/stored_enum.h"
 #include "screens/template.h"
 
@@ -109,8 +110,8 @@ std::optional<std::string> ScreenDataFetcher::firstLine(std::string_view text) {
     return flush();
 }
 
-Result<std::string, ScreenDataFetcher::Failure> ScreenDataFetcher::value(std::string_view bytes,
-                                                      const std::optional<std::string>& path) {
+Result<std::string, ScreenDataFetcher::Failure> ScreenDataFetcher::value(
+    std::string_view bytes, const std::optional<std::string>& path) {
     if (!path || path->empty()) {
         auto line = firstLine(repairedUtf8(bytes.substr(0, plainTextLimit)));
         if (!line) return fail(Failure{"the response was empty"});
@@ -285,6 +286,9 @@ TaskHandle ScreenDataFetcher::runShellOutput(
     request.timeout = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(timeout));
     request.killGrace = std::chrono::seconds(1);
     request.outputLimit = plainTextLimit;
+    // Files, not pipes: a background child that keeps its output open does not
+    // hold up the result.
+    request.outputFiles = "tarn-source-" + UUID::random().uuidString();
     auto started = processes_.run(std::move(request), [timeout, done](ProcessResult result) {
         if (result.timedOut) return done(fail(Failure{timeoutMessage(timeout)}));
         if (result.status() != 0) {
@@ -298,6 +302,10 @@ TaskHandle ScreenDataFetcher::runShellOutput(
         done(std::move(output));
     });
     if (!started.ok()) {
+        if (started.error().outputFile) {
+            done(fail(Failure{"could not create a temporary file for the command's output"}));
+            return {};
+        }
         done(fail(Failure{"could not start /bin/sh: " + started.error().reason()}));
         return {};
     }

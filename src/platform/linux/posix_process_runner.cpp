@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -52,6 +54,21 @@ void drain(int& fd, std::string& into, size_t limit) {
     }
 }
 
+// The first `limit` bytes of a file, whatever its offset.
+std::string readFile(int fd, size_t limit) {
+    std::string text;
+    char buffer[16384];
+    while (text.size() < limit) {
+        ssize_t n = ::pread(fd, buffer, std::min(sizeof buffer, limit - text.size()),
+                            static_cast<off_t>(text.size()));
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    return text;
+}
+
 }  // namespace
 
 struct PosixProcessRunner::Job {
@@ -61,6 +78,12 @@ struct PosixProcessRunner::Job {
     int in = -1;
     int out = -1;
     int err = -1;
+    // Output files: their descriptors, their paths and the private folder (if
+    // one was made), all removed with the job.
+    int outFile = -1;
+    int errFile = -1;
+    std::vector<std::string> files;
+    std::string folder;
     bool detached = false;
     ProcessRequest request;
     std::shared_ptr<bool> alive;
@@ -72,6 +95,16 @@ struct PosixProcessRunner::Job {
         closeFd(in);
         closeFd(out);
         closeFd(err);
+        removeFiles();
+    }
+
+    void removeFiles() {
+        closeFd(outFile);
+        closeFd(errFile);
+        for (const auto& file : files) ::unlink(file.c_str());
+        files.clear();
+        if (!folder.empty()) ::rmdir(folder.c_str());
+        folder.clear();
     }
 
     void requestStop(Stop how) {
@@ -98,6 +131,31 @@ namespace {
 
 using Job = PosixProcessRunner::Job;
 
+// Makes the job's two output files; an errno on failure.
+int makeOutputFiles(Job& job, const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return EINVAL;
+    std::string folder;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    if (runtime && *runtime == '/' && std::filesystem::is_directory(runtime, ec)) {
+        folder = runtime;
+    } else {
+        // mkdtemp makes it 0700: nobody else can list, replace or read what is inside.
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "tarn-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) return ec ? ec.value() : errno;
+        folder = job.folder = pattern;
+    }
+    for (auto [fd, suffix] : {std::pair{&job.outFile, ".out"}, std::pair{&job.errFile, ".err"}}) {
+        std::string path = folder + "/" + name + suffix;
+        // O_EXCL with O_NOFOLLOW: never an existing file, never through a planted link.
+        *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (*fd < 0) return errno;
+        job.files.push_back(path);
+    }
+    return 0;
+}
+
 Result<std::shared_ptr<Job>, LaunchError> spawn(ProcessRequest request, bool detached) {
     auto job = std::make_shared<Job>();
     job->detached = detached;
@@ -114,8 +172,16 @@ Result<std::shared_ptr<Job>, LaunchError> spawn(ProcessRequest request, bool det
             closeFd(p[1]);
         }
     };
+    const bool toFiles = request.outputFiles && !detached;
+    if (toFiles) {
+        if (int code = makeOutputFiles(*job, *request.outputFiles)) {
+            failure.outputFile = true;
+            return failed(code);
+        }
+    }
     if ((request.input && ::pipe2(inPipe, O_CLOEXEC) != 0) ||
-        (!detached && (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0))) {
+        (!detached && !toFiles &&
+         (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0))) {
         int code = errno;
         closePipes();
         return failed(code);
@@ -128,7 +194,10 @@ Result<std::shared_ptr<Job>, LaunchError> spawn(ProcessRequest request, bool det
     else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     for (auto [pipe, target] : {std::pair{outPipe, 1}, std::pair{errPipe, 2}}) {
-        if (pipe[1] >= 0)
+        int file = target == 1 ? job->outFile : job->errFile;
+        if (file >= 0)
+            posix_spawn_file_actions_adddup2(&actions, file, target);
+        else if (pipe[1] >= 0)
             posix_spawn_file_actions_adddup2(&actions, pipe[1], target);
         else
             posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
@@ -236,7 +305,11 @@ std::optional<ProcessResult> watch(Job& job) {
         }
         bool streamsOpen = job.out >= 0 || job.err >= 0;
         // Once it was stopped, output still held open by an escaped child is not waited for.
-        if (exited && (!streamsOpen || killed || result.timedOut)) break;
+        if (exited && (!streamsOpen || killed || result.timedOut)) {
+            // A child that shrugged off SIGTERM must not outlive a timed-out program.
+            if (result.timedOut && !killed) signalGroup(SIGKILL);
+            break;
+        }
 
         std::vector<pollfd> fds;
         fds.push_back({job.wake, POLLIN, 0});
@@ -297,6 +370,9 @@ std::optional<ProcessResult> watch(Job& job) {
         result.exitStatus = WEXITSTATUS(status);
     else
         result.exitStatus = -1;  // someone else reaped it
+    if (job.outFile >= 0) result.output = readFile(job.outFile, request.outputLimit);
+    if (job.errFile >= 0) result.errorOutput = readFile(job.errFile, request.outputLimit);
+    job.removeFiles();
     return result;
 }
 

@@ -1,0 +1,190 @@
+#include "platform/linux/linux_builtin_reader.h"
+
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "screens/builtin_readings.h"
+
+namespace tarn {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct LinuxBuiltinReader::Workers {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    bool stopping = false;
+};
+
+namespace {
+
+using builtin::Reading;
+
+std::optional<std::string> readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text;
+    // Kernel files are small; a stray large file is not read whole.
+    text.resize(65536);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+std::vector<builtin::PowerSupply> powerSupplies(const fs::path& folder) {
+    std::vector<builtin::PowerSupply> supplies;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        builtin::PowerSupply supply{entry.path().filename().string(), {}};
+        for (const char* name : {"type", "scope", "present", "status", "capacity", "energy_now",
+                                 "energy_full", "charge_now", "charge_full"}) {
+            if (auto text = readText(entry.path() / name)) supply.attributes[name] = *text;
+        }
+        supplies.push_back(std::move(supply));
+    }
+    return supplies;
+}
+
+// The locale named for times, as the C library would pick it; "" leaves ICU's default.
+std::string userTimeLocale() {
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        std::string name(value);
+        if (name == "C" || name == "POSIX" || name.starts_with("C.")) return "en_US_POSIX";
+        return name;
+    }
+    return {};
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+double bootSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::optional<builtin::CpuTicks> cpuSample(const fs::path& root) {
+    auto text = readText(root / "proc/stat");
+    if (!text) return std::nullopt;
+    return builtin::cpuTicks(*text);
+}
+
+// Waits up to `delay`, less when the reading is cancelled or the reader goes.
+void pause(LinuxBuiltinReader::Workers& workers, const std::atomic<bool>& cancelled,
+           Duration delay) {
+    std::unique_lock lock(workers.mutex);
+    workers.changed.wait_for(lock, delay, [&] { return workers.stopping || cancelled.load(); });
+}
+
+Reading measure(BuiltinSource source, const fs::path& root, WallTime now,
+                LinuxBuiltinReader::Workers& workers, const std::atomic<bool>& cancelled) {
+    switch (source) {
+        case BuiltinSource::battery:
+            return builtin::batteryReading(
+                builtin::battery(powerSupplies(root / "sys/class/power_supply")));
+        case BuiltinSource::cpu: {
+            auto first = cpuSample(root);
+            if (!first) return builtin::cpuReading(first, first);
+            pause(workers, cancelled, 250ms);
+            return builtin::cpuReading(first, cpuSample(root));
+        }
+        case BuiltinSource::memory:
+            return builtin::memoryReading(readText(root / "proc/meminfo").value_or(""));
+        case BuiltinSource::disk: {
+            struct statvfs volume {};
+            if (::statvfs(root.c_str(), &volume) != 0) return builtin::diskReading({}, {});
+            return builtin::diskReading(static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize,
+                                        static_cast<uint64_t>(volume.f_blocks) * volume.f_frsize,
+                                        userTimeLocale());
+        }
+        case BuiltinSource::time:
+            return BuiltinReading{builtin::timeText(now, {userTimeLocale(), ""}), {}};
+        case BuiltinSource::date:
+            return BuiltinReading{builtin::dateText(now, {userTimeLocale(), ""}), {}};
+        case BuiltinSource::uptime: {
+            auto text = readText(root / "proc/uptime");
+            auto seconds = text ? builtin::uptimeSeconds(*text) : std::nullopt;
+            return BuiltinReading{builtin::uptimeText(seconds.value_or(bootSeconds())), {}};
+        }
+        case BuiltinSource::host: {
+            auto info = readText(root / "etc/machine-info");
+            return builtin::hostReading(info ? builtin::prettyHostName(*info) : std::nullopt,
+                                        hostName());
+        }
+    }
+    return fail(builtin::Failure{"unknown reading"});
+}
+
+}  // namespace
+
+LinuxBuiltinReader::LinuxBuiltinReader(Scheduler& scheduler, fs::path root)
+    : scheduler_(scheduler), root_(std::move(root)), workers_(std::make_shared<Workers>()) {}
+
+LinuxBuiltinReader::~LinuxBuiltinReader() {
+    std::unique_lock lock(workers_->mutex);
+    workers_->stopping = true;
+    workers_->changed.notify_all();
+    workers_->changed.wait(lock, [&] { return workers_->running == 0; });
+}
+
+TaskHandle LinuxBuiltinReader::read(BuiltinSource source, Completion done) {
+    auto alive = std::make_shared<bool>(true);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto shared = std::make_shared<Completion>(std::move(done));
+    auto work = [source, root = root_, now = scheduler_.wallNow(), workers = workers_,
+                 &scheduler = scheduler_, alive, cancelled, done = shared] {
+        Reading result = measure(source, root, now, *workers, *cancelled);
+        std::lock_guard lock(workers->mutex);
+        // The scheduler outlives the reader, which waits for this thread.
+        if (!workers->stopping) {
+            scheduler.post([alive, done, result = std::move(result)] {
+                if (!*alive) return;
+                *alive = false;
+                (*done)(result);
+            });
+        }
+        --workers->running;
+        workers->changed.notify_all();
+    };
+    {
+        std::lock_guard lock(workers_->mutex);
+        ++workers_->running;
+    }
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(workers_->mutex);
+        --workers_->running;
+        scheduler_.post([alive, shared] {
+            if (!*alive) return;
+            *alive = false;
+            (*shared)(fail(builtin::Failure{"could not start the reading"}));
+        });
+    }
+    return TaskHandle(alive, [alive, cancelled, workers = workers_] {
+        *alive = false;
+        cancelled->store(true);
+        std::lock_guard lock(workers->mutex);
+        workers->changed.notify_all();
+    });
+}
+
+}  // namespace tarn

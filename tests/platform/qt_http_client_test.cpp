@@ -1,0 +1,260 @@
+// The Qt client and the web sources of custom screens against HTTP servers
+// that the tests run on 127.0.0.1.
+#include "platform/linux/qt_http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <chrono>
+#include <map>
+
+#include "base/app_environment.h"
+#include "screens/screen_data_fetcher.h"
+#include "support/fake_process_runner.h"
+
+using namespace std::chrono_literals;
+
+namespace tarn {
+namespace {
+
+struct SeenRequest {
+    std::string path;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string header(const std::string& name) const {
+        auto found = headers.find(name);
+        return found == headers.end() ? "(none)" : found->second;
+    }
+};
+
+// Answers each request with what `answer` writes for its path; a path it
+// leaves unanswered keeps the connection open and silent.
+class LoopbackServer {
+public:
+    using Answer = std::function<void(QTcpSocket*, const SeenRequest&)>;
+
+    explicit LoopbackServer(Answer answer) : answer_(std::move(answer)) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { readFrom(socket); });
+            }
+        });
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+    static void reply(QTcpSocket* socket, int status, const std::string& body,
+                      const std::string& headers = {}, bool announceLength = true) {
+        std::string head = "HTTP/1.1 " + std::to_string(status) + " Whatever\r\n" + headers +
+                           "Connection: close\r\n";
+        if (announceLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        socket->write(QByteArray::fromStdString(head + "\r\n" + body));
+        socket->disconnectFromHost();
+    }
+
+    std::vector<SeenRequest> seen;
+
+private:
+    void readFrom(QTcpSocket* socket) {
+        auto& buffer = buffers_[socket];
+        buffer += socket->readAll().toStdString();
+        auto end = buffer.find("\r\n\r\n");
+        if (end == std::string::npos) return;
+        SeenRequest request;
+        std::istringstream lines(buffer.substr(0, end));
+        std::string line, method;
+        std::getline(lines, line);
+        std::istringstream(line) >> method >> request.path;
+        while (std::getline(lines, line)) {
+            auto colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            std::string name = line.substr(0, colon);
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string value = line.substr(colon + 1);
+            while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+                value.pop_back();
+            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+            request.headers[name] = value;
+        }
+        buffers_.erase(socket);
+        seen.push_back(request);
+        answer_(socket, request);
+    }
+
+    QTcpServer server_;
+    Answer answer_;
+    std::map<QTcpSocket*, std::string> buffers_;
+};
+
+template <typename Predicate>
+bool spin(Predicate done, std::chrono::milliseconds limit = 10s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class QtHttpClientTest : public ::testing::Test {
+protected:
+    Result<HttpResponse, HttpError> get(HttpRequest request) {
+        std::optional<Result<HttpResponse, HttpError>> result;
+        auto handle = client.get(std::move(request), [&](auto r) { result = std::move(r); });
+        EXPECT_TRUE(spin([&] { return result.has_value(); }));
+        return result ? std::move(*result) : fail(HttpError{"no answer"});
+    }
+    std::string describe(const Result<HttpResponse, HttpError>& result) {
+        if (!result.ok()) return "error:" + result.error().message;
+        return std::to_string(result->status) + ":" + result->body;
+    }
+
+    static void answer(QTcpSocket* socket, const SeenRequest& request) {
+        const std::string& path = request.path;
+        if (path == "/json") return LoopbackServer::reply(socket, 200, R"({"price":12.5})");
+        if (path == "/busy") return LoopbackServer::reply(socket, 503, "try later");
+        if (path == "/empty") return LoopbackServer::reply(socket, 204, "");
+        if (path == "/big") return LoopbackServer::reply(socket, 200, std::string(2000, 'x'));
+        if (path == "/big-unannounced")
+            return LoopbackServer::reply(socket, 200, std::string(2000, 'x'), {}, false);
+        if (path == "/redirect-here")
+            return LoopbackServer::reply(socket, 302, "", "Location: /json\r\n");
+        if (path == "/redirect-ftp")
+            return LoopbackServer::reply(socket, 301, "", "Location: ftp://127.0.0.1/x\r\n");
+        if (path == "/loop") return LoopbackServer::reply(socket, 307, "", "Location: /loop\r\n");
+        if (path.starts_with("/redirect-to?"))
+            return LoopbackServer::reply(socket, 308, "", "Location: " + path.substr(13) + "\r\n");
+        // "/slow": no answer at all.
+    }
+
+    int argc = 0;
+    QCoreApplication app{argc, nullptr};
+    QtHttpClient client;
+    LoopbackServer server{answer};
+};
+
+TEST_F(QtHttpClientTest, AnswersBodiesStatusesAndTransportErrors) {
+    struct Case {
+        std::string path, expected;
+    } cases[] = {
+        {"/json", R"(200:{"price":12.5})"},
+        {"/busy", "503:try later"},
+        {"/empty", "204:"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(get({.url = server.url(c.path)})), c.expected) << c.path;
+
+    quint16 closedPort;
+    {
+        QTcpServer gone;
+        gone.listen(QHostAddress::LocalHost);
+        closedPort = gone.serverPort();
+    }
+    EXPECT_EQ(describe(get({.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/"})),
+              "error:Connection refused");
+
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(describe(get({.url = server.url("/slow"), .timeout = 300ms})),
+              "error:the request timed out");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST_F(QtHttpClientTest, CapsTheBodyWithOrWithoutAnnouncedLength) {
+    for (std::string path : {"/big", "/big-unannounced"}) {
+        EXPECT_EQ(describe(get({.url = server.url(path), .bodyLimit = 1000})),
+                  "error:the response is larger than 1000 bytes")
+            << path;
+        EXPECT_EQ(describe(get({.url = server.url(path), .bodyLimit = 2000})),
+                  "200:" + std::string(2000, 'x'))
+            << path;
+    }
+}
+
+TEST_F(QtHttpClientTest, SendsHeadersAndKeepsOriginHeadersAtTheirOrigin) {
+    HttpRequest request{.url = server.url("/redirect-here"),
+                        .headers = {{"Accept", "application/json"}, {"User-Agent", "Tarn/1"}},
+                        .originHeaders = {{"user-agent", "Mine/2"}, {"X-Key", "secret"}}};
+    EXPECT_EQ(describe(get(request)), R"(200:{"price":12.5})");
+    ASSERT_EQ(server.seen.size(), 2u);
+    for (const auto& seen : server.seen) {
+        EXPECT_EQ(seen.header("accept"), "application/json");
+        EXPECT_EQ(seen.header("user-agent"), "Mine/2");
+        EXPECT_EQ(seen.header("x-key"), "secret");
+        EXPECT_EQ(seen.header("cookie"), "(none)");
+    }
+
+    // Another port is another origin: it gets the client's headers alone.
+    LoopbackServer other{answer};
+    request.url = server.url("/redirect-to?" + other.url("/json"));
+    EXPECT_EQ(describe(get(request)), R"(200:{"price":12.5})");
+    ASSERT_EQ(other.seen.size(), 1u);
+    EXPECT_EQ(other.seen[0].header("user-agent"), "Tarn/1");
+    EXPECT_EQ(other.seen[0].header("x-key"), "(none)");
+
+    EXPECT_EQ(describe(get({.url = server.url("/redirect-ftp")})),
+              "error:redirected to an address that is not http or https");
+    EXPECT_EQ(describe(get({.url = server.url("/loop")})), "error:too many redirects");
+}
+
+TEST_F(QtHttpClientTest, CancellingDropsTheAnswer) {
+    bool called = false;
+    auto handle = client.get({.url = server.url("/slow")}, [&](auto) { called = true; });
+    EXPECT_TRUE(spin([&] { return !server.seen.empty(); }));
+    EXPECT_TRUE(handle.active());
+    handle.cancel();
+    EXPECT_FALSE(handle.active());
+    spin([] { return false; }, 100ms);
+    EXPECT_FALSE(called);
+}
+
+class NoBuiltins : public BuiltinReader {
+public:
+    TaskHandle read(BuiltinSource, Completion) override { return {}; }
+};
+
+TEST_F(QtHttpClientTest, WebSourcesOfScreens) {
+    FakeProcessRunner processes;
+    NoBuiltins builtins;
+    ScreenDataFetcher fetcher(processes, client, builtins);
+    auto fetch = [&](CustomScreen::DataSource source, std::set<std::string> paths) {
+        std::optional<ScreenDataFetcher::FetchResult> result;
+        auto handle = fetcher.fetch(source, paths, true, [&](auto r) { result = std::move(r); });
+        EXPECT_TRUE(spin([&] { return result.has_value(); }));
+        return result ? std::move(*result) : fail(ScreenDataFetcher::Failure{"no answer"});
+    };
+    using Url = CustomScreen::DataSource::Url;
+
+    auto price = fetch({"shop", Url{server.url("/json"), "price", {}}, 60, 2}, {});
+    ASSERT_TRUE(price.ok());
+    EXPECT_EQ(price->at("shop"), ScreenDataFetcher::KeyResult("12.50"));
+    EXPECT_EQ(server.seen.back().header("accept"), "application/json");
+    EXPECT_EQ(server.seen.back().header("user-agent"), userAgent() + " (custom screen)");
+
+    auto own = fetch({"shop",
+                      Url{server.url("/json"),
+                          std::nullopt,
+                          {{"User-Agent", "Mine/2"}, {"accept", "text/plain"}}},
+                      60, std::nullopt},
+                     {"price", "cost"});
+    ASSERT_TRUE(own.ok());
+    EXPECT_EQ(own->at("shop"), ScreenDataFetcher::KeyResult(R"({"price":12.5})"));
+    EXPECT_EQ(own->at("shop.price"), ScreenDataFetcher::KeyResult("12.5"));
+    EXPECT_EQ(own->at("shop.cost"), ScreenDataFetcher::KeyResult(ScreenDataFetcher::Failure{
+                                        "no \"cost\" at the top of the JSON"}));
+    EXPECT_EQ(server.seen.back().header("accept"), "text/plain");
+    EXPECT_EQ(server.seen.back().header("user-agent"), "Mine/2");
+
+    auto busy = fetch({"shop", Url{server.url("/busy"), std::nullopt, {}}, 60, {}}, {});
+    ASSERT_FALSE(busy.ok());
+    EXPECT_EQ(busy.error().message, "HTTP 503");
+}
+
+}  // namespace
+}  // namespace tarn
