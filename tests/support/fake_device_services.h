@@ -12,7 +12,10 @@
 #include "device/device_manager.h"
 #include "support/fake_app_activation_source.h"
 #include "support/fake_bitmap_renderer.h"
+#include "support/fake_builtin_reader.h"
 #include "support/fake_device_watcher.h"
+#include "support/fake_http_client.h"
+#include "support/fake_process_runner.h"
 #include "support/fake_screen_lock_source.h"
 #include "support/fake_workspace.h"
 #include "support/manual_scheduler.h"
@@ -144,6 +147,10 @@ struct FakeDeviceServices {
     StartLog starts;
     FakeCustomScreenStore customScreens{trust, scheduler, starts};
     FakePhotoService photoService;
+    // What the data sources fetch with; nothing answers unless a test does.
+    FakeProcessRunner sourceProcesses;
+    FakeHttpClient sourceHttp;
+    FakeBuiltinReader sourceReadings;
 
     // Set by make(); owned by the manager.
     ScreenDataSources* screenData = nullptr;
@@ -158,7 +165,10 @@ struct FakeDeviceServices {
     bool screenLocked = false;
 
     DeviceServices make() {
-        auto data = std::make_unique<ScreenDataSources>();
+        auto pushed = std::make_unique<PushedValues>(std::nullopt, scheduler.wallNow());
+        auto data = std::make_unique<ScreenDataSources>(
+            scheduler, *pushed, ScreenDataFetcher(sourceProcesses, sourceHttp, sourceReadings, 10),
+            [](const CustomScreen&) { return true; });
         screenData = data.get();
         auto deviceWatcher = std::make_unique<FakeDeviceWatcherLogged>(starts);
         watcher = deviceWatcher.get();
@@ -184,7 +194,7 @@ struct FakeDeviceServices {
             .profiles = profiles,
             .photoService = photoService,
             .customScreens = customScreens,
-            .pushedValues = std::make_unique<PushedValues>(std::nullopt, scheduler.wallNow()),
+            .pushedValues = std::move(pushed),
             .screenData = std::move(data),
             .watcher = std::move(deviceWatcher),
             .makePort =
