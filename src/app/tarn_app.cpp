@@ -19,13 +19,16 @@
 #include "editor/screen_document.h"
 #include "link/device_watcher.h"
 #include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/linux_builtin_reader.h"
 #include "platform/linux/logind_screen_lock_source.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/qt_bitmap_renderer.h"
 #include "platform/linux/qt_descriptor_watcher.h"
+#include "platform/linux/qt_http_client.h"
 #include "platform/linux/qt_scheduler.h"
 #include "platform/linux/x11_app_activation_source.h"
 #include "platform/linux/xdg_workspace.h"
+#include "screens/screen_trust.h"
 
 namespace tarn {
 namespace {
@@ -63,6 +66,8 @@ TarnApp::TarnApp(Options options) {
     scheduler_ = std::make_unique<QtScheduler>();
     descriptors_ = std::make_unique<QtDescriptorWatcher>();
     processes_ = std::make_unique<PosixProcessRunner>(*scheduler_);
+    http_ = std::make_unique<QtHttpClient>();
+    builtins_ = std::make_unique<LinuxBuiltinReader>(*scheduler_);
     settings_ = std::make_unique<FileSettings>(FileSettings::defaultFile());
 
     Telemetry::install({.client = std::make_shared<FileTelemetryClient>(),
@@ -92,15 +97,20 @@ TarnApp::TarnApp(Options options) {
     QtDescriptorWatcher& descriptors = *descriptors_;
     QtScheduler& scheduler = *scheduler_;
     const auto bundleID = infoText(bundleInfo(), "CFBundleIdentifier");
+    auto pushedValues = std::make_unique<PushedValues>(
+        testRun ? std::nullopt : std::optional(PushedValues::fileURL()), scheduler.wallNow());
+    // Only approved screens run their commands and requests.
+    auto screenData = std::make_unique<ScreenDataSources>(
+        scheduler, *pushedValues, ScreenDataFetcher(*processes_, *http_, *builtins_),
+        [trust = trust_.get()](const CustomScreen& screen) { return trust->isApproved(screen); });
     DeviceServices services{
         .scheduler = scheduler,
         .settings = *settings_,
         .profiles = *profiles_,
         .photoService = *photoService_,
         .customScreens = *customScreens_,
-        .pushedValues = std::make_unique<PushedValues>(
-            testRun ? std::nullopt : std::optional(PushedValues::fileURL()), scheduler.wallNow()),
-        .screenData = std::make_unique<ScreenDataSources>(),
+        .pushedValues = std::move(pushedValues),
+        .screenData = std::move(screenData),
         .watcher = makeDeviceWatcher(scheduler, descriptors, options.devicePath),
         .makePort = [](const std::string& path) -> std::unique_ptr<FramePort> {
             return std::make_unique<SerialFramePort>(path);

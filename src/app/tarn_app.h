@@ -21,7 +21,9 @@ class QSystemTrayIcon;
 
 namespace tarn {
 
+class LinuxBuiltinReader;
 class PosixProcessRunner;
+class QtHttpClient;
 class QtDescriptorWatcher;
 class QtScheduler;
 class ScreenTrust;
@@ -53,6 +55,8 @@ private:
     std::unique_ptr<QtScheduler> scheduler_;
     std::unique_ptr<QtDescriptorWatcher> descriptors_;
     std::unique_ptr<PosixProcessRunner> processes_;
+    std::unique_ptr<QtHttpClient> http_;
+    std::unique_ptr<LinuxBuiltinReader> builtins_;
     std::unique_ptr<FileSettings> settings_;
     std::unique_ptr<ProfileStore> profiles_;
     std::unique_ptr<ScreensaverPhotoService> photoService_;
