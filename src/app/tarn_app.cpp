@@ -78,6 +78,7 @@ TarnApp::TarnApp(Options options) {
 
     profiles_ = std::make_unique<ProfileStore>(*settings_);
     photoService_ = std::make_unique<NoPhotoService>();
+    stocks_ = std::make_unique<StockStore>();
     // Approvals are neither read nor stored in a test run.
     trust_ = std::make_unique<ScreenTrust>(testRun ? nullptr : settings_.get());
     CustomScreenStore::Services storeServices{
@@ -109,6 +110,7 @@ TarnApp::TarnApp(Options options) {
         .profiles = *profiles_,
         .photoService = *photoService_,
         .customScreens = *customScreens_,
+        .stocks = *stocks_,
         .pushedValues = std::move(pushedValues),
         .screenData = std::move(screenData),
         .watcher = makeDeviceWatcher(scheduler, descriptors, options.devicePath),
@@ -126,6 +128,7 @@ TarnApp::TarnApp(Options options) {
         .makeNotifyServer = {},
         .workspace = std::make_unique<XdgWorkspace>(*processes_),
         .bitmaps = std::make_unique<QtBitmapRenderer>(),
+        .stockService = {},
     };
     deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
     updater_ = std::make_unique<AppUpdater>(!testRun);

@@ -60,6 +60,7 @@ private:
     std::unique_ptr<FileSettings> settings_;
     std::unique_ptr<ProfileStore> profiles_;
     std::unique_ptr<ScreensaverPhotoService> photoService_;
+    std::unique_ptr<StockStore> stocks_;
     std::unique_ptr<ScreenTrust> trust_;
     std::unique_ptr<CustomScreenStore> customScreens_;
     std::unique_ptr<DeviceManager> deviceManager_;

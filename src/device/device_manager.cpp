@@ -15,13 +15,6 @@ constexpr Duration kStockInterval = 900s;
 
 }  // namespace
 
-template <typename... Args>
-std::function<void(Args...)> DeviceManager::weakly(void (DeviceManager::*method)(Args...)) {
-    return [this, alive = std::weak_ptr<bool>(alive_), method](Args... args) {
-        if (alive.lock()) (this->*method)(args...);
-    };
-}
-
 DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     : services_(std::move(services)),
       link_(state_, services_.scheduler, *services_.firmware),
@@ -133,7 +126,11 @@ void DeviceManager::startRepeatingTasks() {
         if (alive.lock()) tick(services_.scheduler.wallNow());
     });
     mediaTask_ = scheduler.every(kMediaInterval, weakly(&DeviceManager::pollMedia));
-    stockTask_ = scheduler.every(kStockInterval, weakly(&DeviceManager::stockPass));
+    scheduleStockPass();
+}
+
+void DeviceManager::scheduleStockPass() {
+    stockTask_ = services_.scheduler.after(kStockInterval, weakly(&DeviceManager::stockPass));
 }
 
 KeyGridPages::Sources DeviceManager::keyGridSources() {
@@ -143,35 +140,19 @@ KeyGridPages::Sources DeviceManager::keyGridSources() {
                 return services_.workspace &&
                        services_.workspace->applicationLocation(identifier).has_value();
             },
-        .refreshGrids = [this] { refreshScreen(); },
+        .refreshGrids = [this] { refreshScreen({}, gridSlots); },
     };
 }
 
 PageImages::Sources DeviceManager::pageImageSources() {
     return {
-        .pageFrames =
-            [this](const DeviceScreen& screen, const std::string& clockText) {
-                return heldPageFrames(screen, clockText);
-            },
-        // Custom screens join the order once the store lists its approved screens.
-        .screenOrder = [this] { return screenOrder(services_.teamsCall->state.inCall, {}); },
+        .pageFrames = [this](
+                          const DeviceScreen& screen,
+                          const std::string& clockText) { return pageFrames(screen, clockText); },
+        .screenOrder = [this] { return screenOrder(); },
         .queueNowPlayingBackdrop = [] {},
         .screensFolder = [] { return paths::dataDirectory() / "Screens"; },
     };
-}
-
-// Only the home page has its builder so far; other neighbours go empty.
-std::vector<Frame> DeviceManager::heldPageFrames(const DeviceScreen& screen,
-                                                 const std::string& clockText) {
-    if (screen != DeviceScreen::home()) return {};
-    const auto order = screenOrder(services_.teamsCall->state.inCall, {});
-    const auto index = indexOfScreen(screen, order);
-    const PageIndicator indicator{static_cast<int>(order.size()),
-                                  index ? std::optional(static_cast<int>(*index)) : std::nullopt,
-                                  state_.chrome.isOn};
-    auto groups = homeGridPatches(static_cast<int>(services_.profiles.activeProfile().currentGrid),
-                                  clockText, indicator);
-    return makePatchFrames({groups.begin(), groups.end()});
 }
 
 // The connection and the navigator are owned by the manager and die with it,
@@ -189,7 +170,12 @@ DeviceConnection::Hooks DeviceManager::connectionHooks() {
                 state_.deviceEmojiBySlot.clear();
                 state_.deviceSpriteBySlot.clear();
             },
-        .endCustomScreen = [this] { syncDataSources(); },
+        .endCustomScreen =
+            [this] {
+                state_.customLayout.reset();
+                state_.customAnimationTask.cancel();
+                syncDataSources();
+            },
         .endToast = {},
         .failSnapshot = {},
     };
@@ -197,7 +183,13 @@ DeviceConnection::Hooks DeviceManager::connectionHooks() {
 
 ScreenNavigator::Sources DeviceManager::navigatorSources() {
     return {
-        .approvedScreens = {},
+        .approvedScreens =
+            [this] {
+                std::vector<ScreenNavigator::ApprovedScreen> out;
+                for (const CustomScreen& screen : services_.customScreens.approvedScreens())
+                    out.push_back({screen.id, screen.title});
+                return out;
+            },
         .inCall = [this] { return services_.teamsCall->state.inCall; },
         .refreshScreen = [this] { refreshScreen(); },
     };
@@ -256,22 +248,14 @@ void DeviceManager::startNotifyServer(bool) {
     if (server && server->start()) notifyServer_ = std::move(server);
 }
 
-// Nothing is drawn yet: these are reached by the services' callbacks, the
-// link and the repeating tasks only.
-void DeviceManager::scheduleHomeRefresh() {}
-void DeviceManager::customScreensChanged() {}
-void DeviceManager::customSheetsChanged(const std::set<std::string>&) {}
-void DeviceManager::scheduleCustomUpdate(const std::string&) {}
+// Not built yet: these are reached by the services' callbacks, the link and
+// the repeating tasks only.
 void DeviceManager::macLockChanged(bool) {}
 void DeviceManager::volumeChanged() {}
 void DeviceManager::teamsCallChanged() {}
-void DeviceManager::refreshScreen() {}
-void DeviceManager::tick(WallTime) {}
 void DeviceManager::pollMedia() {}
-void DeviceManager::stockPass() {}
 void DeviceManager::handleTouch(const TouchPayload&) {}
 void DeviceManager::handlePageTurn(const PageTurnPayload&) {}
-void DeviceManager::syncDataSources() {}
 
 bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
     // No capture runs yet: the snapshot frames are taken and dropped.

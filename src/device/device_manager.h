@@ -28,6 +28,8 @@
 #include "device/screen_navigator.h"
 #include "firmware/firmware_updater.h"
 #include "info/screensaver_photo_service.h"
+#include "info/stock_service.h"
+#include "info/stock_store.h"
 #include "link/device_watcher.h"
 #include "macros/mac_lock_observer.h"
 #include "macros/profile_auto_switcher.h"
@@ -49,6 +51,7 @@ struct DeviceServices {
     ProfileStore& profiles;
     ScreensaverPhotoService& photoService;
     CustomScreenStore& customScreens;
+    StockStore& stocks;
     // Owned by the manager. The pushed values have no file in a test run; the
     // data sources read them.
     std::unique_ptr<PushedValues> pushedValues;
@@ -66,6 +69,8 @@ struct DeviceServices {
     std::unique_ptr<Workspace> workspace;
     // Draws key images and sprite frames.
     std::unique_ptr<BitmapRenderer> bitmaps;
+    // None: a stock refresh looks nothing up and keeps the quotes it has.
+    std::unique_ptr<StockService> stockService;
 };
 
 class DeviceManager {
@@ -96,6 +101,7 @@ public:
     Settings& settings() const { return services_.settings; }
     ProfileStore& profiles() const { return services_.profiles; }
     CustomScreenStore& customScreens() const { return services_.customScreens; }
+    StockStore& stocks() const { return services_.stocks; }
     PushedValues& pushedValues() const { return *services_.pushedValues; }
     ScreenDataSources& screenData() const { return *services_.screenData; }
     DeviceWatcher& watcher() const { return *services_.watcher; }
@@ -158,28 +164,82 @@ public:
     void assignBacklightLevel(int level);
     void assignDisplayFlipped(bool flipped);
 
-    // Where the services' callbacks and the link arrive. Those that draw pages
-    // or run the later page work do nothing yet.
-    void scheduleHomeRefresh();
-    void customScreensChanged();
-    void customSheetsChanged(const std::set<std::string>& screenIDs);
-    void screenApproved(const std::string& screenID);
-    void screenRevoked(const std::string& screenID);
-    void scheduleCustomUpdate(const std::string& screenID);
+    // Where the services' callbacks and the link arrive.
     void macLockChanged(bool locked);
     void volumeChanged();
     void teamsCallChanged();
-    void refreshScreen();
     void startNotifyServer(bool retrying);
     void handleTouch(const TouchPayload& touch);
     void handlePageTurn(const PageTurnPayload& turn);
     // Takes the snapshot frames (true); false for every other kind.
     bool handleSnapshotFrame(const Frame& frame);
+
+    // Page refresh: the whole page of the active screen, after putting the
+    // active screen right (the call page without a call, a custom screen
+    // that is gone or unapproved), in this order: the chrome, the page (with
+    // the toast on top), the page indicator, the grid indicator, the page's
+    // images, and, while the device pages by itself, the page guard and the
+    // given neighbour slots and grid slots.
+    static inline const std::vector<PageSlot> neighbourSlots{PageSlot::previous, PageSlot::next};
+    static inline const std::vector<PageSlot> gridSlots{PageSlot::up, PageSlot::down};
+    void refreshScreen() { refreshScreen(neighbourSlots, gridSlots); }
+    void refreshScreen(const std::vector<PageSlot>& neighbours, const std::vector<PageSlot>& grids);
+    // The frames of a screen's whole page without side effects; none for the
+    // screensaver or a custom screen that is gone or unapproved.
+    std::vector<Frame> pageFrames(const DeviceScreen& screen, const std::string& clockText);
+    // The status bar in the chrome slot, when it needs sending.
+    void sendChromeHeader(const std::string& clockText);
+    // The frames replace the device's page (node 100 removed first, inside
+    // the first patch or under spareSequence); a toast up goes on top again.
+    void sendPage(std::vector<Frame> frames, uint16_t spareSequence);
+    // A 480 x 320 RGB565 picture as image asset 2.
+    void queueFullScreenImage(const std::vector<uint8_t>& bytes);
+    // Sends the screen again into the neighbour slot that holds it.
+    void refreshHeldPage(const DeviceScreen& screen);
+    void customScreensChanged();
+    void customSheetsChanged(const std::set<std::string>& screenIDs);
+    void screenApproved(const std::string& screenID);
+    void screenRevoked(const std::string& screenID);
+    // Redraws home (or its held copy) 300 ms after the last profile change.
+    void scheduleHomeRefresh();
+    std::vector<DeviceScreen> screenOrder() const { return navigator_.screenOrder(); }
+    // The custom screen the store has under the id, when it is approved.
+    const CustomScreen* approvedCustomScreen(const std::string& id) const;
+
+    // Custom screen updates: value changes of the screen on show are drawn
+    // 50 ms after the first as the differences from the layout the device holds.
+    void scheduleCustomUpdate(const std::string& screenID);
+    void applyCustomValues();
+    void scheduleCustomAnimation();
+    // The device's client of the data sources follows the custom screen on show.
     void syncDataSources();
+
+    // Stocks: one refresh at a time, then the stocks page redrawn.
+    void refreshStocks(std::function<void()> done = {});
+    void redrawStocks();
+    // Looks up one slot's symbol unless it is known, not found or being checked.
+    void checkStockSymbol(int index);
+
+    // Screensaver.
+    void startScreensaver();
+    void advanceScreensaverPhoto(WallTime now);
+    void sendScreensaverPhoto(WallTime now);
+
+    // Now Playing and the call page, as far as the page refresh draws them.
+    VolumeSnapshot volumeSnapshot() const;
+    bool shouldFetchArtwork(const NowPlayingState& state) const;
+    void sendBackdrop();
+    void syncNowPlayingStream();
+    void refreshNowPlaying();
+    void advancePlaybackClock(WallTime now);
+    void sendReactionIcons();
+    void startCallTimer();
 
     // Bodies of the repeating tasks.
     void tick(WallTime now);
     void pollMedia();
+    // The stock pass: a refresh while linked with the stocks page on show;
+    // the next pass is due 900 s after this one has finished.
     void stockPass();
 
 private:
@@ -193,7 +253,16 @@ private:
     void startRepeatingTasks();
     KeyGridPages::Sources keyGridSources();
     PageImages::Sources pageImageSources();
-    std::vector<Frame> heldPageFrames(const DeviceScreen& screen, const std::string& clockText);
+    PageIndicator pageIndicator(const DeviceScreen& screen,
+                                const std::vector<DeviceScreen>& order) const;
+    // The page of a screen as refreshScreen and pageFrames build it.
+    std::vector<Frame> buildPage(const DeviceScreen& screen, const std::string& clockText,
+                                 WallTime now, bool held);
+    std::vector<Frame> customPageFrames(const CustomScreen& screen, const std::string& clockText,
+                                        const PageIndicator& indicator);
+    Template::Values customValues(const std::string& screenID) const;
+    void queueToast();
+    void scheduleStockPass();
     DeviceConnection::Hooks connectionHooks();
     ScreenNavigator::Sources navigatorSources();
 
@@ -213,5 +282,12 @@ private:
     TaskHandle mediaTask_;
     TaskHandle stockTask_;
 };
+
+template <typename... Args>
+std::function<void(Args...)> DeviceManager::weakly(void (DeviceManager::*method)(Args...)) {
+    return [this, alive = std::weak_ptr<bool>(alive_), method](Args... args) {
+        if (alive.lock()) (this->*method)(args...);
+    };
+}
 
 }  // namespace tarn

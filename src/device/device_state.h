@@ -19,10 +19,14 @@
 #include "link/frame.h"
 #include "link/frame_parser.h"
 #include "link/rejection_recovery.h"
+#include "pages/calculator_state.h"
 #include "pages/device_chrome.h"
 #include "pages/device_clock.h"
 #include "pages/device_screen.h"
+#include "pages/notification_toast.h"
+#include "pages/now_playing_state.h"
 #include "pages/sprite_sheet.h"
+#include "screens/custom_screen_renderer.h"
 
 namespace tarn {
 
@@ -98,6 +102,33 @@ struct DeviceState {
 
     // The debounced home redraw after a profile change.
     TaskHandle homeRefreshTask;
+    // Pages in the swipe order when a page was last drawn whole: home,
+    // stocks, calculator and Now Playing at first.
+    size_t renderedPageCount = 4;
+
+    // The custom page the device holds (none while another page shows), when
+    // it was drawn whole (its animation clock counts from then), the pending
+    // value update and the pending animation frame.
+    std::optional<CustomScreenRenderer::Layout> customLayout;
+    WallTime customShownAt;
+    TaskHandle customUpdateTask;
+    TaskHandle customAnimationTask;
+
+    CalculatorState calculator;
+
+    // Now Playing as the page shows it; the scrub position while a finger
+    // moves the progress bar; whether the volume row is a slider.
+    NowPlayingState nowPlaying;
+    std::optional<double> scrubFraction;
+    std::optional<bool> volumeRowIsSlider;
+    // The artwork the backdrop was last built from, and the one that failed.
+    std::optional<std::string> cachedArtworkIdentity;
+    std::optional<std::string> failedArtworkIdentity;
+
+    // The screen to return to when a Teams call ends; whether the call page's
+    // reaction tray is open.
+    std::optional<DeviceScreen> callReturnScreen;
+    bool reactionsOpen = false;
 
     // The device's image memory as the app last filled it: the identity of
     // each key image slot (0 to 35) and the frame in each sprite slot (0 to
@@ -106,7 +137,8 @@ struct DeviceState {
     std::map<std::string, std::vector<uint8_t>> renderedEmoji;
     std::map<int, SpriteSheet::FrameKey> deviceSpriteBySlot;
 
-    // The notification toast's place on the device.
+    // The notification toast over the page, and its place on the device.
+    std::optional<NotificationToast> toast;
     int pageChildCount = 0;  // nodes created under the page root
     bool toastIsOnDevice = false;
 };

@@ -5,9 +5,8 @@
 #include <thread>
 
 #include "device/serial_frame_port.h"
-#include "device_test_fixture.h"
-#include "emulator/emulated_device.h"
 #include "emulator/pty_emulator.h"
+#include "emulator_link_fixture.h"
 #include "support/recording_telemetry_client.h"
 #include "support/temp_dir.h"
 
@@ -18,72 +17,18 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// The emulated device's end of the line, in the test's thread and time.
-class EmulatorPort : public FramePort {
-public:
-    EmulatorPort(EmulatedDevice& device, std::string path)
-        : device_(device), path_(std::move(path)) {}
-
-    const std::string& path() const override { return path_; }
-    void open() override {
-        device_.transmit = [this](std::vector<uint8_t> bytes) { onData(std::move(bytes)); };
-        device_.lineOpened();
-    }
-    void write(const Frame& frame) override { device_.receive(SerialFramePort::wireForm(frame)); }
-    void close() override {
-        device_.transmit = nullptr;
-        device_.lineClosed();
-        onClose(std::nullopt);
-    }
-    // The line ends by itself, as at an unplug.
-    void hangUp(std::string reason) {
-        device_.transmit = nullptr;
-        device_.lineClosed();
-        onClose(std::move(reason));
-    }
-
-private:
-    EmulatedDevice& device_;
-    std::string path_;
-};
-
-class DeviceConnectionTest : public DeviceManagerTest {
+class DeviceConnectionTest : public EmulatorLinkTest {
 protected:
-    // Builds the manager with the emulated device behind every port, plugs
-    // the device in and lets the hello through.
-    void link(EmulatorOptions options = {}) {
-        device = std::make_unique<EmulatedDevice>(services.scheduler, std::move(options));
-        DeviceServices made = services.make();
-        made.makePort = [this](const std::string& path) {
-            auto port = std::make_unique<EmulatorPort>(*device, path);
-            port_ = port.get();
-            return port;
-        };
-        manager_ = std::make_unique<DeviceManager>(std::move(made), false);
-        deviceID = services.watcher->plug("/dev/ttyACM3");
-        services.scheduler.runPending();
-    }
-
-    std::vector<MessageType> kindsReceived() const {
-        std::vector<MessageType> kinds;
-        for (const auto& record : device->received()) {
-            if (record.frame.messageType() != MessageType::ping)
-                kinds.push_back(record.frame.messageType());
-        }
+    // What came before the first page was drawn.
+    std::vector<MessageType> kindsBeforeThePage() const {
+        auto kinds = kindsReceived();
+        auto page = std::find_if(kinds.begin(), kinds.end(), [](MessageType kind) {
+            return kind == MessageType::patch || kind == MessageType::pagePatch;
+        });
+        EXPECT_NE(page, kinds.end()) << "no page was drawn";
+        kinds.erase(page, kinds.end());
         return kinds;
     }
-    // Sends a frame from the device and lets the app take it.
-    void fromDevice(Frame::Payload payload) {
-        device->sendPayload(std::move(payload));
-        services.scheduler.runPending();
-    }
-    HelloPayload hello(std::string firmware, uint16_t pv = 1) {
-        return HelloPayload{std::move(firmware), pv, 480, 320, 4 << 20};
-    }
-
-    std::unique_ptr<EmulatedDevice> device;
-    EmulatorPort* port_ = nullptr;
-    uint64_t deviceID = 0;
 };
 
 TEST_F(DeviceConnectionTest, AnswersTheHelloWithItsSettingsAndTheStartScreen) {
@@ -91,7 +36,7 @@ TEST_F(DeviceConnectionTest, AnswersTheHelloWithItsSettingsAndTheStartScreen) {
     link();
     EXPECT_EQ(manager().state(),
               (ConnectionState{ConnectionState::Connected{"/dev/ttyACM3", hello("0.6.1")}}));
-    EXPECT_THAT(kindsReceived(), ElementsAre(MessageType::helloAck, MessageType::orientation));
+    EXPECT_THAT(kindsBeforeThePage(), ElementsAre(MessageType::helloAck, MessageType::orientation));
     EXPECT_EQ(*device->received(MessageType::helloAck)[0].get<HelloAckPayload>(),
               (HelloAckPayload{1, true, "OK"}));
     EXPECT_THAT(systemLines(),
@@ -112,8 +57,8 @@ TEST_F(DeviceConnectionTest, SendsTheBacklightOnlyWhenALevelWasStored) {
     services.settings.set("display.flipped", true);
     services.settings.set("display.backlight", 140);
     link();
-    EXPECT_THAT(kindsReceived(), ElementsAre(MessageType::helloAck, MessageType::orientation,
-                                             MessageType::backlight));
+    EXPECT_THAT(kindsBeforeThePage(), ElementsAre(MessageType::helloAck, MessageType::orientation,
+                                                  MessageType::backlight));
     EXPECT_TRUE(device->received(MessageType::orientation)[0].get<OrientationPayload>()->flipped);
     EXPECT_EQ(device->received(MessageType::backlight)[0].get<BacklightPayload>()->level, 100);
 }
@@ -135,12 +80,6 @@ TEST_F(DeviceConnectionTest, AHelloRepeatedWithinHalfASecondOnlyGetsItsAnswer) {
                          "Repeated HELLO from the same connection; handshake kept"),
               1);
     EXPECT_EQ(manager().fields().lastHello->firmware, "0.7.0");
-}
-
-EmulatorOptions withFirmware(std::string firmware) {
-    EmulatorOptions options;
-    options.firmware = std::move(firmware);
-    return options;
 }
 
 struct GateCase {
@@ -166,7 +105,8 @@ TEST_F(DeviceConnectionTest, FirmwareGatesEachNeedTheOneBefore) {
         const std::string row = c.firmware + " pv " + std::to_string(c.pv);
         EXPECT_EQ(s.paging.isOn, c.paging) << row;
         EXPECT_EQ(s.chrome.isOn, c.chrome) << row;
-        EXPECT_FALSE(s.chrome.headerSent) << row;
+        // Forgotten by the hello, then sent anew with the first page.
+        EXPECT_EQ(s.chrome.headerSent, c.chrome) << row;
         EXPECT_EQ(s.paging.holdsGrids, c.grids) << row;
         EXPECT_EQ(s.callReactions, c.reactions) << row;
         EXPECT_FALSE(s.reactionIconsSent) << row;
@@ -338,13 +278,21 @@ TEST_F(DeviceConnectionTest, ARefusalRedrawsOnceAndGivesUpWhenTheDeviceKeepsRefu
     manager().fields().chrome.headerSent = true;
     services.scheduler.advance(99ms);
     EXPECT_EQ(systemLines().size(), 2u);
-    services.scheduler.advance(1ms);  // 0.15 s after the first refusal
     const uint16_t from = manager().fields().nextSequence;
+    const size_t received = device->received().size();
+    services.scheduler.advance(1ms);  // 0.15 s after the first refusal
     EXPECT_EQ(systemLines().back(), "Sending the page again");
     const RejectionRecovery::Phase resent =
         RejectionRecovery::Resent{from, services.scheduler.wallNow()};
     EXPECT_EQ(manager().fields().recovery.phase, resent);
-    EXPECT_FALSE(manager().fields().chrome.headerSent);
+    // The page goes again behind a status bar created anew.
+    ASSERT_GT(device->received().size(), received);
+    const auto* chrome = device->received()[received].frame.get<PagePatchPayload>();
+    ASSERT_NE(chrome, nullptr);
+    EXPECT_EQ(chrome->slot, PageSlot::chrome);
+    const auto* clock = std::get_if<PatchOp::SetText>(&chrome->ops[4].op);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(chrome->ops, DeviceChrome::statusBarOps(clock->text, false));
 
     services.scheduler.advance(1s);
     manager().clearDiagnostics();

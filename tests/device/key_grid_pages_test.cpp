@@ -193,7 +193,9 @@ TEST_F(KeyGridPagesTest, TurnsToANeighbouringGridThatExists) {
     EXPECT_EQ(manager().screensaver().lastInteraction, services.scheduler.wallNow());
     manager().turnGrid(+1);
     manager().turnGrid(+1);  // past the last
-    EXPECT_EQ(systemLines(), (std::vector<std::string>{"Grid 2 of 3", "Grid 3 of 3"}));
+    auto lines = systemLines();
+    std::erase_if(lines, [](const std::string& line) { return !line.starts_with("Grid "); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"Grid 2 of 3", "Grid 3 of 3"}));
     EXPECT_EQ(services.profiles.activeProfile().currentGrid, 2u);
 }
 

@@ -245,8 +245,13 @@ TEST_F(PageImagesTest, FillsThePageSlotsWithTheNeighbours) {
     EXPECT_EQ(patches.front().slot, PageSlot::previous);
     EXPECT_EQ(patches.front().ops, std::vector<PatchOp>{PatchOp::remove(100)});
     EXPECT_EQ(patches[1].ops[1], PatchOp::create(100, "cont", 0, 0));
+    // The calculator's page follows in the next slot, after the removal of the old one.
+    auto next = std::find_if(patches.begin(), patches.end(),
+                             [](const PagePatchPayload& p) { return p.slot == PageSlot::next; });
+    ASSERT_NE(next, patches.end());
+    EXPECT_EQ(next->ops, std::vector<PatchOp>{PatchOp::remove(100)});
     EXPECT_EQ(patches.back().slot, PageSlot::next);
-    EXPECT_EQ(patches.back().ops, std::vector<PatchOp>{PatchOp::remove(100)});
+    EXPECT_GT(patches.size() - static_cast<size_t>(next - patches.begin()), 1u);
 
     // Home is first in the order: its previous slot is emptied.
     fields.activeScreen = S::home();

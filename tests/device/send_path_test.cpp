@@ -132,6 +132,7 @@ TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
 
     manager().fields().state.value = ConnectionState::Connected{port.path(), HelloPayload{}};
     manager().fields().nextSequence = 20;
+    manager().fields().clock.advance(services.scheduler.wallNow());  // no clock this minute
     services.scheduler.advance(500ms);
     EXPECT_THAT(port.written, IsEmpty());
     services.scheduler.advance(3s);
@@ -157,6 +158,7 @@ TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
 TEST_F(DeviceManagerTest, StalePingNumbersDoNotSwallowAcknowledgementsAfterTheWrap) {
     FakeFramePort& port = connect();
     manager().fields().nextSequence = 65533;
+    manager().fields().clock.advance(services.scheduler.wallNow());  // no clock this minute
     services.scheduler.advance(3s);  // pings 65533, 65534, 65535, never acknowledged
     ASSERT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{65533, 65534, 65535}));
 

@@ -19,6 +19,7 @@
 #include "support/fake_screen_lock_source.h"
 #include "support/fake_workspace.h"
 #include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
 
 namespace tarn {
 
@@ -95,12 +96,13 @@ private:
     StartLog& starts_;
 };
 
-// The real store over a folder that is never created, recording its start.
+// The real store over a folder that start() does not create; a test that
+// writes screen files there and reloads gets them. Records its start.
 class FakeCustomScreenStore : public CustomScreenStore {
 public:
-    FakeCustomScreenStore(ScreenTrust& trust, Scheduler& scheduler, StartLog& starts)
-        : CustomScreenStore("/nonexistent/Tarn/Screens", trust, {.scheduler = scheduler}),
-          starts_(starts) {}
+    FakeCustomScreenStore(std::filesystem::path folder, ScreenTrust& trust, Scheduler& scheduler,
+                          StartLog& starts)
+        : CustomScreenStore(std::move(folder), trust, {.scheduler = scheduler}), starts_(starts) {}
     void start() override { starts_.push_back("customScreens"); }
 
 private:
@@ -111,6 +113,29 @@ class FakePhotoService : public ScreensaverPhotoService {
 public:
     std::vector<SavedPhoto> loadAll() const override { return photos; }
     std::vector<SavedPhoto> photos;
+};
+
+// Holds each request until the test answers it.
+class FakeStockService : public StockService {
+public:
+    void quotes(const std::vector<std::string>& symbols,
+                std::function<void(Lookups)> done) override {
+        refreshes.push_back({symbols, std::move(done)});
+    }
+    void lookup(const std::string& symbol, bool, std::function<void(Lookup)> done) override {
+        lookups.push_back({symbol, std::move(done)});
+    }
+
+    struct Refresh {
+        std::vector<std::string> symbols;
+        std::function<void(Lookups)> done;
+    };
+    struct Check {
+        std::string symbol;
+        std::function<void(Lookup)> done;
+    };
+    std::vector<Refresh> refreshes;
+    std::vector<Check> lookups;
 };
 
 class FakeNotifyServer : public NotifyServer {
@@ -145,12 +170,14 @@ struct FakeDeviceServices {
     ProfileStore profiles{settings};
     ScreenTrust trust;
     StartLog starts;
-    FakeCustomScreenStore customScreens{trust, scheduler, starts};
+    TempDir dataDir;
+    FakeCustomScreenStore customScreens{dataDir.path() / "Screens", trust, scheduler, starts};
     FakePhotoService photoService;
     // What the data sources fetch with; nothing answers unless a test does.
     FakeProcessRunner sourceProcesses;
     FakeHttpClient sourceHttp;
     FakeBuiltinReader sourceReadings;
+    StockStore stocks;
 
     // Set by make(); owned by the manager.
     ScreenDataSources* screenData = nullptr;
@@ -161,6 +188,7 @@ struct FakeDeviceServices {
     FirmwareUpdater* firmware = nullptr;
     FakeWorkspace* workspace = nullptr;
     FakeBitmapRenderer* bitmaps = nullptr;
+    FakeStockService* stockService = nullptr;
     std::vector<FakeFramePort*> ports;
     bool screenLocked = false;
 
@@ -188,12 +216,15 @@ struct FakeDeviceServices {
         workspace = apps.get();
         auto renderer = std::make_unique<FakeBitmapRenderer>();
         bitmaps = renderer.get();
+        auto quotes = std::make_unique<FakeStockService>();
+        stockService = quotes.get();
         return DeviceServices{
             .scheduler = scheduler,
             .settings = settings,
             .profiles = profiles,
             .photoService = photoService,
             .customScreens = customScreens,
+            .stocks = stocks,
             .pushedValues = std::move(pushed),
             .screenData = std::move(data),
             .watcher = std::move(deviceWatcher),
@@ -212,6 +243,7 @@ struct FakeDeviceServices {
             .makeNotifyServer = [this] { return std::make_unique<FakeNotifyServer>(starts); },
             .workspace = std::move(apps),
             .bitmaps = std::move(renderer),
+            .stockService = std::move(quotes),
         };
     }
 };

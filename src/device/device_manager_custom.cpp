@@ -1,0 +1,82 @@
+// The custom screen on show while it shows: value changes and animation
+// frames drawn as the differences from the layout the device holds, and the
+// device's client of the data sources.
+#include <cmath>
+
+#include "device/device_manager.h"
+#include "pages/screen_builder.h"
+#include "screens/custom_screen_renderer.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kCustomUpdateDelay = 50ms;
+// Past the frame boundary, so the frame has surely changed.
+constexpr Duration kAnimationSlack = 5ms;
+
+double secondsBetween(WallTime from, WallTime to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+}  // namespace
+
+Template::Values DeviceManager::customValues(const std::string&) const {
+    return {};
+}
+
+void DeviceManager::scheduleCustomUpdate(const std::string& screenID) {
+    const DeviceScreen& active = state_.activeScreen;
+    if (!active.isCustom() || active.customID() != screenID) return;
+    if (state_.customUpdateTask.active()) return;
+    state_.customUpdateTask =
+        services_.scheduler.after(kCustomUpdateDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.lock()) return;
+            state_.customUpdateTask = TaskHandle();
+            applyCustomValues();
+        });
+}
+
+void DeviceManager::applyCustomValues() {
+    if (!state_.state.isConnected()) return;
+    const DeviceScreen& active = state_.activeScreen;
+    if (!active.isCustom()) return;
+    const CustomScreen* screen = approvedCustomScreen(active.customID());
+    if (!screen || !state_.customLayout) return;
+
+    const double elapsed = secondsBetween(state_.customShownAt, services_.scheduler.wallNow());
+    CustomScreenRenderer::Layout layout;
+    CustomScreenRenderer::layout(*screen, customValues(screen->id), 0, layout, elapsed);
+    auto ops = CustomScreenRenderer::diff(*state_.customLayout, layout);
+    state_.customLayout = std::move(layout);
+    if (ops.empty()) return;
+    std::vector<std::vector<PatchOp>> batches = ScreenBuilder::patchBatches(ops);
+    std::vector<Frame> frames;
+    for (auto& batch : batches)
+        frames.push_back(Frame{takeSequence(), PatchPayload{std::move(batch)}});
+    enqueue(std::move(frames));
+}
+
+void DeviceManager::scheduleCustomAnimation() {
+    state_.customAnimationTask.cancel();
+    if (!state_.state.isConnected() || !state_.activeScreen.isCustom()) return;
+    const CustomScreen* screen = approvedCustomScreen(state_.activeScreen.customID());
+    if (!screen) return;
+    const double elapsed = secondsBetween(state_.customShownAt, services_.scheduler.wallNow());
+    const auto delay = screen->nextFrameDelay(elapsed);
+    if (!delay) return;
+    const auto wait = std::chrono::milliseconds(static_cast<int64_t>(std::trunc(*delay * 1000))) +
+                      kAnimationSlack;
+    state_.customAnimationTask =
+        services_.scheduler.after(wait, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.lock()) return;
+            // A frame is skipped while the queue is busy; the next one is still due.
+            if (state_.queuedFrames.empty()) applyCustomValues();
+            scheduleCustomAnimation();
+        });
+}
+
+void DeviceManager::syncDataSources() {}
+
+}  // namespace tarn

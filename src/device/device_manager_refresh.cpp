@@ -1,0 +1,315 @@
+// The device manager's page refresh: the whole page of the active screen with
+// what belongs to it, the pages a device paging by itself holds beside it,
+// full-screen pictures, and the handlers that redraw after the custom
+// screens, their sprite sheets or the macro profiles changed.
+#include <algorithm>
+#include <cmath>
+
+#include "base/log.h"
+#include "device/device_manager.h"
+#include "media/artwork_service.h"
+#include "pages/calculator_state.h"
+#include "pages/call_page.h"
+#include "pages/clock_pages.h"
+#include "pages/now_playing_page.h"
+#include "pages/screen_builder.h"
+#include "pages/stocks_page.h"
+#include "screens/custom_screen_renderer.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kHomeRefreshDelay = 300ms;
+constexpr uint32_t kFullScreenAsset = 2;
+constexpr int kPanelWidth = 480;
+constexpr int kPanelHeight = 320;
+constexpr size_t kFullScreenChunk = 4096;
+
+const Logger nowPlayingLog("nowplaying");
+
+}  // namespace
+
+const CustomScreen* DeviceManager::approvedCustomScreen(const std::string& id) const {
+    const CustomScreen* screen = services_.customScreens.screen(id);
+    if (!screen || !services_.customScreens.trust().isApproved(*screen)) return nullptr;
+    return screen;
+}
+
+PageIndicator DeviceManager::pageIndicator(const DeviceScreen& screen,
+                                           const std::vector<DeviceScreen>& order) const {
+    std::optional<int> active;
+    if (auto index = indexOfScreen(screen, order)) active = static_cast<int>(*index);
+    return {static_cast<int>(order.size()), active, state_.chrome.isOn};
+}
+
+std::vector<Frame> DeviceManager::customPageFrames(const CustomScreen& screen,
+                                                   const std::string& clockText,
+                                                   const PageIndicator& indicator) {
+    const auto ops =
+        CustomScreenRenderer::pageOps(screen, customValues(screen.id), indicator, clockText);
+    std::vector<Frame> frames;
+    for (auto& batch : ScreenBuilder::patchBatches(ops))
+        frames.push_back(Frame{takeSequence(), PatchPayload{std::move(batch)}});
+    return frames;
+}
+
+std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
+                                            const std::string& clockText, WallTime now, bool held) {
+    const PageIndicator indicator = pageIndicator(screen, screenOrder());
+    switch (screen.kind()) {
+        case DeviceScreen::Kind::home: {
+            const int grid = static_cast<int>(services_.profiles.activeProfile().currentGrid);
+            auto groups = homeGridPatches(grid, clockText, indicator);
+            return makePatchFrames({groups.begin(), groups.end()});
+        }
+        case DeviceScreen::Kind::stocks:
+            return makePatchFrames({ScreenBuilder::stocksPage(services_.stocks.displayedQuotes(),
+                                                              clockText, indicator)});
+        case DeviceScreen::Kind::calculator:
+            return makePatchFrames(
+                ScreenBuilder::calculatorPage(state_.calculator, clockText, indicator));
+        case DeviceScreen::Kind::nowPlaying: {
+            NowPlayingState shown = state_.nowPlaying;
+            if (held) {
+                // A held page shows the cover only when the backdrop on the
+                // device is the one built from the current artwork.
+                shown.hasArtwork = state_.backdropIdentity &&
+                                   state_.backdropIdentity == state_.cachedArtworkIdentity &&
+                                   shouldFetchArtwork(shown);
+            }
+            return makePatchFrames(
+                {ScreenBuilder::nowPlayingPage(shown, clockText, indicator, volumeSnapshot())});
+        }
+        case DeviceScreen::Kind::call: {
+            const TeamsCall::State& call = services_.teamsCall->state;
+            return makePatchFrames(
+                ScreenBuilder::callPage(call, ScreenBuilder::callTimerText(call.since, now),
+                                        clockText, indicator, 0, state_.callReactions, false));
+        }
+        case DeviceScreen::Kind::custom: {
+            const CustomScreen* custom = approvedCustomScreen(screen.customID());
+            if (!custom) return {};
+            return customPageFrames(*custom, clockText, indicator);
+        }
+        case DeviceScreen::Kind::screensaver: {
+            if (held) return {};
+            // The photo overlay comes with the photo library's layouts; until
+            // then the screensaver shows the idle clock.
+            const int minutes = std::max(1, static_cast<int>(state_.screensaver.timeout / 60));
+            return {ScreenBuilder::idlePage(takeSequence(), now, minutes)};
+        }
+    }
+    return {};
+}
+
+std::vector<Frame> DeviceManager::pageFrames(const DeviceScreen& screen,
+                                             const std::string& clockText) {
+    return buildPage(screen, clockText, services_.scheduler.wallNow(), true);
+}
+
+void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
+                                  const std::vector<PageSlot>& grids) {
+    state_.scrubFraction.reset();
+    DeviceScreen& active = state_.activeScreen;
+    if (active == DeviceScreen::call() && !services_.teamsCall->state.inCall) {
+        active = state_.callReturnScreen.value_or(DeviceScreen::home());
+        if (state_.lastInteractiveScreen == DeviceScreen::call())
+            state_.lastInteractiveScreen = active;
+    }
+    if (active.isCustom() && !approvedCustomScreen(active.customID())) {
+        active = DeviceScreen::home();
+        state_.lastInteractiveScreen = DeviceScreen::home();
+    }
+
+    const uint16_t pageSequence = takeSequence();
+    const WallTime now = services_.scheduler.wallNow();
+    const std::string clockText = ScreenBuilder::timeText(now);
+    state_.clock.advance(now);  // the tick need not draw this minute again
+    const auto order = screenOrder();
+    state_.renderedPageCount = order.size();
+    state_.customLayout.reset();
+
+    const DeviceScreen shown = active;
+    if (shown == DeviceScreen::nowPlaying())
+        state_.nowPlaying.hasArtwork =
+            state_.backdropIdentity.has_value() && shouldFetchArtwork(state_.nowPlaying);
+    if (shown == DeviceScreen::call()) state_.reactionsOpen = false;
+    std::vector<Frame> frames = buildPage(shown, clockText, now, false);
+
+    const std::weak_ptr<bool> alive = alive_;
+    const CustomScreen* custom =
+        shown.isCustom() ? approvedCustomScreen(shown.customID()) : nullptr;
+    switch (shown.kind()) {
+        case DeviceScreen::Kind::stocks:
+            services_.scheduler.post([this, alive] {
+                if (alive.lock()) refreshStocks();
+            });
+            break;
+        case DeviceScreen::Kind::nowPlaying:
+            state_.volumeRowIsSlider = volumeSnapshot().level.has_value();
+            services_.scheduler.post([this, alive] {
+                if (!alive.lock()) return;
+                syncNowPlayingStream();
+                refreshNowPlaying();
+            });
+            break;
+        case DeviceScreen::Kind::call:
+            sendReactionIcons();
+            startCallTimer();
+            break;
+        case DeviceScreen::Kind::custom:
+            if (custom) {
+                CustomScreenRenderer::Layout layout;
+                CustomScreenRenderer::layout(*custom, customValues(custom->id), 0, layout, 0);
+                state_.customLayout = std::move(layout);
+                state_.customShownAt = now;
+            }
+            break;
+        default:
+            break;
+    }
+    state_.changed();
+
+    sendChromeHeader(clockText);
+    sendPage(std::move(frames), pageSequence);
+    if (state_.chrome.isOn) {
+        enqueue({Frame{takeSequence(),
+                       DeviceChrome::pageIndicator(shown, order, state_.paging.generation)}});
+    }
+    if (state_.paging.holdsGrids) {
+        const MacroProfile& profile = services_.profiles.activeProfile();
+        const size_t gridCount = shown == DeviceScreen::home() ? profile.grids.size() : 0;
+        enqueue(
+            {Frame{takeSequence(), GridIndicatorPayload{static_cast<uint16_t>(gridCount),
+                                                        static_cast<uint16_t>(profile.currentGrid),
+                                                        state_.paging.generation}}});
+    }
+    scheduleCustomAnimation();
+
+    switch (shown.kind()) {
+        case DeviceScreen::Kind::nowPlaying:
+            if (shouldFetchArtwork(state_.nowPlaying)) sendBackdrop();
+            break;
+        case DeviceScreen::Kind::screensaver:
+            if (!photoLibrary_.empty()) sendScreensaverPhoto(now);
+            break;
+        case DeviceScreen::Kind::home:
+            sendKeyImages(static_cast<int>(services_.profiles.activeProfile().currentGrid));
+            break;
+        case DeviceScreen::Kind::custom:
+            if (custom) sendSpriteSheets(*custom);
+            break;
+        default:
+            break;
+    }
+    syncDataSources();
+
+    if (state_.paging.isOn) {
+        PageGuardPayload guard = PageImages::guardRect(shown);
+        guard.slot = PageSlot::current;
+        guard.gen = state_.paging.generation;
+        enqueue({Frame{takeSequence(), guard}});
+        for (PageSlot slot : neighbours) sendHeldPage(slot);
+        for (PageSlot slot : grids) sendHeldGrid(slot);
+    }
+}
+
+void DeviceManager::sendChromeHeader(const std::string& clockText) {
+    auto ops = state_.chrome.takeOps(state_.activeScreen, clockText);
+    if (ops.empty()) return;
+    state_.changed();
+    enqueue({Frame{takeSequence(),
+                   PagePatchPayload{PageSlot::chrome, state_.paging.generation, std::move(ops)}}});
+}
+
+void DeviceManager::sendPage(std::vector<Frame> frames, uint16_t spareSequence) {
+    enqueue(ScreenBuilder::pageReplacementFrames(std::move(frames), spareSequence,
+                                                 state_.deviceHoldsScreen));
+    if (state_.serialPort) state_.deviceHoldsScreen = true;
+    if (state_.toast) queueToast();
+}
+
+// The toast goes last among the page root's children, so it is drawn on top.
+void DeviceManager::queueToast() {
+    const bool replacing = state_.toastIsOnDevice;
+    const int index = std::max(0, state_.pageChildCount - (replacing ? 1 : 0));
+    enqueue({Frame{takeSequence(),
+                   PatchPayload{state_.toast->patches(static_cast<uint16_t>(index), replacing)}}});
+}
+
+void DeviceManager::queueFullScreenImage(const std::vector<uint8_t>& bytes) {
+    nowPlayingLog.debug("480×320 image queued (" + std::to_string(state_.queuedFrames.size()) +
+                        " frames ahead of it)");
+    std::vector<uint16_t> sequences(ArtworkService::frameCount(bytes.size(), kFullScreenChunk));
+    for (uint16_t& seq : sequences) seq = takeSequence();
+    enqueue(ArtworkService::encode(
+        bytes, {kFullScreenAsset, kPanelWidth, kPanelHeight, kFullScreenChunk, false}, sequences));
+}
+
+void DeviceManager::refreshHeldPage(const DeviceScreen& screen) {
+    if (!state_.paging.isOn || !state_.state.isConnected()) return;
+    if (state_.paging.previous == screen) sendHeldPage(PageSlot::previous);
+    if (state_.paging.next == screen) sendHeldPage(PageSlot::next);
+}
+
+void DeviceManager::customScreensChanged() {
+    // TODO(data sources): prune the values of screens the store no longer has.
+    const DeviceScreen& last = state_.lastInteractiveScreen;
+    if (last.isCustom() && !approvedCustomScreen(last.customID())) {
+        state_.lastInteractiveScreen = DeviceScreen::home();
+        state_.changed();
+    }
+    if (!state_.state.isConnected()) return;
+    const DeviceScreen& active = state_.activeScreen;
+    if (active.isCustom()) {
+        refreshScreen();
+        return;
+    }
+    if (active != DeviceScreen::screensaver() && screenOrder().size() != state_.renderedPageCount) {
+        refreshScreen();
+        return;
+    }
+    if (state_.paging.isOn) {
+        sendHeldPage(PageSlot::previous);
+        sendHeldPage(PageSlot::next);
+    }
+}
+
+void DeviceManager::customSheetsChanged(const std::set<std::string>& screenIDs) {
+    const DeviceScreen& active = state_.activeScreen;
+    if (state_.state.isConnected() && active.isCustom() && screenIDs.contains(active.customID()))
+        refreshScreen();
+}
+
+void DeviceManager::scheduleHomeRefresh() {
+    state_.homeRefreshTask =
+        services_.scheduler.after(kHomeRefreshDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.lock() || !state_.state.isConnected()) return;
+            if (state_.activeScreen == DeviceScreen::home())
+                refreshScreen();
+            else
+                refreshHeldPage(DeviceScreen::home());
+        });
+}
+
+VolumeSnapshot DeviceManager::volumeSnapshot() const {
+    const SystemVolume& volume = *services_.systemVolume;
+    return {volume.level, volume.isMuted, volume.outputName};
+}
+
+bool DeviceManager::shouldFetchArtwork(const NowPlayingState& state) const {
+    return !state.artworkIdentity.empty() && state.artworkIdentity != state_.failedArtworkIdentity;
+}
+
+// The Now Playing reader, its backdrop and the call page's timer and reaction
+// icons come with the media services.
+void DeviceManager::sendBackdrop() {}
+void DeviceManager::syncNowPlayingStream() {}
+void DeviceManager::refreshNowPlaying() {}
+void DeviceManager::advancePlaybackClock(WallTime) {}
+void DeviceManager::sendReactionIcons() {}
+void DeviceManager::startCallTimer() {}
+
+}  // namespace tarn

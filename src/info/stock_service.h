@@ -1,0 +1,35 @@
+#pragma once
+// The delayed-quote web service, as far as the device manager needs it so
+// far: a whole refresh and the check of one symbol. Both answer on the main
+// thread, later; neither fails: a failure becomes notFound or unreachable.
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "info/stock_quote.h"
+
+namespace tarn {
+
+class StockService {
+public:
+    struct NotFound {
+        bool operator==(const NotFound&) const = default;
+    };
+    struct Unreachable {
+        bool operator==(const Unreachable&) const = default;
+    };
+    using Lookup = std::variant<StockQuote, NotFound, Unreachable>;
+    using Lookups = std::map<std::string, Lookup>;
+
+    virtual ~StockService() = default;
+
+    // Every symbol, fetched concurrently away from the main thread.
+    virtual void quotes(const std::vector<std::string>& symbols,
+                        std::function<void(Lookups)> done) = 0;
+    virtual void lookup(const std::string& symbol, bool withChart,
+                        std::function<void(Lookup)> done) = 0;
+};
+
+}  // namespace tarn
