@@ -462,12 +462,12 @@ private:
             if (entries.size() < kIndexFrom) {
                 for (size_t i = 0; i < entries.size(); ++i) {
                     const std::string& existing = entries[i].key;
-                    if (existing == key ||
-                        (!(ascii && asciiKeys_[i]) && jsonTextEqual(existing, key))) {
+                    const bool bothAscii = ascii && (asciiKeys_ & (1u << i));
+                    if (existing == key || (!bothAscii && jsonTextEqual(existing, key))) {
                         return entries[i].value;
                     }
                 }
-                asciiKeys_.push_back(ascii);
+                if (ascii) asciiKeys_ |= 1u << entries.size();
             } else {
                 if (index_.empty()) {
                     for (size_t i = 0; i < entries.size(); ++i) {
@@ -481,14 +481,15 @@ private:
         }
 
     private:
-        std::vector<bool> asciiKeys_;
+        uint32_t asciiKeys_ = 0;  // bit i: the key of entry i is ASCII (first kIndexFrom)
         std::unordered_map<std::string, size_t> index_;
     };
 
     bool readObject(JSONValue& out, int depth) {
         ++pos_;
         skipWhitespace();
-        auto& entries = out.storage_.emplace<JSONObject>().entries_;
+        auto& object = out.storage_.emplace<JSONObject>();
+        auto& entries = object.entries_;
         if (!atEnd() && s_[pos_] == '}') {
             ++pos_;
             return true;
@@ -501,6 +502,7 @@ private:
             std::string key;
             if (!readString(key)) return false;
             const bool ascii = lastStringAscii_;
+            if (!ascii) object.nonAsciiKeys_ = true;
             skipWhitespace();
             if (atEnd() || s_[pos_] != ':') return fail(pos_, "expected :");
             ++pos_;
@@ -546,6 +548,11 @@ std::vector<std::string> JSONObject::keys() const {
 }
 
 const JSONValue* JSONObject::value(std::string_view key) const {
+    // Keys are unique under NFC, so an exact match is the only match.
+    for (const auto& entry : entries_) {
+        if (entry.key == key) return &entry.value;
+    }
+    if (!nonAsciiKeys_ && isAscii(key)) return nullptr;
     for (const auto& entry : entries_) {
         if (jsonTextEqual(entry.key, key)) return &entry.value;
     }
@@ -562,7 +569,9 @@ void JSONObject::setValue(std::string_view key, std::optional<JSONValue> value) 
         }
         return;
     }
-    if (value) entries_.push_back({std::string(key), std::move(*value)});
+    if (!value) return;
+    if (!isAscii(key)) nonAsciiKeys_ = true;
+    entries_.push_back({std::string(key), std::move(*value)});
 }
 
 JSONObject::Entry JSONObject::removeEntry(size_t index) {

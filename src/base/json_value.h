@@ -56,6 +56,9 @@ public:
 private:
     friend class JSONReader;
     std::vector<Entry> entries_;
+    // Set once a key outside ASCII is added: only then can an ASCII key be
+    // equal to a key with other bytes, so lookups of ASCII keys skip NFC.
+    bool nonAsciiKeys_ = false;
 };
 
 using JSONArray = std::vector<JSONValue>;

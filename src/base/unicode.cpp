@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarn::unicode {
@@ -42,12 +43,25 @@ std::string toUtf8(const std::vector<char32_t>& points) {
 std::vector<std::string> graphemes(std::string_view utf8) {
     std::vector<std::string> out;
     if (utf8.empty()) return out;
+    // In ASCII every character stands alone except CR LF.
+    if (utf8.find('\r') == std::string_view::npos &&
+        std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+        out.reserve(utf8.size());
+        for (char c : utf8) out.emplace_back(1, c);
+        return out;
+    }
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    // Making an iterator loads its rules; one per thread is kept.
+    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    if (!it) {
         for (char32_t c : codePoints(utf8)) out.push_back(toUtf8(c));
         return out;
     }

@@ -21,9 +21,6 @@
 namespace tarn {
 namespace {
 
-// Written for ICU's regular-expression syntax: \s and \d are Unicode-aware.
-constexpr std::string_view kPlaceholderPattern =
-    R"(\{\{\s*([A-Za-z_][A-Za-z0-9_.\-]*)\s*((?:\|\s*[A-Za-z]+(?:\s+-?\d+)?\s*)*)\}\})";
 constexpr std::string_view kNumberPattern = R"(-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?)";
 
 std::unique_ptr<icu::RegexPattern> compile(std::string_view source) {
@@ -36,11 +33,6 @@ std::unique_ptr<icu::RegexPattern> compile(std::string_view source) {
     // The patterns are constants; failing to build one is a programming error.
     if (U_FAILURE(status) || !pattern) std::abort();
     return pattern;
-}
-
-const icu::RegexPattern& placeholderPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = compile(kPlaceholderPattern);
-    return *pattern;
 }
 
 const icu::RegexPattern& numberPattern() {
@@ -82,10 +74,92 @@ std::vector<std::vector<Template::TextRange>> matches(const icu::RegexPattern& p
     return out;
 }
 
-// Most texts hold no placeholder; they need no trip through the matcher.
+// A reader of the placeholder form
+//   {{ key | formatter | formatter -2 }}
+// that is: "{{", white space, a key ([A-Za-z_][A-Za-z0-9_.-]*), white space,
+// any number of "|" calls (white space, ASCII letters, optionally white space
+// and a whole number, white space), then "}}". White space is the Unicode
+// White_Space property and digits are any decimal digits, as in Unicode-aware
+// regular expressions. A hand-written reader: this runs for every text of a
+// screen file and the regular-expression engine dominated parsing.
+class PlaceholderScanner {
+public:
+    explicit PlaceholderScanner(std::string_view text) : text_(text) {}
+
+    // The whole match, the key and the list of calls; nothing when no
+    // placeholder starts at `start`.
+    std::optional<std::vector<Template::TextRange>> matchAt(size_t start) const {
+        if (text_.substr(start, 2) != "{{") return std::nullopt;
+        size_t i = skipSpaces(start + 2);
+        if (i >= text_.size() || !(isAsciiLetter(text_[i]) || text_[i] == '_')) return std::nullopt;
+        const size_t keyStart = i;
+        while (i < text_.size() && isKeyByte(text_[i])) ++i;
+        const size_t keyEnd = i;
+        i = skipSpaces(i);
+        const size_t callsStart = i;
+        while (i < text_.size() && text_[i] == '|') {
+            size_t j = skipSpaces(i + 1);
+            if (j >= text_.size() || !isAsciiLetter(text_[j])) return std::nullopt;
+            while (j < text_.size() && isAsciiLetter(text_[j])) ++j;
+            const size_t afterSpaces = skipSpaces(j);
+            if (afterSpaces > j) {
+                size_t k = afterSpaces;
+                if (k < text_.size() && text_[k] == '-') ++k;
+                const size_t digits = skipDigits(k);
+                j = digits > k ? skipSpaces(digits) : afterSpaces;
+            }
+            i = j;
+        }
+        if (text_.substr(i, 2) != "}}") return std::nullopt;
+        return std::vector<Template::TextRange>{
+            {start, i + 2}, {keyStart, keyEnd}, {callsStart, i}};
+    }
+
+private:
+    static bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    static bool isKeyByte(char c) {
+        return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+    }
+
+    // The scalar at `i` and the index after it; bad bytes read as U+FFFD.
+    std::pair<UChar32, size_t> scalarAt(size_t i) const {
+        const auto* s = reinterpret_cast<const uint8_t*>(text_.data());
+        const auto length = static_cast<int32_t>(text_.size());
+        auto next = static_cast<int32_t>(i);
+        UChar32 c;
+        U8_NEXT_OR_FFFD(s, next, length, c);
+        return {c, static_cast<size_t>(next)};
+    }
+    size_t skipWhile(size_t i, UBool (*test)(UChar32)) const {
+        while (i < text_.size()) {
+            const auto [c, next] = scalarAt(i);
+            if (!test(c)) break;
+            i = next;
+        }
+        return i;
+    }
+    size_t skipSpaces(size_t i) const { return skipWhile(i, u_isUWhiteSpace); }
+    size_t skipDigits(size_t i) const { return skipWhile(i, u_isdigit); }
+
+    std::string_view text_;
+};
+
+// Every placeholder in the text, leftmost first, as the byte ranges of the
+// whole placeholder, its key and its calls.
 std::vector<std::vector<Template::TextRange>> placeholderMatches(std::string_view text) {
-    if (text.find("{{") == std::string_view::npos) return {};
-    return matches(placeholderPattern(), text);
+    std::vector<std::vector<Template::TextRange>> out;
+    const PlaceholderScanner scanner(text);
+    size_t start = text.find("{{");
+    while (start != std::string_view::npos) {
+        if (auto match = scanner.matchAt(start)) {
+            start = (*match)[0].end;
+            out.push_back(std::move(*match));
+        } else {
+            ++start;
+        }
+        start = text.find("{{", start);
+    }
+    return out;
 }
 
 std::string_view slice(std::string_view text, Template::TextRange range) {

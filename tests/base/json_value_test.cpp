@@ -247,6 +247,22 @@ TEST(JSONObjectTest, SetValueKeepsPlacesAppendsAndRemoves) {
     EXPECT_EQ(*object.value("\u00e9"), JSONValue(2));
 }
 
+// An ASCII key can equal a key written with other bytes (the Kelvin sign is
+// canonically "K"), whichever side is ASCII and however the object was built.
+TEST(JSONObjectTest, LookupMatchesCanonicallyEqualKeysAcrossASCII) {
+    const JSONObject parsedKelvin = *parsed(R"({"a": 1, "\u212a": 2})").objectValue();
+    const JSONObject builtKelvin{{"a", 1}, {"\u212a", 2}};
+    const JSONObject parsedK = *parsed(R"({"a": 1, "K": 2})").objectValue();
+    for (const JSONObject* object : {&parsedKelvin, &builtKelvin}) {
+        ASSERT_NE(object->value("K"), nullptr);
+        EXPECT_EQ(*object->value("K"), JSONValue(2));
+        EXPECT_EQ(object->value("k"), nullptr);
+    }
+    ASSERT_NE(parsedK.value("\u212a"), nullptr);
+    EXPECT_EQ(*parsedK.value("\u212a"), JSONValue(2));
+    EXPECT_EQ(parsedK.value("\u00e9"), nullptr);
+}
+
 TEST(JSONObjectTest, RemoveEntryReturnsItAndClosesTheGap) {
     JSONObject object{{"a", 1}, {"b", 2}, {"c", 3}};
     JSONObject::Entry removed = object.removeEntry(1);

@@ -2,9 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unicode/regex.h>
+#include <unicode/utext.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <random>
 
 namespace tarn {
 namespace {
@@ -212,6 +216,57 @@ TEST(TemplatePlaceholders, ReportByteRangesKeysAndCanonicalCalls) {
 
     EXPECT_THAT(Template::keys(text), ElementsAre("cpu", "mem", "cpu"));
     EXPECT_TRUE(Template::keys("{{1x}} {{a b}} {{x|round2}}").empty());
+}
+
+// The placeholder reader against the regular expression that defines the
+// form, over random texts built from the characters that matter: Unicode
+// white space and digits, bad bytes, braces and bars.
+TEST(TemplatePlaceholders, ReadLikeTheRegularExpression) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    const std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+        R"(\{\{\s*([A-Za-z_][A-Za-z0-9_.\-]*)\s*((?:\|\s*[A-Za-z]+(?:\s+-?\d+)?\s*)*)\}\})", 0,
+        parseError, status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto expected = [&](const std::string& text) {
+        std::vector<std::pair<Template::TextRange, std::string>> out;
+        UErrorCode s = U_ZERO_ERROR;
+        UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &s);
+        std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(s));
+        matcher->reset(utext);
+        while (matcher->find(s)) {
+            const auto start = static_cast<size_t>(matcher->start64(s));
+            const auto end = static_cast<size_t>(matcher->end64(s));
+            const auto keyStart = static_cast<size_t>(matcher->start64(1, s));
+            const auto keyEnd = static_cast<size_t>(matcher->end64(1, s));
+            out.push_back({{start, end}, text.substr(keyStart, keyEnd - keyStart)});
+        }
+        matcher.reset();
+        utext_close(utext);
+        return out;
+    };
+    const std::vector<std::string> pieces = {
+        "{{",     "}}",     "{",    "}",     "|",   " ",    "\t",  "\v",  "\u0085",
+        "\u00a0", "\u2028", "a",    "Zq",    "_",   ".",    "-",   "1",   "42",
+        "\u0663", "\u00e9", "\xff", "round", "x.y", "| up", " -3", "|b 2"};
+    std::mt19937 random(7);
+    auto some = [&](int most) {
+        std::string out;
+        for (int i = static_cast<int>(random() % (most + 1)); i > 0; --i)
+            out += pieces[random() % pieces.size()];
+        return out;
+    };
+    size_t matched = 0;
+    for (int round = 0; round < 4000; ++round) {
+        // Mostly something between braces, so that many texts hold placeholders.
+        const std::string text = some(3) + "{{" + some(6) + "}}" + some(3);
+        std::vector<std::pair<Template::TextRange, std::string>> found;
+        for (const auto& placeholder : Template::placeholders(text))
+            found.push_back({placeholder.range, placeholder.key});
+        ASSERT_EQ(found, expected(text)) << text;
+        matched += found.size();
+    }
+    EXPECT_GT(matched, 200u);  // the texts do hold placeholders
 }
 
 TEST(TemplateKeys, ValidKeysStandAlone) {
