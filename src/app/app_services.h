@@ -32,6 +32,8 @@ public:
 class IdleTeamsCall : public TeamsCall {
 public:
     void startPolling() override {}
+    void setMute(bool) override {}
+    void perform(Control) override {}
 };
 
 }  // namespace tarn

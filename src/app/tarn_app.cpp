@@ -18,8 +18,10 @@
 #include "device/serial_frame_port.h"
 #include "editor/screen_document.h"
 #include "link/device_watcher.h"
+#include "platform/linux/dbus_screenshot_portal.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/linux_builtin_reader.h"
+#include "platform/linux/linux_screenshot_tool.h"
 #include "platform/linux/logind_screen_lock_source.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/qt_bitmap_renderer.h"
@@ -104,6 +106,11 @@ TarnApp::TarnApp(Options options) {
     auto screenData = std::make_unique<ScreenDataSources>(
         scheduler, *pushedValues, ScreenDataFetcher(*processes_, *http_, *builtins_),
         [trust = trust_.get()](const CustomScreen& screen) { return trust->isApproved(screen); });
+    screenshotPortal_ = std::make_unique<DBusScreenshotPortal>();
+    auto workspace = std::make_unique<XdgWorkspace>(*processes_);
+    auto screenshots = std::make_unique<LinuxScreenshotTool>(*processes_, screenshotPortal_.get());
+    auto actionRunner =
+        std::make_unique<MacActionRunner>(*processes_, *workspace, *screenshots, scheduler);
     DeviceServices services{
         .scheduler = scheduler,
         .settings = *settings_,
@@ -126,9 +133,11 @@ TarnApp::TarnApp(Options options) {
         .teamsCall = std::make_unique<IdleTeamsCall>(),
         .firmware = std::make_unique<FirmwareUpdater>(),
         .makeNotifyServer = {},
-        .workspace = std::make_unique<XdgWorkspace>(*processes_),
+        .workspace = std::move(workspace),
         .bitmaps = std::make_unique<QtBitmapRenderer>(),
         .stockService = {},
+        .screenshots = std::move(screenshots),
+        .actionRunner = std::move(actionRunner),
     };
     deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
     updater_ = std::make_unique<AppUpdater>(!testRun);

@@ -24,6 +24,7 @@ namespace tarn {
 class LinuxBuiltinReader;
 class PosixProcessRunner;
 class QtHttpClient;
+class ScreenshotPortal;
 class QtDescriptorWatcher;
 class QtScheduler;
 class ScreenTrust;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<PosixProcessRunner> processes_;
     std::unique_ptr<QtHttpClient> http_;
     std::unique_ptr<LinuxBuiltinReader> builtins_;
+    std::unique_ptr<ScreenshotPortal> screenshotPortal_;
     std::unique_ptr<FileSettings> settings_;
     std::unique_ptr<ProfileStore> profiles_;
     std::unique_ptr<ScreensaverPhotoService> photoService_;

@@ -24,7 +24,11 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
                   *services_.bitmaps, pageImageSources()),
       connection_(state_, services_.scheduler, link_, *services_.firmware, services_.settings,
                   connectionHooks()),
-      navigator_(state_, services_.scheduler, services_.settings, navigatorSources()) {
+      navigator_(state_, services_.scheduler, services_.settings, navigatorSources()),
+      keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
+            *services_.actionRunner, keySources()),
+      touches_(state_, services_.scheduler, link_, services_.profiles, keys_,
+               *services_.systemVolume, *services_.teamsCall, touchSources()) {
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     readSettings();
     photoLibrary_ = services_.photoService.loadAll();
@@ -195,6 +199,52 @@ ScreenNavigator::Sources DeviceManager::navigatorSources() {
     };
 }
 
+KeyPresses::Sources DeviceManager::keySources() {
+    return {
+        .screenChoices = [this] { return navigator_.screenChoices(); },
+        .show = [this](const DeviceScreen& screen) { navigator_.show(screen); },
+    };
+}
+
+TouchDispatcher::Sources DeviceManager::touchSources() {
+    return {
+        .show = [this](const DeviceScreen& screen) { navigator_.show(screen); },
+        .dismissScreensaver = [this] { navigator_.dismissScreensaver(); },
+        .screenOrder = [this] { return navigator_.screenOrder(); },
+        .screenTitle =
+            [this](const DeviceScreen& screen) { return navigator_.screenTitle(screen); },
+        .refreshScreen = [this](std::vector<PageSlot> neighbours,
+                                std::vector<PageSlot> grids) { refreshScreen(neighbours, grids); },
+        .turnGrid = [this](int step) { turnGrid(step); },
+        .dismissToast = {},
+        .customButtonAt = [this](uint16_t x,
+                                 uint16_t y) -> std::optional<CustomScreenRenderer::Button> {
+            if (!state_.customLayout) return std::nullopt;
+            return CustomScreenRenderer::buttonAt(x, y, state_.customLayout->buttons);
+        },
+        .mediaControl = [this](MediaControl control) { mediaControl(control); },
+        // Until the media controls follow the finger, a drag ends with its release.
+        .scrubSeek =
+            [this](const TouchPayload& touch) {
+                if (touch.phase == TouchPhase::up) state_.scrubFraction.reset();
+            },
+        .dragVolume =
+            [this](const TouchPayload& touch) {
+                if (touch.phase == TouchPhase::up) state_.volumeDragging = false;
+            },
+        .beginCallHold = {},
+        .handleCallButton = {},
+        .endCallHold = {},
+    };
+}
+
+void DeviceManager::mediaControl(MediaControl control) {
+    if (!state_.state.isConnected()) return;
+    static constexpr MediaKey keys[] = {MediaKey::previousTrack, MediaKey::playPause,
+                                        MediaKey::nextTrack};
+    keys_.sendMediaKey(keys[static_cast<size_t>(control)]);
+}
+
 void DeviceManager::clearDiagnostics() {
     state_.diagnostics.clearLines();
     state_.changed();
@@ -254,8 +304,12 @@ void DeviceManager::macLockChanged(bool) {}
 void DeviceManager::volumeChanged() {}
 void DeviceManager::teamsCallChanged() {}
 void DeviceManager::pollMedia() {}
-void DeviceManager::handleTouch(const TouchPayload&) {}
-void DeviceManager::handlePageTurn(const PageTurnPayload&) {}
+void DeviceManager::handleTouch(const TouchPayload& touch) {
+    touches_.handleTouch(touch);
+}
+void DeviceManager::handlePageTurn(const PageTurnPayload& turn) {
+    touches_.handlePageTurn(turn);
+}
 
 bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
     // No capture runs yet: the snapshot frames are taken and dropped.

@@ -24,13 +24,16 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
+#include "device/key_presses.h"
 #include "device/page_images.h"
 #include "device/screen_navigator.h"
+#include "device/touch_dispatcher.h"
 #include "firmware/firmware_updater.h"
 #include "info/screensaver_photo_service.h"
 #include "info/stock_service.h"
 #include "info/stock_store.h"
 #include "link/device_watcher.h"
+#include "macros/mac_action_runner.h"
 #include "macros/mac_lock_observer.h"
 #include "macros/profile_auto_switcher.h"
 #include "macros/profile_store.h"
@@ -71,6 +74,10 @@ struct DeviceServices {
     std::unique_ptr<BitmapRenderer> bitmaps;
     // None: a stock refresh looks nothing up and keeps the quotes it has.
     std::unique_ptr<StockService> stockService;
+    // Carries out the key actions that run on the computer, taking
+    // screenshots with the tool before it.
+    std::unique_ptr<ScreenshotTool> screenshots;
+    std::unique_ptr<MacActionRunner> actionRunner;
 };
 
 class DeviceManager {
@@ -153,6 +160,20 @@ public:
     // The page on show.
     ScreenNavigator& navigator() { return navigator_; }
     void showInitialScreen() { navigator_.showInitialScreen(); }
+
+    // Key presses: macro keys, custom screen buttons, the calculator, media keys.
+    void fireMacroButton(int index) { keys_.fireMacroButton(index); }
+    void fireKey(const MacroAction& action, const std::string& label) {
+        keys_.fireKey(action, label);
+    }
+    void reportMacroFailure(const std::optional<std::string>& message, const std::string& label,
+                            MacroAction::Kind kind) {
+        keys_.reportMacroFailure(message, label, kind);
+    }
+    void calculatorTap(uint16_t x, uint16_t y) { keys_.calculatorTap(x, y); }
+    void pressCalculatorKey(std::string_view label) { keys_.pressCalculatorKey(label); }
+    void mediaControl(MediaControl control);
+    KeyPresses& keyPresses() { return keys_; }
 
     // Display settings: stored at once, sent at once while connected.
     // Flipping to the current value does nothing; the backlight is clamped to
@@ -265,6 +286,8 @@ private:
     void scheduleStockPass();
     DeviceConnection::Hooks connectionHooks();
     ScreenNavigator::Sources navigatorSources();
+    KeyPresses::Sources keySources();
+    TouchDispatcher::Sources touchSources();
 
     DeviceServices services_;
     DeviceState state_;
@@ -273,6 +296,8 @@ private:
     PageImages pageImages_;
     DeviceConnection connection_;
     ScreenNavigator navigator_;
+    KeyPresses keys_;
+    TouchDispatcher touches_;
     std::vector<SavedPhoto> photoLibrary_;
     std::unique_ptr<NotifyServer> notifyServer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

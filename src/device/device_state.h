@@ -14,12 +14,14 @@
 #include "base/signal.h"
 #include "device/device_paging.h"
 #include "device/frame_port.h"
+#include "device/touch_tracker.h"
 #include "info/screensaver_state.h"
 #include "link/diagnostics_log.h"
 #include "link/frame.h"
 #include "link/frame_parser.h"
 #include "link/rejection_recovery.h"
 #include "pages/calculator_state.h"
+#include "pages/call_page.h"
 #include "pages/device_chrome.h"
 #include "pages/device_clock.h"
 #include "pages/device_screen.h"
@@ -99,6 +101,18 @@ struct DeviceState {
     bool isDisplayFlipped = false;
 
     ScreensaverState screensaver;
+
+    // Touches: the pending tap or swipe, and one that began on the toast.
+    TouchTracker touches;
+    ToastTouchFilter toastTouches;
+    // A seek drag runs while scrubFraction is set, a volume drag while
+    // volumeDragging; both send at a limited rate.
+    WallTime lastScrubFrame{};
+    bool volumeDragging = false;
+    WallTime lastVolumeSet{};
+    // The call control held by the current touch, and the home key it began on.
+    std::optional<ScreenBuilder::CallControl> callTouch;
+    std::optional<int> callTouchKey;
 
     // The debounced home redraw after a profile change.
     TaskHandle homeRefreshTask;

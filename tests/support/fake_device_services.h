@@ -17,6 +17,7 @@
 #include "support/fake_http_client.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_screen_lock_source.h"
+#include "support/fake_screenshot_tool.h"
 #include "support/fake_workspace.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
@@ -91,6 +92,13 @@ class FakeTeamsCall : public TeamsCall {
 public:
     explicit FakeTeamsCall(StartLog& starts) : starts_(starts) {}
     void startPolling() override { starts_.push_back("teams"); }
+    void setMute(bool muted) override { presses.push_back(muted ? "mute" : "unmute"); }
+    void perform(Control control) override {
+        static constexpr const char* names[] = {"microphone", "camera", "hand", "leave"};
+        presses.push_back(names[static_cast<int>(control)]);
+    }
+
+    std::vector<std::string> presses;
 
 private:
     StartLog& starts_;
@@ -189,6 +197,9 @@ struct FakeDeviceServices {
     FakeWorkspace* workspace = nullptr;
     FakeBitmapRenderer* bitmaps = nullptr;
     FakeStockService* stockService = nullptr;
+    FakeScreenshotTool* screenshots = nullptr;
+    // What the action runner runs.
+    FakeProcessRunner processes;
     std::vector<FakeFramePort*> ports;
     bool screenLocked = false;
 
@@ -218,6 +229,10 @@ struct FakeDeviceServices {
         bitmaps = renderer.get();
         auto quotes = std::make_unique<FakeStockService>();
         stockService = quotes.get();
+        auto screenshotTool = std::make_unique<FakeScreenshotTool>();
+        screenshots = screenshotTool.get();
+        auto runner =
+            std::make_unique<MacActionRunner>(processes, *apps, *screenshotTool, scheduler);
         return DeviceServices{
             .scheduler = scheduler,
             .settings = settings,
@@ -244,6 +259,8 @@ struct FakeDeviceServices {
             .workspace = std::move(apps),
             .bitmaps = std::move(renderer),
             .stockService = std::move(quotes),
+            .screenshots = std::move(screenshotTool),
+            .actionRunner = std::move(runner),
         };
     }
 };

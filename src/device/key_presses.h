@@ -1,0 +1,95 @@
+#pragma once
+// What a press means once a touch has found its key: a macro key of the home
+// grid (also fired from the key editor), a custom screen button's action, or
+// a calculator key. Shortcuts, media keys and typed characters go back to the
+// computer through the device as HID reports, written at once outside the
+// acknowledged queue so that a long page update never delays them; typed
+// text goes one character every 40 ms, texts one after the other. Actions
+// that run on the computer go to the action runner, Teams controls to the
+// call, page jumps to the navigator. Failures become log lines and warnings.
+// Main thread only; a collaborator of the device manager over its state.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/scheduler.h"
+#include "device/device_link.h"
+#include "device/device_state.h"
+#include "macros/mac_action_runner.h"
+#include "macros/profile_store.h"
+#include "media/teams_call.h"
+
+namespace tarn {
+
+class KeyPresses {
+public:
+    struct Sources {
+        // The pages a show-screen action may name, in order.
+        std::function<std::vector<DeviceScreen>()> screenChoices;
+        std::function<void(const DeviceScreen&)> show;
+    };
+
+    static constexpr Duration typingInterval = std::chrono::milliseconds(40);
+    // The calculator's display lines show this many characters at most.
+    static constexpr size_t calculatorLineLength = 12;
+
+    KeyPresses(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
+               TeamsCall& teams, MacActionRunner& runner, Sources sources)
+        : state_(state),
+          scheduler_(scheduler),
+          link_(link),
+          profiles_(profiles),
+          teams_(teams),
+          runner_(runner),
+          sources_(std::move(sources)) {}
+    KeyPresses(const KeyPresses&) = delete;
+    KeyPresses& operator=(const KeyPresses&) = delete;
+
+    // The key at that index of the active profile's current grid; an index
+    // outside the grid and an unassigned key do nothing. A latching key
+    // (other than a Teams key) flips its light afterwards.
+    void fireMacroButton(int index);
+    // Carries out one action; the label names the key in log lines.
+    void fireKey(const MacroAction& action, const std::string& label);
+    // Nothing without a message.
+    void reportMacroFailure(const std::optional<std::string>& message, const std::string& label,
+                            MacroAction::Kind kind);
+    // A tap on the calculator page; the gaps between keys do nothing.
+    void calculatorTap(uint16_t x, uint16_t y);
+    // Only while the calculator is on show.
+    void pressCalculatorKey(std::string_view label);
+    // The consumer-control report of a media key, written at once.
+    void sendMediaKey(MediaKey key);
+
+    // True while text is being typed or waits its turn.
+    bool isTyping() const { return typingTask_.active() || !typing_.empty(); }
+
+    static HidEmitPayload keyReport(const KeyChord& chord);
+    static HidEmitPayload mediaReport(MediaKey key);
+
+private:
+    void typeText(const std::string& text);
+    void typeNextCharacter();
+    void pressTeams(TeamsControl control, const std::string& label);
+    void showScreenNamed(const std::string& name, const std::string& label);
+
+    DeviceState& state_;
+    Scheduler& scheduler_;
+    DeviceLink& link_;
+    ProfileStore& profiles_;
+    TeamsCall& teams_;
+    MacActionRunner& runner_;
+    Sources sources_;
+    // Texts to type, the first one under way: its characters still to type.
+    std::deque<std::deque<std::string>> typing_;
+    // The wait after the character just typed.
+    TaskHandle typingTask_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarn

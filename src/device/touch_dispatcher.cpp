@@ -1,0 +1,264 @@
+#include "device/touch_dispatcher.h"
+
+#include <algorithm>
+
+#include "pages/now_playing_page.h"
+
+namespace tarn {
+namespace {
+
+using Direction = LogEntry::Direction;
+using CallControl = ScreenBuilder::CallControl;
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+}  // namespace
+
+void TouchDispatcher::handleTouch(const TouchPayload& touch) {
+    TouchTracker& touches = state_.touches;
+    // Nothing reacts while the computer is locked with the screensaver on lock,
+    // not even to the release of a press that came while it was.
+    if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked) {
+        touches.suppressTouchUp = touch.phase != TouchPhase::up;
+        touches.touchStart.reset();
+        return;
+    }
+
+    std::optional<ToastFrame> toastFrame;
+    if (state_.toastIsOnDevice && state_.toast) toastFrame = ToastFrame::of(*state_.toast);
+    switch (state_.toastTouches.handle(touch.phase, touch.x, touch.y, toastFrame)) {
+        case ToastTouchFilter::Outcome::tap:
+            stampInteraction();
+            if (sources_.dismissToast) sources_.dismissToast();
+            return;
+        case ToastTouchFilter::Outcome::swallow:
+            return;
+        case ToastTouchFilter::Outcome::pass:
+            break;
+    }
+
+    const TouchPoint at{touch.x, touch.y};
+    const bool onHome = state_.activeScreen == DeviceScreen::home();
+    switch (touch.phase) {
+        case TouchPhase::cancel:
+            touches.touchStart.reset();
+            touches.suppressTouchUp = false;
+            state_.scrubFraction.reset();
+            state_.volumeDragging = false;
+            if (sources_.endCallHold) sources_.endCallHold();
+            return;
+        case TouchPhase::move:
+            if (handleHeld(touch)) return;
+            act(touches.move(at, onHome, state_.paging.isOn));
+            return;
+        case TouchPhase::up:
+            if (handleHeld(touch)) return;
+            act(touches.release(at, onHome, state_.paging.isOn));
+            return;
+        case TouchPhase::down:
+            handleDown(touch);
+            return;
+    }
+}
+
+bool TouchDispatcher::handleHeld(const TouchPayload& touch) {
+    if (state_.scrubFraction) {
+        if (sources_.scrubSeek) sources_.scrubSeek(touch);
+    } else if (state_.volumeDragging) {
+        if (sources_.dragVolume) sources_.dragVolume(touch);
+    } else if (state_.callTouch) {
+        if (sources_.handleCallButton) sources_.handleCallButton(*state_.callTouch, touch);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TouchDispatcher::handleDown(const TouchPayload& touch) {
+    const DeviceScreen& screen = state_.activeScreen;
+    TouchTracker& touches = state_.touches;
+    if (screen == DeviceScreen::screensaver()) {
+        // The touch only wakes the page; its release presses nothing.
+        touches.suppressTouchUp = true;
+        if (sources_.dismissScreensaver) sources_.dismissScreensaver();
+        return;
+    }
+    stampInteraction();
+
+    if (screen == DeviceScreen::nowPlaying() &&
+        state_.nowPlaying.source != NowPlayingState::Source::none &&
+        state_.nowPlaying.duration > 0) {
+        if (auto fraction = ScreenBuilder::seekFraction(touch.x, touch.y)) {
+            touches.touchStart.reset();
+            state_.scrubFraction = *fraction;
+            state_.lastScrubFrame = clock_.wallNow();
+            link_.enqueue(
+                {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), *fraction)});
+            return;
+        }
+    }
+    if (screen == DeviceScreen::call() && teams_.state.inCall) {
+        if (auto control = ScreenBuilder::callControlAt(touch.x, touch.y, state_.callReactions,
+                                                        state_.reactionsOpen)) {
+            touches.touchStart.reset();
+            state_.callTouchKey.reset();
+            if (sources_.beginCallHold) sources_.beginCallHold(*control);
+            return;
+        }
+    }
+    if (screen == DeviceScreen::home() && teams_.state.inCall) {
+        if (auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y)) {
+            if (auto control = homeTeamsControl(*index)) {
+                touches.touchStart.reset();
+                state_.callTouchKey = static_cast<int>(*index);
+                if (sources_.beginCallHold) sources_.beginCallHold(*control);
+                return;
+            }
+        }
+    }
+    if (screen == DeviceScreen::nowPlaying() && state_.volumeRowIsSlider == true) {
+        auto hit = ScreenBuilder::volumeRowTouch(touch.x, touch.y, volume_.level);
+        if (hit && hit->kind == ScreenBuilder::VolumeTouch::Kind::setLevel) {
+            touches.touchStart.reset();
+            state_.volumeDragging = true;
+            state_.lastVolumeSet = clock_.wallNow();
+            volume_.setLevel(hit->percent);
+            return;
+        }
+    }
+    touches.press({touch.x, touch.y});
+}
+
+std::optional<CallControl> TouchDispatcher::homeTeamsControl(size_t keyIndex) const {
+    const MacroProfile& profile = profiles_.activeProfile();
+    if (profile.grids.empty()) return std::nullopt;
+    const MacroGrid& grid = profile.grids[std::min(profile.currentGrid, profile.grids.size() - 1)];
+    if (keyIndex >= grid.size()) return std::nullopt;
+    const TeamsControl* control = grid[keyIndex].action.teamsControl();
+    if (!control) return std::nullopt;
+    switch (*control) {
+        case TeamsControl::mute:
+            return CallControl::of(CallControl::Kind::mic);
+        case TeamsControl::camera:
+            return CallControl::of(CallControl::Kind::camera);
+        case TeamsControl::hand:
+            return CallControl::of(CallControl::Kind::hand);
+        case TeamsControl::leave:
+            return CallControl::of(CallControl::Kind::leave);
+    }
+    return std::nullopt;
+}
+
+void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
+    std::visit(Overloaded{
+                   [](const TouchTracker::Nothing&) {},
+                   [this](const TouchTracker::GridTurn& turn) {
+                       if (sources_.turnGrid) sources_.turnGrid(turn.step);
+                   },
+                   [this](const TouchTracker::PageSwipe& swipe) {
+                       const auto order = sources_.screenOrder();
+                       if (auto target = DeviceScreen::swipeTarget(swipe.dx, swipe.dy, order,
+                                                                   state_.activeScreen))
+                           sources_.show(*target);
+                   },
+                   [this](const TouchTracker::Tap& tapped) { tap(tapped.at); },
+               },
+               gesture);
+}
+
+void TouchDispatcher::tap(TouchPoint at) {
+    switch (state_.activeScreen.kind()) {
+        case DeviceScreen::Kind::home:
+            if (auto index = profiles_.activeProfile().keyIndex(at.x, at.y))
+                keys_.fireMacroButton(static_cast<int>(*index));
+            return;
+        case DeviceScreen::Kind::calculator:
+            keys_.calculatorTap(at.x, at.y);
+            return;
+        case DeviceScreen::Kind::nowPlaying:
+            tapNowPlaying(at);
+            return;
+        case DeviceScreen::Kind::custom:
+            if (!sources_.customButtonAt) return;
+            if (auto button = sources_.customButtonAt(at.x, at.y))
+                keys_.fireKey(button->action, button->title);
+            return;
+        case DeviceScreen::Kind::stocks:
+        case DeviceScreen::Kind::call:
+        case DeviceScreen::Kind::screensaver:
+            return;
+    }
+}
+
+void TouchDispatcher::tapNowPlaying(TouchPoint at) {
+    if (auto control = ScreenBuilder::transportButtonAt(at.x, at.y)) {
+        if (sources_.mediaControl) sources_.mediaControl(*control);
+        return;
+    }
+    if (!state_.volumeRowIsSlider) return;
+    auto hit = ScreenBuilder::volumeRowTouch(at.x, at.y, volume_.level);
+    if (!hit || hit->kind != ScreenBuilder::VolumeTouch::Kind::toggleMute) return;
+    volume_.backend().setMute(!volume_.isMuted);
+    volume_.refresh();
+    link_.log(Direction::system, volume_.isMuted ? "Volume muted" : "Volume unmuted");
+}
+
+void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
+    DevicePaging& paging = state_.paging;
+    if (!paging.isOn) return;
+    const auto outcome = paging.applyTurn(turn, state_.activeScreen,
+                                          static_cast<int>(profiles_.activeProfile().currentGrid));
+    if (std::holds_alternative<DevicePaging::Ignore>(outcome)) return;
+    dropStaleFrames();
+    state_.changed();
+
+    if (auto* moved = std::get_if<DevicePaging::Moved>(&outcome)) {
+        link_.log(Direction::system, "Swiped to " + sources_.screenTitle(moved->screen));
+        if (state_.toastIsOnDevice) removeToastFrom(moved->kept);
+        state_.touches.touchStart.reset();
+        state_.touches.suppressTouchUp = false;
+        state_.lastInteractiveScreen = moved->screen;
+        stampInteraction();
+        state_.activeScreen = moved->screen;
+        state_.changed();
+        sources_.refreshScreen({moved->refill}, {PageSlot::up, PageSlot::down});
+    } else if (auto* grid = std::get_if<DevicePaging::MovedGrid>(&outcome)) {
+        if (state_.toastIsOnDevice) removeToastFrom(grid->kept);
+        state_.touches.touchStart.reset();
+        state_.touches.suppressTouchUp = false;
+        stampInteraction();
+        state_.homeRefreshTask.cancel();
+        profiles_.selectGrid(static_cast<size_t>(grid->grid));
+        link_.log(Direction::system, "Grid " + std::to_string(grid->grid + 1) + " of " +
+                                         std::to_string(profiles_.activeProfile().grids.size()));
+        sources_.refreshScreen({}, {grid->refill});
+    } else {
+        link_.log(Direction::system, "Device paging: generation " + std::to_string(turn.gen) +
+                                         "; sending the pages again");
+        sources_.refreshScreen({PageSlot::previous, PageSlot::next},
+                               {PageSlot::up, PageSlot::down});
+    }
+}
+
+void TouchDispatcher::dropStaleFrames() {
+    const uint16_t generation = state_.paging.generation;
+    std::erase_if(state_.queuedFrames, [generation](const Frame& frame) {
+        if (auto* patch = frame.get<PagePatchPayload>())
+            return patch->slot != PageSlot::chrome && patch->gen != generation;
+        if (auto* dots = frame.get<PageIndicatorPayload>()) return dots->gen != generation;
+        if (auto* grids = frame.get<GridIndicatorPayload>()) return grids->gen != generation;
+        if (auto* guard = frame.get<PageGuardPayload>()) return guard->gen != generation;
+        return false;
+    });
+}
+
+void TouchDispatcher::removeToastFrom(PageSlot slot) {
+    link_.enqueue(
+        {Frame{link_.takeSequence(),
+               PagePatchPayload{slot, state_.paging.generation, {PatchOp::remove(toastNode)}}}});
+}
+
+}  // namespace tarn
