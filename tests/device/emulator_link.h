@@ -46,15 +46,20 @@ public:
         last_ = now;
     }
 
-    // Pumps until the condition holds; false when it did not in time.
+    // Pumps until the condition holds; false when it did not in time. A nap
+    // of zero spins, as a main thread waiting on its event loop wakes at once.
     bool pumpUntil(const std::function<bool()>& condition,
-                   Duration timeout = std::chrono::seconds(5)) {
+                   Duration timeout = std::chrono::seconds(5),
+                   Duration nap = std::chrono::microseconds(200)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             pump();
             if (condition()) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (nap > Duration::zero())
+                std::this_thread::sleep_for(nap);
+            else
+                std::this_thread::yield();
         }
     }
 
