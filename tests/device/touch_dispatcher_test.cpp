@@ -191,6 +191,49 @@ TEST_F(TouchDispatcherTest, ACalculatorTapPressesItsKey) {
     EXPECT_EQ(manager().fields().calculator.display, "7");
 }
 
+TEST_F(TouchDispatcherTest, ATapOnACustomScreenFiresTheButtonUnderIt) {
+    auto& fields = manager().fields();
+    fields.activeScreen = S::custom("desk");
+    CustomScreenRenderer::Layout layout;
+    layout.buttons.push_back({{10, 40, 100, 50}, MacroAction::keystroke({0x2C, {}}), "Space"});
+    fields.customLayout = layout;
+    drag(200, 60, 0, 0);
+    drag(20, 50, 0, 0);
+    EXPECT_THAT(pressed(), ElementsAre(0x2C));
+    EXPECT_THAT(systemLines(), ::testing::Contains("Fired Space: Space"));
+}
+
+TEST_F(TouchDispatcherTest, DuringACallAPressOnATeamsKeyIsHeldNotTapped) {
+    MacroProfile profile = services.profiles.activeProfile();
+    profile.grids[0][5].action = MacroAction::teams(TeamsControl::mute);
+    services.profiles.applyEdit(profile, "Edit");
+    auto& teams = static_cast<FakeTeamsCall&>(manager().teamsCall());
+    teams.state.inCall = true;
+    teams.state.micMuted = true;
+    touch(kKeyX, kKeyY, P::down);
+    EXPECT_EQ(manager().fields().callTouchKey, 5);
+    touch(kKeyX, kKeyY, P::up);
+    EXPECT_TRUE(teams.presses.empty());
+    EXPECT_TRUE(pressed().empty());
+}
+
+TEST_F(TouchDispatcherTest, APressOnTheSeekBarStartsAScrub) {
+    auto& fields = manager().fields();
+    fields.activeScreen = S::nowPlaying();
+    fields.nowPlaying.source = NowPlayingState::Source::spotify;
+    fields.nowPlaying.duration = 200;
+    const size_t written = port->written.size();
+    touch(348, 130, P::down);
+    ASSERT_TRUE(fields.scrubFraction);
+    EXPECT_DOUBLE_EQ(*fields.scrubFraction, 0.5);
+    ASSERT_EQ(port->written.size(), written + 1);
+    EXPECT_EQ(port->written.back(),
+              ScreenBuilder::scrubFrame(fields.nowPlaying, port->written.back().sequence(), 0.5));
+    touch(348, 130, P::up);
+    EXPECT_FALSE(fields.scrubFraction);
+    EXPECT_TRUE(pressed().empty());
+}
+
 class PageTurnTest : public TouchDispatcherTest {
 protected:
     void SetUp() override {
