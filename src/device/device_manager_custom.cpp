@@ -22,8 +22,9 @@ double secondsBetween(WallTime from, WallTime to) {
 
 }  // namespace
 
-Template::Values DeviceManager::customValues(const std::string&) const {
-    return {};
+Template::Values DeviceManager::customValues(const std::string& screenID) const {
+    const auto values = services_.screenData->renderValues(screenID);
+    return Template::Values(values.begin(), values.end());
 }
 
 void DeviceManager::scheduleCustomUpdate(const std::string& screenID) {
@@ -77,6 +78,19 @@ void DeviceManager::scheduleCustomAnimation() {
         });
 }
 
-void DeviceManager::syncDataSources() {}
+void DeviceManager::syncDataSources() {
+    using Client = ScreenDataSources::Client;
+    ScreenDataSources& sources = *services_.screenData;
+    const DeviceScreen& active = state_.activeScreen;
+    const CustomScreen* screen = state_.state.isConnected() && active.isCustom()
+                                     ? approvedCustomScreen(active.customID())
+                                     : nullptr;
+    if (!screen) {
+        sources.stop(Client::device);
+        return;
+    }
+    sources.clients.insert_or_assign(Client::device, *screen);
+    sources.reconcile();
+}
 
 }  // namespace tarn

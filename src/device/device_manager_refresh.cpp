@@ -255,7 +255,9 @@ void DeviceManager::refreshHeldPage(const DeviceScreen& screen) {
 }
 
 void DeviceManager::customScreensChanged() {
-    // TODO(data sources): prune the values of screens the store no longer has.
+    std::set<std::string> ids;
+    for (const CustomScreen& screen : services_.customScreens.screens()) ids.insert(screen.id);
+    services_.screenData->prune(ids);
     const DeviceScreen& last = state_.lastInteractiveScreen;
     if (last.isCustom() && !approvedCustomScreen(last.customID())) {
         state_.lastInteractiveScreen = DeviceScreen::home();
