@@ -30,6 +30,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       touches_(state_, services_.scheduler, link_, services_.profiles, keys_,
                *services_.systemVolume, *services_.teamsCall, touchSources()) {
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
+    state_.customShownAt = state_.screensaver.lastInteraction;
     readSettings();
     photoLibrary_ = services_.photoService.loadAll();
     for (const SavedPhoto& photo : photoLibrary_)
