@@ -127,7 +127,8 @@ TEST_F(InputOnEmulatorTest, TheDevicesOwnPageTurnIsAdoptedAndOnlyTheFreedSlotIsS
     const auto slots = device.emulator->call([before](EmulatedDevice& d) {
         std::set<PageSlot> out;
         for (size_t i = before; i < d.received().size(); ++i)
-            if (auto* patch = d.received()[i].frame.get<PagePatchPayload>()) out.insert(patch->slot);
+            if (auto* patch = d.received()[i].frame.get<PagePatchPayload>())
+                out.insert(patch->slot);
         return out;
     });
     EXPECT_THAT(slots, ::testing::ElementsAre(PageSlot::current, PageSlot::next));

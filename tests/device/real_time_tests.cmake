@@ -1,0 +1,3 @@
+# Read by ctest after the discovered tests of this folder are known.
+set_tests_properties(InputOnEmulatorTest.TypedTextArrivesOneReportEvery40Milliseconds
+                     PROPERTIES RUN_SERIAL TRUE)
