@@ -42,9 +42,11 @@ bool isHidden(const NodeTree::Node& node) {
 }
 
 QFont deviceFont(int pixelSize) {
-    // The device's font where it is installed, else any scalable sans.
+    // The device's font where it is installed, else any scalable sans; its
+    // symbols sit at FontAwesome's code points.
     QFont font;
-    font.setFamilies({QStringLiteral("Montserrat"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies({QStringLiteral("Montserrat"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("FontAwesome")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::clamp(pixelSize, 1, 200));
     return font;
