@@ -34,6 +34,7 @@ public:
     void startPolling() override {}
     void setMute(bool) override {}
     void perform(Control) override {}
+    void react(TeamsReaction) override {}
 };
 
 }  // namespace tarn

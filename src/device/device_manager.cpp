@@ -217,7 +217,7 @@ TouchDispatcher::Sources DeviceManager::touchSources() {
         .refreshScreen = [this](std::vector<PageSlot> neighbours,
                                 std::vector<PageSlot> grids) { refreshScreen(neighbours, grids); },
         .turnGrid = [this](int step) { turnGrid(step); },
-        .dismissToast = {},
+        .dismissToast = [this] { dismissToast(); },
         .customButtonAt = [this](uint16_t x,
                                  uint16_t y) -> std::optional<CustomScreenRenderer::Button> {
             if (!state_.customLayout) return std::nullopt;
@@ -233,9 +233,11 @@ TouchDispatcher::Sources DeviceManager::touchSources() {
             [this](const TouchPayload& touch) {
                 if (touch.phase == TouchPhase::up) state_.volumeDragging = false;
             },
-        .beginCallHold = {},
-        .handleCallButton = {},
-        .endCallHold = {},
+        .beginCallHold =
+            [this](const ScreenBuilder::CallControl& control) { beginCallHold(control); },
+        .handleCallButton = [this](const ScreenBuilder::CallControl& control,
+                                   const TouchPayload& touch) { handleCallButton(control, touch); },
+        .endCallHold = [this] { endCallHold(); },
     };
 }
 

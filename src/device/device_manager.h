@@ -255,6 +255,24 @@ public:
     void advancePlaybackClock(WallTime now);
     void sendReactionIcons();
     void startCallTimer();
+    // Opens or closes the call page's reactions tray; an open tray closes by
+    // itself after 6 s.
+    void setReactionsOpen(bool open);
+
+    // Call controls held on the call page or on a Teams key of the home grid:
+    // the touch going down, its later moves and release, and its end (a
+    // cancelled touch or the call ending), which mutes again a microphone the
+    // touch unmuted.
+    void beginCallHold(const ScreenBuilder::CallControl& control);
+    void handleCallButton(const ScreenBuilder::CallControl& control, const TouchPayload& touch);
+    void endCallHold();
+    // The hold of a control that acts once held for length: its progress is
+    // shown at once and every 80 ms, and the action runs when it is complete.
+    void startHold(ScreenBuilder::HeldControl held, Duration length, std::function<void()> action);
+    void showHoldProgress(ScreenBuilder::HeldControl held, double fraction);
+
+    // Stops the dismiss timer, forgets the toast and removes it from the panel.
+    void dismissToast();
 
     // Bodies of the repeating tasks.
     void tick(WallTime now);

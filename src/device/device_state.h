@@ -113,6 +113,15 @@ struct DeviceState {
     // The call control held by the current touch, and the home key it began on.
     std::optional<ScreenBuilder::CallControl> callTouch;
     std::optional<int> callTouchKey;
+    // The push-to-talk timer or the hold in progress; whether the microphone
+    // is open as push-to-talk, or was unmuted by this touch going down.
+    TaskHandle callHoldTask;
+    bool pushToTalk = false;
+    bool unmutedOnPress = false;
+    // The hold that acts once complete (camera on or leave), and the lit state
+    // last sent for the home key under the touch.
+    std::optional<ScreenBuilder::HeldControl> heldControl;
+    std::optional<bool> heldKeyLit;
 
     // The debounced home redraw after a profile change.
     TaskHandle homeRefreshTask;
@@ -143,6 +152,7 @@ struct DeviceState {
     // reaction tray is open.
     std::optional<DeviceScreen> callReturnScreen;
     bool reactionsOpen = false;
+    TaskHandle reactionsCloseTask;
 
     // The device's image memory as the app last filled it: the identity of
     // each key image slot (0 to 35) and the frame in each sprite slot (0 to
@@ -153,6 +163,7 @@ struct DeviceState {
 
     // The notification toast over the page, and its place on the device.
     std::optional<NotificationToast> toast;
+    TaskHandle toastTask;    // the dismiss timer
     int pageChildCount = 0;  // nodes created under the page root
     bool toastIsOnDevice = false;
 };

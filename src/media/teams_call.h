@@ -26,6 +26,9 @@ public:
     virtual void setMute(bool muted) = 0;
     // Only in a call: presses the control.
     virtual void perform(Control control) = 0;
+    // Opens the reactions menu and presses the reaction, off the main thread:
+    // returns at once and reports nothing.
+    virtual void react(TeamsReaction reaction) = 0;
 };
 
 }  // namespace tarn

@@ -213,7 +213,8 @@ TEST_F(TouchDispatcherTest, DuringACallAPressOnATeamsKeyIsHeldNotTapped) {
     touch(kKeyX, kKeyY, P::down);
     EXPECT_EQ(manager().fields().callTouchKey, 5);
     touch(kKeyX, kKeyY, P::up);
-    EXPECT_TRUE(teams.presses.empty());
+    // The muted microphone is unmuted as the press goes down, not toggled by a tap.
+    EXPECT_THAT(teams.presses, ElementsAre("unmute"));
     EXPECT_TRUE(pressed().empty());
 }
 

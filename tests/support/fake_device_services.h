@@ -97,8 +97,10 @@ public:
         static constexpr const char* names[] = {"microphone", "camera", "hand", "leave"};
         presses.push_back(names[static_cast<int>(control)]);
     }
+    void react(TeamsReaction reaction) override { reactions.push_back(reaction); }
 
     std::vector<std::string> presses;
+    std::vector<TeamsReaction> reactions;
 
 private:
     StartLog& starts_;
