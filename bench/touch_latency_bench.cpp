@@ -78,9 +78,9 @@ void useShortcutKey(EmulatorLink& link) {
     link.services.profiles.applyEdit(profile, "Edit");
 }
 
-void BM_TouchToHidReport(benchmark::State& state) {
-    TempDir dir;
-    EmulatorLink link;
+// Links the emulated device over a timed port with the shortcut key on
+// home, once the first page went out; null (and the benchmark skipped) else.
+TimedPort* startLink(benchmark::State& state, TempDir& dir, EmulatorLink& link) {
     useShortcutKey(link);
     TimedPort* port = nullptr;
     const auto error = link.start(dir.path(), {}, [&](std::unique_ptr<FramePort> inner) {
@@ -90,8 +90,16 @@ void BM_TouchToHidReport(benchmark::State& state) {
     });
     if (!error.empty() || !link.drain()) {
         state.SkipWithError(error.empty() ? "the first page did not go out" : error.c_str());
-        return;
+        return nullptr;
     }
+    return port;
+}
+
+void BM_TouchToHidReport(benchmark::State& state) {
+    TempDir dir;
+    EmulatorLink link;
+    TimedPort* port = startLink(state, dir, link);
+    if (!port) return;
     std::vector<double> micros;
     for (auto _ : state) {
         micros.clear();
@@ -122,17 +130,8 @@ std::vector<uint8_t> wire(const Frame& frame) {
 void BM_TouchToHidReportOnTheMainThread(benchmark::State& state) {
     TempDir dir;
     EmulatorLink link;
-    useShortcutKey(link);
-    TimedPort* port = nullptr;
-    const auto error = link.start(dir.path(), {}, [&](std::unique_ptr<FramePort> inner) {
-        auto timed = std::make_unique<TimedPort>(std::move(inner));
-        port = timed.get();
-        return timed;
-    });
-    if (!error.empty() || !link.drain()) {
-        state.SkipWithError(error.empty() ? "the first page did not go out" : error.c_str());
-        return;
-    }
+    TimedPort* port = startLink(state, dir, link);
+    if (!port) return;
     const auto down = wire(Frame{1, TouchPayload{60, 70, TouchPhase::down}});
     const auto up = wire(Frame{2, TouchPayload{60, 70, TouchPhase::up}});
     std::vector<double> micros;
