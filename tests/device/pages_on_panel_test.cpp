@@ -6,6 +6,7 @@
 #include "emulator_link_fixture.h"
 #include "pages/home_grid.h"
 #include "pages/page_vocabulary.h"
+#include "support/panel_pixels.h"
 
 namespace tarn {
 namespace {
@@ -15,17 +16,6 @@ using S = DeviceScreen;
 
 // Drawn past the panel's edges, so that anything reaching outside shows.
 constexpr int kMargin = 40;
-
-uint32_t at(const QImage& image, int x, int y) {
-    return image.pixel(x, y) & 0xFFFFFF;
-}
-
-int differing(const QImage& image, const QRect& area, uint32_t colour) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) count += at(image, x, y) != colour;
-    return count;
-}
 
 MacroButton key(std::string label, KeyTint tint = KeyTint::neutral, bool active = false) {
     MacroButton button;
@@ -68,8 +58,8 @@ protected:
     // Nothing but the page's background beyond the panel's right and bottom edges.
     void expectNothingOutsideThePanel(const QImage& image) {
         ASSERT_EQ(image.size(), QSize(480 + kMargin, 320 + kMargin));
-        EXPECT_EQ(differing(image, QRect(480, 0, kMargin, 320 + kMargin), Palette::bg), 0);
-        EXPECT_EQ(differing(image, QRect(0, 320, 480, kMargin), Palette::bg), 0);
+        EXPECT_EQ(differingPixels(image, QRect(480, 0, kMargin, 320 + kMargin), Palette::bg), 0);
+        EXPECT_EQ(differingPixels(image, QRect(0, 320, 480, kMargin), Palette::bg), 0);
     }
 
     void settle() { services.scheduler.advance(10ms); }
@@ -99,21 +89,21 @@ TEST_F(PagesOnPanelTest, HomeAndStocksAsTheAppSendsThem) {
 
     // Keys at x 8 + 118 k, y 36, 110 x 77: the latched blue key's fill at its
     // centre and its border at its edge.
-    EXPECT_EQ(at(image, 244 + 55, 36 + 38), KeyTintPalette::blue.activeFill);
-    EXPECT_EQ(at(image, 244, 36 + 38), KeyTintPalette::blue.activeBorder);
+    EXPECT_EQ(pixelAt(image, 244 + 55, 36 + 38), KeyTintPalette::blue.activeFill);
+    EXPECT_EQ(pixelAt(image, 244, 36 + 38), KeyTintPalette::blue.activeBorder);
     // "Mail" drawn inside its label, the idle fill above it.
     const QRect mail = boxOf(PageSlot::current, NodeId::homeKeyLabels + 0);
     ASSERT_TRUE(QRect(8, 36, 110, 77).contains(mail));
-    EXPECT_GT(differing(image, mail, Palette::surface), 20);
-    EXPECT_EQ(at(image, 8 + 55, mail.top() - 4), Palette::surface);
+    EXPECT_GT(differingPixels(image, mail, Palette::surface), 20);
+    EXPECT_EQ(pixelAt(image, 8 + 55, mail.top() - 4), Palette::surface);
     // The emoji's bitmap in its place, not the key's fill.
     const QRect bitmap = boxOf(PageSlot::current, NodeId::homeKeyImages + 1);
     EXPECT_EQ(bitmap.size(), QSize(28, 28));
-    EXPECT_GT(differing(image, bitmap, Palette::surface), 28 * 28 / 2);
+    EXPECT_GT(differingPixels(image, bitmap, Palette::surface), 28 * 28 / 2);
     // An empty key is a gap; the clock of the chrome and the dots are drawn.
-    EXPECT_EQ(differing(image, QRect(8 + 118 * 3, 36, 110, 77), Palette::bg), 0);
-    EXPECT_GT(differing(image, QRect(0, 0, 160, 30), Palette::bg), 20);
-    EXPECT_GT(differing(image, QRect(200, 300, 80, 16), Palette::bg), 20);
+    EXPECT_EQ(differingPixels(image, QRect(8 + 118 * 3, 36, 110, 77), Palette::bg), 0);
+    EXPECT_GT(differingPixels(image, QRect(0, 0, 160, 30), Palette::bg), 20);
+    EXPECT_GT(differingPixels(image, QRect(200, 300, 80, 16), Palette::bg), 20);
     expectNothingOutsideThePanel(image);
 
     manager().navigator().show(S::stocks());
@@ -123,15 +113,15 @@ TEST_F(PagesOnPanelTest, HomeAndStocksAsTheAppSendsThem) {
     image = paint();
 
     // Cards at x 16 and 244, y 62 and 172, 220 x 102; the title above them.
-    EXPECT_GT(differing(image, boxOf(PageSlot::current, 603), Palette::bg), 20);  // "Markets"
-    EXPECT_EQ(at(image, 244 + 110, 172 + 80), Palette::surface);  // a card without a quote
+    EXPECT_GT(differingPixels(image, boxOf(PageSlot::current, 603), Palette::bg), 20);  // "Markets"
+    EXPECT_EQ(pixelAt(image, 244 + 110, 172 + 80), Palette::surface);  // a card without a quote
     // Apple's price drawn, and its rising chart ending in the colour of a rise.
-    EXPECT_GT(differing(image, boxOf(PageSlot::current, 613), Palette::surface), 20);
+    EXPECT_GT(differingPixels(image, boxOf(PageSlot::current, 613), Palette::surface), 20);
     const NodeTree::Node* card = device->tree(PageSlot::current).find(610);
     ASSERT_NE(card, nullptr);
     const QRect lastBar = boxOf(PageSlot::current, card->children.back());
     ASSERT_EQ(lastBar.height(), 2);
-    EXPECT_EQ(at(image, lastBar.center().x(), lastBar.center().y()), Palette::up);
+    EXPECT_EQ(pixelAt(image, lastBar.center().x(), lastBar.center().y()), Palette::up);
     expectNothingOutsideThePanel(image);
 }
 

@@ -12,6 +12,7 @@
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
 #include "support/manual_scheduler.h"
+#include "support/panel_pixels.h"
 #include "support/temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -68,18 +69,6 @@ std::vector<PropEntry> box(int x, int y, int w, int h, uint32_t bg, int borderWi
     entries.push_back(intProp(PropKey::borderWidth, borderWidth));
     entries.push_back(intProp(PropKey::radius, radius));
     return entries;
-}
-
-uint32_t at(const QImage& image, int x, int y) {
-    return image.pixel(x, y) & 0xFFFFFF;
-}
-
-// Pixels of the area that differ from the colour.
-int differing(const QImage& image, const QRect& area, uint32_t colour) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) count += at(image, x, y) != colour;
-    return count;
 }
 
 // A 4 x 2 asset with an alpha plane: the left half opaque red, the right half
@@ -140,32 +129,32 @@ TEST_F(PanelDrawing, DrawsBoxesLabelsImagesAndLeavesHiddenNodesOut) {
     ASSERT_EQ(image.size(), QSize(480, 320));
 
     // Idle key: its fill at the centre, a one-pixel border, corners cut round.
-    EXPECT_EQ(at(image, 70, 100), Palette::surface);
-    EXPECT_EQ(at(image, 20, 80), Palette::border);
-    EXPECT_EQ(at(image, 21, 80), Palette::surface);
-    EXPECT_EQ(at(image, 20, 40), Palette::bg);
+    EXPECT_EQ(pixelAt(image, 70, 100), Palette::surface);
+    EXPECT_EQ(pixelAt(image, 20, 80), Palette::border);
+    EXPECT_EQ(pixelAt(image, 21, 80), Palette::surface);
+    EXPECT_EQ(pixelAt(image, 20, 40), Palette::bg);
     // Active key: a two-pixel border around its fill.
-    EXPECT_EQ(at(image, 141, 80), Palette::accent);
-    EXPECT_EQ(at(image, 142, 80), Palette::accentFill);
-    EXPECT_EQ(at(image, 190, 100), Palette::accentFill);
+    EXPECT_EQ(pixelAt(image, 141, 80), Palette::accent);
+    EXPECT_EQ(pixelAt(image, 142, 80), Palette::accentFill);
+    EXPECT_EQ(pixelAt(image, 190, 100), Palette::accentFill);
 
     // The label's text is drawn inside its box and nowhere else on the key.
-    EXPECT_GT(differing(image, QRect(30, 50, 80, 24), Palette::surface), 20);
-    EXPECT_EQ(differing(image, QRect(30, 76, 80, 20), Palette::surface), 0);
+    EXPECT_GT(differingPixels(image, QRect(30, 50, 80, 24), Palette::surface), 20);
+    EXPECT_EQ(differingPixels(image, QRect(30, 76, 80, 20), Palette::surface), 0);
 
     // The image's opaque half covers the key; its transparent half does not.
-    EXPECT_EQ(at(image, 170, 70), 0xFF0000u);
-    EXPECT_EQ(at(image, 171, 71), 0xFF0000u);
-    EXPECT_EQ(at(image, 172, 70), Palette::accentFill);
-    EXPECT_EQ(at(image, 174, 70), Palette::accentFill);
+    EXPECT_EQ(pixelAt(image, 170, 70), 0xFF0000u);
+    EXPECT_EQ(pixelAt(image, 171, 71), 0xFF0000u);
+    EXPECT_EQ(pixelAt(image, 172, 70), Palette::accentFill);
+    EXPECT_EQ(pixelAt(image, 174, 70), Palette::accentFill);
 
     // Neither the hidden box nor its child shows.
-    EXPECT_EQ(differing(image, QRect(260, 40, 100, 80), Palette::bg), 0);
+    EXPECT_EQ(differingPixels(image, QRect(260, 40, 100, 80), Palette::bg), 0);
 
     // A child is cut at its parent's edge; the panel's edge cuts the rest.
-    EXPECT_EQ(at(image, 115, 105), Palette::down);
-    EXPECT_EQ(at(image, 125, 105), Palette::bg);
-    EXPECT_EQ(at(image, 479, 319), Palette::textDim);
+    EXPECT_EQ(pixelAt(image, 115, 105), Palette::down);
+    EXPECT_EQ(pixelAt(image, 125, 105), Palette::bg);
+    EXPECT_EQ(pixelAt(image, 479, 319), Palette::textDim);
 }
 
 TEST_F(PanelDrawing, DrawsTheChromeOnTopAndTheDevicesOwnPageDots) {
@@ -186,24 +175,24 @@ TEST_F(PanelDrawing, DrawsTheChromeOnTopAndTheDevicesOwnPageDots) {
     QImage image = panel.paint();
 
     // The chrome's root paints nothing; its clock is drawn over the page.
-    EXPECT_EQ(at(image, 300, 10), Palette::up);
-    EXPECT_GT(differing(image, QRect(12, 5, 100, 18), Palette::up), 20);
-    EXPECT_EQ(differing(image, QRect(440, 0, 40, 30), Palette::up), 0);
+    EXPECT_EQ(pixelAt(image, 300, 10), Palette::up);
+    EXPECT_GT(differingPixels(image, QRect(12, 5, 100, 18), Palette::up), 20);
+    EXPECT_EQ(differingPixels(image, QRect(440, 0, 40, 30), Palette::up), 0);
     // Three dots centred on the panel, the second one active and wide.
-    EXPECT_EQ(at(image, 240, 308), Palette::accent);
-    EXPECT_EQ(at(image, 231, 308), Palette::accent);
-    EXPECT_EQ(at(image, 216, 308), Palette::border);
-    EXPECT_EQ(at(image, 264, 308), Palette::border);
+    EXPECT_EQ(pixelAt(image, 240, 308), Palette::accent);
+    EXPECT_EQ(pixelAt(image, 231, 308), Palette::accent);
+    EXPECT_EQ(pixelAt(image, 216, 308), Palette::border);
+    EXPECT_EQ(pixelAt(image, 264, 308), Palette::border);
 
     panel.send(PageIndicatorPayload{3, 1, false, 0});
     panel.chrome({props(1, {boolProp(PropKey::hidden, true)})});
     image = panel.paint();
-    EXPECT_EQ(at(image, 240, 308), Palette::bg);
-    EXPECT_EQ(differing(image, QRect(0, 0, 480, 30), Palette::up), 0);
+    EXPECT_EQ(pixelAt(image, 240, 308), Palette::bg);
+    EXPECT_EQ(differingPixels(image, QRect(0, 0, 480, 30), Palette::up), 0);
 
     // Replacing the page leaves the root's colour until the new one comes.
     panel.patch({PatchOp::remove(100)});
-    EXPECT_EQ(differing(panel.paint(), QRect(0, 0, 480, 320), Palette::bg), 0);
+    EXPECT_EQ(differingPixels(panel.paint(), QRect(0, 0, 480, 320), Palette::bg), 0);
 }
 
 TEST_F(PanelDrawing, DrawsTheHomePageAsItsBuilderSendsIt) {
@@ -234,14 +223,14 @@ TEST_F(PanelDrawing, DrawsTheHomePageAsItsBuilderSendsIt) {
     const QImage image = panel.paint();
 
     // Keys sit at x 8 + 118 k, y 36, 110 x 77.
-    EXPECT_EQ(at(image, 8 + 118 * 3 + 55, 36 + 38), Palette::surface);
-    EXPECT_EQ(at(image, 8 + 118 * 2 + 55, 36 + 38), KeyTintPalette::neutral.activeFill);
-    EXPECT_EQ(at(image, 8 + 118 * 2, 36 + 38), KeyTintPalette::neutral.activeBorder);
-    EXPECT_GT(differing(image, QRect(8, 36, 110, 77), Palette::surface), 100);  // "Mail"
-    EXPECT_EQ(at(image, 126 + 40 + 14, 36 + 20), 0x0000FFu);                    // the bitmap
-    EXPECT_GT(differing(image, QRect(0, 0, 160, 30), Palette::bg), 20);         // the clock
-    EXPECT_EQ(at(image, 216, 308), Palette::accent);  // the first of three dots
-    EXPECT_EQ(at(image, 240, 308), Palette::border);
+    EXPECT_EQ(pixelAt(image, 8 + 118 * 3 + 55, 36 + 38), Palette::surface);
+    EXPECT_EQ(pixelAt(image, 8 + 118 * 2 + 55, 36 + 38), KeyTintPalette::neutral.activeFill);
+    EXPECT_EQ(pixelAt(image, 8 + 118 * 2, 36 + 38), KeyTintPalette::neutral.activeBorder);
+    EXPECT_GT(differingPixels(image, QRect(8, 36, 110, 77), Palette::surface), 100);  // "Mail"
+    EXPECT_EQ(pixelAt(image, 126 + 40 + 14, 36 + 20), 0x0000FFu);                     // the bitmap
+    EXPECT_GT(differingPixels(image, QRect(0, 0, 160, 30), Palette::bg), 20);         // the clock
+    EXPECT_EQ(pixelAt(image, 216, 308), Palette::accent);  // the first of three dots
+    EXPECT_EQ(pixelAt(image, 240, 308), Palette::border);
 }
 
 TEST_F(PanelDrawing, WidensRgb565AndRefusesBytesThatDoNotFit) {
