@@ -297,6 +297,8 @@ private:
     // The page of a screen as refreshScreen and pageFrames build it.
     std::vector<Frame> buildPage(const DeviceScreen& screen, const std::string& clockText,
                                  WallTime now, bool held);
+    // The operations in patch batches, each as a frame with the next sequence number.
+    std::vector<Frame> batchedPatchFrames(const std::vector<PatchOp>& ops);
     std::vector<Frame> customPageFrames(const CustomScreen& screen, const std::string& clockText,
                                         const PageIndicator& indicator);
     Template::Values customValues(const std::string& screenID) const;

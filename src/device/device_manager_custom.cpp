@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "device/device_manager.h"
-#include "pages/screen_builder.h"
 #include "screens/custom_screen_renderer.h"
 
 namespace tarn {
@@ -52,11 +51,7 @@ void DeviceManager::applyCustomValues() {
     auto ops = CustomScreenRenderer::diff(*state_.customLayout, layout);
     state_.customLayout = std::move(layout);
     if (ops.empty()) return;
-    std::vector<std::vector<PatchOp>> batches = ScreenBuilder::patchBatches(ops);
-    std::vector<Frame> frames;
-    for (auto& batch : batches)
-        frames.push_back(Frame{takeSequence(), PatchPayload{std::move(batch)}});
-    enqueue(std::move(frames));
+    enqueue(batchedPatchFrames(ops));
 }
 
 void DeviceManager::scheduleCustomAnimation() {

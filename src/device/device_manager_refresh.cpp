@@ -47,8 +47,11 @@ PageIndicator DeviceManager::pageIndicator(const DeviceScreen& screen,
 std::vector<Frame> DeviceManager::customPageFrames(const CustomScreen& screen,
                                                    const std::string& clockText,
                                                    const PageIndicator& indicator) {
-    const auto ops =
-        CustomScreenRenderer::pageOps(screen, customValues(screen.id), indicator, clockText);
+    auto ops = CustomScreenRenderer::pageOps(screen, customValues(screen.id), indicator, clockText);
+    return batchedPatchFrames(ops);
+}
+
+std::vector<Frame> DeviceManager::batchedPatchFrames(const std::vector<PatchOp>& ops) {
     std::vector<Frame> frames;
     for (auto& batch : ScreenBuilder::patchBatches(ops))
         frames.push_back(Frame{takeSequence(), PatchPayload{std::move(batch)}});
