@@ -15,6 +15,7 @@
 #include "base/bundle_info.h"
 #include "base/file_telemetry_client.h"
 #include "base/telemetry.h"
+#include "base/thread_pool.h"
 #include "device/serial_frame_port.h"
 #include "editor/screen_document.h"
 #include "link/device_watcher.h"
@@ -66,6 +67,7 @@ QIcon gridIcon() {
 TarnApp::TarnApp(Options options) {
     const bool testRun = isRunningTests();
     scheduler_ = std::make_unique<QtScheduler>();
+    executor_ = std::make_unique<ThreadPool>();
     descriptors_ = std::make_unique<QtDescriptorWatcher>();
     processes_ = std::make_unique<PosixProcessRunner>(*scheduler_);
     http_ = std::make_unique<QtHttpClient>();

@@ -27,6 +27,7 @@ class QtHttpClient;
 class ScreenshotPortal;
 class QtDescriptorWatcher;
 class QtScheduler;
+class ThreadPool;
 class ScreenTrust;
 
 class TarnApp {
@@ -54,6 +55,8 @@ private:
     void showWindow();
 
     std::unique_ptr<QtScheduler> scheduler_;
+    // The one background executor; declared early so that it outlives its users.
+    std::unique_ptr<ThreadPool> executor_;
     std::unique_ptr<QtDescriptorWatcher> descriptors_;
     std::unique_ptr<PosixProcessRunner> processes_;
     std::unique_ptr<QtHttpClient> http_;
