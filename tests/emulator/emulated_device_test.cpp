@@ -184,5 +184,62 @@ TEST(EmulatedDevice, RecordsTrafficWithItsTimeAndSendsWhatItIsTold) {
     EXPECT_EQ(h.device.sent(MessageType::touch)[1].get<TouchPayload>()->phase, TouchPhase::up);
 }
 
+// A swipe as touches, and the device's own page turn when it holds the page
+// on that side: the pages shift one slot and the generation goes up.
+TEST(EmulatedDevice, SwipesReportTheTouchAndTurnToAHeldPage) {
+    Harness h;
+    auto page = [&h](uint16_t q, PageSlot slot, uint32_t id) {
+        h.send(q, PagePatchPayload{slot, 0, {PatchOp::create(id, "cont", 0, 0)}});
+    };
+    auto touches = [&h] {
+        std::vector<std::string> lines;
+        for (const auto& frame : h.device.sent(MessageType::touch)) {
+            auto* t = frame.get<TouchPayload>();
+            lines.push_back(std::string(caseName(t->phase)) + " " + std::to_string(t->x) + "," +
+                            std::to_string(t->y));
+        }
+        return lines;
+    };
+    page(1, PageSlot::current, 100);
+    page(2, PageSlot::next, 200);
+    h.answers();
+
+    h.device.swipe(SwipeDirection::left);
+    EXPECT_EQ(touches(), (Lines{"down 340,308", "move 274,308", "move 207,308", "move 140,308",
+                                "up 140,308"}));
+    ASSERT_FALSE(h.out.empty());
+    EXPECT_EQ(*h.out.back().get<PageTurnPayload>(), (PageTurnPayload{PageSlot::next, 1}));
+    EXPECT_TRUE(h.device.tree(PageSlot::current).contains(200));
+    EXPECT_TRUE(h.device.tree(PageSlot::previous).contains(100));
+    EXPECT_EQ(h.device.tree(PageSlot::next).size(), 1u);  // the root alone, to be refilled
+    h.answers();
+
+    // Nothing held on the right of the new page: the touch alone.
+    h.device.swipe(SwipeDirection::left);
+    EXPECT_EQ(h.answers(), (Lines(5, "touch")));
+    // Back to the page on the left.
+    h.device.swipe(SwipeDirection::right);
+    EXPECT_EQ(h.device.sent(MessageType::pageTurn).back().get<PageTurnPayload>()->slot,
+              PageSlot::previous);
+    EXPECT_EQ(h.device.pageGeneration(), 2);
+    EXPECT_TRUE(h.device.tree(PageSlot::current).contains(100));
+    EXPECT_TRUE(h.device.tree(PageSlot::next).contains(200));
+    h.answers();
+
+    // Grids are the app's to turn; a swipe starting in the page's guard is not the device's.
+    page(3, PageSlot::previous, 300);
+    h.send(4, PageGuardPayload{PageSlot::current, 2, 0, 300, 480, 20});
+    h.device.swipe(SwipeDirection::up);
+    h.device.swipe(SwipeDirection::down);
+    h.device.swipe(SwipeDirection::right);
+    h.device.swipe(SwipeDirection::left);
+    EXPECT_EQ(h.device.sent(MessageType::pageTurn).size(), 2u);
+    EXPECT_EQ(touches()[15], "down 240,260");  // up: from low to high on the panel
+    EXPECT_EQ(touches()[18], "move 240,60");
+
+    h.device.reboot();
+    EXPECT_EQ(h.device.pageGeneration(), 0);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -1,5 +1,7 @@
 #include "emulator/emulated_device.h"
 
+#include <algorithm>
+
 #include "link/cobs.h"
 
 namespace tarn {
@@ -36,6 +38,8 @@ void EmulatedDevice::reboot() {
     for (auto& tree : trees_) tree.clear();
     assets_.clear();
     pageIndicator_.reset();
+    guards_ = {};
+    generation_ = 0;
     withheld_.clear();
     delayed_.clear();
     parser_ = FrameParser();
@@ -100,6 +104,7 @@ std::optional<EmulatedDevice::Refusal> EmulatedDevice::apply(const Frame& frame)
     if (auto* p = frame.get<AssetChunkPayload>()) return refused(assets_.chunk(*p));
     if (auto* p = frame.get<AssetEndPayload>()) return refused(assets_.end(*p));
     if (auto* p = frame.get<PageIndicatorPayload>()) pageIndicator_ = *p;
+    if (auto* p = frame.get<PageGuardPayload>()) guards_[rawValue(p->slot)] = *p;
     return std::nullopt;
 }
 
@@ -131,6 +136,53 @@ void EmulatedDevice::tap(uint16_t x, uint16_t y) {
     sendTouch(x, y, TouchPhase::up);
 }
 
+void EmulatedDevice::swipe(SwipeDirection direction) {
+    constexpr int kLength = 200;
+    const bool horizontal = direction == SwipeDirection::left || direction == SwipeDirection::right;
+    const int sign = direction == SwipeDirection::left || direction == SwipeDirection::up ? -1 : 1;
+    const int width = options_.panelWidth;
+    const int height = options_.panelHeight;
+    const int x0 = horizontal ? width / 2 - sign * kLength / 2 : width / 2;
+    const int y0 = horizontal ? height - 12 : height / 2 - sign * kLength / 2;
+    auto at = [&](int step) {
+        const int travel = sign * kLength * step / 3;
+        return std::pair<uint16_t, uint16_t>(
+            static_cast<uint16_t>(std::clamp(horizontal ? x0 + travel : x0, 0, width - 1)),
+            static_cast<uint16_t>(std::clamp(horizontal ? y0 : y0 + travel, 0, height - 1)));
+    };
+    const auto [x, y] = at(0);
+    sendTouch(x, y, TouchPhase::down);
+    for (int step = 1; step <= 3; ++step) {
+        const auto [mx, my] = at(step);
+        sendTouch(mx, my, TouchPhase::move);
+    }
+    const auto [ux, uy] = at(3);
+    sendTouch(ux, uy, TouchPhase::up);
+    if (horizontal)
+        turnPage(direction == SwipeDirection::left ? PageSlot::next : PageSlot::previous, x, y);
+}
+
+bool EmulatedDevice::turnPage(PageSlot to, uint16_t x, uint16_t y) {
+    const PageGuardPayload& guard = guards_[rawValue(PageSlot::current)];
+    if (x >= guard.x && x < guard.x + guard.w && y >= guard.y && y < guard.y + guard.h)
+        return false;
+    const auto target = rawValue(to);
+    if (trees_[target].size() <= 1) return false;  // nothing held there but the root
+    const auto kept = rawValue(to == PageSlot::next ? PageSlot::previous : PageSlot::next);
+    const auto current = rawValue(PageSlot::current);
+    // The shown page slides out to the far side, the held one in; the slot
+    // it came from is empty until the app fills it again.
+    std::swap(trees_[kept], trees_[current]);
+    std::swap(trees_[current], trees_[target]);
+    trees_[target].clear();
+    std::swap(guards_[kept], guards_[current]);
+    std::swap(guards_[current], guards_[target]);
+    guards_[target] = {};
+    ++generation_;
+    sendPayload(PageTurnPayload{to, generation_});
+    return true;
+}
+
 void EmulatedDevice::sendButton(uint16_t id, ButtonPhase phase) {
     sendPayload(ButtonPayload{id, phase});
 }
@@ -153,6 +205,7 @@ void EmulatedDevice::write(const Frame& frame) {
     std::vector<uint8_t> wire = Cobs::encode(*encoded);
     wire.push_back(0);
     sent_.push_back(frame);
+    if (onSent) onSent(frame);
     if (transmit) transmit(std::move(wire));
 }
 

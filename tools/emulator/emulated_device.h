@@ -5,8 +5,8 @@
 // (unless told to delay, withhold or refuse chosen ones), keeps the node tree
 // of each page slot and refuses operations a real device would refuse (a
 // refused frame is still acknowledged afterwards), assembles image assets,
-// and records what it receives with the time. Confined to its scheduler's
-// thread.
+// runs the page swipes of firmware that pages by itself, and records what it
+// receives with the time. Confined to its scheduler's thread.
 #include <array>
 #include <functional>
 #include <optional>
@@ -34,6 +34,9 @@ struct EmulatorOptions {
     bool helloOnOpen = true;
 };
 
+// The way the finger moves across the panel.
+enum class SwipeDirection { left, right, up, down };
+
 class EmulatedDevice {
 public:
     struct Record {
@@ -52,6 +55,8 @@ public:
     // Told of every frame received and every piece dropped, for printing.
     std::function<void(const Record&)> onReceived;
     std::function<void(const std::string&)> onDropped;
+    // Told of every frame sent.
+    std::function<void(const Frame&)> onSent;
     std::function<void(bool open)> onLine;
 
     // The line: the app opened or closed its end.
@@ -68,6 +73,15 @@ public:
     void sendHello();
     void sendTouch(uint16_t x, uint16_t y, TouchPhase phase);
     void tap(uint16_t x, uint16_t y);
+    // A finger drawn 200 px across the panel: a touch down, three moves and
+    // the release. Left and right swipes run along the bottom edge, below the
+    // keys and the pages' guarded areas; when the page on that side is held
+    // (a `next` page for a swipe to the left), the device slides to it as
+    // firmware that pages by itself does: the slots shift, the generation
+    // goes up by one and a pageTurn frame follows the touch. A swipe that
+    // starts inside the shown page's guard only reports the touch. Up and
+    // down swipes only report the touch: the app turns the grids.
+    void swipe(SwipeDirection direction);
     void sendButton(uint16_t id, ButtonPhase phase);
     void sendLog(DeviceLogLevel level, std::string text);
     void sendPayload(Frame::Payload payload);
@@ -98,6 +112,8 @@ public:
     const ImageAssets& assets() const { return assets_; }
     // The page dots the device was last told to draw, none since the restart.
     const std::optional<PageIndicatorPayload>& pageIndicator() const { return pageIndicator_; }
+    // The page generation, raised by each page swipe the device runs; 0 after a restart.
+    uint16_t pageGeneration() const { return generation_; }
     const EmulatorOptions& options() const { return options_; }
 
 private:
@@ -119,6 +135,7 @@ private:
     std::optional<Refusal> applyOps(PageSlot slot, const std::vector<PatchOp>& ops);
     void sendRejected(uint16_t seq, const Refusal& refusal);
     void sendAck(uint16_t seq);
+    bool turnPage(PageSlot to, uint16_t x, uint16_t y);
     void write(const Frame& frame);
 
     Scheduler& scheduler_;
@@ -129,6 +146,8 @@ private:
     std::array<NodeTree, 6> trees_;
     ImageAssets assets_;
     std::optional<PageIndicatorPayload> pageIndicator_;
+    std::array<PageGuardPayload, 6> guards_{};
+    uint16_t generation_ = 0;
     std::vector<AckRule> rules_;
     std::vector<uint16_t> withheld_;
     std::vector<TaskHandle> delayed_;

@@ -122,4 +122,8 @@ Result<Unit, std::string> PtyEmulator::plug() {
     });
 }
 
+bool PtyEmulator::plugged() {
+    return onDeviceThread([this] { return line_ != nullptr; });
+}
+
 }  // namespace tarn

@@ -46,6 +46,7 @@ public:
     void unplug();
     // Plugged in again: the device restarts on a new line behind the same link.
     Result<Unit, std::string> plug();
+    bool plugged();
 
 private:
     PtyEmulator(std::string linkPath, std::unique_ptr<PseudoTerminal> line,
