@@ -9,8 +9,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <cstdio>
+#include <filesystem>
 
 #include "app/app_services.h"
+#include "app/connection_log.h"
 #include "base/app_environment.h"
 #include "base/bundle_info.h"
 #include "base/file_telemetry_client.h"
@@ -144,6 +147,20 @@ TarnApp::TarnApp(Options options) {
     deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
     updater_ = std::make_unique<AppUpdater>(!testRun);
 
+    if (!testRun) {
+        connectionLog_ = std::make_unique<ConnectionLog>([](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        std::error_code ec;
+        connectionLog_->waiting(
+            options.devicePath,
+            options.devicePath && std::filesystem::exists(*options.devicePath, ec));
+        connectionLog_->update(deviceManager_->state());
+        connectionLogged_ = deviceManager_->fields().changed.connect(
+            [this] { connectionLog_->update(deviceManager_->state()); });
+    }
+
     buildWindow();
     buildTray();
     showWindow();
@@ -151,6 +168,7 @@ TarnApp::TarnApp(Options options) {
 
 TarnApp::~TarnApp() {
     stateChanged_.disconnect();
+    connectionLogged_.disconnect();
     delete tray_;
     // Telemetry must not outlive the settings it reads.
     Telemetry::install({});

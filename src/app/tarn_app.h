@@ -3,8 +3,9 @@
 // photo service, the screen approvals and screens, the device manager and the
 // updater; then the tray icon (its menu shows the connection state and Quit)
 // and the main window. Closing the window keeps the app in the tray; without
-// a tray it quits. In a test run nothing is started that watches the device,
-// reports telemetry or checks for updates. Main thread only.
+// a tray it quits. It tells its terminal where it waits for the device and
+// when the device connects or goes. In a test run nothing is started that
+// watches the device, reports telemetry or checks for updates. Main thread only.
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ class QSystemTrayIcon;
 
 namespace tarn {
 
+class ConnectionLog;
 class LinuxBuiltinReader;
 class PosixProcessRunner;
 class QtHttpClient;
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<CustomScreenStore> customScreens_;
     std::unique_ptr<DeviceManager> deviceManager_;
     std::unique_ptr<AppUpdater> updater_;
+    std::unique_ptr<ConnectionLog> connectionLog_;
+    Connection connectionLogged_;
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<QMenu> trayMenu_;
