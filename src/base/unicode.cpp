@@ -138,4 +138,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a == b || foldCase(a) == foldCase(b);
 }
 
+bool isNumeric(char32_t codePoint) {
+    return u_getIntPropertyValue(static_cast<UChar32>(codePoint), UCHAR_NUMERIC_TYPE) !=
+           U_NT_NONE;
+}
+
 }  // namespace tarn::unicode

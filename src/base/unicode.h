@@ -23,5 +23,7 @@ std::string_view trimWhiteSpace(std::string_view utf8);
 // Full Unicode case folding, for comparing texts without regard to case.
 std::string foldCase(std::string_view utf8);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Has a Unicode numeric type: digits of any script, fractions, Roman numerals...
+bool isNumeric(char32_t codePoint);
 
 }  // namespace tarn::unicode

@@ -2,16 +2,11 @@
 
 #include <random>
 
+#include "base/hex.h"
+
 namespace tarn {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isHyphenPosition(size_t i) {
     return i == 8 || i == 13 || i == 18 || i == 23;
@@ -46,7 +41,7 @@ std::optional<UUID> UUID::fromString(std::string_view text) {
             if (text[i] != '-') return std::nullopt;
             continue;
         }
-        int digit = hexDigit(text[i]);
+        int digit = hexDigitValue(text[i]);
         if (digit < 0) return std::nullopt;
         bytes[nibble / 2] =
             static_cast<uint8_t>(bytes[nibble / 2] | (digit << (nibble % 2 ? 0 : 4)));

@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdio>
 
+#include "base/hex.h"
 #include "base/log.h"
 #include "base/unicode.h"
 #include "screens/screen_parser.h"
@@ -19,21 +19,10 @@ std::string sha256HexOf(std::string_view bytes) {
     uint8_t digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return sha256Hex(std::span<const uint8_t>(digest, length));
+    return lowerHex(std::span<const uint8_t>(digest, length));
 }
 
 }  // namespace
-
-std::string sha256Hex(std::span<const uint8_t> digest) {
-    std::string out;
-    out.reserve(digest.size() * 2);
-    char pair[3];
-    for (uint8_t byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        out += pair;
-    }
-    return out;
-}
 
 std::optional<std::string> ScreenTrust::identity(const CustomScreen& screen) {
     // Sorted by canonical form, exact bytes breaking ties, so that neither the

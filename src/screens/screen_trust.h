@@ -28,9 +28,6 @@
 
 namespace tarn {
 
-// The digest's bytes as two lower-case hexadecimal digits each.
-std::string sha256Hex(std::span<const uint8_t> digest);
-
 class ScreenTrust {
 public:
     static constexpr std::string_view storageKey = "customScreens.approved.v1";

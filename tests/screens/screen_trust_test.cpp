@@ -152,8 +152,6 @@ TEST(ScreenTrust, FingerprintCoversWhatRunsAndNothingElse) {
 }
 
 TEST(ScreenTrust, FingerprintIsTheSha256OfTheSortedIdentities) {
-    const uint8_t digest[] = {0x00, 0x0f, 0xa0, 0xff};
-    EXPECT_EQ(sha256Hex(digest), "000fa0ff");
     EXPECT_EQ(ScreenTrust::identity(screen(kTop, text("{{top}}"))),
               "6918a8789d7401536f4c2d8792c5a69dd6f22cd62c3bb7bef1b62e0db1c59cf2");
     // "shell\0top -l 1" U+0001 "shell\0uptime", whatever the source order.

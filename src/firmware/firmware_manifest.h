@@ -1,0 +1,50 @@
+#pragma once
+// The firmware image the app carries for the device and the manifest that
+// names it. Loading checks the image against the manifest; any failure leaves
+// the app without firmware, which is not an error anyone is told about.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace tarn {
+
+class JSONValue;
+struct DecodingError;
+
+struct FirmwareManifest {
+    std::string version;
+    int64_t size = 0;
+    // 64 hexadecimal digits in either case.
+    std::string sha256;
+    // Not checked here: only handed to the device at the end of a transfer.
+    uint32_t crc32 = 0;
+
+    // All four keys with their types are required; others are ignored.
+    static Result<FirmwareManifest, DecodingError> fromJSON(const JSONValue& json);
+    // Keys in the order version, size, sha256, crc32.
+    JSONValue toJSON() const;
+
+    bool operator==(const FirmwareManifest&) const = default;
+};
+
+struct BundledFirmware {
+    FirmwareManifest manifest;
+    std::vector<uint8_t> image;
+};
+
+// Reads manifest.json and tarn.bin from folder. None when either is missing or
+// unreadable, the manifest does not decode, or the image's length or SHA-256
+// differs from the manifest's.
+std::optional<BundledFirmware> loadBundled(const std::filesystem::path& folder);
+
+// The "Firmware" folder of the installation the executable belongs to: the
+// installed shared data folder (<prefix>/share/tarn/Firmware beside
+// <prefix>/bin), else the build's resources folder beside the executable
+// (resources/Firmware). The installed one when neither exists.
+std::filesystem::path bundledFirmwareFolder(const std::filesystem::path& executable);
+
+}  // namespace tarn
