@@ -162,7 +162,7 @@ void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void appendValue(std::string& out, const JSONValue& value) {
+void appendValue(std::string& out, const JSONValue& value, bool compact) {
     switch (value.kind()) {
         case JSONValue::Kind::null:
             out += "null";
@@ -180,9 +180,9 @@ void appendValue(std::string& out, const JSONValue& value) {
             out += '[';
             bool first = true;
             for (const auto& element : *value.arrayValue()) {
-                if (!first) out += ", ";
+                if (!first) out += compact ? "," : ", ";
                 first = false;
-                appendValue(out, element);
+                appendValue(out, element, compact);
             }
             out += ']';
             return;
@@ -193,16 +193,16 @@ void appendValue(std::string& out, const JSONValue& value) {
                 out += "{}";
                 return;
             }
-            out += "{ ";
+            out += compact ? "{" : "{ ";
             bool first = true;
             for (const auto& entry : entries) {
-                if (!first) out += ", ";
+                if (!first) out += compact ? "," : ", ";
                 first = false;
                 appendQuoted(out, entry.key);
-                out += ": ";
-                appendValue(out, entry.value);
+                out += compact ? ":" : ": ";
+                appendValue(out, entry.value, compact);
             }
-            out += " }";
+            out += compact ? "}" : " }";
             return;
         }
     }
@@ -608,7 +608,13 @@ Result<JSONValue, JSONValue::ParseError> JSONValue::parse(std::string_view bytes
 
 std::string JSONValue::serialized() const {
     std::string out;
-    appendValue(out, *this);
+    appendValue(out, *this, false);
+    return out;
+}
+
+std::string JSONValue::compactSerialized() const {
+    std::string out;
+    appendValue(out, *this, true);
     return out;
 }
 

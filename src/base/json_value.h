@@ -91,6 +91,8 @@ public:
     static Result<JSONValue, ParseError> parse(std::string_view bytes);
     // One-line JSON text. Numbers that are not finite are written as 0.
     std::string serialized() const;
+    // The same without any spaces between tokens.
+    std::string compactSerialized() const;
     // The JSON string literal for the text, quotation marks included.
     static std::string quoted(std::string_view text);
 

@@ -32,7 +32,7 @@ std::filesystem::path stateDirectory() { return xdg("XDG_STATE_HOME", ".local/st
 
 std::filesystem::path runtimeDirectory() {
     const char* v = std::getenv("XDG_RUNTIME_DIR");
-    if (v && *v == '/') return v;
+    if (v && *v == '/') return std::filesystem::path(v) / "Tarn";
     return dataDirectory();
 }
 

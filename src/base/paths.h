@@ -12,7 +12,8 @@ std::filesystem::path dataDirectory();
 std::filesystem::path configDirectory();
 // $XDG_STATE_HOME/Tarn (else ~/.local/state/Tarn): logs kept across runs.
 std::filesystem::path stateDirectory();
-// $XDG_RUNTIME_DIR, else the data folder: sockets and other per-session files.
+// $XDG_RUNTIME_DIR/Tarn, else the data folder: sockets and other per-session
+// files.
 std::filesystem::path runtimeDirectory();
 
 // Creates folder (and its parents) when missing. Returns it, or none when it

@@ -1,14 +1,36 @@
 #pragma once
-// The server of the command-line channel, as far as the device manager needs
-// it so far.
+// The app's end of the command-line channel, as the device manager sees it.
+#include <functional>
+#include <string>
+
+#include "base/result.h"
+#include "cli/notify_channel.h"
+
 namespace tarn {
 
 class NotifyServer {
 public:
+    struct StartError {
+        enum class Kind {
+            failed,         // the socket could not be set up; text says why
+            alreadyServed,  // a live process holds the socket
+        };
+        Kind kind = Kind::failed;
+        std::string text;
+
+        bool operator==(const StartError&) const = default;
+    };
+    // Called on a serving thread with each request; `reply` may be called
+    // later from any thread, at most once. A reply that never comes leaves
+    // the connection to the client's time-out, or to stop().
+    using Reply = std::function<void(NotifyChannel::Reply)>;
+    using Handler = std::function<void(NotifyChannel::Request, Reply reply)>;
+
     virtual ~NotifyServer() = default;
-    // Begins serving the socket; false when another copy of the app serves it.
-    virtual bool start() = 0;
-    // Stops accepting, closes the socket and removes the socket file.
+    // Opens the socket and begins serving it.
+    virtual Result<Unit, StartError> start() = 0;
+    // Stops serving and removes the socket file while it is still this
+    // server's. Stopping twice does nothing more.
     virtual void stop() = 0;
 };
 

@@ -160,6 +160,8 @@ TEST(JSONValueTest, WritesOneLine) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parsed(text).serialized(), expected) << text;
     }
+    EXPECT_EQ(parsed("{ \"a\" : [1, {\"b\": {}}], \"c\": \"d, e\" }").compactSerialized(),
+              "{\"a\":[1,{\"b\":{}}],\"c\":\"d, e\"}");
     EXPECT_EQ(JSONValue(std::nan("")).serialized(), "0");
     EXPECT_EQ(JSONValue(-std::numeric_limits<double>::infinity()).serialized(), "0");
 }

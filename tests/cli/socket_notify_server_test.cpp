@@ -1,0 +1,348 @@
+#include "cli/socket_notify_server.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "cli/notify_client.h"
+#include "support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+using NotifyChannel::Reply;
+using NotifyChannel::Request;
+using Kind = NotifyServer::StartError::Kind;
+using ClientKind = NotifyClient::Failure::Kind;
+
+const Request kPing{"ping", "", 1, std::nullopt};
+
+// Answers every request at once, echoing its command.
+NotifyServer::Handler echo() {
+    return [](Request request, NotifyServer::Reply reply) {
+        reply({.ok = true, .message = request.command});
+    };
+}
+
+// Holds every request until the test answers it.
+struct HeldRequests {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<NotifyServer::Reply> replies;
+
+    NotifyServer::Handler handler() {
+        return [this](Request, NotifyServer::Reply reply) {
+            std::lock_guard lock(mutex);
+            replies.push_back(std::move(reply));
+            arrived.notify_all();
+        };
+    }
+    bool waitFor(size_t count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return replies.size() >= count; });
+    }
+};
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+ino_t inodeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A bound socket: listening (and never answering) or closed at once,
+// leaving its file behind as a crashed copy would.
+int bindSocket(const std::filesystem::path& path, bool listening) {
+    std::filesystem::create_directories(path.parent_path());
+    ::chmod(path.parent_path().c_str(), 0700);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    NotifyChannel::makeAddress(path.string(), address);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (listening) {
+        EXPECT_EQ(::listen(fd, 8), 0);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// A raw connection for what the client would never send.
+int connectTo(const std::filesystem::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    NotifyChannel::makeAddress(path.string(), address);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    NotifyChannel::setTimeouts(fd, 5);
+    return fd;
+}
+
+class SocketNotifyServerTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder() const { return home.path() / "run" / "Tarn"; }
+    std::filesystem::path socket() const { return folder() / "tarn.sock"; }
+    Result<Reply, NotifyClient::Failure> ping(double timeout = 2) {
+        return NotifyClient::send(kPing, socket().string(), timeout);
+    }
+
+    TempDir home;
+};
+
+TEST_F(SocketNotifyServerTest, ServesAPrivateSocketAndRemovesItOnStop) {
+    SocketNotifyServer server(socket(), echo());
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(modeOf(folder()) & 07777, 0700u);
+    EXPECT_TRUE(S_ISSOCK(modeOf(socket())));
+    EXPECT_EQ(modeOf(socket()) & 07777, 0600u);
+
+    auto reply = NotifyClient::send({"screen.list", "", 0, std::nullopt}, socket().string(), 2);
+    ASSERT_TRUE(reply) << reply.error().description();
+    EXPECT_EQ(*reply, (Reply{.ok = true, .message = "screen.list"}));
+
+    server.stop();
+    EXPECT_FALSE(std::filesystem::exists(socket()));
+    server.stop();
+    EXPECT_EQ(ping().error().kind, ClientKind::notRunning);
+}
+
+TEST_F(SocketNotifyServerTest, TakesOverAStaleSocketButNotALiveOne) {
+    bindSocket(socket(), false);
+    SocketNotifyServer first(socket(), echo());
+    ASSERT_TRUE(first.start());
+    EXPECT_TRUE(ping());
+
+    const ino_t live = inodeOf(socket());
+    SocketNotifyServer second(socket(), echo());
+    auto started = second.start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().kind, Kind::alreadyServed);
+    second.stop();
+    EXPECT_EQ(inodeOf(socket()), live);
+    EXPECT_TRUE(ping());
+}
+
+TEST_F(SocketNotifyServerTest, AListenerThatDoesNotAnswerIsABusyCopy) {
+    const int busy = bindSocket(socket(), true);
+    SocketNotifyServer server(socket(), echo());
+    auto started = server.start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().kind, Kind::alreadyServed);
+    EXPECT_TRUE(S_ISSOCK(modeOf(socket())));
+    ::close(busy);
+}
+
+TEST_F(SocketNotifyServerTest, LeavesWhatIsNotItsSocketAlone) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a plain file",
+         [&] {
+             std::filesystem::create_directories(folder());
+             std::ofstream(socket()) << "keep";
+         },
+         "is not this user's socket; it is left alone"},
+        {"another user's folder",
+         [&] {
+             std::filesystem::create_directories(folder());
+             ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+         },
+         "belongs to another user"},
+        {"a link in place of the folder",
+         [&] {
+             std::filesystem::create_directories(home.path() / "elsewhere");
+             std::filesystem::create_directories(folder().parent_path());
+             std::filesystem::create_directory_symlink(home.path() / "elsewhere", folder());
+         },
+         "is not a folder"},
+    };
+    if (::geteuid() != 0) GTEST_SKIP() << "changing a folder's owner needs root";
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(home.path() / "run");
+        c.arrange();
+        SocketNotifyServer server(socket(), echo());
+        auto started = server.start();
+        ASSERT_FALSE(started) << c.what;
+        EXPECT_EQ(started.error().kind, Kind::failed) << c.what;
+        EXPECT_NE(started.error().text.find(c.expected), std::string::npos) << started.error().text;
+    }
+    EXPECT_EQ(std::ifstream(folder() / "tarn.sock").good(), false);  // the link's target is empty
+}
+
+TEST_F(SocketNotifyServerTest, MakesAnOpenFolderPrivate) {
+    std::filesystem::create_directories(folder());
+    ::chmod(folder().c_str(), 0777);
+    SocketNotifyServer server(socket(), echo());
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(modeOf(folder()) & 07777, 0700u);
+}
+
+TEST_F(SocketNotifyServerTest, RefusesAPathTooLongForASocket) {
+    const auto deep = home.path() / std::string(120, 'd') / "tarn.sock";
+    SocketNotifyServer server(deep, echo());
+    auto started = server.start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().text,
+              "the socket path is longer than a Unix socket allows: " + deep.string());
+    auto sent = NotifyClient::send(kPing, deep.string(), 1);
+    EXPECT_EQ(sent.error().text, "the socket path is too long: " + deep.string());
+}
+
+TEST_F(SocketNotifyServerTest, StopLeavesAFileThatReplacedItsOwn) {
+    SocketNotifyServer server(socket(), echo());
+    ASSERT_TRUE(server.start());
+    std::filesystem::remove(socket());
+    bindSocket(socket(), false);
+    const ino_t other = inodeOf(socket());
+    server.stop();
+    EXPECT_EQ(inodeOf(socket()), other);
+}
+
+TEST_F(SocketNotifyServerTest, AnswersWhatIsNotARequest) {
+    SocketNotifyServer server(socket(), echo());
+    ASSERT_TRUE(server.start());
+    const std::string notARequest =
+        "{\"ok\":false,\"message\":\"not a request this version of Tarn understands\"}";
+    for (const char* line : {"{\"command\":\"notify\",\"text\":\"hi\"}\n", "garbage\n"}) {
+        const int fd = connectTo(socket());
+        ASSERT_TRUE(NotifyChannel::writeAll(line, fd));
+        EXPECT_EQ(NotifyChannel::readLine(fd), notARequest) << line;
+        ::close(fd);
+    }
+    // Silence: the server's read gives up after 2 s and says so.
+    const int silent = connectTo(socket());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(NotifyChannel::readLine(silent), notARequest);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1900));
+    ::close(silent);
+}
+
+TEST_F(SocketNotifyServerTest, ServesSixteenAtOnceAndClosesTheRest) {
+    HeldRequests held;
+    SocketNotifyServer server(socket(), held.handler());
+    ASSERT_TRUE(server.start());
+    std::vector<std::thread> clients;
+    std::vector<std::optional<Reply>> answers(SocketNotifyServer::maxConnections);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        clients.emplace_back([&, i] {
+            auto reply = NotifyClient::send(kPing, socket().string(), 10);
+            if (reply) answers[i] = *reply;
+        });
+    }
+    ASSERT_TRUE(held.waitFor(answers.size()));
+
+    // Closed unanswered: before or after the request went out.
+    auto extra = ping(5);
+    ASSERT_FALSE(extra);
+    EXPECT_EQ(extra.error().kind, ClientKind::failed);
+    EXPECT_TRUE(extra.error().connected);
+
+    for (auto& reply : held.replies) reply({.ok = true});
+    for (auto& client : clients) client.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer, Reply{.ok = true});
+
+    // A reply may come from any thread, late, or after the server is gone.
+    // Stopping closes a connection still waiting for its reply.
+    std::optional<NotifyClient::Failure> cut;
+    std::thread late([&] { cut = ping(5).error(); });
+    ASSERT_TRUE(held.waitFor(answers.size() + 1));
+    server.stop();
+    late.join();
+    EXPECT_EQ(cut->text, "the app closed the connection without answering");
+    held.replies.back()({.ok = true});
+}
+
+TEST_F(SocketNotifyServerTest, ClosesPeersOfAnotherUserUnanswered) {
+    if (::geteuid() != 0) GTEST_SKIP() << "switching to another uid needs root";
+    SocketNotifyServer server(socket(), echo());
+    ASSERT_TRUE(server.start());
+    // Opened up by hand, so only the server's own check stands in the way.
+    ::chmod(folder().c_str(), 0711);
+    ::chmod(home.path().c_str(), 0711);
+    ::chmod((home.path() / "run").c_str(), 0711);
+    ::chmod(socket().c_str(), 0666);
+
+    const std::string line = NotifyChannel::encodeLine(kPing);
+    sockaddr_un address;
+    NotifyChannel::makeAddress(socket().string(), address);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls after fork: the server's threads.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(11);
+        // The server may have closed before the write: still unanswered.
+        [[maybe_unused]] auto sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::_exit(n == 0 || n < 0 ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no uid switch, 11: no connection, 12: answered";
+    EXPECT_TRUE(ping());  // its own user is still served
+}
+
+TEST_F(SocketNotifyServerTest, ClientTellsTheFailuresApart) {
+    EXPECT_EQ(ping().error().kind, ClientKind::notRunning);
+
+    const int silent = bindSocket(socket(), true);
+    std::thread acceptor([silent] {
+        const int fd = ::accept(silent, nullptr, nullptr);
+        char buffer[256];
+        [[maybe_unused]] auto n = ::read(fd, buffer, sizeof buffer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ::close(fd);
+    });
+    EXPECT_EQ(ping(0.1).error().kind, ClientKind::timedOut);
+    acceptor.join();
+    ::close(silent);
+    std::filesystem::remove(socket());
+
+    struct Case {
+        const char* answer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", "the app closed the connection without answering"},
+        {"{\"ok\":\"yes\"}\n", "the app's answer made no sense: {\"ok\":\"yes\"}"},
+        {"\xff{\n", "the app's answer made no sense: \xef\xbf\xbd{"},
+    };
+    for (const auto& c : cases) {
+        const int listener = bindSocket(socket(), true);
+        std::thread answerer([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            NotifyChannel::readLine(fd);
+            NotifyChannel::writeAll(c.answer, fd);
+            ::close(fd);
+        });
+        auto reply = ping();
+        answerer.join();
+        ::close(listener);
+        std::filesystem::remove(socket());
+        ASSERT_FALSE(reply) << c.text;
+        EXPECT_EQ(reply.error().kind, ClientKind::failed);
+        EXPECT_EQ(reply.error().text, c.text);
+    }
+}
+
+}  // namespace
+}  // namespace tarn

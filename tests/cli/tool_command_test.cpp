@@ -1,0 +1,54 @@
+#include "tarn/tool_command.h"
+
+#include <gtest/gtest.h>
+
+namespace tarn {
+namespace {
+
+using NotifyChannel::Request;
+
+struct ToolCase {
+    std::vector<std::string> arguments;
+    std::optional<Request> request;  // none: a usage error
+};
+
+TEST(TarnTool, TurnsItsArgumentsIntoOneRequest) {
+    const ToolCase cases[] = {
+        {{"ping"}, Request{"ping", "", 0}},
+        {{"notify", "Build", "done"}, Request{"notify", "Build done", 5}},
+        {{"notify", "--seconds", "2.5", "hi"}, Request{"notify", "hi", 2.5}},
+        {{"notify", "hi", "--seconds", "soon"}, std::nullopt},
+        {{"notify", "--seconds", "3"}, std::nullopt},
+        {{"snapshot"}, Request{"snapshot", "", 0}},
+        {{"snapshot", "shot.png"}, Request{"snapshot", "/home/u/shot.png", 0}},
+        {{"snapshot", "../shots/"}, Request{"snapshot", "/home/shots/", 0}},
+        {{"snapshot", "/tmp/a.png"}, Request{"snapshot", "/tmp/a.png", 0}},
+        {{"set", "build.status", "passing", "now"},
+         Request{"set", "passing now", 0, "build.status"}},
+        {{"set", "build.status"}, std::nullopt},
+        {{"screen", "show", "Stocks"}, Request{"screen.show", "Stocks", 0}},
+        {{"screen.show", "weather.json"}, Request{"screen.show", "weather.json", 0}},
+        {{"screen", "check", "w.json"}, Request{"screen.check", "/home/u/w.json", 0}},
+        {{"screen", "cells", "/s/w.json"}, Request{"screen.cells", "/s/w.json", 0}},
+        {{"screen", "list"}, Request{"screen.list", "", 0}},
+        {{"screen", "list", "all"}, std::nullopt},
+        {{"debug", "ax", "Finder", "Close"}, Request{"debug.ax", "Finder", 0, "Close"}},
+        {{"debug", "ax", "Finder"}, Request{"debug.ax", "Finder", 0}},
+        {{"Ping"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseToolArguments(c.arguments, "/home/u");
+        std::string line;
+        for (const auto& a : c.arguments) line += a + " ";
+        if (c.request) {
+            ASSERT_TRUE(std::holds_alternative<Request>(parsed)) << line;
+            EXPECT_EQ(std::get<Request>(parsed), *c.request) << line;
+        } else {
+            EXPECT_TRUE(std::holds_alternative<ToolUsageError>(parsed)) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarn

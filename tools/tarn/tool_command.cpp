@@ -1,0 +1,103 @@
+#include "tarn/tool_command.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tarn {
+namespace {
+
+constexpr double kDefaultSeconds = 5;
+
+std::string joined(const std::vector<std::string>& words, size_t from) {
+    std::string text;
+    for (size_t i = from; i < words.size(); ++i) {
+        if (i > from) text += ' ';
+        text += words[i];
+    }
+    return text;
+}
+
+std::string absolute(const std::string& path, const std::filesystem::path& cwd) {
+    if (path.empty()) return path;
+    std::filesystem::path p(path);
+    return (p.is_absolute() ? p : cwd / p).lexically_normal().string();
+}
+
+ToolUsageError usage(std::string message) {
+    return {std::move(message)};
+}
+
+}  // namespace
+
+const char* const toolUsage =
+    "usage: tarn ping\n"
+    "       tarn notify <text> [--seconds <1 to 600>]\n"
+    "       tarn snapshot [<folder or file.png>]\n"
+    "       tarn set <name> <value>\n"
+    "       tarn screen show <page>\n"
+    "       tarn screen check <file.json>\n"
+    "       tarn screen cells <file.json>\n"
+    "       tarn screen list\n"
+    "       tarn debug ax <app> [<label>]\n";
+
+std::variant<NotifyChannel::Request, ToolUsageError> parseToolArguments(
+    const std::vector<std::string>& arguments, const std::filesystem::path& cwd) {
+    if (arguments.empty()) return usage("");
+    std::vector<std::string> words = arguments;
+    // "screen show" and "screen.show" are the same command.
+    if ((words[0] == "screen" || words[0] == "debug") && words.size() >= 2) {
+        words[0] += "." + words[1];
+        words.erase(words.begin() + 1);
+    }
+    NotifyChannel::Request request{.command = words[0], .text = "", .seconds = 0, .name = {}};
+    const std::string& command = request.command;
+    const size_t count = words.size() - 1;
+    auto wantCount = [&](size_t least, size_t most) -> std::optional<ToolUsageError> {
+        if (count < least || count > most) return usage("wrong number of arguments for " + command);
+        return std::nullopt;
+    };
+
+    if (command == "ping" || command == "screen.list") {
+        if (auto error = wantCount(0, 0)) return *error;
+    } else if (command == "notify") {
+        request.seconds = kDefaultSeconds;
+        std::vector<std::string> text;
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (words[i] != "--seconds") {
+                text.push_back(words[i]);
+                continue;
+            }
+            const std::string value = i + 1 < words.size() ? words[++i] : "";
+            double seconds = 0;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+                !std::isfinite(seconds))
+                return usage("--seconds needs a number from 1 to 600");
+            request.seconds = seconds;
+        }
+        if (text.empty()) return usage("notify needs a text to show");
+        request.text = joined(text, 0);
+    } else if (command == "snapshot") {
+        if (auto error = wantCount(0, 1)) return *error;
+        if (count == 1) request.text = absolute(words[1], cwd);
+    } else if (command == "set") {
+        if (count < 2) return usage("set needs a name and a value");
+        request.name = words[1];
+        request.text = joined(words, 2);
+    } else if (command == "screen.show") {
+        if (count < 1) return usage("screen show needs a page name");
+        request.text = joined(words, 1);
+    } else if (command == "screen.check" || command == "screen.cells") {
+        if (auto error = wantCount(1, 1)) return *error;
+        request.text = absolute(words[1], cwd);
+    } else if (command == "debug.ax") {
+        if (auto error = wantCount(1, 2)) return *error;
+        request.text = words[1];
+        if (count == 2) request.name = words[2];
+    } else {
+        return usage("unknown command " + command);
+    }
+    return request;
+}
+
+}  // namespace tarn
