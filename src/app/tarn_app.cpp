@@ -19,6 +19,7 @@
 #include "base/file_telemetry_client.h"
 #include "base/telemetry.h"
 #include "base/thread_pool.h"
+#include "cli/socket_notify_server.h"
 #include "device/serial_frame_port.h"
 #include "editor/screen_document.h"
 #include "link/device_watcher.h"
@@ -137,7 +138,11 @@ TarnApp::TarnApp(Options options) {
         .systemVolume = std::make_unique<SystemVolume>(std::make_unique<SilentVolumeBackend>()),
         .teamsCall = std::make_unique<IdleTeamsCall>(),
         .firmware = std::make_unique<FirmwareUpdater>(),
-        .makeNotifyServer = {},
+        .makeNotifyServer =
+            [](NotifyServer::Handler handler) -> std::unique_ptr<NotifyServer> {
+            return std::make_unique<SocketNotifyServer>(NotifyChannel::socketPath(),
+                                                        std::move(handler));
+        },
         .workspace = std::move(workspace),
         .bitmaps = std::make_unique<QtBitmapRenderer>(),
         .stockService = {},
@@ -146,6 +151,9 @@ TarnApp::TarnApp(Options options) {
     };
     deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
     updater_ = std::make_unique<AppUpdater>(!testRun);
+    // Requests that come while the event loop winds down would wait for nothing.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                     [manager = deviceManager_.get()] { manager->stopNotifyServer(); });
 
     if (!testRun) {
         connectionLog_ = std::make_unique<ConnectionLog>([](const std::string& line) {

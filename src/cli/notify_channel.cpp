@@ -53,9 +53,8 @@ void setTimeouts(int fd, double seconds) {
 }
 
 std::string encodeLine(const Request& request) {
-    JSONObject object{{"command", request.command},
-                      {"text", request.text},
-                      {"seconds", request.seconds}};
+    JSONObject object{
+        {"command", request.command}, {"text", request.text}, {"seconds", request.seconds}};
     if (request.name) object.setValue("name", JSONValue(*request.name));
     return line(object);
 }

@@ -34,9 +34,12 @@ private:
 
 std::string Failure::description() const {
     switch (kind) {
-        case Kind::notRunning: return "Tarn is not running";
-        case Kind::timedOut: return "Tarn did not answer in time";
-        case Kind::failed: break;
+        case Kind::notRunning:
+            return "Tarn is not running";
+        case Kind::timedOut:
+            return "Tarn did not answer in time";
+        case Kind::failed:
+            break;
     }
     return text;
 }
@@ -54,10 +57,13 @@ Result<NotifyChannel::Reply, Failure> send(const NotifyChannel::Request& request
         switch (errno) {
             case ENOENT:
             case ENOTSOCK:
-            case ECONNREFUSED: return fail(Failure{Failure::Kind::notRunning, {}, false});
+            case ECONNREFUSED:
+                return fail(Failure{Failure::Kind::notRunning, {}, false});
             // A full backlog outlasting the send time-out: alive but busy.
-            case EAGAIN: return fail(Failure{Failure::Kind::timedOut, {}, false});
-            default: return fail(failed(std::strerror(errno)));
+            case EAGAIN:
+                return fail(Failure{Failure::Kind::timedOut, {}, false});
+            default:
+                return fail(failed(std::strerror(errno)));
         }
     }
 
@@ -69,7 +75,10 @@ Result<NotifyChannel::Reply, Failure> send(const NotifyChannel::Request& request
         return fail(failed("the app closed the connection without answering", true));
     }
     auto reply = NotifyChannel::decodeReply(*line);
-    if (!reply) return fail(failed("the app's answer made no sense: " + unicode::toUtf8(unicode::codePoints(*line)), true));
+    if (!reply)
+        return fail(
+            failed("the app's answer made no sense: " + unicode::toUtf8(unicode::codePoints(*line)),
+                   true));
     return std::move(*reply);
 }
 

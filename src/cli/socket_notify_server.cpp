@@ -100,8 +100,8 @@ Result<Unit, StartError> SocketNotifyServer::start() {
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode) || existing.st_uid != ::geteuid())
             return failed(path + " is not this user's socket; it is left alone");
-        auto ping = NotifyClient::send({.command = "ping", .text = "", .seconds = 1}, path,
-                                       kPingTimeout);
+        auto ping =
+            NotifyClient::send({.command = "ping", .text = "", .seconds = 1}, path, kPingTimeout);
         if (ping) return fail(StartError{StartError::Kind::alreadyServed, {}});
         const auto& failure = ping.error();
         if (failure.kind == NotifyClient::Failure::Kind::notRunning) {

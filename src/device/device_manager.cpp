@@ -40,7 +40,10 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     startRepeatingTasks();
 }
 
-DeviceManager::~DeviceManager() = default;
+DeviceManager::~DeviceManager() {
+    // Its threads reach the manager's scheduler; they end first.
+    stopNotifyServer();
+}
 
 void DeviceManager::readSettings() {
     const Settings& settings = services_.settings;
@@ -293,12 +296,6 @@ void DeviceManager::screenApproved(const std::string& screenID) {
 void DeviceManager::screenRevoked(const std::string& screenID) {
     log(Direction::system, "Screens: " + screenID + " no longer approved");
     customScreensChanged();
-}
-
-void DeviceManager::startNotifyServer(bool) {
-    if (!services_.makeNotifyServer) return;
-    auto server = services_.makeNotifyServer();
-    if (server && server->start()) notifyServer_ = std::move(server);
 }
 
 // Not built yet: these are reached by the services' callbacks, the link and

@@ -67,7 +67,9 @@ struct DeviceServices {
     std::unique_ptr<SystemVolume> systemVolume;
     std::unique_ptr<TeamsCall> teamsCall;
     std::unique_ptr<FirmwareUpdater> firmware;
-    std::function<std::unique_ptr<NotifyServer>()> makeNotifyServer;
+    // Makes the command-line channel's server for a handler; the app's
+    // serves NotifyChannel::socketPath().
+    std::function<std::unique_ptr<NotifyServer>(NotifyServer::Handler)> makeNotifyServer;
     // Finds the applications that keys open and show the icons of.
     std::unique_ptr<Workspace> workspace;
     // Draws key images and sprite frames.
@@ -189,7 +191,14 @@ public:
     void macLockChanged(bool locked);
     void volumeChanged();
     void teamsCallChanged();
+    // Serves the command line; while another copy of the app serves it, tries
+    // again every 5 s until that copy lets go.
     void startNotifyServer(bool retrying);
+    // Stops serving the command line (the app is quitting).
+    void stopNotifyServer();
+    // Answers one request of the command-line tool; done gets the reply.
+    void handleNotifyRequest(const NotifyChannel::Request& request,
+                             std::function<void(NotifyChannel::Reply)> done);
     void handleTouch(const TouchPayload& touch);
     void handlePageTurn(const PageTurnPayload& turn);
     // Takes the snapshot frames (true); false for every other kind.
@@ -320,6 +329,7 @@ private:
     TouchDispatcher touches_;
     std::vector<SavedPhoto> photoLibrary_;
     std::unique_ptr<NotifyServer> notifyServer_;
+    TaskHandle notifyRetry_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     TaskHandle heartbeatTask_;

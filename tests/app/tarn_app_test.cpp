@@ -60,8 +60,9 @@ TEST(TarnApp, TheProgramLinksWithTheEmulatedDeviceAndQuitsCleanly) {
         std::string_view text = *entry;
         if (text.starts_with("XCTestConfigurationFilePath=") ||
             text.starts_with("XDG_CONFIG_HOME=") || text.starts_with("XDG_DATA_HOME=") ||
-            text.starts_with("XDG_STATE_HOME=") || text.starts_with("TARN_DEVICE=") ||
-            text.starts_with("QT_QPA_PLATFORM=") || text.starts_with("ASAN_OPTIONS="))
+            text.starts_with("XDG_STATE_HOME=") || text.starts_with("XDG_RUNTIME_DIR=") ||
+            text.starts_with("TARN_DEVICE=") || text.starts_with("QT_QPA_PLATFORM=") ||
+            text.starts_with("ASAN_OPTIONS="))
             continue;
         variables.emplace_back(text);
     }

@@ -38,7 +38,8 @@ TEST(NotifyChannel, DecodesRequests) {
         {"ping", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(NotifyChannel::decodeRequest(c.line), c.request) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(NotifyChannel::decodeRequest(c.line), c.request) << c.line;
 }
 
 TEST(NotifyChannel, EncodesOneCompactLineEachWay) {
@@ -104,9 +105,7 @@ TEST_F(SocketPair, GivesNothingWithoutALineFeed) {
 }
 
 TEST_F(SocketPair, GivesUpOnALineOverTheCap) {
-    std::thread flood([fd = writer()] {
-        NotifyChannel::writeAll(std::string(300'000, 'x'), fd);
-    });
+    std::thread flood([fd = writer()] { NotifyChannel::writeAll(std::string(300'000, 'x'), fd); });
     EXPECT_EQ(NotifyChannel::readLine(reader()), std::nullopt);
     EXPECT_EQ(errno, 0);
     SocketPair::TearDown();  // a writer still blocked on the full buffer sees the close

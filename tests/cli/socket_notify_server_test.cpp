@@ -286,8 +286,7 @@ TEST_F(SocketNotifyServerTest, ClosesPeersOfAnotherUserUnanswered) {
         // Only async-signal-safe calls after fork: the server's threads.
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(11);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(11);
         // The server may have closed before the write: still unanswered.
         [[maybe_unused]] auto sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
         char buffer[64];

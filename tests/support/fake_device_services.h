@@ -151,9 +151,9 @@ public:
 class FakeNotifyServer : public NotifyServer {
 public:
     explicit FakeNotifyServer(StartLog& starts) : starts_(starts) {}
-    bool start() override {
+    Result<Unit, StartError> start() override {
         starts_.push_back("notifyServer");
-        return true;
+        return Unit{};
     }
     void stop() override { starts_.push_back("notifyServer stopped"); }
 
@@ -257,7 +257,8 @@ struct FakeDeviceServices {
             .systemVolume = std::make_unique<SystemVolume>(std::move(backend)),
             .teamsCall = std::make_unique<FakeTeamsCall>(starts),
             .firmware = std::move(updater),
-            .makeNotifyServer = [this] { return std::make_unique<FakeNotifyServer>(starts); },
+            .makeNotifyServer =
+                [this](NotifyServer::Handler) { return std::make_unique<FakeNotifyServer>(starts); },
             .workspace = std::move(apps),
             .bitmaps = std::move(renderer),
             .stockService = std::move(quotes),

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+
+#include "cli/notify_client.h"
+#include "cli/socket_notify_server.h"
+#include "device/device_manager.h"
+#include "support/fake_device_services.h"
+#include "support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using NotifyChannel::Reply;
+using NotifyChannel::Request;
+
+// A device manager serving the channel on a real socket in a private folder.
+struct ServedManager {
+    explicit ServedManager(const std::filesystem::path& socket) {
+        auto services = fakes.make();
+        services.makeNotifyServer = [socket](NotifyServer::Handler handler) {
+            return std::make_unique<SocketNotifyServer>(socket, std::move(handler));
+        };
+        manager = std::make_unique<DeviceManager>(std::move(services), true);
+    }
+    size_t logged(std::string_view text) const {
+        const auto& events = manager->diagnostics().events();
+        return std::count_if(events.begin(), events.end(),
+                             [&](const LogEntry& entry) { return entry.text == text; });
+    }
+    // Sends from another thread while this one runs the main-thread work.
+    Result<Reply, NotifyClient::Failure> send(const Request& request,
+                                              const std::filesystem::path& socket) {
+        auto reply = std::async(std::launch::async,
+                                [&] { return NotifyClient::send(request, socket.string(), 5); });
+        while (reply.wait_for(1ms) != std::future_status::ready) fakes.scheduler.runPending();
+        return reply.get();
+    }
+
+    FakeDeviceServices fakes;
+    std::unique_ptr<DeviceManager> manager;
+};
+
+constexpr std::string_view kAnotherCopy =
+    "Notifications: another copy of Tarn is listening for `tarn`; trying again until it quits";
+constexpr std::string_view kLetGo =
+    "Notifications: listening for `tarn` now that the other copy of Tarn has let go";
+
+class NotifyCommandsTest : public ::testing::Test {
+protected:
+    std::filesystem::path socket() const { return home.path() / "Tarn" / "tarn.sock"; }
+    TempDir home;
+};
+
+TEST_F(NotifyCommandsTest, AnswersPingOnTheMainThreadAndNamesUnknownWords) {
+    ServedManager served(socket());
+    ASSERT_NE(served.manager->notifyServer(), nullptr);
+    auto pong = served.send({"ping", "", 1}, socket());
+    ASSERT_TRUE(pong) << pong.error().description();
+    EXPECT_EQ(*pong, Reply{.ok = true});
+
+    auto unknown = served.send({"Ping", "", 1}, socket());
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(*unknown,
+              (Reply{.ok = false, .message = "this version of Tarn does not know \"Ping\""}));
+}
+
+TEST_F(NotifyCommandsTest, ASecondCopyWaitsForTheFirstToLetGo) {
+    auto first = std::make_unique<ServedManager>(socket());
+    ASSERT_NE(first->manager->notifyServer(), nullptr);
+
+    // The first copy's main thread is not running here, so its ping times
+    // out: a busy copy still holds the socket.
+    ServedManager second(socket());
+    EXPECT_EQ(second.manager->notifyServer(), nullptr);
+    EXPECT_EQ(second.logged(kAnotherCopy), 1u);
+    second.fakes.scheduler.advance(5s);
+    EXPECT_EQ(second.manager->notifyServer(), nullptr);
+    EXPECT_EQ(second.logged(kAnotherCopy), 1u);
+    EXPECT_EQ(second.logged(kLetGo), 0u);
+
+    first.reset();
+    EXPECT_FALSE(std::filesystem::exists(socket()));
+    second.fakes.scheduler.advance(5s);
+    ASSERT_NE(second.manager->notifyServer(), nullptr);
+    EXPECT_EQ(second.logged(kLetGo), 1u);
+    EXPECT_TRUE(second.send({"ping", "", 1}, socket()));
+}
+
+TEST_F(NotifyCommandsTest, LogsWhyItCannotListen) {
+    std::filesystem::create_directories(socket());  // a folder where the socket goes
+    ServedManager served(socket());
+    EXPECT_EQ(served.manager->notifyServer(), nullptr);
+    EXPECT_EQ(served.logged("Notifications: could not listen for `tarn notify`: " +
+                            socket().string() + " is not this user's socket; it is left alone"),
+              1u);
+    served.fakes.scheduler.advance(10s);
+    EXPECT_EQ(served.manager->notifyServer(), nullptr);
+}
+
+}  // namespace
+}  // namespace tarn
