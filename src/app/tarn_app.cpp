@@ -22,6 +22,7 @@
 #include "cli/socket_notify_server.h"
 #include "device/serial_frame_port.h"
 #include "editor/screen_document.h"
+#include "info/web_stock_service.h"
 #include "link/device_watcher.h"
 #include "platform/linux/dbus_screenshot_portal.h"
 #include "platform/linux/inotify_folder_watcher.h"
@@ -86,7 +87,7 @@ TarnApp::TarnApp(Options options) {
 
     profiles_ = std::make_unique<ProfileStore>(*settings_);
     photoService_ = std::make_unique<NoPhotoService>();
-    stocks_ = std::make_unique<StockStore>();
+    stocks_ = std::make_unique<StockStore>(*settings_);
     // Approvals are neither read nor stored in a test run.
     trust_ = std::make_unique<ScreenTrust>(testRun ? nullptr : settings_.get());
     CustomScreenStore::Services storeServices{
@@ -145,7 +146,7 @@ TarnApp::TarnApp(Options options) {
         },
         .workspace = std::move(workspace),
         .bitmaps = std::make_unique<QtBitmapRenderer>(),
-        .stockService = {},
+        .stockService = std::make_unique<WebStockService>(*http_),
         .screenshots = std::move(screenshots),
         .actionRunner = std::move(actionRunner),
     };

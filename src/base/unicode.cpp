@@ -143,4 +143,34 @@ bool isNumeric(char32_t codePoint) {
            U_NT_NONE;
 }
 
+namespace {
+
+std::string caseMapped(std::string_view utf8, bool upper) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    if (upper) {
+        text.toUpper(icu::Locale::getRoot());
+    } else {
+        text.toLower(icu::Locale::getRoot());
+    }
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string upperCase(std::string_view utf8) {
+    return caseMapped(utf8, true);
+}
+
+std::string lowerCase(std::string_view utf8) {
+    return caseMapped(utf8, false);
+}
+
+bool isLetterOrNumber(char32_t codePoint) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_L_MASK) != 0 ||
+           isNumeric(codePoint);
+}
+
 }  // namespace tarn::unicode

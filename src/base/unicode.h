@@ -25,5 +25,10 @@ std::string foldCase(std::string_view utf8);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // Has a Unicode numeric type: digits of any script, fractions, Roman numerals...
 bool isNumeric(char32_t codePoint);
+// Full case mapping, the same in every locale (a sharp s upper-cases to SS).
+std::string upperCase(std::string_view utf8);
+std::string lowerCase(std::string_view utf8);
+// A letter (by its general category) or numeric, in any script.
+bool isLetterOrNumber(char32_t codePoint);
 
 }  // namespace tarn::unicode

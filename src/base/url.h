@@ -26,4 +26,8 @@ struct Url {
     bool operator==(const Url&) const = default;
 };
 
+// Every byte of the text as %XX (upper-case hexadecimal) except the unreserved
+// characters (letters, digits, "-", ".", "_", "~") and those in `keep`.
+std::string percentEncoded(std::string_view text, std::string_view keep = {});
+
 }  // namespace tarn

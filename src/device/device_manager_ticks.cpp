@@ -114,8 +114,7 @@ void DeviceManager::checkStockSymbol(int index) {
 
     stocks.beginCheck(symbol);
     services_.stockService->lookup(
-        symbol, true,
-        [this, alive = std::weak_ptr<bool>(alive_), symbol](StockService::Lookup lookup) {
+        symbol, [this, alive = std::weak_ptr<bool>(alive_), symbol](StockService::Lookup lookup) {
             if (!alive.lock()) return;
             services_.stocks.finishCheck(symbol, lookup);
             redrawStocks();

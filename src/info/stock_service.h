@@ -1,7 +1,7 @@
 #pragma once
-// The delayed-quote web service, as far as the device manager needs it so
-// far: a whole refresh and the check of one symbol. Both answer on the main
-// thread, later; neither fails: a failure becomes notFound or unreachable.
+// Where quotes come from: a whole refresh and the check of one symbol. Both
+// answer on the main thread; neither fails: a failure becomes notFound or
+// unreachable.
 #include <functional>
 #include <map>
 #include <string>
@@ -25,11 +25,12 @@ public:
 
     virtual ~StockService() = default;
 
-    // Every symbol, fetched concurrently away from the main thread.
+    // One lookup per distinct non-empty symbol, all at once; keyed by the
+    // symbol as asked.
     virtual void quotes(const std::vector<std::string>& symbols,
                         std::function<void(Lookups)> done) = 0;
-    virtual void lookup(const std::string& symbol, bool withChart,
-                        std::function<void(Lookup)> done) = 0;
+    // The quote with its chart.
+    virtual void lookup(const std::string& symbol, std::function<void(Lookup)> done) = 0;
 };
 
 }  // namespace tarn

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/paths.h"
+#include "base/url.h"
 
 namespace tarn::trash {
 namespace {
@@ -18,22 +19,6 @@ namespace fs = std::filesystem;
 
 files::FileError failure(const fs::path& file, int code) {
     return {"Cannot move " + file.string() + " to the Trash: " + ::strerror(code)};
-}
-
-// Every byte but unreserved characters and "/" as %XX.
-std::string percentEncoded(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
 }
 
 // "name.json", then "name.2.json", "name.3.json"...
@@ -79,7 +64,7 @@ std::string infoText(const fs::path& originalPath, WallTime deletedAt) {
     ::localtime_r(&seconds, &local);
     char date[32];
     ::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + percentEncoded(originalPath.string()) +
+    return "[Trash Info]\nPath=" + percentEncoded(originalPath.string(), "/") +
            "\nDeletionDate=" + date + "\n";
 }
 

@@ -336,19 +336,6 @@ std::optional<std::string> durationText(double number) {
     return out;
 }
 
-std::string caseMapped(std::string_view value, bool upper) {
-    auto text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(value.data(), static_cast<int32_t>(value.size())));
-    if (upper) {
-        text.toUpper(icu::Locale::getRoot());
-    } else {
-        text.toLower(icu::Locale::getRoot());
-    }
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 // The value of one placeholder match, or none when its key has no value.
 std::optional<std::string> placeholderValue(std::string_view text,
                                             const std::vector<Template::TextRange>& match,
@@ -385,8 +372,8 @@ std::string numberText(double number) {
 namespace Template {
 
 std::string apply(Formatter formatter, std::string_view value, std::optional<int64_t> argument) {
-    if (formatter == Formatter::upper) return caseMapped(value, true);
-    if (formatter == Formatter::lower) return caseMapped(value, false);
+    if (formatter == Formatter::upper) return unicode::upperCase(value);
+    if (formatter == Formatter::lower) return unicode::lowerCase(value);
     const auto number = parseNumber(trimSpacesAndTabs(value));
     if (!number) return std::string(value);
     std::optional<std::string> text;
@@ -525,7 +512,7 @@ std::optional<double> leadingNumber(std::string_view text) {
 bool isTruthy(std::string_view rendered) {
     static constexpr std::string_view kFalseWords[] = {"",    "0",    "false", "no",
                                                        "off", "none", "null",  "--"};
-    const std::string word = caseMapped(trimSpacesAndTabs(rendered), false);
+    const std::string word = unicode::lowerCase(trimSpacesAndTabs(rendered));
     for (auto falseWord : kFalseWords) {
         if (word == falseWord) return false;
     }

@@ -56,10 +56,14 @@ protected:
             port_ = port.get();
             return port;
         };
+        prepare(made);
         manager_ = std::make_unique<DeviceManager>(std::move(made), false);
         deviceID = services.watcher->plug("/dev/ttyACM3");
         services.scheduler.runPending();
     }
+
+    // Replaces services before the manager is built.
+    virtual void prepare(DeviceServices&) {}
 
     std::vector<MessageType> kindsReceived() const {
         std::vector<MessageType> kinds;

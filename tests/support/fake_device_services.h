@@ -132,7 +132,7 @@ public:
                 std::function<void(Lookups)> done) override {
         refreshes.push_back({symbols, std::move(done)});
     }
-    void lookup(const std::string& symbol, bool, std::function<void(Lookup)> done) override {
+    void lookup(const std::string& symbol, std::function<void(Lookup)> done) override {
         lookups.push_back({symbol, std::move(done)});
     }
 
@@ -187,7 +187,7 @@ struct FakeDeviceServices {
     FakeProcessRunner sourceProcesses;
     FakeHttpClient sourceHttp;
     FakeBuiltinReader sourceReadings;
-    StockStore stocks;
+    StockStore stocks{settings};
 
     // Set by make(); owned by the manager.
     ScreenDataSources* screenData = nullptr;
