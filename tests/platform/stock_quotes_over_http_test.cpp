@@ -21,7 +21,8 @@ std::string info(const std::string& symbol, const std::string& price) {
 
 std::string chart(int points) {
     std::string list;
-    for (int i = 0; i < points; ++i) list += (i ? "," : "") + R"({"x":1,"y":)" + std::to_string(i) + "}";
+    for (int i = 0; i < points; ++i)
+        list += std::string(i ? "," : "") + R"({"x":1,"y":)" + std::to_string(i) + "}";
     return R"({"data":{"chart":[)" + list + "]}}";
 }
 
