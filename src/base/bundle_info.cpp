@@ -15,6 +15,7 @@ const InfoDictionary& bundleInfo() {
         put("CFBundleShortVersionString", build_constants::kVersion);
         put("CFBundleVersion", build_constants::kBuildNumber);
         put("CFBundleDisplayName", build_constants::kDisplayName);
+        put("CFBundleIdentifier", build_constants::kBundleIdentifier);
         put("TarnBuildConfiguration", build_constants::kConfiguration);
         put("TarnGitCommit", build_constants::kGitCommit);
         put("TarnTelemetryEndpoint", build_constants::kTelemetryEndpoint);

@@ -13,8 +13,9 @@ using InfoValue = std::variant<std::string, int64_t, bool>;
 using InfoDictionary = std::map<std::string, InfoValue>;
 
 // The keys of this build: CFBundleShortVersionString, CFBundleVersion,
-// CFBundleDisplayName, TarnBuildConfiguration and, when known, TarnGitCommit
-// and TarnTelemetryEndpoint.
+// CFBundleDisplayName, CFBundleIdentifier (the desktop entry id),
+// TarnBuildConfiguration and, when known, TarnGitCommit and
+// TarnTelemetryEndpoint.
 const InfoDictionary& bundleInfo();
 
 // The text under key, or none when the key is missing or not a text.

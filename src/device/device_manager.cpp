@@ -207,6 +207,10 @@ KeyPresses::Sources DeviceManager::keySources() {
     return {
         .screenChoices = [this] { return navigator_.screenChoices(); },
         .show = [this](const DeviceScreen& screen) { navigator_.show(screen); },
+        .homeKey =
+            [this](const MacroButton& button) {
+                return KeyGridPages::homeKey(keyGrid_.shownButton(button));
+            },
     };
 }
 

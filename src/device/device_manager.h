@@ -109,6 +109,7 @@ public:
 
     Settings& settings() const { return services_.settings; }
     ProfileStore& profiles() const { return services_.profiles; }
+    ProfileAutoSwitcher& autoSwitcher() const { return *services_.autoSwitcher; }
     CustomScreenStore& customScreens() const { return services_.customScreens; }
     StockStore& stocks() const { return services_.stocks; }
     PushedValues& pushedValues() const { return *services_.pushedValues; }

@@ -71,6 +71,13 @@ HomeKey KeyGridPages::homeKey(const MacroButton& button) {
     return key;
 }
 
+MacroButton KeyGridPages::shownButton(MacroButton button) const {
+    if (const AppTarget* app = button.action.app();
+        button.appIcon && app && !app->bundleID.empty() && !sources_.isAppInstalled(app->bundleID))
+        button.appIcon = false;
+    return button;
+}
+
 int KeyGridPages::imageGroup(int grid) const {
     return state_.paging.holdsGrids ? grid % 3 : 0;
 }
@@ -85,14 +92,9 @@ std::array<std::vector<PatchOp>, 3> KeyGridPages::homeGridPatches(
     if (count > 0) {
         const TeamsCall::State& call = teams_.state;
         for (const MacroButton& stored : profile.grids[static_cast<size_t>(shown)]) {
-            MacroButton button = stored;
+            MacroButton button = shownButton(stored);
             if (const TeamsControl* control = button.action.teamsControl())
                 button.isActive = teamsKeyLit(*control, call);
-            // An app that is not installed leaves its key to its emoji, icon or label.
-            if (const AppTarget* app = button.action.app(); button.appIcon && app &&
-                                                            !app->bundleID.empty() &&
-                                                            !sources_.isAppInstalled(app->bundleID))
-                button.appIcon = false;
             page.keys.push_back(homeKey(button));
         }
     }

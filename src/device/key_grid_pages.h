@@ -56,6 +56,10 @@ public:
     // 0 unless the device holds the neighbouring grids, else the grid modulo
     // 3, so a grid and the two beside it never share an image.
     int imageGroup(int grid) const;
+    // The key as the page shows it: its app's icon only while the app is
+    // installed, else it falls back to its emoji, glyph or label. The page,
+    // the key images and the key's highlight all follow this one answer.
+    MacroButton shownButton(MacroButton button) const;
     // The key as the home page shows it.
     static HomeKey homeKey(const MacroButton& button);
     // Whether a Teams key is lit by the call state.

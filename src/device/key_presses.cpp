@@ -2,10 +2,8 @@
 
 #include "base/telemetry.h"
 #include "base/unicode.h"
-#include "device/key_grid_pages.h"
 #include "macros/hid_key_names.h"
 #include "pages/device_text_folding.h"
-#include "pages/home_grid.h"
 
 namespace tarn {
 namespace {
@@ -45,7 +43,7 @@ void KeyPresses::fireMacroButton(int index) {
     if (button.action.kind() == MacroAction::Kind::teams) return;
     const auto lit = profiles_.toggleLatch(static_cast<size_t>(index));
     if (!lit || state_.activeScreen != DeviceScreen::home()) return;
-    link_.enqueue({ScreenBuilder::keyHighlightFrame(index, KeyGridPages::homeKey(button), *lit,
+    link_.enqueue({ScreenBuilder::keyHighlightFrame(index, sources_.homeKey(button), *lit,
                                                     link_.takeSequence())});
 }
 

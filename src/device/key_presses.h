@@ -23,6 +23,7 @@
 #include "macros/mac_action_runner.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
+#include "pages/home_grid.h"
 
 namespace tarn {
 
@@ -32,6 +33,8 @@ public:
         // The pages a show-screen action may name, in order.
         std::function<std::vector<DeviceScreen>()> screenChoices;
         std::function<void(const DeviceScreen&)> show;
+        // The key as the home page shows it, for its highlight.
+        std::function<HomeKey(const MacroButton&)> homeKey;
     };
 
     static constexpr Duration typingInterval = std::chrono::milliseconds(40);

@@ -80,7 +80,8 @@ void PageImages::sendKeyImages(int grid) {
     const MacroGrid keys = profile.grids[static_cast<size_t>(grid)];
     const int group = grids_.imageGroup(grid);
     for (int i = 0; i < static_cast<int>(keys.size()) && i < ScreenBuilder::homeKeyCount; ++i) {
-        const MacroButton& key = keys[static_cast<size_t>(i)];
+        // The image the page refers to: an uninstalled app's key shows its emoji.
+        const MacroButton key = grids_.shownButton(keys[static_cast<size_t>(i)]);
         auto identity = imageIdentity(key);
         if (!identity || key.action.kind() == MacroAction::Kind::unassigned) continue;
         const int slot = i + ScreenBuilder::homeKeyCount * group;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pages/device_text_folding.h"
 #include "pages/montserrat_metrics.h"
 #include "pages/page_ops.h"
 #include "pages/page_vocabulary.h"
@@ -36,8 +37,19 @@ int lineHeight(int size) {
     return MontserratMetrics::font(size).data.lineHeight;
 }
 
-int presenceWidth(const TeamsCallState& state) {
-    return state.presence ? MontserratMetrics::width(*state.presence, 14) : 0;
+// The title and the presence share the header's width.
+constexpr int kHeaderWidth = 436;
+// The presence comes from the call and may be any length: it keeps to half
+// the header, so the title always has room and no header node goes negative.
+constexpr int kPresenceRoom = kHeaderWidth / 2;
+
+// The presence as the device draws it: folded, shortened to its room.
+std::string presenceText(const TeamsCallState& state) {
+    return state.presence ? textFit(*state.presence, 14, kPresenceRoom) : std::string();
+}
+
+int presenceWidth(const std::string& presence) {
+    return MontserratMetrics::width(presence, 14);
 }
 
 // A label of its text's width, centred in `room` (at 0 when wider), one line high.
@@ -134,21 +146,22 @@ std::vector<std::vector<PatchOp>> callPage(const TeamsCallState& state,
     const CallLook look(state, reactionsEnabled);
     const bool chrome = indicator.drawnByDevice;
     const uint16_t c = chrome ? 0 : 2;
-    const int p = presenceWidth(state);
+    const std::string presence = presenceText(state);
+    const int p = presenceWidth(presence);
 
     auto ops = pageFrameOps();
     if (!chrome) {
         auto bar = statusBarOps(NodeId::callClock, NodeId::callUsb, 0, clockText);
         ops.insert(ops.end(), bar.begin(), bar.end());
     }
-    addLabel(
-        ops, NodeId::callTitle, page, c,
-        placed(16, 36, 436 - p, 24, {colorProp(textColor, Palette::text), intProp(fontSize, 18)}),
-        callTitleLine(state, timerText));
+    addLabel(ops, NodeId::callTitle, page, c,
+             placed(16, 36, kHeaderWidth - p, 24,
+                    {colorProp(textColor, Palette::text), intProp(fontSize, 18)}),
+             callTitleLine(state, timerText));
     addLabel(ops, NodeId::callPresence, page, c + 1,
              withStyle(presenceGeometry(p),
                        {colorProp(textColor, Palette::textDim), intProp(fontSize, 14)}),
-             state.presence.value_or(""));
+             presence);
 
     const uint32_t mic = NodeId::callMic;
     const uint32_t m = look.micDrawing();
@@ -266,7 +279,8 @@ std::vector<std::vector<PatchOp>> callPage(const TeamsCallState& state,
 Frame callControls(const TeamsCallState& state, uint16_t seq, bool reactionsEnabled) {
     const CallLook look(state, reactionsEnabled);
     const uint32_t m = look.micDrawing();
-    const int p = presenceWidth(state);
+    const std::string presence = presenceText(state);
+    const int p = presenceWidth(presence);
     std::vector<PatchOp> ops{
         PatchOp::setProps(NodeId::callMic, look.micStyle()),
         PatchOp::setProps(NodeId::callMicCapsule, {colorProp(bg, m)}),
@@ -294,8 +308,8 @@ Frame callControls(const TeamsCallState& state, uint16_t seq, bool reactionsEnab
                                                     {colorProp(textColor, look.handTextColor())})));
     ops.push_back(PatchOp::setText(NodeId::callHandLabel, look.handText()));
     ops.push_back(PatchOp::setProps(NodeId::callPresence, presenceGeometry(p)));
-    ops.push_back(PatchOp::setProps(NodeId::callTitle, {intProp(w, 436 - p)}));
-    ops.push_back(PatchOp::setText(NodeId::callPresence, state.presence.value_or("")));
+    ops.push_back(PatchOp::setProps(NodeId::callTitle, {intProp(w, kHeaderWidth - p)}));
+    ops.push_back(PatchOp::setText(NodeId::callPresence, presence));
     return Frame{seq, PatchPayload{std::move(ops)}};
 }
 
@@ -358,9 +372,11 @@ std::string callTimerText(std::optional<WallTime> start, WallTime now) {
 
 std::string callTitleLine(const TeamsCallState& state, const std::string& suffix) {
     constexpr int kSize = 18;
-    const std::string title = state.title.value_or("Teams");
+    // Meeting titles come from the call: folded before they are measured.
+    const std::string title = DeviceTextFolding::fold(state.title.value_or("Teams"));
     const std::string tail = "  " + suffix;
-    const int room = 464 - presenceWidth(state) - 12 - 16 - MontserratMetrics::width(tail, kSize);
+    const int room =
+        kHeaderWidth - presenceWidth(presenceText(state)) - MontserratMetrics::width(tail, kSize);
     if (MontserratMetrics::width(title, kSize) <= room) return title + tail;
 
     return shortenedWithEllipsis(title, kSize, room) + tail;

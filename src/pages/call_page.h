@@ -93,8 +93,9 @@ std::optional<CallControl> callControlAt(uint16_t x, uint16_t y, bool reactionsE
                                          bool reactionsOpen);
 // "mm:ss" below an hour, else "h:mm:ss"; no start counts from now.
 std::string callTimerText(std::optional<WallTime> start, WallTime now);
-// The title ("Teams" when none), shortened with "..." to leave room for the
-// presence, then two spaces and the suffix.
+// The title ("Teams" when none), folded for the device font and shortened
+// with "..." to leave room for the presence, then two spaces and the suffix.
+// The presence itself is folded and kept to half the header's width.
 std::string callTitleLine(const TeamsCallState& state, const std::string& suffix);
 
 }  // namespace ScreenBuilder

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pages/device_text_folding.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
 
@@ -17,12 +18,14 @@ Frame patchFrame(uint16_t seq, std::vector<PatchOp> ops) {
 
 }  // namespace
 
+// Locales write day, month and day-period names in their own letters, which
+// the device font may lack: folded like every other text it draws.
 std::string timeText(WallTime date, const DateLocale& where) {
-    return timeFormatter().format(date, where);
+    return DeviceTextFolding::fold(timeFormatter().format(date, where));
 }
 
 std::string dateText(WallTime date, const DateLocale& where) {
-    return dateFormatter().formatUpperCased(date, where);
+    return DeviceTextFolding::fold(dateFormatter().formatUpperCased(date, where));
 }
 
 std::string idleNoteText(int minutes) {

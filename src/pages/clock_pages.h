@@ -30,9 +30,10 @@ namespace ScreenBuilder {
 
 inline constexpr uint32_t screensaverPhotoAsset = 2;
 
-// "3:04 PM" in the user's locale.
+// "3:04 PM" in the user's locale, folded for the device font.
 std::string timeText(WallTime date, const DateLocale& where = {});
-// "TUESDAY, JAN 2": weekday and month in the user's locale, in capitals.
+// "TUESDAY, JAN 2": weekday and month in the user's locale, in capitals,
+// folded for the device font.
 std::string dateText(WallTime date, const DateLocale& where = {});
 // "IDLE 5M".
 std::string idleNoteText(int minutes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pages/device_text_folding.h"
 #include "pages/montserrat_metrics.h"
 #include "pages/page_ops.h"
 #include "pages/page_vocabulary.h"
@@ -102,9 +103,11 @@ std::string noVolumeControlText(std::string_view outputName) {
     constexpr int kSize = 14;
     constexpr int kRoom = 208;
     text += "\n";
-    if (MontserratMetrics::width(outputName, kSize) <= kRoom) return text + std::string(outputName);
+    // Output names come from the sound server: folded before they are measured.
+    const std::string name = DeviceTextFolding::fold(std::string(outputName));
+    if (MontserratMetrics::width(name, kSize) <= kRoom) return text + name;
 
-    return text + shortenedWithEllipsis(outputName, kSize, kRoom);
+    return text + shortenedWithEllipsis(name, kSize, kRoom);
 }
 
 std::vector<PatchOp> nowPlayingPage(const NowPlayingState& state, const std::string& clockText,

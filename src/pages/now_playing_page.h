@@ -65,8 +65,8 @@ int progressWidth(const NowPlayingState& state);
 std::string remainingText(const NowPlayingState& state);
 // mute when muted or at 0, volumeMax without a level, volumeMid below 50.
 DeviceIcon volumeGlyph(std::optional<int> level, bool isMuted);
-// "No volume control", and on a second line the output name shortened (with
-// the ellipsis the font can draw) to less than 209 px at size 14.
+// "No volume control", and on a second line the output name folded and
+// shortened (with the ellipsis the font can draw) to less than 209 px at 14.
 std::string noVolumeControlText(std::string_view outputName);
 
 // The whole page. The page leaves out its status bar (clock 810, USB 811)

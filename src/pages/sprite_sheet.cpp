@@ -51,9 +51,16 @@ std::optional<std::vector<PixelRect>> frameRects(int sheetWidth, int sheetHeight
 
 DrawRect frameDrawRect(double imageWidth, double imageHeight) {
     const double scale = std::min(frameWidth / imageWidth, frameHeight / imageHeight);
-    const double width = imageWidth * scale;
-    const double height = imageHeight * scale;
-    return {(frameWidth - width) * 0.5, frameHeight - height, width, height};
+    // Whole pixels: a scaled edge a hair past the frame would otherwise shift
+    // the frame by a fraction and blur every row.
+    auto whole = [](double size, int limit) {
+        return std::clamp(static_cast<int>(std::lround(size)), 1, limit);
+    };
+    const int width = whole(imageWidth * scale, frameWidth);
+    const int height = whole(imageHeight * scale, frameHeight);
+    return {static_cast<double>((frameWidth - width) / 2),
+            static_cast<double>(frameHeight - height), static_cast<double>(width),
+            static_cast<double>(height)};
 }
 
 }  // namespace tarn::SpriteSheet

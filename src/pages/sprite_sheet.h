@@ -47,8 +47,8 @@ struct PixelRect {
 std::optional<std::vector<PixelRect>> frameRects(int sheetWidth, int sheetHeight, int count);
 
 // Where a frame image of that size is drawn in the 120 x 112 frame, in
-// pixels from the top left: scaled to fit, centred across, resting on the
-// bottom edge.
+// whole pixels from the top left: scaled to fit, centred across (a spare
+// pixel goes to the right), resting on the bottom edge.
 struct DrawRect {
     double x = 0;
     double y = 0;

@@ -85,6 +85,7 @@ TEST_F(PageImagesTest, SendsEachKeyImageOnceUnderItsSlotsAsset) {
     useGrids({{emojiKey("\U0001F600"), emojiKey("\U0001F600"), appKey("org.example.Files"),
                unassigned, emojiKey("\U0001F643"), noBundle, MacroButton{}}});
     auto& port = connect();
+    services.workspace->installed = {{"org.example.Files", "/apps/files.desktop"}};
     services.bitmaps->undrawable = {"\U0001F643"};
 
     manager().sendKeyImages(0);

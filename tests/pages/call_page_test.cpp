@@ -406,9 +406,12 @@ TEST(CallTitleLine, JoinsTheTitleAndShortensItToTheRoom) {
     EXPECT_LE(width(kept + "...", 18), room);
     EXPECT_GT(width(longTitle.substr(0, kept.size() + 1) + "...", 18), room);
 
-    // A wider presence leaves less room; the title never drops below one character.
+    // A wider presence leaves less room, but never more than half the header;
+    // the title never drops below one character.
     state.presence = std::string(60, 'W');
-    EXPECT_EQ(callTitleLine(state, "05:00"), "Q...  05:00");
+    const std::string squeezed = callTitleLine(state, "05:00");
+    EXPECT_TRUE(squeezed.starts_with("Quarterly")) << squeezed;
+    EXPECT_LE(width(squeezed, 18), 436 - width(textFit(*state.presence, 14, 218), 14));
     state.presence.reset();
     state.title = std::string(80, 'W');
     const std::string wide = callTitleLine(state, "05:00");

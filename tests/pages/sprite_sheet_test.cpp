@@ -74,24 +74,24 @@ TEST(SpriteSheet, CutsEqualFramesSideBySide) {
     }
 }
 
-TEST(SpriteSheet, FitsAFrameOnTheBottomEdge) {
+// Exactly whole pixels: a square's scaled height lands a hair above 112.
+TEST(SpriteSheet, FitsAFrameOnTheBottomEdgeInWholePixels) {
     struct Case {
         double width, height;
         DrawRect rect;  // from the top left
     };
     const Case kCases[] = {
-        {200, 200, {4, 0, 112, 112}},
-        {240, 60, {0, 82, 120, 30}},
-        {60, 56, {0, 0, 120, 112}},
-        {30, 112, {45, 0, 30, 112}},
+        {200, 200, {4, 0, 112, 112}}, {240, 60, {0, 82, 120, 30}}, {60, 56, {0, 0, 120, 112}},
+        {30, 112, {45, 0, 30, 112}},  {33, 100, {41, 0, 37, 112}},  // 36.96 wide
+        {1000, 1, {0, 111, 120, 1}},                                // never thinner than a pixel
     };
     for (const auto& c : kCases) {
         const DrawRect r = SpriteSheet::frameDrawRect(c.width, c.height);
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        EXPECT_NEAR(r.x, c.rect.x, 1e-9);
-        EXPECT_NEAR(r.y, c.rect.y, 1e-9);
-        EXPECT_NEAR(r.width, c.rect.width, 1e-9);
-        EXPECT_NEAR(r.height, c.rect.height, 1e-9);
+        EXPECT_EQ(r.x, c.rect.x);
+        EXPECT_EQ(r.y, c.rect.y);
+        EXPECT_EQ(r.width, c.rect.width);
+        EXPECT_EQ(r.height, c.rect.height);
     }
 }
 
