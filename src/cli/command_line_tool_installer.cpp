@@ -1,0 +1,193 @@
+#include "cli/command_line_tool_installer.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarn {
+namespace {
+
+using InstallError = CommandLineToolInstaller::InstallError;
+using Status = CommandLineToolInstaller::Status;
+
+FileOperationError systemError(const std::string& what, const std::filesystem::path& path,
+                               int code) {
+    return {code, "Cannot " + what + " " + path.string() + ": " + std::strerror(code)};
+}
+
+InstallError mapped(const FileOperationError& error) {
+    if (CommandLineToolInstaller::isPermissionError(error))
+        return {InstallError::Kind::needsAdministrator};
+    return {InstallError::Kind::failed, error.description};
+}
+
+InstallError failed(std::string text) {
+    return {InstallError::Kind::failed, std::move(text)};
+}
+
+std::string notALink(const std::filesystem::path& link) {
+    return link.string() + " is not a symbolic link, so Tarn left it in place.";
+}
+
+std::string notOurs(const std::filesystem::path& link) {
+    return link.string() + " does not point at this copy of Tarn, so Tarn left it in place.";
+}
+
+std::optional<std::string> storedDestination(const std::filesystem::path& link) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return std::nullopt;
+        if (static_cast<size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(length));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string quoted(const std::string& path) {
+    std::string text = "'";
+    for (char c : path) {
+        if (c == '\'')
+            text += "'\\''";
+        else
+            text += c;
+    }
+    return text + "'";
+}
+
+// $1 the folder, $2 the tool, $3 the link. Refuses to replace anything that
+// is not a symbolic link, as install does.
+constexpr const char* kInstallScript =
+    "set -e\n"
+    "mkdir -p -- \"$1\"\n"
+    "if [ -e \"$3\" ] && [ ! -L \"$3\" ]; then\n"
+    "  printf '%s is not a symbolic link, so Tarn left it in place.\\n' \"$3\" >&2\n"
+    "  exit 1\n"
+    "fi\n"
+    "ln -sfn -- \"$2\" \"$3\"\n";
+
+// $1 the link, $2 the tool. Removes the link only while it points at the
+// tool, as uninstall does.
+constexpr const char* kRemoveScript =
+    "if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then exit 0; fi\n"
+    "if [ ! -L \"$1\" ] || [ \"$(readlink -- \"$1\")\" != \"$2\" ]; then\n"
+    "  printf '%s does not point at this copy of Tarn, so Tarn left it in place.\\n' \"$1\" >&2\n"
+    "  exit 1\n"
+    "fi\n"
+    "rm -f -- \"$1\"\n";
+
+}  // namespace
+
+const char* const CommandLineToolInstaller::administratorDirectory = "/usr/local/bin";
+
+std::string CommandLineToolInstaller::InstallError::description() const {
+    switch (kind) {
+        case Kind::failed: return text;
+        case Kind::toolMissing: return "This copy of Tarn has no tarn tool inside it.";
+        case Kind::needsAdministrator: return "The folder can only be changed by an administrator.";
+    }
+    return text;
+}
+
+std::filesystem::path CommandLineToolInstaller::defaultDirectory() {
+    std::filesystem::path home;
+    if (const char* value = ::getenv("HOME"); value && *value) {
+        home = value;
+    } else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
+        home = user->pw_dir;
+    }
+    return home / ".local" / "bin";
+}
+
+std::optional<std::filesystem::path> CommandLineToolInstaller::bundledTool() {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    auto tool = program.parent_path() / "tarn";
+    if (!std::filesystem::exists(tool, error)) return std::nullopt;
+    return tool;
+}
+
+CommandLineToolInstaller::CommandLineToolInstaller(std::optional<std::filesystem::path> tool,
+                                                   std::filesystem::path directory)
+    : tool_(std::move(tool)), directory_(std::move(directory)) {
+    // The link stores an absolute path and status compares it as text.
+    if (tool_ && tool_->is_relative()) {
+        std::error_code error;
+        auto absolute = std::filesystem::absolute(*tool_, error);
+        if (!error) tool_ = absolute.lexically_normal();
+    }
+}
+
+Status CommandLineToolInstaller::status() const {
+    const auto link = linkPath();
+    struct stat attributes {};
+    if (::lstat(link.c_str(), &attributes) != 0) return {Status::Kind::notInstalled};
+    auto destination = storedDestination(link);
+    if (!destination) return {Status::Kind::occupied};
+    if (tool_ && *destination == tool_->string()) return {Status::Kind::installed};
+    return {Status::Kind::occupied, std::move(destination)};
+}
+
+std::optional<InstallError> CommandLineToolInstaller::install() const {
+    struct stat attributes {};
+    if (!tool_ || ::stat(tool_->c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode) ||
+        ::access(tool_->c_str(), X_OK) != 0)
+        return InstallError{InstallError::Kind::toolMissing};
+
+    std::error_code error;
+    std::filesystem::create_directories(directory_, error);
+    if (error) return mapped(systemError("create the folder", directory_, error.value()));
+
+    const auto link = linkPath();
+    const Status current = status();
+    if (current.kind == Status::Kind::occupied && !current.by) return failed(notALink(link));
+    if (current.kind != Status::Kind::notInstalled && ::unlink(link.c_str()) != 0)
+        return mapped(systemError("remove", link, errno));
+    if (::symlink(tool_->c_str(), link.c_str()) != 0)
+        return mapped(systemError("make the link", link, errno));
+    return std::nullopt;
+}
+
+std::optional<InstallError> CommandLineToolInstaller::uninstall() const {
+    const auto link = linkPath();
+    switch (status().kind) {
+        case Status::Kind::notInstalled: return std::nullopt;
+        case Status::Kind::occupied: return failed(notOurs(link));
+        case Status::Kind::installed: break;
+    }
+    if (::unlink(link.c_str()) != 0) return mapped(systemError("remove", link, errno));
+    return std::nullopt;
+}
+
+std::optional<std::string> CommandLineToolInstaller::adminCommand(bool install) const {
+    if (!install) return "rm -f " + quoted(linkPath().string());
+    if (!tool_) return std::nullopt;
+    return "mkdir -p " + quoted(directory_.string()) + " && ln -sfn " + quoted(tool_->string()) +
+           " " + quoted(linkPath().string());
+}
+
+std::optional<std::vector<std::string>> CommandLineToolInstaller::privilegedArguments(
+    bool install) const {
+    if (!tool_) return std::nullopt;
+    // "tarn" becomes $0 of the script; the paths follow as $1...
+    if (install)
+        return std::vector<std::string>{"pkexec",        "/bin/sh",        "-c",
+                                        kInstallScript,  "tarn",           directory_.string(),
+                                        tool_->string(), linkPath().string()};
+    return std::vector<std::string>{"pkexec", "/bin/sh",           "-c",
+                                    kRemoveScript, "tarn", linkPath().string(), tool_->string()};
+}
+
+bool CommandLineToolInstaller::isPermissionError(const FileOperationError& error) {
+    if (error.code == EACCES || error.code == EPERM) return true;
+    return error.underlying && isPermissionError(*error.underlying);
+}
+
+}  // namespace tarn

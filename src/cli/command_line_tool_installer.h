@@ -1,0 +1,82 @@
+#pragma once
+// Puts the `tarn` tool on the shell's search path: a symbolic link named
+// "tarn" in a folder, pointing at the tool that came with the app. Only a
+// symbolic link is ever replaced or removed; a file or folder of that name is
+// left as it is and the operation fails with a sentence naming it.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+// A failed file operation, and the error that caused it when it wraps one.
+struct FileOperationError {
+    int code = 0;  // errno, 0 when only the underlying error has one
+    std::string description;
+    std::shared_ptr<const FileOperationError> underlying = {};
+};
+
+class CommandLineToolInstaller {
+public:
+    struct Status {
+        enum class Kind {
+            occupied,      // something else has the name; `by` is a link's stored destination
+            notInstalled,  // nothing has the name
+            installed,     // a link whose destination is the tool's path, as text
+        };
+        Kind kind = Kind::notInstalled;
+        std::optional<std::string> by = {};  // occupied by a symbolic link only
+
+        bool operator==(const Status&) const = default;
+    };
+
+    struct InstallError {
+        enum class Kind { failed, toolMissing, needsAdministrator };
+        Kind kind = Kind::failed;
+        std::string text = {};  // failed only
+
+        std::string description() const;
+        bool operator==(const InstallError&) const = default;
+    };
+
+    // ~/.local/bin: on the search path of most shells and the user's own.
+    static std::filesystem::path defaultDirectory();
+    // The system-wide folder, changed only through the privileged command.
+    static const char* const administratorDirectory;
+    // "tarn" beside the running program, or none when there is no such file.
+    static std::optional<std::filesystem::path> bundledTool();
+
+    // A relative tool is made absolute against the working folder.
+    CommandLineToolInstaller(std::optional<std::filesystem::path> tool,
+                             std::filesystem::path directory);
+
+    const std::optional<std::filesystem::path>& tool() const { return tool_; }
+    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path linkPath() const { return directory_ / "tarn"; }
+
+    // Never fails: anything unreadable counts as nothing there.
+    Status status() const;
+    // Makes the folder when missing and links the tool, replacing a symbolic
+    // link of that name (dangling or not).
+    std::optional<InstallError> install() const;
+    // Removes the link while it is installed; nothing there is no error.
+    std::optional<InstallError> uninstall() const;
+
+    // The shell command that does the same as root, for showing to the user;
+    // none when installing without a tool.
+    std::optional<std::string> adminCommand(bool install) const;
+    // What is actually run as root: pkexec, a fixed shell script and the
+    // paths as separate arguments, keeping the rules of install and
+    // uninstall. None without a tool.
+    std::optional<std::vector<std::string>> privilegedArguments(bool install) const;
+
+    static bool isPermissionError(const FileOperationError& error);
+
+private:
+    std::optional<std::filesystem::path> tool_;
+    std::filesystem::path directory_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,270 @@
+#include "cli/command_line_tool_installer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "base/files.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = CommandLineToolInstaller::Status;
+using InstallError = CommandLineToolInstaller::InstallError;
+
+const Status kNotInstalled{Status::Kind::notInstalled};
+const Status kInstalled{Status::Kind::installed};
+Status occupied(std::optional<std::string> by = std::nullopt) {
+    return {Status::Kind::occupied, std::move(by)};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes, fs::perms mode) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, mode);
+}
+
+std::string destination(const fs::path& link) {
+    std::error_code error;
+    return fs::read_symlink(link, error).string();
+}
+
+// A tool in an app folder and a link folder that does not exist yet.
+struct ToolLink : ::testing::Test {
+    TempDir temp;
+    fs::path tool = temp.path() / "Tarn 'app'" / "tarn";
+    fs::path folder = temp.path() / "home" / ".local" / "bin";
+    fs::path link = folder / "tarn";
+    CommandLineToolInstaller installer{tool, folder};
+
+    void SetUp() override { writeFile(tool, "#!/bin/sh\n", fs::perms(0755)); }
+};
+
+struct Occupant {
+    const char* name;
+    std::function<void(const fs::path& link, const fs::path& tool)> place;
+    Status status;
+    bool replaced;  // install takes the name over
+};
+
+TEST_F(ToolLink, InstallReplacesOnlySymbolicLinks) {
+    const Occupant occupants[] = {
+        {"nothing", [](auto&, auto&) {}, kNotInstalled, true},
+        {"the link itself", [](auto& l, auto& t) { fs::create_symlink(t, l); }, kInstalled, true},
+        {"a dangling link to an old copy",
+         [](auto& l, auto&) { fs::create_symlink("/opt/Old Tarn/tarn", l); },
+         occupied("/opt/Old Tarn/tarn"), true},
+        {"a relative link to the same tool",
+         [](auto& l, auto&) { fs::create_symlink("../../Tarn 'app'/tarn", l); },
+         occupied("../../Tarn 'app'/tarn"), true},
+        {"a link to a folder", [](auto& l, auto&) { fs::create_symlink("/tmp", l); },
+         occupied("/tmp"), true},
+        {"a regular file",
+         [](auto& l, auto&) { writeFile(l, "#!/bin/sh\necho mine\n", fs::perms(0755)); },
+         occupied(), false},
+        {"a folder", [](auto& l, auto&) { fs::create_directories(l / "inside"); }, occupied(),
+         false},
+    };
+    for (const auto& o : occupants) {
+        SCOPED_TRACE(o.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        o.place(link, tool);
+        EXPECT_EQ(installer.status(), o.status);
+
+        auto error = installer.install();
+        if (o.replaced) {
+            EXPECT_EQ(error, std::nullopt) << error->description();
+            EXPECT_EQ(installer.status(), kInstalled);
+            EXPECT_EQ(destination(link), tool.string());
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, InstallError::Kind::failed);
+            EXPECT_EQ(error->description(),
+                      link.string() + " is not a symbolic link, so Tarn left it in place.");
+            EXPECT_EQ(installer.status(), o.status);
+            EXPECT_FALSE(fs::is_symlink(link));
+        }
+    }
+    // A refused install leaves the file as it was, byte for byte.
+    fs::remove_all(folder);
+    writeFile(link, "#!/bin/sh\necho mine\n", fs::perms(0755));
+    EXPECT_TRUE(installer.install());
+    EXPECT_EQ(files::read(link).value(), "#!/bin/sh\necho mine\n");
+    EXPECT_EQ(fs::status(link).permissions(), fs::perms(0755));
+}
+
+TEST_F(ToolLink, InstallMakesTheFolderAndStaysInstalledWhenRepeated) {
+    EXPECT_EQ(installer.status(), kNotInstalled);
+    EXPECT_EQ(installer.install(), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(installer.status(), kInstalled);
+    EXPECT_EQ(installer.install(), std::nullopt);
+    EXPECT_EQ(installer.status(), kInstalled);
+    EXPECT_EQ(destination(link), tool.string());
+}
+
+TEST_F(ToolLink, UninstallRemovesOnlyTheInstalledLink) {
+    EXPECT_EQ(installer.uninstall(), std::nullopt);  // nothing there
+    ASSERT_EQ(installer.install(), std::nullopt);
+    EXPECT_EQ(installer.uninstall(), std::nullopt);
+    EXPECT_EQ(installer.status(), kNotInstalled);
+    EXPECT_TRUE(fs::exists(tool));
+
+    const std::string notOurs =
+        " does not point at this copy of Tarn, so Tarn left it in place.";
+    fs::create_symlink("/opt/Other/tarn", link);
+    auto error = installer.uninstall();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), link.string() + notOurs);
+    EXPECT_EQ(destination(link), "/opt/Other/tarn");
+
+    fs::remove(link);
+    writeFile(link, "mine", fs::perms(0644));
+    EXPECT_TRUE(installer.uninstall());
+    EXPECT_EQ(files::read(link).value(), "mine");
+}
+
+TEST_F(ToolLink, MissingOrUnrunnableToolTouchesNothing) {
+    const fs::path folderTool = temp.path() / "folder-tool";
+    fs::create_directories(folderTool);
+    writeFile(temp.path() / "plain", "data", fs::perms(0644));
+    const std::optional<fs::path> tools[] = {
+        std::nullopt, temp.path() / "absent", temp.path() / "plain", folderTool};
+    for (const auto& candidate : tools) {
+        CommandLineToolInstaller other(candidate, folder);
+        auto error = other.install();
+        ASSERT_TRUE(error) << candidate.value_or("none");
+        EXPECT_EQ(*error, InstallError{InstallError::Kind::toolMissing});
+        EXPECT_EQ(error->description(), "This copy of Tarn has no tarn tool inside it.");
+        EXPECT_FALSE(fs::exists(folder));
+    }
+    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, folder).adminCommand(true), std::nullopt);
+}
+
+TEST(ToolLinkCommands, QuotesPathsForTheShell) {
+    CommandLineToolInstaller installer(
+        fs::path("/Volumes/Disk 'B'/Tarn.app/Contents/SharedSupport/bin/tarn"),
+        CommandLineToolInstaller::administratorDirectory);
+    EXPECT_EQ(installer.adminCommand(true),
+              "mkdir -p '/usr/local/bin' && ln -sfn "
+              "'/Volumes/Disk '\\''B'\\''/Tarn.app/Contents/SharedSupport/bin/tarn' "
+              "'/usr/local/bin/tarn'");
+    EXPECT_EQ(installer.adminCommand(false), "rm -f '/usr/local/bin/tarn'");
+    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, "/usr/local/bin").adminCommand(false),
+              "rm -f '/usr/local/bin/tarn'");
+}
+
+TEST(ToolLinkCommands, PrivilegedRunPassesThePathsAsArguments) {
+    const fs::path tool = "/opt/Tarn $(reboot)/tarn";
+    CommandLineToolInstaller installer(tool, "/usr/local/bin");
+    auto install = installer.privilegedArguments(true).value();
+    auto remove = installer.privilegedArguments(false).value();
+    ASSERT_EQ(install.size(), 8u);
+    EXPECT_EQ(std::vector(install.begin(), install.begin() + 3),
+              (std::vector<std::string>{"pkexec", "/bin/sh", "-c"}));
+    EXPECT_EQ(std::vector(install.begin() + 4, install.end()),
+              (std::vector<std::string>{"tarn", "/usr/local/bin", tool, "/usr/local/bin/tarn"}));
+    ASSERT_EQ(remove.size(), 7u);
+    EXPECT_EQ(std::vector(remove.begin(), remove.begin() + 3),
+              (std::vector<std::string>{"pkexec", "/bin/sh", "-c"}));
+    EXPECT_EQ(std::vector(remove.begin() + 4, remove.end()),
+              (std::vector<std::string>{"tarn", "/usr/local/bin/tarn", tool}));
+    // The scripts are fixed: no path ever becomes part of them.
+    EXPECT_EQ(install[3], CommandLineToolInstaller(fs::path("/y/tarn"), "/x")
+                              .privilegedArguments(true)->at(3));
+    EXPECT_EQ(install[3].find("/usr/local"), std::string::npos);
+    EXPECT_EQ(remove[3].find("/usr/local"), std::string::npos);
+    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, "/x").privilegedArguments(false), std::nullopt);
+}
+
+// Runs what pkexec would run, as the current user, and returns its exit status.
+int runWithoutPkexec(std::vector<std::string> arguments) {
+    arguments.erase(arguments.begin());
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ToolLink, PrivilegedScriptsKeepTheSameRules) {
+    auto install = installer.privilegedArguments(true).value();
+    auto remove = installer.privilegedArguments(false).value();
+
+    EXPECT_EQ(runWithoutPkexec(remove), 0);  // nothing there yet
+    fs::create_directories(folder);
+    fs::create_symlink("/opt/Old Tarn/tarn", link);
+    EXPECT_NE(runWithoutPkexec(remove), 0);
+    EXPECT_EQ(destination(link), "/opt/Old Tarn/tarn");
+    EXPECT_EQ(runWithoutPkexec(install), 0);
+    EXPECT_EQ(installer.status(), kInstalled);
+    EXPECT_EQ(runWithoutPkexec(install), 0);
+    EXPECT_EQ(installer.status(), kInstalled);
+    EXPECT_EQ(runWithoutPkexec(remove), 0);
+    EXPECT_EQ(installer.status(), kNotInstalled);
+
+    writeFile(link, "mine", fs::perms(0644));
+    EXPECT_NE(runWithoutPkexec(install), 0);
+    EXPECT_NE(runWithoutPkexec(remove), 0);
+    EXPECT_EQ(files::read(link).value(), "mine");
+
+    fs::remove(link);
+    fs::create_directories(link);
+    EXPECT_NE(runWithoutPkexec(install), 0);
+    EXPECT_TRUE(fs::is_empty(link));
+}
+
+TEST(ToolLinkErrors, PermissionErrorsAskForAnAdministrator) {
+    auto nested = [](int inner, int outer = 0) {
+        return FileOperationError{outer, "Cannot make the link",
+                                  std::make_shared<FileOperationError>(
+                                      FileOperationError{inner, "inner"})};
+    };
+    const std::pair<FileOperationError, bool> cases[] = {
+        {{EACCES, "Permission denied"}, true},
+        {{EPERM, "Operation not permitted"}, true},
+        {{ENOENT, "No such file or directory"}, false},
+        {{EROFS, "Read-only file system"}, false},
+        {{0, "unknown"}, false},
+        {nested(EACCES), true},
+        {nested(EPERM, EIO), true},
+        {nested(ENOSPC), false},
+        {{0, "outer", std::make_shared<FileOperationError>(nested(EACCES))}, true},
+    };
+    for (const auto& [error, permission] : cases)
+        EXPECT_EQ(CommandLineToolInstaller::isPermissionError(error), permission)
+            << error.code << " " << error.description;
+    EXPECT_EQ(InstallError{InstallError::Kind::needsAdministrator}.description(),
+              "The folder can only be changed by an administrator.");
+}
+
+TEST_F(ToolLink, ReadOnlyFolderNeedsAnAdministrator) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0555));
+    EXPECT_EQ(installer.install(), InstallError{InstallError::Kind::needsAdministrator});
+    fs::permissions(folder, fs::perms(0755));
+}
+
+}  // namespace
+}  // namespace tarn
