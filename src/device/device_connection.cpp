@@ -71,7 +71,8 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
         state_.changed();
         return;
     }
-    log("Serial port opened; DTR toggled");
+    log(state_.serialPort->dtrToggled() ? "Serial port opened; DTR toggled"
+                                        : "Serial port opened; DTR not available");
 }
 
 void DeviceConnection::deviceDetached(uint64_t registryID) {
@@ -86,7 +87,28 @@ void DeviceConnection::portClosed(const std::optional<std::string>& reason) {
     if (reason) log("Serial port closed: " + *reason);
     Telemetry::log(TelemetryLevel::warning, "device", "Serial port closed",
                    {{"reason", reason.value_or("none")}});
+    // A line that ended by itself may come back at once behind the same path.
+    if (reason)
+        disconnectAndReconnect();
+    else
+        disconnect();
+}
+
+void DeviceConnection::linkLost(const std::string& reason) {
+    if (!state_.serialPort) return;
+    log(reason + "; reconnecting");
+    disconnectAndReconnect();
+}
+
+void DeviceConnection::disconnectAndReconnect() {
+    const auto registryID = state_.activeRegistryID;
     disconnect();
+    if (!registryID || !hooks_.portLost) return;
+    // Posted: the watcher may attach again at once, which must not happen
+    // inside the teardown's caller.
+    scheduler_.post([this, alive = std::weak_ptr(alive_), id = *registryID] {
+        if (alive.lock()) hooks_.portLost(id);
+    });
 }
 
 void DeviceConnection::disconnect() {
@@ -182,6 +204,12 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
         return;
     }
     const bool compatible = hello.pv == TarnUSB::protocolVersion;
+    // A device that restarted on the open line will never acknowledge what
+    // the old session still awaits; the page it needs is sent below.
+    state_.queuedFrames.clear();
+    state_.outstandingAcks.clear();
+    state_.sentKinds.clear();
+    state_.heartbeatSequences.clear();
     state_.lastHello = DeviceState::Hello{now, hello.fw};
     state_.state.value =
         ConnectionState::Connected{state_.serialPort ? state_.serialPort->path() : "", hello};
@@ -274,7 +302,7 @@ void DeviceConnection::handleRejected(uint16_t seq, uint16_t index, const std::s
 }
 
 void DeviceConnection::resendAfterRefusal() {
-    if (!state_.state.isConnected()) return;
+    if (!state_.state.isCompatible()) return;
     state_.recovery.phase = RejectionRecovery::Resent{state_.nextSequence, scheduler_.wallNow()};
     log("Sending the page again");
     state_.chrome.headerSent = false;

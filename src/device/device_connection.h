@@ -50,6 +50,9 @@ public:
         std::function<void()> endCustomScreen;
         std::function<void()> endToast;
         std::function<void()> failSnapshot;
+        // The line of this attachment ended by itself or the device stopped
+        // answering: the watcher reports the port again when it is still there.
+        std::function<void(uint64_t registryID)> portLost;
     };
 
     DeviceConnection(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
@@ -59,7 +62,9 @@ public:
           link_(link),
           firmware_(firmware),
           settings_(settings),
-          hooks_(std::move(hooks)) {}
+          hooks_(std::move(hooks)) {
+        link_.onUnanswered = [this](const std::string& reason) { linkLost(reason); };
+    }
 
     void attachDevice(const DeviceWatcher::Device& device);
     // Ignored unless it is the attached device.
@@ -69,6 +74,8 @@ public:
     void handleIncoming(std::span<const uint8_t> chunk);
     // The port's reader stopped, with the system's text or none.
     void portClosed(const std::optional<std::string>& reason);
+    // The device stopped answering: logs why and reconnects.
+    void linkLost(const std::string& reason);
     // Closes the port and forgets everything the device held; the sequence
     // counter, the refusal phase, the shown screen and the lines stay.
     void disconnect();
@@ -81,6 +88,8 @@ private:
     void handleDeviceLog(const LogPayload& line);
     void sendHelloAck(const HelloPayload& hello);
     void resendAfterRefusal();
+    // Tears the link down and lets the watcher report the port again.
+    void disconnectAndReconnect();
     void log(std::string text) { link_.log(LogEntry::Direction::system, std::move(text)); }
 
     DeviceState& state_;

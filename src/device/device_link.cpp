@@ -1,5 +1,6 @@
 #include "device/device_link.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "link/frame_description.h"
@@ -34,6 +35,11 @@ bool DeviceLink::send(const Frame& frame) {
         log(LogEntry::Direction::system, "Cannot send while disconnected");
         return false;
     }
+    if (state_.state.isConnected() && !state_.state.isCompatible() &&
+        frame.messageType() != MessageType::helloAck) {
+        log(LogEntry::Direction::system, "Cannot send to a device of another protocol version");
+        return false;
+    }
     try {
         state_.serialPort->write(frame);
     } catch (const std::exception& error) {
@@ -62,6 +68,7 @@ void DeviceLink::enqueue(std::vector<Frame> frames) {
         return;
     }
     if (firmware_.isUpdating()) return;
+    if (state_.state.isConnected() && !state_.state.isCompatible()) return;
     if (state_.paging.isOn) {
         for (Frame& frame : frames) {
             if (auto* patch = std::get_if<PatchPayload>(&frame.p)) {
@@ -87,11 +94,12 @@ void DeviceLink::pumpQueue() {
             state_.queuedFrames.clear();
             return;
         }
+        awaitAnswer(frame.sequence());
     }
 }
 
 void DeviceLink::sendHeartbeat() {
-    if (!state_.state.isConnected() || !state_.serialPort) return;
+    if (!state_.state.isCompatible() || !state_.serialPort) return;
     uint16_t seq = takeSequence();
     state_.heartbeatSequences.insert(seq);
     try {
@@ -99,7 +107,45 @@ void DeviceLink::sendHeartbeat() {
     } catch (const std::exception& error) {
         state_.heartbeatSequences.erase(seq);
         log(LogEntry::Direction::system, std::string("Heartbeat failed: ") + error.what());
+        return;
     }
+    awaitAnswer(seq);
+}
+
+void DeviceLink::awaitAnswer(uint16_t seq) {
+    awaitedSince_[seq] = clock_.now();
+    if (!answerWatch_.active())
+        answerWatch_ = scheduler_.after(kAnswerLimit, [this] { checkAnswers(); });
+}
+
+void DeviceLink::checkAnswers() {
+    std::erase_if(awaitedSince_, [this](const auto& entry) {
+        return !state_.outstandingAcks.contains(entry.first) &&
+               !state_.heartbeatSequences.contains(entry.first);
+    });
+    if (awaitedSince_.empty()) return;
+    const auto oldest = std::min_element(
+        awaitedSince_.begin(), awaitedSince_.end(),
+        [](const auto& a, const auto& b) { return a.second < b.second; });
+    const Duration waited = clock_.now() - oldest->second;
+    // A firmware transfer keeps the device busy and has time limits of its own.
+    if (firmware_.isUpdating() || waited < kAnswerLimit) {
+        const Duration wait = waited < kAnswerLimit ? kAnswerLimit - waited : kAnswerLimit;
+        answerWatch_ = scheduler_.after(wait, [this] { checkAnswers(); });
+        return;
+    }
+    const uint16_t seq = oldest->first;
+    std::string kind = "frame";
+    if (state_.heartbeatSequences.contains(seq))
+        kind = "ping";
+    else if (auto sent = state_.sentKinds.find(seq); sent != state_.sentKinds.end())
+        kind = messageTypeName(sent->second);
+    awaitedSince_.clear();
+    if (onUnanswered)
+        onUnanswered("No acknowledgement of " + kind + " #" + std::to_string(seq) + " for " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kAnswerLimit)
+                                        .count()) +
+                     " s");
 }
 
 bool DeviceLink::takeHeartbeatAck(uint16_t seq) {

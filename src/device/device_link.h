@@ -3,8 +3,12 @@
 // the acknowledged queue (at most three frames await the device's
 // acknowledgement; each acknowledgement releases the next) and the heartbeat
 // ping. Failures become system lines in the diagnostics; nothing throws.
-// Main thread only.
+// A queued frame or a ping left unacknowledged for 5 s means the link is
+// dead: onUnanswered is told once. A device of another protocol version is
+// sent nothing but the answer to its hello. Main thread only.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,8 +20,13 @@ namespace tarn {
 
 class DeviceLink {
 public:
-    DeviceLink(DeviceState& state, const Clock& clock, const FirmwareUpdater& firmware)
-        : state_(state), clock_(clock), firmware_(firmware) {}
+    static constexpr Duration kAnswerLimit = std::chrono::seconds(5);
+
+    DeviceLink(DeviceState& state, Scheduler& scheduler, const FirmwareUpdater& firmware)
+        : state_(state), clock_(scheduler), scheduler_(scheduler), firmware_(firmware) {}
+
+    // The link is dead: a text naming the frame that got no acknowledgement.
+    std::function<void(const std::string& reason)> onUnanswered;
 
     // Records one diagnostics line dated now; system lines are also events.
     void log(LogEntry::Direction direction, std::string text);
@@ -51,9 +60,18 @@ public:
     void rewriteUnderToast(const std::vector<Frame>& frames);
 
 private:
+    // Marks a written frame or ping as awaiting its acknowledgement.
+    void awaitAnswer(uint16_t seq);
+    void checkAnswers();
+
     DeviceState& state_;
     const Clock& clock_;
+    Scheduler& scheduler_;
     const FirmwareUpdater& firmware_;
+    // When each frame or ping still unacknowledged was written; entries that
+    // left both sets are dropped at the next check.
+    std::map<uint16_t, MonoTime> awaitedSince_;
+    TaskHandle answerWatch_;
 };
 
 }  // namespace tarn

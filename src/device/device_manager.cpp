@@ -91,7 +91,7 @@ void DeviceManager::wireCallbacks() {
         if (alive.lock()) log(Direction::system, text);
     };
     firmware.onTransferEnded = [this, alive] {
-        if (alive.lock() && state_.state.isConnected()) refreshScreen();
+        if (alive.lock() && state_.state.isCompatible()) refreshScreen();
     };
 
     services_.watcher->onAttach = weakly(&DeviceManager::attachDevice);
@@ -186,6 +186,7 @@ DeviceConnection::Hooks DeviceManager::connectionHooks() {
             },
         .endToast = {},
         .failSnapshot = {},
+        .portLost = [this](uint64_t registryID) { services_.watcher->portLost(registryID); },
     };
 }
 
@@ -249,7 +250,7 @@ TouchDispatcher::Sources DeviceManager::touchSources() {
 }
 
 void DeviceManager::mediaControl(MediaControl control) {
-    if (!state_.state.isConnected()) return;
+    if (!state_.state.isCompatible()) return;
     static constexpr MediaKey keys[] = {MediaKey::previousTrack, MediaKey::playPause,
                                         MediaKey::nextTrack};
     keys_.sendMediaKey(keys[static_cast<size_t>(control)]);
@@ -265,7 +266,7 @@ void DeviceManager::setDisplayFlipped(bool flipped) {
     state_.isDisplayFlipped = flipped;
     state_.changed();
     services_.settings.set(kDisplayFlippedKey, flipped);
-    if (state_.state.isConnected()) send(Frame{takeSequence(), OrientationPayload{flipped}});
+    if (state_.state.isCompatible()) send(Frame{takeSequence(), OrientationPayload{flipped}});
 }
 
 void DeviceManager::setBacklightLevel(int level) {
@@ -275,7 +276,7 @@ void DeviceManager::setBacklightLevel(int level) {
         state_.changed();
     }
     services_.settings.set(kDisplayBacklightKey, clamped);
-    if (state_.state.isConnected()) {
+    if (state_.state.isCompatible()) {
         send(Frame{takeSequence(), BacklightPayload{static_cast<uint8_t>(clamped)}});
     }
 }

@@ -115,7 +115,7 @@ void DeviceManager::startHold(HeldControl held, Duration length, std::function<v
 }
 
 void DeviceManager::showHoldProgress(HeldControl held, double fraction) {
-    if (!state_.state.isConnected()) return;
+    if (!state_.state.isCompatible()) return;
     if (!state_.callTouchKey) {
         if (state_.activeScreen == DeviceScreen::call())
             enqueue({ScreenBuilder::holdProgressFrame(held, takeSequence(), fraction)});
@@ -236,7 +236,7 @@ void DeviceManager::setReactionsOpen(bool open) {
     // Opening an open tray starts its time again.
     state_.reactionsOpen = open;
     state_.changed();
-    if (state_.state.isConnected() && state_.activeScreen == DeviceScreen::call()) {
+    if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::call()) {
         enqueue(
             {Frame{takeSequence(), PatchPayload{{PatchOp::setProps(
                                        NodeId::callTray, {boolProp(PropKey::hidden, !open)})}}}});

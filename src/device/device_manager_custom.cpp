@@ -39,7 +39,7 @@ void DeviceManager::scheduleCustomUpdate(const std::string& screenID) {
 }
 
 void DeviceManager::applyCustomValues() {
-    if (!state_.state.isConnected()) return;
+    if (!state_.state.isCompatible()) return;
     const DeviceScreen& active = state_.activeScreen;
     if (!active.isCustom()) return;
     const CustomScreen* screen = approvedCustomScreen(active.customID());
@@ -56,7 +56,7 @@ void DeviceManager::applyCustomValues() {
 
 void DeviceManager::scheduleCustomAnimation() {
     state_.customAnimationTask.cancel();
-    if (!state_.state.isConnected() || !state_.activeScreen.isCustom()) return;
+    if (!state_.state.isCompatible() || !state_.activeScreen.isCustom()) return;
     const CustomScreen* screen = approvedCustomScreen(state_.activeScreen.customID());
     if (!screen) return;
     const double elapsed = secondsBetween(state_.customShownAt, services_.scheduler.wallNow());
@@ -77,7 +77,7 @@ void DeviceManager::syncDataSources() {
     using Client = ScreenDataSources::Client;
     ScreenDataSources& sources = *services_.screenData;
     const DeviceScreen& active = state_.activeScreen;
-    const CustomScreen* screen = state_.state.isConnected() && active.isCustom()
+    const CustomScreen* screen = state_.state.isCompatible() && active.isCustom()
                                      ? approvedCustomScreen(active.customID())
                                      : nullptr;
     if (!screen) {

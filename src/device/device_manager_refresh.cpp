@@ -252,7 +252,7 @@ void DeviceManager::queueFullScreenImage(const std::vector<uint8_t>& bytes) {
 }
 
 void DeviceManager::refreshHeldPage(const DeviceScreen& screen) {
-    if (!state_.paging.isOn || !state_.state.isConnected()) return;
+    if (!state_.paging.isOn || !state_.state.isCompatible()) return;
     if (state_.paging.previous == screen) sendHeldPage(PageSlot::previous);
     if (state_.paging.next == screen) sendHeldPage(PageSlot::next);
 }
@@ -266,7 +266,7 @@ void DeviceManager::customScreensChanged() {
         state_.lastInteractiveScreen = DeviceScreen::home();
         state_.changed();
     }
-    if (!state_.state.isConnected()) return;
+    if (!state_.state.isCompatible()) return;
     const DeviceScreen& active = state_.activeScreen;
     if (active.isCustom()) {
         refreshScreen();
@@ -284,14 +284,14 @@ void DeviceManager::customScreensChanged() {
 
 void DeviceManager::customSheetsChanged(const std::set<std::string>& screenIDs) {
     const DeviceScreen& active = state_.activeScreen;
-    if (state_.state.isConnected() && active.isCustom() && screenIDs.contains(active.customID()))
+    if (state_.state.isCompatible() && active.isCustom() && screenIDs.contains(active.customID()))
         refreshScreen();
 }
 
 void DeviceManager::scheduleHomeRefresh() {
     state_.homeRefreshTask =
         services_.scheduler.after(kHomeRefreshDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock() || !state_.state.isConnected()) return;
+            if (!alive.lock() || !state_.state.isCompatible()) return;
             if (state_.activeScreen == DeviceScreen::home())
                 refreshScreen();
             else

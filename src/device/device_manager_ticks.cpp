@@ -13,7 +13,8 @@ void DeviceManager::tick(WallTime now) {
     ScreensaverState& screensaver = state_.screensaver;
     if (services_.teamsCall->state.inCall) screensaver.lastInteraction = now;
 
-    const bool connected = state_.state.isConnected();
+    // A device of another protocol version gets no page, so no clock either.
+    const bool connected = state_.state.isCompatible();
     if (state_.activeScreen != DeviceScreen::screensaver() && connected && screensaver.isEnabled) {
         const std::chrono::duration<double> idle = now - screensaver.lastInteraction;
         if (idle.count() >= screensaver.timeout) {
@@ -55,7 +56,7 @@ void DeviceManager::tick(WallTime now) {
 }
 
 void DeviceManager::stockPass() {
-    if (state_.state.isConnected() && state_.activeScreen == DeviceScreen::stocks()) {
+    if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::stocks()) {
         refreshStocks([this, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock()) scheduleStockPass();
         });
@@ -122,7 +123,7 @@ void DeviceManager::checkStockSymbol(int index) {
 }
 
 void DeviceManager::startScreensaver() {
-    if (!state_.state.isConnected()) return;
+    if (!state_.state.isCompatible()) return;
     if (state_.activeScreen != DeviceScreen::screensaver()) {
         state_.lastInteractiveScreen = state_.activeScreen;
         state_.activeScreen = DeviceScreen::screensaver();

@@ -51,6 +51,12 @@ struct ConnectionState {
     std::variant<Connecting, Connected, Disconnected> value = Disconnected{};
 
     bool isConnected() const { return std::holds_alternative<Connected>(value); }
+    // Connected to a device that speaks our protocol version: only such a
+    // device gets settings, pages and pings.
+    bool isCompatible() const {
+        const auto* connected = std::get_if<Connected>(&value);
+        return connected && connected->hello.pv == TarnUSB::protocolVersion;
+    }
     bool operator==(const ConnectionState&) const = default;
 };
 

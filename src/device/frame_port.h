@@ -30,6 +30,8 @@ public:
     virtual void write(const Frame& frame) = 0;
     // Never fails.
     virtual void close() = 0;
+    // Whether open() pulsed DTR (a line without modem control skips it).
+    virtual bool dtrToggled() const { return true; }
 };
 
 }  // namespace tarn

@@ -12,7 +12,9 @@ namespace tarn {
 
 class SerialFramePort : public FramePort {
 public:
-    explicit SerialFramePort(std::string path) : port_(std::move(path)) {}
+    explicit SerialFramePort(std::string path,
+                             std::chrono::milliseconds writeLimit = SerialPort::kWriteStallLimit)
+        : port_(std::move(path), writeLimit) {}
 
     // Throws std::runtime_error with the encoder's description when the frame
     // cannot be encoded (a list beyond its maximum).
@@ -22,6 +24,7 @@ public:
     void open() override;
     void write(const Frame& frame) override;
     void close() override { port_.close(); }
+    bool dtrToggled() const override { return port_.dtrToggled(); }
 
 private:
     SerialPort port_;

@@ -42,6 +42,11 @@ public:
     // Begins watching; does nothing when already started.
     virtual void start() = 0;
 
+    // The owner lost the line of this attachment by itself (it hung up, a
+    // write stalled, the device stopped answering): a port that is still
+    // there is reported again, as a new attachment. Other ids are ignored.
+    virtual void portLost(uint64_t registryID) = 0;
+
     // The ports reported and not yet detached, by id.
     const std::map<uint64_t, Device>& devices() const { return devices_; }
 

@@ -23,6 +23,12 @@ std::optional<FixedPathDeviceWatcher::Identity> FixedPathDeviceWatcher::probe() 
     return Identity{link.st_ino, target.st_dev, target.st_ino, target.st_rdev};
 }
 
+void FixedPathDeviceWatcher::portLost(uint64_t registryID) {
+    if (!present_ || registryID != currentID_) return;
+    present_.reset();
+    detached(currentID_);
+}
+
 void FixedPathDeviceWatcher::check() {
     std::optional<Identity> now = probe();
     if (now == present_) return;

@@ -3,7 +3,9 @@
 // exists (a symlink counts only while its target exists) and detached when it
 // goes away. The path is checked at start() and then every interval on the
 // main thread. A path that is replaced between two checks (the emulated device
-// restarted) is reported as a detach followed by a new attachment.
+// restarted) is reported as a detach followed by a new attachment, and so is
+// one whose line was lost: a replug between two checks may bring back the
+// same identity (pseudo-terminal numbers and inodes are reused).
 #include <sys/types.h>
 
 #include <optional>
@@ -21,6 +23,8 @@ public:
                            Duration interval = kDefaultInterval);
 
     void start() override;
+    // Counts the path as gone now; the next check attaches it anew.
+    void portLost(uint64_t registryID) override;
 
 private:
     struct Identity {

@@ -39,6 +39,8 @@ struct SerialPort::Line {
     int fd = -1;  // -1 once the port is closed or the reader has stopped
     bool shouldRead = false;
     int writers = 0;  // writes in progress; the reader closes the descriptor after them
+    // Why the port ended itself while the reader still ran (a stalled write).
+    std::optional<std::string> endReason;
     int wakeRead = -1;
     int wakeWrite = -1;
 
@@ -109,6 +111,7 @@ void SerialPort::open() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             bits |= TIOCM_DTR;
             if (::ioctl(fd, TIOCMSET, &bits) != 0) fail(PortError::dtrFailed(systemText(errno)));
+            dtrToggled_ = true;
         }
     }
 
@@ -174,6 +177,7 @@ void SerialPort::readLoop(std::shared_ptr<Line> line, int fd,
     {
         std::unique_lock guard(line->lock);
         ownsDescriptor = line->fd == fd;
+        if (!ownsDescriptor && line->endReason) error = line->endReason;
         line->fd = -1;
         line->shouldRead = false;
         line->writesDone.wait(guard, [&] { return line->writers == 0; });
@@ -181,7 +185,7 @@ void SerialPort::readLoop(std::shared_ptr<Line> line, int fd,
     // The reader is the only one that closes the descriptor, once, after the
     // last write that uses it.
     ::close(fd);
-    if (!ownsDescriptor) error.reset();
+    if (!ownsDescriptor && !line->endReason) error.reset();
     if (onClose) onClose(std::move(error));
 }
 
@@ -203,20 +207,36 @@ void SerialPort::write(std::span<const uint8_t> data) {
     } writeGuard{*line_};
 
     using Clock = std::chrono::steady_clock;
-    auto giveUpAt = Clock::now() + writeStallLimit_;
+    const auto giveUpAt = Clock::now() + writeStallLimit_;
     while (!data.empty()) {
         ssize_t count = ::write(fd, data.data(), data.size());
         if (count > 0) {
             data = data.subspan(static_cast<size_t>(count));
-            giveUpAt = Clock::now() + writeStallLimit_;
         } else if (count < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (Clock::now() >= giveUpAt) throw PortError::writeFailed(systemText(EAGAIN));
+            if (Clock::now() >= giveUpAt) {
+                // The far end stopped reading: waiting on every later write
+                // would freeze the caller again and again.
+                endStalled();
+                throw PortError::writeFailed(systemText(EAGAIN));
+            }
             pollfd writable{fd, POLLOUT, 0};
             ::poll(&writable, 1, 1);
         } else {
             throw PortError::writeFailed(systemText(count == 0 ? EIO : errno));
         }
     }
+}
+
+void SerialPort::endStalled() {
+    {
+        std::lock_guard guard(line_->lock);
+        if (line_->fd < 0) return;
+        line_->shouldRead = false;
+        line_->fd = -1;
+        line_->endReason = systemText(ETIMEDOUT);
+    }
+    char wake = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(line_->wakeWrite, &wake, 1);
 }
 
 void SerialPort::close() {

@@ -7,9 +7,10 @@
 // onData and onClose run on the reader thread and must only hand their
 // argument over (Scheduler::post); they are taken when open() is called.
 // onClose runs exactly once per opening, after the descriptor is released: with
-// no text after close(), with the system's text when reading failed or the
-// line hung up (an unplug). close() returns after the reader has stopped, so no
-// callback runs after it (unless close() is called from a callback).
+// no text after close(), with the system's text when reading failed, the line
+// hung up (an unplug) or a write stalled. close() returns after the reader has
+// stopped, so no callback runs after it (unless close() is called from a
+// callback).
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -49,8 +50,8 @@ public:
     };
 
     static constexpr const char* kReaderThreadName = "Tarn serial reader";
-    // A write that makes no progress for this long fails, so that a stuck
-    // device cannot freeze the caller.
+    // A write not done within this long fails and ends the opening, so that a
+    // device that stopped reading blocks the caller at most once, this long.
     static constexpr std::chrono::milliseconds kWriteStallLimit{2000};
 
     explicit SerialPort(std::string path,
@@ -67,12 +68,20 @@ public:
     // Throws PortError. Returns once the reader thread is started.
     void open();
     // Throws PortError. Returns when the system has accepted the last byte.
+    // A write that stalls past the limit throws writeFailed and closes the
+    // port (onClose reports it with a text); later writes throw closed.
     void write(std::span<const uint8_t> data);
     // Never fails; safe on a port that is not open.
     void close();
 
+    // Whether open() pulsed DTR; a line without modem control (a
+    // pseudo-terminal) skips the pulse.
+    bool dtrToggled() const { return dtrToggled_; }
+
 private:
     struct Line;
+    // Ends the opening after a stalled write; the reader reports it.
+    void endStalled();
     static void readLoop(std::shared_ptr<Line> line, int fd,
                          std::function<void(std::vector<uint8_t>)> onData,
                          std::function<void(std::optional<std::string>)> onClose);
@@ -82,6 +91,7 @@ private:
     std::shared_ptr<Line> line_;
     std::thread reader_;
     bool opened_ = false;
+    bool dtrToggled_ = false;
 };
 
 }  // namespace tarn

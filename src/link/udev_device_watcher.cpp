@@ -1,6 +1,7 @@
 #include "link/udev_device_watcher.h"
 
 #include <libudev.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstring>
@@ -93,6 +94,22 @@ void UdevDeviceWatcher::added(udev_device* device) {
     auto [it, inserted] = idBySysPath_.try_emplace(sysPath, 0);
     if (inserted) it->second = ++lastID_;
     attached(Device{it->second, node});
+}
+
+void UdevDeviceWatcher::portLost(uint64_t registryID) {
+    for (auto& [sysPath, id] : idBySysPath_) {
+        if (id != registryID) continue;
+        auto device = devices().find(id);
+        if (device == devices().end()) return;
+        const Device lost = device->second;
+        detached(id);
+        // An unplug also removes the node; its removal event follows.
+        struct stat node {};
+        if (::stat(lost.path.c_str(), &node) != 0) return;
+        id = ++lastID_;
+        attached(Device{id, lost.path});
+        return;
+    }
 }
 
 void UdevDeviceWatcher::removed(udev_device* device) {

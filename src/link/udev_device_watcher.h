@@ -25,6 +25,8 @@ public:
     ~UdevDeviceWatcher() override;
 
     void start() override;
+    // Reports the port again under a new id while its device node exists.
+    void portLost(uint64_t registryID) override;
 
     // Whether the sysfs idVendor and idProduct texts (hexadecimal) name the
     // Tarn device.

@@ -361,9 +361,14 @@ TEST(DeviceConnectionOverALine, HandshakesAndSeesTheLineHangUp) {
     EXPECT_TRUE((*emulator)->waitUntil(
         [](const EmulatedDevice& d) { return !d.received(MessageType::orientation).empty(); }));
 
+    // A pseudo-terminal has no DTR line to pulse.
+    const auto& events = manager.diagnostics().events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const LogEntry& e) {
+        return e.text == "Serial port opened; DTR not available";
+    }));
+
     (*emulator)->unplug();
     ASSERT_TRUE(runUntil([&] { return manager.state() == ConnectionState{}; }));
-    const auto& events = manager.diagnostics().events();
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const LogEntry& e) {
         return e.text.starts_with("Serial port closed: ");
     }));

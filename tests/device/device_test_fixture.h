@@ -18,13 +18,24 @@ protected:
         return *manager_;
     }
 
-    // A port is open and the hello was answered.
+    // A port is open and the hello of a device of our protocol was answered.
+    // The device answers pings at once, as a live one does; queued frames
+    // wait for the test's acknowledgements.
     FakeFramePort& connect() {
         auto port = std::make_unique<FakeFramePort>();
         FakeFramePort& raw = *port;
+        raw.onWrite = [this](const Frame& frame) {
+            if (frame.messageType() == MessageType::ping)
+                manager().link().takeHeartbeatAck(frame.sequence());
+        };
         manager().fields().serialPort = std::move(port);
-        manager().fields().state.value = ConnectionState::Connected{raw.path(), HelloPayload{}};
+        manager().fields().state.value = ConnectionState::Connected{raw.path(), ourHello()};
         return raw;
+    }
+    static HelloPayload ourHello() {
+        HelloPayload hello;
+        hello.pv = TarnUSB::protocolVersion;
+        return hello;
     }
 
     std::vector<std::string> lines(const std::deque<LogEntry>& entries) const {

@@ -11,6 +11,7 @@
 
 #include "device/serial_frame_port.h"
 #include "emulator/pty_emulator.h"
+#include "link/fixed_path_device_watcher.h"
 #include "support/fake_device_services.h"
 
 namespace tarn {
@@ -27,13 +28,21 @@ public:
         if (!started.ok()) return started.error();
         emulator = std::move(*started);
         DeviceServices made = services.make();
-        made.makePort = [wrap](const std::string& path) -> std::unique_ptr<FramePort> {
-            auto port = std::make_unique<SerialFramePort>(path);
+        made.makePort = [wrap, limit = writeLimit](
+                            const std::string& path) -> std::unique_ptr<FramePort> {
+            auto port = std::make_unique<SerialFramePort>(path, limit);
             return wrap ? wrap(std::move(port)) : std::move(port);
         };
+        if (watchPath) {
+            made.watcher =
+                std::make_unique<FixedPathDeviceWatcher>(services.scheduler, emulator->linkPath());
+        }
         manager = std::make_unique<DeviceManager>(std::move(made), false);
         last_ = std::chrono::steady_clock::now();
-        manager->attachDevice({1, emulator->linkPath()});
+        if (watchPath)
+            manager->watcher().start();
+        else
+            manager->attachDevice({1, emulator->linkPath()});
         if (!pumpUntil([this] { return manager->state().isConnected(); }))
             return "no hello from the device";
         return {};
@@ -80,6 +89,11 @@ public:
         if (manager && manager->fields().serialPort) manager->fields().serialPort->close();
         manager.reset();
     }
+
+    // Set before start(): the manager finds the device through the real
+    // watcher of its path, and its writes stall for at most this long.
+    bool watchPath = false;
+    std::chrono::milliseconds writeLimit = SerialPort::kWriteStallLimit;
 
     FakeDeviceServices services;
     std::unique_ptr<PtyEmulator> emulator;

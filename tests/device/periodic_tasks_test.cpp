@@ -19,6 +19,16 @@ protected:
         return port;
     }
 
+    // Over long spans the device must answer, or the link counts as dead:
+    // each frame is acknowledged at the scheduler's next turn.
+    void answerEverything(FakeFramePort& port) {
+        port.onWrite = [this](const Frame& frame) {
+            services.scheduler.post([this, seq = frame.sequence()] {
+                if (!manager().link().takeHeartbeatAck(seq)) manager().link().handleAck(seq);
+            });
+        };
+    }
+
     // The device acknowledges every frame written so far.
     void ackAll() {
         const auto pending = manager().fields().outstandingAcks;
@@ -118,6 +128,7 @@ TEST_F(PeriodicTasksTest, WithoutTheChromeTheHeldNeighboursGetTheirClocksToo) {
 
 TEST_F(PeriodicTasksTest, TheScreensaverStartsAfterItsTimeOutButNeverDuringACall) {
     FakeFramePort& port = linkedAt(S::stocks());
+    answerEverything(port);
     services.scheduler.advance(299s);
     EXPECT_EQ(manager().fields().activeScreen, S::stocks());
     port.written.clear();
@@ -126,8 +137,8 @@ TEST_F(PeriodicTasksTest, TheScreensaverStartsAfterItsTimeOutButNeverDuringACall
     EXPECT_EQ(manager().fields().activeScreen, S::screensaver());
     EXPECT_EQ(manager().fields().lastInteractiveScreen, S::stocks());
     // The idle page is drawn whole; no clock update comes in that tick.
-    const auto clock =
-        ScreenBuilder::clockFrame(S::stocks(), 0, services.scheduler.wallNow()).get<PatchPayload>();
+    const Frame clockFrame = ScreenBuilder::clockFrame(S::stocks(), 0, services.scheduler.wallNow());
+    const auto* clock = clockFrame.get<PatchPayload>();
     ASSERT_FALSE(port.written.empty());
     for (const Frame& frame : port.written) {
         auto* patch = frame.get<PatchPayload>();
@@ -157,7 +168,7 @@ TEST_F(PeriodicTasksTest, TheScreensaverStartsAfterItsTimeOutButNeverDuringACall
 TEST_F(PeriodicTasksTest, TheStockPassRunsOnlyOnTheStocksPageAndNeverTwiceAtOnce) {
     manager();
     FakeStockService& quotes = *services.stockService;
-    linkedAt(S::home());
+    answerEverything(linkedAt(S::home()));
     manager().fields().screensaver.isEnabled = false;
     services.scheduler.advance(900s);
     EXPECT_TRUE(quotes.refreshes.empty());

@@ -108,6 +108,7 @@ TEST_F(DeviceManagerTest, ImmediateAndFirmwareSends) {
 
     // The immediate send writes whenever a port is open, before any hello too.
     FakeFramePort& port = connect();
+    port.onWrite = nullptr;  // pings stay unanswered
     manager().fields().state.value = ConnectionState::Connecting{port.path()};
     EXPECT_TRUE(manager().send(backlight));
     EXPECT_TRUE(manager().sendFirmwareFrame(Frame{8, FwEndPayload{3}}));
@@ -126,11 +127,12 @@ TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
     services.scheduler.advance(3s);  // disconnected
 
     FakeFramePort& port = connect();
+    port.onWrite = nullptr;  // pings stay unanswered
     manager().fields().state.value = ConnectionState::Connecting{port.path()};
     services.scheduler.advance(2s);
     EXPECT_THAT(port.written, IsEmpty());
 
-    manager().fields().state.value = ConnectionState::Connected{port.path(), HelloPayload{}};
+    manager().fields().state.value = ConnectionState::Connected{port.path(), ourHello()};
     manager().fields().nextSequence = 20;
     manager().fields().clock.advance(services.scheduler.wallNow());  // no clock this minute
     services.scheduler.advance(500ms);
@@ -157,6 +159,7 @@ TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
 // queue slots rather than be taken for ping acknowledgements.
 TEST_F(DeviceManagerTest, StalePingNumbersDoNotSwallowAcknowledgementsAfterTheWrap) {
     FakeFramePort& port = connect();
+    port.onWrite = nullptr;
     manager().fields().nextSequence = 65533;
     manager().fields().clock.advance(services.scheduler.wallNow());  // no clock this minute
     services.scheduler.advance(3s);  // pings 65533, 65534, 65535, never acknowledged

@@ -88,6 +88,24 @@ TEST_F(FixedPathWatcherTest, DetachesOnceAndReattachesUnderANewId) {
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"detach 2 dev", "attach 3 dev"}));
 }
 
+TEST_F(FixedPathWatcherTest, ALostLineIsAttachedAgainAtTheNextCheck) {
+    // The same identity before and after: a replug between two checks.
+    touch(dir / "dev");
+    FixedPathDeviceWatcher watcher(scheduler, (dir / "dev").string());
+    reports.attach(watcher);
+    watcher.start();
+    EXPECT_EQ(reports.take(), (std::vector<std::string>{"attach 1 dev"}));
+
+    watcher.portLost(7);  // not the port reported
+    watcher.portLost(1);
+    watcher.portLost(1);
+    EXPECT_EQ(reports.take(), (std::vector<std::string>{"detach 1 dev"}));
+    scheduler.advance(FixedPathDeviceWatcher::kDefaultInterval);
+    EXPECT_EQ(reports.take(), (std::vector<std::string>{"attach 2 dev"}));
+    scheduler.advance(5s);
+    EXPECT_TRUE(reports.take().empty());
+}
+
 TEST_F(FixedPathWatcherTest, DestructionReportsNothing) {
     touch(dir / "dev");
     {

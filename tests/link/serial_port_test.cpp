@@ -206,11 +206,14 @@ TEST(SerialPort, HangUpReportsOnceWithTextAndClosesOnce) {
     EXPECT_EQ(openDescriptorCount(), before - 1);  // the master is gone too
 }
 
-TEST(SerialPort, WriteThatMakesNoProgressGivesUp) {
+TEST(SerialPort, AStalledWriteGivesUpOnceAndEndsThePort) {
     Pty pty;  // never reads, so the line fills up
+    Events events;
     SerialPort port(pty.slavePath, 50ms);
+    events.attach(port);
     port.open();
     std::string block(1 << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
     try {
         port.write(bytes(block));
         FAIL() << "a stuck line accepted everything";
@@ -218,6 +221,20 @@ TEST(SerialPort, WriteThatMakesNoProgressGivesUp) {
         EXPECT_EQ(error.kind(), SerialPort::PortError::Kind::writeFailed);
         EXPECT_EQ(error.systemText(), std::strerror(EAGAIN));
     }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+    // Nothing more is written to that line, and the reader reports the end.
+    try {
+        port.write(bytes("x"));
+        FAIL() << "a write after the stall reached the line";
+    } catch (const SerialPort::PortError& error) {
+        EXPECT_EQ(error.kind(), SerialPort::PortError::Kind::closed);
+    }
+    ASSERT_TRUE(events.waitFor([&] { return !events.closes.empty(); }));
+    port.close();
+    std::lock_guard guard(events.mutex);
+    EXPECT_EQ(events.closes,
+              (std::vector<std::optional<std::string>>{std::string(std::strerror(ETIMEDOUT))}));
 }
 
 TEST(SerialPort, CloseFromTheReaderThreadEndsReading) {

@@ -38,6 +38,7 @@ public:
     void write(const Frame& frame) override {
         if (written.size() >= writesBeforeFailure) throw std::runtime_error(writeError);
         written.push_back(frame);
+        if (onWrite) onWrite(frame);
     }
     void close() override { ++closeCount; }
 
@@ -54,6 +55,8 @@ public:
     }
 
     std::vector<Frame> written;
+    // Told of each frame written, as the device's side of the line.
+    std::function<void(const Frame&)> onWrite;
     size_t writesBeforeFailure = SIZE_MAX;
     std::string writeError = "Input/output error";
     std::optional<std::string> openError;

@@ -1,6 +1,8 @@
 #pragma once
 // A device watcher driven by the test: plug() and unplug() report as a real
 // backend would (unplug of an unknown id reports nothing).
+#include <vector>
+
 #include "link/device_watcher.h"
 
 namespace tarn {
@@ -8,6 +10,8 @@ namespace tarn {
 class FakeDeviceWatcher : public DeviceWatcher {
 public:
     void start() override { ++startCount; }
+    // Only recorded: the test plugs the port in again when it wants.
+    void portLost(uint64_t registryID) override { lostPorts.push_back(registryID); }
 
     uint64_t plug(std::string path) {
         uint64_t id = ++lastID_;
@@ -17,6 +21,7 @@ public:
     void unplug(uint64_t registryID) { detached(registryID); }
 
     int startCount = 0;
+    std::vector<uint64_t> lostPorts;
 
 private:
     uint64_t lastID_ = 0;

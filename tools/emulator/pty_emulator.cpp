@@ -1,6 +1,7 @@
 #include "emulator/pty_emulator.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,10 +48,12 @@ void PtyEmulator::run() {
         std::optional<Duration> next = scheduler_.runDue();
         bool open = line_ && line_->farEndOpen();
         if (open != device_.lineOpen()) {
-            if (open)
+            if (open) {
                 device_.lineOpened();
-            else
+            } else {
+                if (!reading_) discardInput();
                 device_.lineClosed();
+            }
             continue;
         }
         int timeout = -1;
@@ -60,10 +63,22 @@ void PtyEmulator::run() {
             int check = static_cast<int>(kOpenCheckInterval.count());
             timeout = timeout < 0 ? check : std::min(timeout, check);
         }
+        // Not reading, the line is still watched for its hang-up.
         pollfd fds[2] = {{scheduler_.wakeDescriptor(), POLLIN, 0},
-                         {open ? line_->descriptor() : -1, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) > 0 && fds[1].revents) readLine();
+                         {open ? line_->descriptor() : -1, short(reading_ ? POLLIN : 0), 0}};
+        if (::poll(fds, 2, timeout) > 0 && fds[1].revents && reading_) readLine();
     }
+}
+
+void PtyEmulator::discardInput() {
+    ::tcflush(line_->descriptor(), TCIFLUSH);
+    uint8_t buffer[4096];
+    while (::read(line_->descriptor(), buffer, sizeof buffer) > 0) {
+    }
+}
+
+void PtyEmulator::setReading(bool reading) {
+    onDeviceThread([this, reading] { reading_ = reading; });
 }
 
 void PtyEmulator::readLine() {

@@ -47,12 +47,16 @@ public:
     // Plugged in again: the device restarts on a new line behind the same link.
     Result<Unit, std::string> plug();
     bool plugged();
+    // A device that stops reading lets the app's writes back up on the line;
+    // what the app wrote before it closed the line is lost.
+    void setReading(bool reading);
 
 private:
     PtyEmulator(std::string linkPath, std::unique_ptr<PseudoTerminal> line,
                 EmulatorOptions options);
     void run();
     void readLine();
+    void discardInput();
     void writeLine(const std::vector<uint8_t>& bytes);
 
     template <typename F>
@@ -69,6 +73,7 @@ private:
     EmulatedDevice device_;
     std::unique_ptr<PseudoTerminal> line_;  // none while unplugged
     std::atomic<bool> stopping_{false};
+    bool reading_ = true;  // device thread only
     std::thread thread_;
 };
 
