@@ -19,10 +19,12 @@ function(tarn_library name)
 endfunction()
 
 # One test executable per folder of tests/, labelled with the folder's name.
+# CTest runs it one suite per process; tests named after SERIAL run alone
+# (those that measure real time, so a busy machine does not stretch them).
 #
-#   tarn_tests(link DEPS tarn_link)
+#   tarn_tests(device DEPS tarn_device SERIAL InputOnEmulatorTest.TypedText)
 function(tarn_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SERIAL" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -30,17 +32,29 @@ function(tarn_tests name)
   set(target ${name}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} tarn_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS ${name}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${ctest_file}
+            -DLABEL=${name} "-DSERIAL=${ARG_SERIAL}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/TarnTestSuites.cmake
+    VERBATIM)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake
+       "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
 endfunction()
 
-# One benchmark executable per call, built beside the tests and run by hand.
+# One benchmark executable per call, built by the `benchmarks` target and run
+# by scripts/bench.
 #
 #   tarn_bench(cobs DEPS tarn_link)   # builds bench/cobs_bench.cpp as bench_cobs
 function(tarn_bench name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}_bench.cpp)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks bench_${name})
 endfunction()

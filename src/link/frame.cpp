@@ -47,6 +47,15 @@ size_t expectedSize(const Frame::Payload& payload) {
 
 }  // namespace
 
+Frame::Frame() = default;
+Frame::Frame(uint16_t q, Payload p) : q(q), p(std::move(p)) {}
+Frame::Frame(const Frame&) = default;
+Frame::Frame(Frame&&) noexcept = default;
+Frame& Frame::operator=(const Frame&) = default;
+Frame& Frame::operator=(Frame&&) noexcept = default;
+Frame::~Frame() = default;
+bool Frame::operator==(const Frame&) const = default;
+
 Result<std::vector<uint8_t>, MsgpackError> Frame::encode() const {
     MsgpackWriter w(expectedSize(p));
     w.writeMapHeader(3);

@@ -26,6 +26,16 @@ struct Frame {
     uint16_t q = 0;
     Payload p;
 
+    // Out of line: copying or destroying the variant of 29 kinds is a lot of
+    // code, written once here rather than in every file that handles frames.
+    Frame();
+    Frame(uint16_t q, Payload p);
+    Frame(const Frame&);
+    Frame(Frame&&) noexcept;
+    Frame& operator=(const Frame&);
+    Frame& operator=(Frame&&) noexcept;
+    ~Frame();
+
     MessageType messageType() const {
         return std::visit([](const auto& payload) { return payload.type; }, p);
     }
@@ -41,7 +51,7 @@ struct Frame {
     // Bytes after a complete frame are ignored.
     static Result<Frame, MsgpackError> decode(std::span<const uint8_t> bytes);
 
-    bool operator==(const Frame&) const = default;
+    bool operator==(const Frame&) const;
 };
 
 }  // namespace tarn

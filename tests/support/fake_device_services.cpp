@@ -1,0 +1,69 @@
+#include "support/fake_device_services.h"
+
+namespace tarn {
+
+FakeDeviceServices::FakeDeviceServices() = default;
+FakeDeviceServices::~FakeDeviceServices() = default;
+
+DeviceServices FakeDeviceServices::make() {
+    auto pushed = std::make_unique<PushedValues>(std::nullopt, scheduler.wallNow());
+    auto data = std::make_unique<ScreenDataSources>(
+        scheduler, *pushed, ScreenDataFetcher(sourceProcesses, sourceHttp, sourceReadings, 10),
+        [](const CustomScreen&) { return true; });
+    screenData = data.get();
+    auto deviceWatcher = std::make_unique<FakeDeviceWatcherLogged>(starts);
+    watcher = deviceWatcher.get();
+    auto lock = std::make_unique<FakeScreenLockSource>();
+    lock->locked = screenLocked;
+    lock->onQuery = [this] { starts.push_back("isScreenLocked"); };
+    lock->onObserve = [this] { starts.push_back("lockObserver"); };
+    lockSource = lock.get();
+    auto activations = std::make_unique<FakeAppActivationSource>();
+    activations->onObserve = [this] { starts.push_back("autoSwitcher"); };
+    activationSource = activations.get();
+    auto backend = std::make_unique<FakeVolumeBackend>(starts);
+    volumeBackend = backend.get();
+    auto updater = std::make_unique<FirmwareUpdater>();
+    firmware = updater.get();
+    auto apps = std::make_unique<FakeWorkspace>();
+    workspace = apps.get();
+    auto renderer = std::make_unique<FakeBitmapRenderer>();
+    bitmaps = renderer.get();
+    auto quotes = std::make_unique<FakeStockService>();
+    stockService = quotes.get();
+    auto screenshotTool = std::make_unique<FakeScreenshotTool>();
+    screenshots = screenshotTool.get();
+    auto runner = std::make_unique<MacActionRunner>(processes, *apps, *screenshotTool, scheduler);
+    return DeviceServices{
+        .scheduler = scheduler,
+        .settings = settings,
+        .profiles = profiles,
+        .photoService = photoService,
+        .customScreens = customScreens,
+        .stocks = stocks,
+        .pushedValues = std::move(pushed),
+        .screenData = std::move(data),
+        .watcher = std::move(deviceWatcher),
+        .makePort =
+            [this](const std::string& path) {
+                auto port = std::make_unique<FakeFramePort>(path);
+                ports.push_back(port.get());
+                return port;
+            },
+        .autoSwitcher = std::make_unique<ProfileAutoSwitcher>(profiles, settings, std::nullopt,
+                                                              std::move(activations)),
+        .lockObserver = std::make_unique<MacLockObserver>(std::move(lock)),
+        .systemVolume = std::make_unique<SystemVolume>(std::move(backend)),
+        .teamsCall = std::make_unique<FakeTeamsCall>(starts),
+        .firmware = std::move(updater),
+        .makeNotifyServer =
+            [this](NotifyServer::Handler) { return std::make_unique<FakeNotifyServer>(starts); },
+        .workspace = std::move(apps),
+        .bitmaps = std::move(renderer),
+        .stockService = std::move(quotes),
+        .screenshots = std::move(screenshotTool),
+        .actionRunner = std::move(runner),
+    };
+}
+
+}  // namespace tarn
