@@ -11,6 +11,19 @@ using Duration = std::chrono::steady_clock::duration;
 using MonoTime = std::chrono::steady_clock::time_point;
 using WallTime = std::chrono::system_clock::time_point;
 
+// The longest delay anything is scheduled for: about a century, which a clock
+// can still add to its present time.
+inline constexpr Duration kLongestDelay = std::chrono::hours(24 * 365 * 100);
+
+// A count of seconds from a file or a user as a delay: zero for a negative or
+// NaN count, kLongestDelay for a larger or infinite one (converting those
+// directly would overflow).
+inline Duration secondsDuration(double seconds) {
+    if (!(seconds > 0)) return Duration::zero();
+    if (seconds >= std::chrono::duration<double>(kLongestDelay).count()) return kLongestDelay;
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
 // What pure code needs of time: a monotonic clock for intervals and the wall
 // clock for what the user reads.
 class Clock {

@@ -62,8 +62,8 @@ void DeviceManager::scheduleCustomAnimation() {
     const double elapsed = secondsBetween(state_.customShownAt, services_.scheduler.wallNow());
     const auto delay = screen->nextFrameDelay(elapsed);
     if (!delay) return;
-    const auto wait = std::chrono::milliseconds(static_cast<int64_t>(std::trunc(*delay * 1000))) +
-                      kAnimationSlack;
+    const auto wait =
+        std::chrono::floor<std::chrono::milliseconds>(secondsDuration(*delay)) + kAnimationSlack;
     state_.customAnimationTask =
         services_.scheduler.after(wait, [this, alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.lock()) return;

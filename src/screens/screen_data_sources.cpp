@@ -13,10 +13,6 @@ namespace {
 
 using Push = CustomScreen::DataSource::Push;
 
-Duration seconds(double value) {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
-}
-
 std::string_view kindText(const CustomScreen::DataSource::Kind& kind) {
     struct Visitor {
         std::string_view operator()(const CustomScreen::DataSource::Shell&) const {
@@ -195,7 +191,7 @@ void ScreenDataSources::runLoop(const std::weak_ptr<Loop>& weakLoop) {
                            if (!loop || loop->cancelled) return;
                            apply(outcome, loop->source.key, loop->screenID);
                            if (loop->cancelled) return;
-                           loop->sleep = scheduler_.after(seconds(loop->source.interval),
+                           loop->sleep = scheduler_.after(secondsDuration(loop->source.interval),
                                                           [this, weakLoop] { runLoop(weakLoop); });
                        });
     if (!loop->cancelled) loop->fetch = std::move(fetch);
@@ -292,7 +288,7 @@ void ScreenDataSources::applyPush(const CustomScreen::DataSource& source,
         running->second.expiryTasks.erase(source.key);
         if (push.expires) {
             running->second.expiryTasks[source.key] = scheduler_.after(
-                seconds(*push.expires - age + 0.05),
+                secondsDuration(*push.expires - age + 0.05),
                 [this, source, use, screenID] { applyPush(source, use, screenID); });
         }
         return;

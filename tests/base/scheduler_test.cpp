@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,34 @@ using namespace std::chrono_literals;
 
 namespace tarn {
 namespace {
+
+TEST(SecondsDuration, ClampsWhatADurationCannotHold) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double seconds;
+        Duration expected;
+    } cases[] = {
+        {1.5, 1500ms},
+        {0, Duration::zero()},
+        {-3, Duration::zero()},
+        {std::numeric_limits<double>::quiet_NaN(), Duration::zero()},
+        {-inf, Duration::zero()},
+        {30 * 86400, std::chrono::hours(24 * 30)},
+        {1e10, kLongestDelay},
+        {inf, kLongestDelay},
+    };
+    for (const auto& c : cases) EXPECT_EQ(secondsDuration(c.seconds), c.expected) << c.seconds;
+}
+
+TEST(ManualScheduler, ATaskThirtyDaysAwayRunsThenAndNotBefore) {
+    ManualScheduler clock;
+    int ran = 0;
+    auto month = clock.after(secondsDuration(30 * 86400), [&] { ++ran; });
+    clock.advance(std::chrono::hours(24 * 30) - 1ms);
+    EXPECT_EQ(ran, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(ran, 1);
+}
 
 TEST(ManualScheduler, RunsDueTasksInDeadlineThenInsertionOrder) {
     ManualScheduler clock;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "support/fake_builtin_reader.h"
 #include "support/fake_http_client.h"
@@ -377,6 +378,30 @@ TEST(ScreenDataSources, PushedValueExpiresAndAFreshPushRestartsItsTime) {
     h.push("temp", "24");
     h.engine->stop(Client::device);
     EXPECT_EQ(h.scheduler.pendingCount(), 0u);
+}
+
+TEST(ScreenDataSources, IntervalsAndExpiriesOfMonthsOrMoreWaitThatLong) {
+    constexpr auto day = std::chrono::hours(24);
+    for (double interval : {1e10, std::numeric_limits<double>::infinity()}) {
+        Harness h;
+        h.show(Client::device,
+               screen("s", {builtin("cpu", BuiltinSource::cpu, interval)}, {text("{{cpu}}")}));
+        ASSERT_EQ(h.builtins.reads.size(), 1u);
+        h.builtins.answer(BuiltinSource::cpu, reading("10"));
+        h.scheduler.advance(3650 * day);
+        EXPECT_EQ(h.builtins.reads.size(), 1u) << interval;
+    }
+
+    Harness h;
+    h.push("temp", "21");
+    h.push("far", "1");
+    h.show(Client::device,
+           screen("t", {push("temp", "temp", 30 * 86400), push("far", "far", 1e300)},
+                  {text("{{temp}} {{far}}")}));
+    h.scheduler.advance(30 * day - 1s);
+    EXPECT_EQ(h.values("t"), (KeyTexts{{"far", "1"}, {"temp", "21"}}));
+    h.scheduler.advance(2s);
+    EXPECT_EQ(h.values("t"), (KeyTexts{{"far", "1"}}));
 }
 
 TEST(ScreenDataSources, StoppedScreenKeepsItsValuesAndDropsUnreadKeysWhenItStartsAgain) {

@@ -8,11 +8,17 @@ namespace tarn {
 
 QtScheduler::QtScheduler() : context_(new QObject) {}
 
-QtScheduler::~QtScheduler() { delete context_; }
+QtScheduler::~QtScheduler() {
+    delete context_;
+}
 
-MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
+MonoTime QtScheduler::now() const {
+    return std::chrono::steady_clock::now();
+}
 
-WallTime QtScheduler::wallNow() const { return std::chrono::system_clock::now(); }
+WallTime QtScheduler::wallNow() const {
+    return std::chrono::system_clock::now();
+}
 
 void QtScheduler::post(std::function<void()> fn) {
     QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
@@ -26,24 +32,39 @@ TaskHandle QtScheduler::every(Duration interval, std::function<void()> fn) {
     return start(interval, true, std::move(fn));
 }
 
+std::chrono::milliseconds QtScheduler::armingStep(Duration left) {
+    return std::min(std::chrono::ceil<std::chrono::milliseconds>(std::max(left, Duration::zero())),
+                    kLongestStep);
+}
+
 TaskHandle QtScheduler::start(Duration interval, bool repeat, std::function<void()> fn) {
+    using namespace std::chrono_literals;
     auto alive = std::make_shared<bool>(true);
     auto* timer = new QTimer(context_);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(true);
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(interval);
+    interval = std::min(std::max(interval, Duration::zero()), kLongestDelay);
+    auto due = std::make_shared<MonoTime>(now() + interval);
     // Each run re-arms after the task finished: a fixed sleep between runs.
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, alive, repeat, ms, fn = std::move(fn)] {
-        if (!*alive) return;
-        if (!repeat) {
-            *alive = false;
-            timer->deleteLater();
-        }
-        QPointer<QTimer> guard(timer);
-        fn();
-        if (repeat && guard && *alive) timer->start(ms);
-    });
-    timer->start(ms);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [this, timer, alive, repeat, interval, due, fn = std::move(fn)] {
+                         if (!*alive) return;
+                         if (const Duration left = *due - now(); left >= 1ms) {
+                             timer->start(armingStep(left));
+                             return;
+                         }
+                         if (!repeat) {
+                             *alive = false;
+                             timer->deleteLater();
+                         }
+                         QPointer<QTimer> guard(timer);
+                         fn();
+                         if (repeat && guard && *alive) {
+                             *due = now() + interval;
+                             timer->start(armingStep(interval));
+                         }
+                     });
+    timer->start(armingStep(interval));
     QPointer<QTimer> weakTimer(timer);
     return TaskHandle(alive, [alive, weakTimer] {
         *alive = false;
