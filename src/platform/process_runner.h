@@ -4,6 +4,7 @@
 // main thread and the result comes back on the main thread. A program that
 // cannot be started fails at once with the system's reason.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ struct ProcessRequest {
     // read up to outputLimit once the program has ended and removed in every
     // outcome.
     std::optional<std::string> outputFiles{};
+    // Whatever the program left running in its group is killed when it ends.
+    bool endGroupOnExit = false;
+    // The largest file the program may write (RLIMIT_FSIZE, set before it
+    // starts): a write past it fails, and SIGXFSZ ends the writer.
+    std::optional<uint64_t> fileSizeLimit{};
 };
 
 struct ProcessResult {

@@ -283,12 +283,16 @@ TaskHandle ScreenDataFetcher::runShellOutput(
     request.program = "/bin/sh";
     request.arguments = {"-c", command};
     request.environment = shellEnvironment();
-    request.timeout = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(timeout));
+    request.timeout = secondsDuration(timeout);
     request.killGrace = std::chrono::seconds(1);
     request.outputLimit = plainTextLimit;
     // Files, not pipes: a background child that keeps its output open does not
     // hold up the result.
     request.outputFiles = "tarn-source-" + UUID::random().uuidString();
+    // A background child must not outlive the command, nor may a flood of
+    // output fill the disk: twice what is read back may be written.
+    request.endGroupOnExit = true;
+    request.fileSizeLimit = 2 * plainTextLimit;
     auto started = processes_.run(std::move(request), [timeout, done](ProcessResult result) {
         if (result.timedOut) return done(fail(Failure{timeoutMessage(timeout)}));
         if (result.status() != 0) {

@@ -19,6 +19,7 @@ namespace tarn {
 namespace {
 
 using Failure = ScreenDataFetcher::Failure;
+namespace fs = std::filesystem;
 
 class NoBuiltins : public BuiltinReader {
 public:
@@ -197,6 +198,37 @@ TEST_F(ShellSourceFetchTest, TimeOutEndsEveryProcessOfTheGroup) {
     auto fraction = fetch("sleep 5", {}, 0.3);
     ASSERT_FALSE(fraction.ok());
     EXPECT_EQ(fraction.error().message, "timed out after 0.3 s");
+}
+
+TEST_F(ShellSourceFetchTest, ABackgroundChildEndsWithTheCommand) {
+    // The shell's own id is the group's.
+    auto result = fetch("sleep 100 & echo $$");
+    ASSERT_TRUE(result.ok());
+    const pid_t group = std::stoi(std::get<std::string>(result->at("s")));
+    auto end = std::chrono::steady_clock::now() + 2s;
+    while (!groupMembers(group).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(groupMembers(group).empty());
+}
+
+TEST_F(ShellSourceFetchTest, AFloodOfOutputStopsAtTheFileSizeLimit) {
+    constexpr long kLimit = 2 * 65536;
+    auto started = std::chrono::steady_clock::now();
+    auto flood = fetch("yes");
+    ASSERT_FALSE(flood.ok());
+    EXPECT_TRUE(flood.error().message.starts_with("exit ")) << flood.error().message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+
+    // The shell tells how far the file grew once yes was stopped.
+    const auto sizeFile = runtime.path() / "size";
+    auto size =
+        wholeValue("yes; s=$(stat -L -c %s /proc/$$/fd/1); echo $s > '" + sizeFile.string() + "'");
+    EXPECT_EQ(size, "y");
+    long grown = 0;
+    EXPECT_TRUE(std::ifstream(sizeFile) >> grown);
+    EXPECT_EQ(grown, kLimit);
+    fs::remove(sizeFile);
+    EXPECT_TRUE(folderEmpty(runtime.path()));
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -156,6 +158,80 @@ int makeOutputFiles(Job& job, const std::string& name) {
     return 0;
 }
 
+struct ChildSetup {
+    const char* program;
+    char** argv;
+    char** envp;
+    int streams[3];  // standard input, output and error
+    const char* workingDirectory;
+    bool detached;
+    std::optional<uint64_t> fileSizeLimit;
+};
+
+// Forks and executes the program; 0 once it runs, else the errno of the step
+// that failed. Between fork and exec the child makes only async-signal-safe
+// calls: a resource limit must be in place before the program's first
+// instruction, which posix_spawn cannot do.
+int startChild(const ChildSetup& setup, pid_t& pid) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+    pid = ::fork();
+    if (pid < 0) {
+        int code = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return code;
+    }
+    if (pid == 0) {
+        auto failed = [&] {
+            int code = errno;
+            [[maybe_unused]] ssize_t n = ::write(report[1], &code, sizeof code);
+            ::_exit(127);
+        };
+        // The app may ignore some of these; ignoring survives exec.
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN,
+                        SIGTTOU, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ})
+            ::sigaction(sig, &defaults, nullptr);
+        if ((setup.detached ? ::setsid() : ::setpgid(0, 0)) < 0) failed();
+        for (int target = 0; target < 3; ++target) {
+            const int fd = setup.streams[target];
+            // dup2 onto itself would keep close-on-exec.
+            if (fd == target ? ::fcntl(fd, F_SETFD, 0) < 0 : ::dup2(fd, target) < 0) failed();
+        }
+        // Descriptors the app opened without close-on-exec stay with the app.
+        if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            // A kernel before 5.11: the usual range, one by one.
+            for (int fd = 3; fd < 4096; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        if (setup.workingDirectory && ::chdir(setup.workingDirectory) != 0) failed();
+        if (setup.fileSizeLimit) {
+            const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) failed();
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (std::strchr(setup.program, '/'))
+            ::execve(setup.program, setup.argv, setup.envp);
+        else
+            ::execvpe(setup.program, setup.argv, setup.envp);
+        failed();
+    }
+    ::close(report[1]);
+    int code = 0;
+    ssize_t n;
+    do n = ::read(report[0], &code, sizeof code);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n <= 0) return 0;  // closed by the exec
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return code;
+}
+
 Result<std::shared_ptr<Job>, LaunchError> spawn(ProcessRequest request, bool detached) {
     auto job = std::make_shared<Job>();
     job->detached = detached;
@@ -187,41 +263,22 @@ Result<std::shared_ptr<Job>, LaunchError> spawn(ProcessRequest request, bool det
         return failed(code);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (request.input)
-        posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    for (auto [pipe, target] : {std::pair{outPipe, 1}, std::pair{errPipe, 2}}) {
-        int file = target == 1 ? job->outFile : job->errFile;
-        if (file >= 0)
-            posix_spawn_file_actions_adddup2(&actions, file, target);
-        else if (pipe[1] >= 0)
-            posix_spawn_file_actions_adddup2(&actions, pipe[1], target);
-        else
-            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
-    }
-    // Descriptors the app opened without close-on-exec stay with the app.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (request.workingDirectory)
-        posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    // The app may ignore some of these; ignoring survives exec.
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
-                    SIGUSR1, SIGUSR2, SIGALRM})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                 (detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP));
+    // What the child's standard streams become, all opened here: the child only
+    // duplicates them.
+    int nullIn = -1, nullOut = -1;
+    auto nullDevice = [](int& fd, int flags) {
+        if (fd < 0) fd = ::open("/dev/null", flags | O_CLOEXEC);
+        return fd;
+    };
+    int streams[3] = {
+        request.input ? inPipe[0] : nullDevice(nullIn, O_RDONLY),
+        job->outFile >= 0 ? job->outFile
+        : outPipe[1] >= 0 ? outPipe[1]
+                          : nullDevice(nullOut, O_WRONLY),
+        job->errFile >= 0 ? job->errFile
+        : errPipe[1] >= 0 ? errPipe[1]
+                          : nullDevice(nullOut, O_WRONLY),
+    };
 
     std::vector<char*> argv;
     argv.push_back(request.program.data());
@@ -232,11 +289,18 @@ Result<std::shared_ptr<Job>, LaunchError> spawn(ProcessRequest request, bool det
         for (auto& entry : *request.environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
     }
-
-    int rc = ::posix_spawnp(&job->pid, request.program.c_str(), &actions, &attributes, argv.data(),
-                            request.environment ? envp.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    ChildSetup setup{request.program.c_str(),
+                     argv.data(),
+                     request.environment ? envp.data() : environ,
+                     {streams[0], streams[1], streams[2]},
+                     request.workingDirectory ? request.workingDirectory->c_str() : nullptr,
+                     detached,
+                     request.fileSizeLimit};
+    int rc = std::find(std::begin(streams), std::end(streams), -1) != std::end(streams)
+                 ? errno
+                 : startChild(setup, job->pid);
+    closeFd(nullIn);
+    closeFd(nullOut);
     closeFd(inPipe[0]);
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
@@ -300,6 +364,11 @@ std::optional<ProcessResult> watch(Job& job) {
             killAt = now + request.killGrace;
         }
         if (killAt && !killed && now >= *killAt) {
+            signalGroup(SIGKILL);
+            killed = true;
+        }
+        // The leader is not reaped yet, so its group id cannot have been reused.
+        if (exited && request.endGroupOnExit && !killed) {
             signalGroup(SIGKILL);
             killed = true;
         }

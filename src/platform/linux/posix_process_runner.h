@@ -1,5 +1,5 @@
 #pragma once
-// Programs started with posix_spawn, each watched by a thread of its own that
+// Programs started with fork and exec, each watched by a thread of its own that
 // feeds standard input, reads both output streams and waits for the end (a
 // pidfd, so the group is never signalled after the process is reaped). Results
 // are posted to the scheduler. Destroying the runner kills what still runs
