@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unistd.h>
@@ -79,6 +80,46 @@ std::string plural(size_t count, std::string_view word) {
 
 int countOf(const CustomScreen& screen, bool sources) {
     return static_cast<int>(sources ? screen.sources.size() : screen.widgets.size());
+}
+
+// A screen file's bytes. Only a regular file is read (a link is followed only
+// to one), opened without blocking so that a pipe cannot stall the main
+// thread, and never more than the size cap: a device or a huge file is
+// refused with the reason.
+Result<std::string, std::string> readScreenFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(kCouldNotBeRead);
+    struct stat info {};
+    std::string bytes;
+    std::optional<std::string> problem;
+    if (::fstat(fd, &info) != 0) {
+        problem = kCouldNotBeRead;
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = kCouldNotBeRead;
+    } else if (static_cast<uint64_t>(info.st_size) > CustomScreenStore::kFileSizeLimit) {
+        problem = "too large to read: " + std::to_string(info.st_size) + " bytes, the limit is " +
+                  std::to_string(CustomScreenStore::kFileSizeLimit) + " bytes";
+    } else {
+        // One byte more than the cap tells a file that grew since fstat.
+        bytes.resize(CustomScreenStore::kFileSizeLimit + 1);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) problem = kCouldNotBeRead;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+        if (!problem && done > CustomScreenStore::kFileSizeLimit)
+            problem = "too large to read: over " +
+                      std::to_string(CustomScreenStore::kFileSizeLimit) + " bytes, the limit";
+    }
+    ::close(fd);
+    if (problem) return fail(*problem);
+    return bytes;
 }
 
 Result<Unit, CustomScreenStore::Error> trashFile(const fs::path& file) {
@@ -162,8 +203,8 @@ void CustomScreenStore::reload() {
             report.issues.push_back(
                 {name, "", "another file already provides a page named “" + id + "”"});
             report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
-        } else if (auto bytes = files::read(folder_ / name); !bytes) {
-            report.issues.push_back({name, "", kCouldNotBeRead});
+        } else if (auto bytes = readScreenFile(folder_ / name); !bytes) {
+            report.issues.push_back({name, "", bytes.error()});
             report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
         } else {
             auto result = ScreenParser::parse(*bytes, id, name);

@@ -63,6 +63,10 @@ public:
         EditorCheck editorCheck{};
     };
 
+    // A screen file larger than this is not read; it stays in the folder and
+    // its report says why.
+    static constexpr uint64_t kFileSizeLimit = 1024 * 1024;
+
     // $XDG_DATA_HOME/Tarn/Screens.
     static std::filesystem::path defaultFolder();
     // “Title” · 3 widgets · 1 source

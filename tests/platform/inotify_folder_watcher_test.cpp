@@ -45,6 +45,43 @@ TEST_F(WatcherFixture, ReleasingStopsWatching) {
     EXPECT_EQ(loop.watchCount(), 0u);
 }
 
+TEST(InotifyFolderWatcher, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+    TempDir temp;
+    const fs::path folder = temp.path() / "Screens";
+    fs::create_directory(folder);
+    FakeDescriptorWatcher loop;
+    int changes = 0;
+    InotifyFolderWatcher watcher(
+        folder, [&] { ++changes; }, loop);
+    watcher.start();
+
+    fs::remove_all(folder);
+    loop.notifyAll();
+    EXPECT_EQ(changes, 1);
+    std::ofstream(temp.path() / "settings.json") << "{}";  // the parent's other entries
+    loop.notifyAll();
+    EXPECT_EQ(changes, 1);
+
+    fs::create_directory(folder);
+    loop.notifyAll();
+    EXPECT_EQ(changes, 2);
+    std::ofstream(folder / "clock.json") << "{}";
+    loop.notifyAll();
+    EXPECT_EQ(changes, 3);
+
+    // Moved away and another made in its place: the new one is watched, not the old.
+    fs::rename(folder, temp.path() / "Old");
+    fs::create_directory(folder);
+    loop.notifyAll();
+    EXPECT_EQ(changes, 4);
+    std::ofstream(temp.path() / "Old" / "gone.json") << "{}";
+    loop.notifyAll();
+    EXPECT_EQ(changes, 4);
+    std::ofstream(folder / "new.json") << "{}";
+    loop.notifyAll();
+    EXPECT_EQ(changes, 5);
+}
+
 TEST(InotifyFolderWatcher, AMissingFolderIsNotWatched) {
     FakeDescriptorWatcher loop;
     InotifyFolderWatcher watcher(

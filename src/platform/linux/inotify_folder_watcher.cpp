@@ -14,6 +14,8 @@ constexpr Logger kLog("folderWatcher");
 
 constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                              IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// The folder's own name appearing or leaving in its parent.
+constexpr uint32_t kParentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
 }  // namespace
 
@@ -40,28 +42,46 @@ void InotifyFolderWatcher::start() {
         kLog.info(std::string("cannot watch folders: ") + ::strerror(errno));
         return;
     }
-    if (::inotify_add_watch(fd, folder_.c_str(), kEvents) < 0) {
+    fd_ = fd;
+    parentWatch_ = ::inotify_add_watch(fd_, folder_.parent_path().c_str(), kParentEvents);
+    if (!watchFolder() && parentWatch_ < 0) {
         kLog.info("cannot watch " + folder_.string() + ": " + ::strerror(errno));
-        ::close(fd);
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
-    fd_ = fd;
     watch_ = descriptors_.watchReadable(fd_, [this] { readBatch(); });
 }
 
+bool InotifyFolderWatcher::watchFolder() {
+    if (folderWatch_ >= 0) return false;
+    folderWatch_ = ::inotify_add_watch(fd_, folder_.c_str(), kEvents | IN_ONLYDIR);
+    return folderWatch_ >= 0;
+}
+
 void InotifyFolderWatcher::readBatch() {
-    // The events themselves are not looked at: any change counts.
     alignas(inotify_event) char buffer[8192];
+    const std::string name = folder_.filename().string();
     bool any = false;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n > 0) {
-            any = true;
-            continue;
-        }
         if (n < 0 && errno == EINTR) continue;
-        break;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->wd == folderWatch_) {
+                // What changed inside is not looked at: any change counts.
+                any = true;
+                if (event->mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, folderWatch_);
+                if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) folderWatch_ = -1;
+            } else if (event->wd == parentWatch_ && event->len > 0 && event->name == name) {
+                any = true;
+            }
+        }
     }
+    // The folder came back (or was there again by the time the loss was seen).
+    if (watchFolder()) any = true;
     if (any && onChange_) onChange_();
 }
 
