@@ -13,6 +13,10 @@ namespace tarn {
 namespace {
 
 constexpr int maxRedirects = 10;
+// Qt reads ahead of the body without bound unless told otherwise: with this
+// buffer at most the body limit plus one buffer is read before a long body
+// without a length is stopped.
+constexpr qint64 kReadBuffer = 256 * 1024;
 
 bool sameName(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -74,7 +78,9 @@ public:
 
         body_.clear();
         reply_ = manager_->get(request);
+        reply_->setReadBufferSize(kReadBuffer);
         connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+            reply_->setReadBufferSize(kReadBuffer);
             bool known = false;
             qlonglong length =
                 reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);

@@ -1,0 +1,117 @@
+// A body without a length that never ends, from a server on 127.0.0.1 that
+// counts what it could send: the client stops soon after its limit.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/linux/qt_http_client.h"
+
+using namespace std::chrono_literals;
+
+namespace tarn {
+namespace {
+
+// Answers one request with an endless body, until the client goes away, 64
+// MiB have gone or 20 s have passed.
+class EndlessServer {
+public:
+    EndlessServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no loopback listener";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~EndlessServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/stream"; }
+    bool finished() const { return finished_; }
+    size_t sent() const { return sent_; }
+
+private:
+    void serve() {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            finished_ = true;
+            return;
+        }
+        // A small send buffer, so that what was sent is close to what the client took.
+        int small = 64 * 1024;
+        ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        timeval limit{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        char request[4096];
+        [[maybe_unused]] ssize_t got = ::recv(client, request, sizeof request, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+        ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk(16 * 1024, 'x');
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (sent_ < 64u * 1024 * 1024 && std::chrono::steady_clock::now() < end) {
+            const ssize_t n = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) break;
+            sent_ += static_cast<size_t>(n);
+        }
+        ::close(client);
+        finished_ = true;
+    }
+
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<size_t> sent_{0};
+    std::atomic<bool> finished_{false};
+};
+
+TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QtHttpClient client;
+    EndlessServer server;
+    constexpr size_t kLimit = 4 * 1024 * 1024;
+
+    std::optional<Result<HttpResponse, HttpError>> result;
+    auto handle = client.get({.url = server.url(), .bodyLimit = kLimit},
+                             [&](auto r) { result = std::move(r); });
+    auto spinUntil = [](auto done) {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    spinUntil([&] { return server.sent() > 0; });
+    // While the main thread is busy, Qt's own thread reads ahead only as far
+    // as one buffer; then the sockets' kernel buffers fill (a megabyte or two
+    // on loopback) and the server waits. Unbounded, it read tens of MiB here.
+    std::this_thread::sleep_for(500ms);
+    const size_t aheadOfTheMainThread = server.sent();
+    EXPECT_LE(aheadOfTheMainThread, 3u * 1024 * 1024) << aheadOfTheMainThread;
+
+    spinUntil([&] { return result && server.finished(); });
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error().message, "the response is larger than 4 MiB");
+    ASSERT_TRUE(server.finished());
+    EXPECT_GT(server.sent(), kLimit);
+    // What the client read, plus what the two sockets' kernel buffers took in.
+    EXPECT_LE(server.sent(), kLimit + 8 * 1024 * 1024) << server.sent();
+}
+
+}  // namespace
+}  // namespace tarn
