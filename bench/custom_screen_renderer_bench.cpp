@@ -25,4 +25,29 @@ void LayoutAndDiffAfterOneValue(benchmark::State& state) {
 }
 BENCHMARK(LayoutAndDiffAfterOneValue);
 
+// A page whose source pushed a megabyte on one line: a centred label (measured),
+// the same text upper-cased, and a colour rule and a condition reading it.
+void LayoutOfAMegabyteText(benchmark::State& state) {
+    CustomScreen screen;
+    screen.id = "big";
+    CustomScreen::TextWidget centred;
+    centred.text = "{{big}}";
+    centred.alignment = CustomScreen::Alignment::center;
+    centred.width = 200;
+    centred.rule = CustomScreen::ColorRule{.by = "{{big}}"};
+    CustomScreen::TextWidget upper = centred;
+    upper.text = "{{big | upper}}";
+    upper.y = 40;
+    screen.widgets = {centred, upper};
+    screen.conditions[1] = CustomScreen::Condition{"{{big}}", false};
+    std::string big;
+    while (big.size() < (1u << 20)) big += "load 42.5 % caf\u00E9 \u00D7 ";
+    const Template::Values values{{"big", big}};
+    for (auto _ : state) {
+        CustomScreenRenderer::Layout layout;
+        benchmark::DoNotOptimize(CustomScreenRenderer::layout(screen, values, 0, layout, 0));
+    }
+}
+BENCHMARK(LayoutOfAMegabyteText)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -25,6 +25,14 @@ std::vector<char32_t> codePoints(std::string_view utf8) {
     return out;
 }
 
+std::string_view prefix(std::string_view utf8, size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return utf8;
+    size_t end = maxBytes;
+    // Back off the continuation bytes of a scalar that the cut would split.
+    while (end > 0 && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.substr(0, end);
+}
+
 std::string toUtf8(char32_t codePoint) {
     char buffer[4];
     int32_t i = 0;

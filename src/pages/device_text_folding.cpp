@@ -3,6 +3,7 @@
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 #include <mutex>
@@ -149,17 +150,29 @@ bool isLineBreak(char32_t c) {
 }  // namespace
 
 std::string collapseToOneLine(std::string_view text, size_t limit) {
+    // The walk stops once the line holds more than `limit` characters of up to
+    // kBytesPerCharacter each, so a megabyte costs what a line does.
+    constexpr size_t kBytesPerCharacter = 32;
+    const size_t enough = limit * kBytesPerCharacter;
+    const std::string_view scanned = unicode::prefix(text, kCollapseScanBytes);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(scanned.data());
+    const auto length = static_cast<int32_t>(scanned.size());
     std::string line;
-    line.reserve(text.size());
-    for (char32_t c : unicode::codePoints(text)) {
-        if (isLineBreak(c))
-            line += ' ';
-        else
-            line += unicode::toUtf8(c);
+    for (int32_t i = 0; i < length && line.size() <= enough;) {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes, i, length, c);
+        const auto scalar = static_cast<char32_t>(c);
+        std::string piece;
+        if (isLineBreak(scalar) || scalar == U' ') {
+            piece = " ";
+        } else if (MontserratMetrics::canRender(scalar)) {
+            piece = unicode::toUtf8(scalar);
+        } else {
+            piece = DeviceTextFolding::foldScalar(scalar).value_or(unicode::toUtf8(scalar));
+        }
+        line += line.empty() ? DeviceTextFolding::trimSpacesAndTabs(piece) : piece;
     }
-    line =
-        std::string(DeviceTextFolding::trimSpacesAndTabs(DeviceTextFolding::fold(std::move(line))));
-    return ScreenBuilder::firstCharacters(line, limit);
+    return ScreenBuilder::firstCharacters(DeviceTextFolding::trimSpacesAndTabs(line), limit);
 }
 
 }  // namespace tarn

@@ -33,7 +33,9 @@ namespace tarn {
 
 // One line of at most `limit` user-perceived characters that the device font
 // can draw: each line break becomes a space, the text is folded and its ends
-// are trimmed of spaces and tabs.
+// are trimmed of spaces and tabs. Only the first kCollapseScanBytes of a text
+// are looked at: nothing beyond them could be shown.
+inline constexpr size_t kCollapseScanBytes = 64 * 1024;
 std::string collapseToOneLine(std::string_view text, size_t limit);
 
 }  // namespace tarn

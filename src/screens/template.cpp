@@ -342,7 +342,8 @@ std::optional<std::string> placeholderValue(std::string_view text,
                                             const Template::Values& values) {
     const auto entry = values.find(slice(text, match[1]));
     if (entry == values.end()) return std::nullopt;
-    std::string value = entry->second;
+    // What lies past the part of a text that can be shown is not copied or formatted.
+    std::string value(unicode::prefix(entry->second, kCollapseScanBytes));
     for (const auto& words : formatterCalls(slice(text, match[2]))) {
         const auto formatter = fromRawValue<Template::Formatter>(words[0]);
         if (!formatter) continue;

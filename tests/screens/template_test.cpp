@@ -326,5 +326,22 @@ TEST(CollapseToOneLine, JoinsLinesFoldsTrimsAndCuts) {
     EXPECT_EQ(collapseToOneLine("e\u0301e\u0301e\u0301", 2), "e\u0301e\u0301");
 }
 
+TEST(CollapseToOneLine, AHugeTextIsCutBeforeItIsFolded) {
+    const std::string megabyte(1 << 20, 'a');
+    EXPECT_EQ(collapseToOneLine(megabyte, 64), std::string(64, 'a'));
+    EXPECT_EQ(collapseToOneLine("\u00D7" + megabyte + "\u00D7", 3), "xaa");
+    // Blank space and invisible characters ahead of the text still vanish...
+    EXPECT_EQ(collapseToOneLine(std::string(20000, '\n') + "  x" + megabyte, 2), "xa");
+    std::string invisible;
+    for (int i = 0; i < 10000; ++i) invisible += "\u200B";
+    EXPECT_EQ(collapseToOneLine(invisible + "a\u00D7b", 64), "axb");
+    // ...but only within the first 64 KiB: what lies beyond is never shown.
+    EXPECT_EQ(collapseToOneLine(std::string(70000, ' ') + "x", 64), "");
+    // A cut in the middle of a scalar leaves no broken character.
+    EXPECT_EQ(collapseToOneLine(std::string(65535, ' ') + "\u00E9", 64), "");
+    // A placeholder's value is cut the same way before its formatters run.
+    EXPECT_EQ(Template::render("<{{v | upper}}", {{"v", megabyte}}), "<" + std::string(63, 'A'));
+}
+
 }  // namespace
 }  // namespace tarn
