@@ -25,7 +25,7 @@ constexpr Duration kHomeRefreshDelay = 300ms;
 constexpr uint32_t kFullScreenAsset = 2;
 constexpr int kPanelWidth = 480;
 constexpr int kPanelHeight = 320;
-constexpr size_t kFullScreenChunk = 4096;
+constexpr int kFullScreenChunk = 4096;
 
 const Logger nowPlayingLog("nowplaying");
 
@@ -247,8 +247,13 @@ void DeviceManager::queueFullScreenImage(const std::vector<uint8_t>& bytes) {
                         " frames ahead of it)");
     std::vector<uint16_t> sequences(ArtworkService::frameCount(bytes.size(), kFullScreenChunk));
     for (uint16_t& seq : sequences) seq = takeSequence();
-    enqueue(ArtworkService::encode(
-        bytes, {kFullScreenAsset, kPanelWidth, kPanelHeight, kFullScreenChunk, false}, sequences));
+    enqueue(ArtworkService::encode(bytes,
+                                   {.id = kFullScreenAsset,
+                                    .width = kPanelWidth,
+                                    .height = kPanelHeight,
+                                    .chunkSize = kFullScreenChunk,
+                                    .hasAlpha = false},
+                                   sequences));
 }
 
 void DeviceManager::refreshHeldPage(const DeviceScreen& screen) {

@@ -67,11 +67,13 @@ std::string PageImages::clockText() const {
     return ScreenBuilder::timeText(clock_.wallNow());
 }
 
-void PageImages::sendImage(const std::vector<uint8_t>& bytes, uint32_t assetID, int width,
-                           int height, size_t chunk) {
-    std::vector<uint16_t> sequences(ArtworkService::frameCount(bytes.size(), chunk));
+bool PageImages::sendImage(const std::vector<uint8_t>& bytes, const AssetDescriptor& descriptor) {
+    std::vector<uint16_t> sequences(ArtworkService::frameCount(bytes.size(), descriptor.chunkSize));
     for (auto& seq : sequences) seq = link_.takeSequence();
-    link_.enqueue(ArtworkService::encode(bytes, {assetID, width, height, chunk, true}, sequences));
+    auto frames = ArtworkService::encode(bytes, descriptor, sequences);
+    if (frames.empty()) return false;
+    link_.enqueue(std::move(frames));
+    return true;
 }
 
 void PageImages::sendKeyImages(int grid) {
@@ -100,9 +102,13 @@ void PageImages::sendKeyImages(int grid) {
             }
             rendered = state_.renderedEmoji.emplace(*identity, std::move(*image)).first;
         }
-        sendImage(rendered->second, ScreenBuilder::homeKeyAssetID(group, i),
-                  EmojiIconRenderer::iconSize, EmojiIconRenderer::iconSize, keyImageChunk);
-        state_.deviceEmojiBySlot[slot] = *identity;
+        if (sendImage(rendered->second,
+                      {.id = ScreenBuilder::homeKeyAssetID(group, i),
+                       .width = EmojiIconRenderer::iconSize,
+                       .height = EmojiIconRenderer::iconSize,
+                       .chunkSize = keyImageChunk,
+                       .hasAlpha = true}))
+            state_.deviceEmojiBySlot[slot] = *identity;
     }
 }
 
@@ -140,9 +146,13 @@ void PageImages::sendSpriteSheets(const CustomScreen& screen) {
             } else {
                 for (size_t j = 0; j < frames->size(); ++j) {
                     const int slot = first + static_cast<int>(j);
-                    sendImage((*frames)[j], firstSpriteAsset + static_cast<uint32_t>(slot),
-                              SpriteSheet::frameWidth, SpriteSheet::frameHeight, spriteChunk);
-                    state_.deviceSpriteBySlot[slot] = keys[j];
+                    if (sendImage((*frames)[j],
+                                  {.id = firstSpriteAsset + static_cast<uint32_t>(slot),
+                                   .width = SpriteSheet::frameWidth,
+                                   .height = SpriteSheet::frameHeight,
+                                   .chunkSize = spriteChunk,
+                                   .hasAlpha = true}))
+                        state_.deviceSpriteBySlot[slot] = keys[j];
                 }
                 link_.log(Direction::system, "Sent " + std::to_string(frames->size()) +
                                                  " sprite frames from " + sheet.sheet);

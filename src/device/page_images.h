@@ -19,6 +19,8 @@
 
 namespace tarn {
 
+struct AssetDescriptor;
+
 class PageImages {
 public:
     struct Sources {
@@ -32,8 +34,8 @@ public:
         std::function<std::filesystem::path()> screensFolder;
     };
 
-    static constexpr size_t keyImageChunk = 1024;
-    static constexpr size_t spriteChunk = 4096;
+    static constexpr int keyImageChunk = 1024;
+    static constexpr int spriteChunk = 4096;
     static constexpr int spriteSlots = 8;
     static constexpr uint32_t firstSpriteAsset = 32;
 
@@ -68,8 +70,8 @@ public:
                                                           const std::string& name);
 
 private:
-    void sendImage(const std::vector<uint8_t>& bytes, uint32_t assetID, int width, int height,
-                   size_t chunk);
+    // False when the bytes do not make the image, which is then not sent.
+    bool sendImage(const std::vector<uint8_t>& bytes, const AssetDescriptor& descriptor);
     void sendToSlot(PageSlot slot, std::vector<Frame> frames,
                     const std::optional<DeviceScreen>& page);
     std::string clockText() const;
