@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pages/rgb565.h"
+
 namespace tarn::SpriteSheet {
 
 void packPixels(std::span<const uint8_t> rgba, std::vector<uint8_t>& colour,
@@ -15,10 +17,12 @@ void packPixels(std::span<const uint8_t> rgba, std::vector<uint8_t>& colour,
             const unsigned r = straight(rgba[i]);
             const unsigned g = straight(rgba[i + 1]);
             const unsigned b = straight(rgba[i + 2]);
-            value = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+            value = RGB565::packTruncated(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                          static_cast<uint8_t>(b));
         }
-        colour.push_back(static_cast<uint8_t>(value & 0xFF));
-        colour.push_back(static_cast<uint8_t>(value >> 8));
+        uint8_t stored[2];
+        RGB565::store(value, stored);
+        colour.insert(colour.end(), stored, stored + 2);
         alpha.push_back(static_cast<uint8_t>(a));
     }
 }

@@ -10,6 +10,7 @@
 
 #include "pages/page_indicator.h"
 #include "pages/page_vocabulary.h"
+#include "pages/rgb565.h"
 
 namespace tarn {
 namespace {
@@ -172,12 +173,9 @@ QImage assetImage(const ImageAssets::Asset& asset) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * asset.width + static_cast<size_t>(x);
-            const unsigned v = colour[2 * i] | (unsigned{colour[2 * i + 1]} << 8);
-            const unsigned r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            // Each channel widened by repeating its top bits.
-            line[x] =
-                qRgba(static_cast<int>((r << 3) | (r >> 2)), static_cast<int>((g << 2) | (g >> 4)),
-                      static_cast<int>((b << 3) | (b >> 2)), asset.alpha ? alpha[i] : 0xFF);
+            // As the device's own panel widens them, white staying 255.
+            const auto c = RGB565::unpackReplicated(RGB565::load(colour + 2 * i));
+            line[x] = qRgba(c.r, c.g, c.b, asset.alpha ? alpha[i] : 0xFF);
         }
     }
     return image;
