@@ -19,16 +19,6 @@ public:
     void start() override {}
 };
 
-class SilentVolumeBackend : public VolumeBackend {
-public:
-    void start(std::function<void()>) override {}
-    std::optional<int> level() const override { return std::nullopt; }
-    bool isMuted() const override { return false; }
-    std::optional<std::string> outputName() const override { return std::nullopt; }
-    void setLevel(int) override {}
-    void setMute(bool) override {}
-};
-
 class IdleTeamsCall : public TeamsCall {
 public:
     void startPolling() override {}

@@ -30,6 +30,8 @@
 #include "platform/linux/linux_screenshot_tool.h"
 #include "platform/linux/logind_screen_lock_source.h"
 #include "platform/linux/posix_process_runner.h"
+#include "platform/linux/pulse_connection.h"
+#include "platform/linux/pulse_volume_backend.h"
 #include "platform/linux/qt_bitmap_renderer.h"
 #include "platform/linux/qt_descriptor_watcher.h"
 #include "platform/linux/qt_http_client.h"
@@ -114,6 +116,7 @@ TarnApp::TarnApp(Options options) {
         scheduler, *pushedValues, ScreenDataFetcher(*processes_, *http_, *builtins_),
         [trust = trust_.get()](const CustomScreen& screen) { return trust->isApproved(screen); });
     screenshotPortal_ = std::make_unique<DBusScreenshotPortal>();
+    pulse_ = std::make_shared<PulseConnection>("Tarn");
     auto workspace = std::make_unique<XdgWorkspace>(*processes_);
     auto screenshots = std::make_unique<LinuxScreenshotTool>(*processes_, screenshotPortal_.get());
     auto actionRunner =
@@ -136,7 +139,7 @@ TarnApp::TarnApp(Options options) {
             std::make_unique<X11AppActivationSource>(descriptors)),
         .lockObserver =
             std::make_unique<MacLockObserver>(std::make_unique<LogindScreenLockSource>()),
-        .systemVolume = std::make_unique<SystemVolume>(std::make_unique<SilentVolumeBackend>()),
+        .systemVolume = std::make_unique<SystemVolume>(std::make_unique<PulseVolumeBackend>(pulse_)),
         .teamsCall = std::make_unique<IdleTeamsCall>(),
         .firmware = std::make_unique<FirmwareUpdater>(),
         .makeNotifyServer =

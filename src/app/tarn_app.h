@@ -25,6 +25,7 @@ namespace tarn {
 class ConnectionLog;
 class LinuxBuiltinReader;
 class PosixProcessRunner;
+class PulseConnection;
 class QtHttpClient;
 class ScreenshotPortal;
 class QtDescriptorWatcher;
@@ -64,6 +65,8 @@ private:
     std::unique_ptr<QtHttpClient> http_;
     std::unique_ptr<LinuxBuiltinReader> builtins_;
     std::unique_ptr<ScreenshotPortal> screenshotPortal_;
+    // The sound server connection; the volume and the microphone share it.
+    std::shared_ptr<PulseConnection> pulse_;
     std::unique_ptr<FileSettings> settings_;
     std::unique_ptr<ProfileStore> profiles_;
     std::unique_ptr<ScreensaverPhotoService> photoService_;

@@ -306,7 +306,6 @@ void DeviceManager::screenRevoked(const std::string& screenID) {
 // Not built yet: these are reached by the services' callbacks, the link and
 // the repeating tasks only.
 void DeviceManager::macLockChanged(bool) {}
-void DeviceManager::volumeChanged() {}
 void DeviceManager::teamsCallChanged() {}
 void DeviceManager::pollMedia() {}
 void DeviceManager::handleTouch(const TouchPayload& touch) {

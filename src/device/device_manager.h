@@ -258,6 +258,10 @@ public:
 
     // Now Playing and the call page, as far as the page refresh draws them.
     VolumeSnapshot volumeSnapshot() const;
+    // Patches the volume row in place while the shown row's kind (bar or
+    // "No volume control") still fits the level.
+    void updateVolumeRow();
+    bool volumeRowFits() const;
     bool shouldFetchArtwork(const NowPlayingState& state) const;
     void sendBackdrop();
     void syncNowPlayingStream();

@@ -304,11 +304,6 @@ void DeviceManager::scheduleHomeRefresh() {
         });
 }
 
-VolumeSnapshot DeviceManager::volumeSnapshot() const {
-    const SystemVolume& volume = *services_.systemVolume;
-    return {volume.level, volume.isMuted, volume.outputName};
-}
-
 bool DeviceManager::shouldFetchArtwork(const NowPlayingState& state) const {
     return !state.artworkIdentity.empty() && state.artworkIdentity != state_.failedArtworkIdentity;
 }

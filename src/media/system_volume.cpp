@@ -1,20 +1,28 @@
 #include "media/system_volume.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarn {
 
 void SystemVolume::refresh() {
-    level = backend_->level();
-    isMuted = backend_->isMuted();
-    outputName = backend_->outputName();
+    const VolumeBackend::Snapshot read = backend_->snapshot();
+    std::optional<int> newLevel;
+    // In single precision, as the sound system reports it: 0.426f reads as 43.
+    if (read.volume) newLevel = static_cast<int>(std::round(*read.volume * 100.0f));
+    if (newLevel == level && read.muted == isMuted && read.name == outputName) return;
+    level = newLevel;
+    isMuted = read.muted;
+    outputName = read.name;
     if (onChange) onChange();
 }
 
 void SystemVolume::setLevel(int percent) {
-    int clamped = std::clamp(percent, 0, 100);
-    backend_->setLevel(clamped);
-    if (clamped > 0 && backend_->isMuted()) backend_->setMute(false);
+    if (!level) return;
+    const int clamped = std::clamp(percent, 0, 100);
+    backend_->setVolume(static_cast<float>(clamped) / 100.0f);
+    if (percent > 0 && isMuted) backend_->setMute(false);
+    refresh();
 }
 
 }  // namespace tarn

@@ -11,15 +11,21 @@ namespace tarn {
 
 class VolumeBackend {
 public:
+    // What the default output reads as; a missing output or sound server reads
+    // as {none, false, ""}.
+    struct Snapshot {
+        std::optional<float> volume;  // 0...1; none when the output has no settable volume
+        bool muted = false;
+        std::string name;
+    };
+
     virtual ~VolumeBackend() = default;
-    // Begins listening for changes of the default output, its volume and its mute;
-    // the handler runs after each change, on the backend's own thread.
-    virtual void start(std::function<void()> handler) = 0;
-    // Percent, none when the output has no settable level.
-    virtual std::optional<int> level() const = 0;
-    virtual bool isMuted() const = 0;
-    virtual std::optional<std::string> outputName() const = 0;
-    virtual void setLevel(int percent) = 0;
+    // Begins watching; changed runs (on any thread) whenever the default
+    // output, its volume or its mute changes. A later call replaces the handler.
+    virtual void start(std::function<void()> changed) = 0;
+    virtual Snapshot snapshot() = 0;
+    // Both act on the default output and do nothing without one.
+    virtual void setVolume(float scalar) = 0;
     virtual void setMute(bool muted) = 0;
 };
 
@@ -27,18 +33,19 @@ class SystemVolume {
 public:
     explicit SystemVolume(std::unique_ptr<VolumeBackend> backend) : backend_(std::move(backend)) {}
 
+    // Called after level, isMuted or outputName changed.
     std::function<void()> onChange;
     bool started = false;
-    std::optional<int> level;
+    std::optional<int> level;  // percent; none when the output has no settable volume
     bool isMuted = false;
-    std::optional<std::string> outputName;
+    std::string outputName;
 
     VolumeBackend& backend() { return *backend_; }
 
-    // Reads the backend's level, mute and output name, then calls onChange.
+    // Re-reads the backend; publishes (and calls onChange) only when something changed.
     void refresh();
-    // Clamps to 0...100, sets the output's volume and unmutes a muted output
-    // when the level is above 0.
+    // Without a level (no volume control) does nothing. Otherwise sets the
+    // volume clamped to 0...100, unmutes when raised above 0, and re-reads.
     void setLevel(int percent);
 
 private:

@@ -208,7 +208,7 @@ std::vector<PatchOp> nowPlayingPage(const NowPlayingState& state, const std::str
         addLabel(ops, NodeId::volumeNoControl, page, next,
                  placed(260, 249, 208, 2 * MontserratMetrics::font(14).data.lineHeight,
                         {colorProp(textColor, t2), intProp(fontSize, 14)}),
-                 noVolumeControlText(volume->outputName.value_or("")));
+                 noVolumeControlText(volume->outputName));
         return ops;
     }
     const int fill = row.fillWidth();

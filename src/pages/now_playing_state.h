@@ -34,7 +34,7 @@ enum class MediaControl { previous, playPause, next };
 struct VolumeSnapshot {
     std::optional<int> level;  // percent 0...100; none when the output has no settable level
     bool isMuted = false;
-    std::optional<std::string> outputName;
+    std::string outputName;
     bool operator==(const VolumeSnapshot&) const = default;
 };
 

@@ -218,7 +218,7 @@ TEST(DeviceManagerAutoConnect, StartsTheServicesInOrder) {
     EXPECT_EQ(manager.systemVolume().level, 40);
 
     // The volume backend's changes reach the model on the main thread.
-    fakes.volumeBackend->currentLevel = 70;
+    fakes.volumeBackend->current.volume = 0.7f;
     fakes.volumeBackend->handler();
     EXPECT_EQ(manager.systemVolume().level, 40);
     fakes.scheduler.runPending();

@@ -161,7 +161,7 @@ TEST_F(TouchDispatcherTest, NowPlayingTransportAndMute) {
 
     // The glyph of the volume row toggles the output's mute.
     drag(230, 260, 0, 0);
-    EXPECT_TRUE(services.volumeBackend->muted);
+    EXPECT_TRUE(services.volumeBackend->current.muted);
     EXPECT_EQ(systemLines().back(), "Volume muted");
     drag(230, 260, 0, 0);
     EXPECT_EQ(systemLines().back(), "Volume unmuted");
@@ -174,11 +174,11 @@ TEST_F(TouchDispatcherTest, ACancelEndsAVolumeDragWithoutAFinalChange) {
     manager().systemVolume().refresh();
     touch(340, 260, P::down);  // half way along the track
     EXPECT_TRUE(fields.volumeDragging);
-    EXPECT_EQ(services.volumeBackend->currentLevel, 50);
+    EXPECT_EQ(services.volumeBackend->current.volume, 0.5f);
     touch(400, 260, P::move);
     touch(400, 260, P::cancel);
     EXPECT_FALSE(fields.volumeDragging);
-    EXPECT_EQ(services.volumeBackend->currentLevel, 50);
+    EXPECT_EQ(services.volumeBackend->current.volume, 0.5f);
     // The next touch is a touch of its own.
     drag(340, 200, 0, 0);
     EXPECT_EQ(port->writtenOf(MessageType::hidEmit).size(), 1u);

@@ -21,7 +21,7 @@ DeviceServices FakeDeviceServices::make() {
     auto activations = std::make_unique<FakeAppActivationSource>();
     activations->onObserve = [this] { starts.push_back("autoSwitcher"); };
     activationSource = activations.get();
-    auto backend = std::make_unique<FakeVolumeBackend>(starts);
+    auto backend = std::make_unique<FakeVolumeBackend>(&starts);
     volumeBackend = backend.get();
     auto updater = std::make_unique<FirmwareUpdater>();
     firmware = updater.get();

@@ -18,6 +18,7 @@
 #include "support/fake_process_runner.h"
 #include "support/fake_screen_lock_source.h"
 #include "support/fake_screenshot_tool.h"
+#include "support/fake_volume_backend.h"
 #include "support/fake_workspace.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
@@ -68,28 +69,6 @@ private:
 };
 
 using StartLog = std::vector<std::string>;
-
-class FakeVolumeBackend : public VolumeBackend {
-public:
-    explicit FakeVolumeBackend(StartLog& starts) : starts_(starts) {}
-    void start(std::function<void()> h) override {
-        starts_.push_back("volume");
-        handler = std::move(h);
-    }
-    std::optional<int> level() const override { return currentLevel; }
-    bool isMuted() const override { return muted; }
-    std::optional<std::string> outputName() const override { return name; }
-    void setLevel(int percent) override { currentLevel = percent; }
-    void setMute(bool m) override { muted = m; }
-
-    std::function<void()> handler;
-    std::optional<int> currentLevel = 40;
-    bool muted = false;
-    std::optional<std::string> name = "Speakers";
-
-private:
-    StartLog& starts_;
-};
 
 class FakeTeamsCall : public TeamsCall {
 public:

@@ -1,0 +1,184 @@
+#include "platform/linux/pulse_connection.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace tarn {
+namespace {
+
+constexpr pa_usec_t kRetryAfter = PA_USEC_PER_SEC;
+
+}  // namespace
+
+PulseConnection::PulseConnection(std::string clientName) : clientName_(std::move(clientName)) {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) throw std::runtime_error("Could not create the sound server loop");
+    pa_threaded_mainloop_set_name(loop_, "tarn-pulse");
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        pa_threaded_mainloop_free(loop_);
+        throw std::runtime_error("Could not start the sound server loop");
+    }
+    pa_threaded_mainloop_lock(loop_);
+    connect();
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+PulseConnection::~PulseConnection() {
+    pa_threaded_mainloop_lock(loop_);
+    listeners_.clear();
+    if (retry_) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        api->time_free(retry_);
+        retry_ = nullptr;
+    }
+    dropContext();
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+void PulseConnection::connect() {
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName_.c_str());
+    if (!context_) {
+        scheduleRetry();
+        return;
+    }
+    pa_context_set_state_callback(context_, &PulseConnection::stateChanged, this);
+    pa_context_set_subscribe_callback(
+        context_,
+        [](pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self) {
+            eventArrived(c, static_cast<int>(type), index, self);
+        },
+        this);
+    // No autospawn: reading the volume should not start a sound server.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        dropContext();
+        scheduleRetry();
+    }
+}
+
+void PulseConnection::dropContext() {
+    ready_ = false;
+    if (!context_) return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
+void PulseConnection::scheduleRetry() {
+    if (retry_) return;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, kRetryAfter);
+    retry_ = api->time_new(api, &when, &PulseConnection::retryFired, this);
+}
+
+void PulseConnection::retryFired(pa_mainloop_api* api, pa_time_event* event, const timeval*,
+                                 void* self) {
+    auto* connection = static_cast<PulseConnection*>(self);
+    api->time_free(event);
+    connection->retry_ = nullptr;
+    connection->dropContext();
+    connection->connect();
+}
+
+void PulseConnection::stateChanged(pa_context* context, void* self) {
+    auto* connection = static_cast<PulseConnection*>(self);
+    switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY:
+            connection->ready_ = true;
+            connection->subscribe();
+            connection->notify(~0u);
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED: {
+            const bool wasReady = connection->ready_;
+            connection->ready_ = false;
+            // The context is replaced by the retry, outside its own callback.
+            connection->scheduleRetry();
+            if (wasReady) connection->notify(~0u);
+            break;
+        }
+        default:
+            break;
+    }
+    pa_threaded_mainloop_signal(connection->loop_, 0);
+}
+
+void PulseConnection::eventArrived(pa_context*, int type, uint32_t, void* self) {
+    const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    static_cast<PulseConnection*>(self)->notify(1u << facility);
+}
+
+void PulseConnection::subscribe() {
+    if (!ready_ || mask_ == 0) return;
+    pa_operation* op = pa_context_subscribe(context_, static_cast<pa_subscription_mask_t>(mask_),
+                                            nullptr, nullptr);
+    if (op) pa_operation_unref(op);
+}
+
+void PulseConnection::notify(uint32_t facilityBit) {
+    // Copied: a listener may unlisten.
+    std::vector<std::function<void()>> due;
+    for (const auto& [id, entry] : listeners_)
+        if (entry.mask & facilityBit) due.push_back(entry.listener);
+    for (const auto& listener : due) listener();
+}
+
+int PulseConnection::listen(uint32_t mask, std::function<void()> listener) {
+    pa_threaded_mainloop_lock(loop_);
+    const int id = nextListener_++;
+    // A lost or made connection is reported to every listener.
+    listeners_[id] = Entry{mask, std::move(listener)};
+    const uint32_t wanted = mask_ | mask;
+    if (wanted != mask_) {
+        mask_ = wanted;
+        subscribe();
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    return id;
+}
+
+void PulseConnection::unlisten(int id) {
+    pa_threaded_mainloop_lock(loop_);
+    listeners_.erase(id);
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+PulseConnection::Lock::Lock(PulseConnection& connection) : connection_(connection) {
+    pa_threaded_mainloop_lock(connection_.loop_);
+}
+
+PulseConnection::Lock::~Lock() { pa_threaded_mainloop_unlock(connection_.loop_); }
+
+pa_context* PulseConnection::Lock::context() const {
+    return connection_.ready_ ? connection_.context_ : nullptr;
+}
+
+bool PulseConnection::Lock::wait(pa_operation* op) {
+    if (!op) return false;
+    pa_operation_set_state_callback(
+        op,
+        [](pa_operation*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        connection_.loop_);
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(connection_.loop_);
+    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    pa_operation_set_state_callback(op, nullptr, nullptr);
+    pa_operation_unref(op);
+    return done;
+}
+
+}  // namespace tarn
