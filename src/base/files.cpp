@@ -68,4 +68,22 @@ Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::
     return Unit{};
 }
 
+Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::string_view bytes) {
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    // As many hops as the kernel follows before it reports a loop.
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
+        if (hops == 40) return fail(errorFor("write", path, ELOOP));
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) return fail(errorFor("write", path, ec.value()));
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    struct stat info {};
+    unsigned mode = 0644;
+    if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    return writeAtomically(target, bytes, mode);
+}
+
 }  // namespace tarn::files

@@ -19,5 +19,9 @@ Result<std::string, FileError> read(const std::filesystem::path& path);
 // Creates the parent folder when missing. mode applies to the new file.
 Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                                         unsigned mode = 0644);
+// Writes atomically over the file a path names: through symbolic links to the
+// file they end at (the links stay), keeping that file's permission bits. A
+// new file gets 0644.
+Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tarn::files

@@ -5,19 +5,24 @@
 
 namespace tarn {
 
-void UndoManager::registerUndo(Target target, Action action, std::string coalescingKey) {
-    if (!action) return;
+bool UndoManager::registerUndo(Target target, Action action, std::string coalescingKey) {
+    if (!action) return false;
     if (open_) {
         // Inside a group, an undo or a redo: the group is the step.
         open_->actions.push_back({target, std::move(action)});
         coalescing_.reset();
-        return;
+        return true;
     }
     if (!coalescingKey.empty() && coalescing_ && coalescing_->target == target &&
         coalescing_->key == coalescingKey && !undoSteps_.empty())
-        return;
+        return false;
     file(Step{{}, {{target, std::move(action)}}});
-    if (!coalescingKey.empty()) coalescing_ = Coalescing{target, std::move(coalescingKey)};
+    // A step without a key is something in between: it ends any run.
+    if (coalescingKey.empty())
+        coalescing_.reset();
+    else
+        coalescing_ = Coalescing{target, std::move(coalescingKey)};
+    return true;
 }
 
 void UndoManager::setActionName(std::string name) {

@@ -28,7 +28,8 @@ public:
     // registration with a non-empty coalescing key that follows one of the
     // same target and key, with nothing else in between, is dropped: the
     // first action of the run already goes back to before the whole run.
-    void registerUndo(Target target, Action action, std::string coalescingKey = {});
+    // False when the action was dropped so.
+    bool registerUndo(Target target, Action action, std::string coalescingKey = {});
     // Names the open group, else the step just filed.
     void setActionName(std::string name);
     // Groups nest; the outermost end files everything registered since the

@@ -82,10 +82,14 @@ int countOf(const CustomScreen& screen, bool sources) {
     return static_cast<int>(sources ? screen.sources.size() : screen.widgets.size());
 }
 
-// A screen file's bytes. Only a regular file is read (a link is followed only
-// to one), opened without blocking so that a pipe cannot stall the main
-// thread, and never more than the size cap: a device or a huge file is
-// refused with the reason.
+Result<Unit, CustomScreenStore::Error> trashFile(const fs::path& file) {
+    auto moved = trash::moveToTrash(file);
+    if (!moved) return fail(moved.error());
+    return Unit{};
+}
+
+}  // namespace
+
 Result<std::string, std::string> readScreenFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fail(kCouldNotBeRead);
@@ -121,14 +125,6 @@ Result<std::string, std::string> readScreenFile(const fs::path& path) {
     if (problem) return fail(*problem);
     return bytes;
 }
-
-Result<Unit, CustomScreenStore::Error> trashFile(const fs::path& file) {
-    auto moved = trash::moveToTrash(file);
-    if (!moved) return fail(moved.error());
-    return Unit{};
-}
-
-}  // namespace
 
 fs::path CustomScreenStore::defaultFolder() {
     return paths::dataDirectory() / "Screens";

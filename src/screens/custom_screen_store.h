@@ -137,4 +137,10 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// A screen file's bytes. Only a regular file is read (a link is followed only
+// to one), opened without blocking so that a pipe cannot stall the main
+// thread, and never more than the size cap: a device or a huge file is
+// refused with the reason.
+Result<std::string, std::string> readScreenFile(const std::filesystem::path& path);
+
 }  // namespace tarn

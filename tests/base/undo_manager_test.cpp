@@ -147,6 +147,14 @@ TEST(UndoManager, CoalescesARunOfEditsIntoOneStep) {
     EXPECT_EQ(steps, 5);
     EXPECT_EQ(model.value, 0);
     EXPECT_EQ(other.value, 0);
+
+    // A step without a key in between ends the run too, so no edit goes unrecorded.
+    model.set(1, "Typing", "label");
+    other.set(2, "Clear");
+    model.set(3, "Typing", "label");
+    undo.undo();
+    EXPECT_EQ(model.value, 1);
+    EXPECT_EQ(other.value, 2);
 }
 
 TEST(UndoManager, TellsListenersOncePerChange) {
