@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +12,8 @@
 
 #include "app/app_services.h"
 #include "app/connection_log.h"
+#include "app/connection_summary.h"
+#include "app/main_window.h"
 #include "base/app_environment.h"
 #include "base/bundle_info.h"
 #include "base/file_telemetry_client.h"
@@ -186,22 +186,8 @@ TarnApp::~TarnApp() {
     Telemetry::install({});
 }
 
-std::string TarnApp::connectionText(const ConnectionState& state) {
-    if (const auto* connecting = std::get_if<ConnectionState::Connecting>(&state.value))
-        return "Connecting to " + connecting->path;
-    if (const auto* connected = std::get_if<ConnectionState::Connected>(&state.value))
-        return "Connected, firmware " + connected->hello.fw;
-    return "Not connected";
-}
-
 void TarnApp::buildWindow() {
-    window_ = std::make_unique<QMainWindow>();
-    window_->setObjectName(QStringLiteral("main"));
-    window_->setWindowTitle(qt(appDisplayName()));
-    auto* placeholder = new QLabel(qt(appDisplayName()), window_.get());
-    placeholder->setAlignment(Qt::AlignCenter);
-    window_->setCentralWidget(placeholder);
-    window_->resize(1080, 640);
+    window_ = std::make_unique<MainWindow>(*deviceManager_);
 }
 
 void TarnApp::buildTray() {
@@ -210,13 +196,13 @@ void TarnApp::buildTray() {
     QApplication::setQuitOnLastWindowClosed(!trayAvailable);
 
     trayMenu_ = std::make_unique<QMenu>();
-    stateAction_ = trayMenu_->addAction(qt(connectionText(deviceManager_->state())));
+    stateAction_ = trayMenu_->addAction(qt(connectionSummary(deviceManager_->state())));
     stateAction_->setEnabled(false);
     trayMenu_->addSeparator();
     QObject::connect(trayMenu_->addAction(QStringLiteral("Quit")), &QAction::triggered,
                      [] { QApplication::quit(); });
     stateChanged_ = deviceManager_->fields().changed.connect(
-        [this] { stateAction_->setText(qt(connectionText(deviceManager_->state()))); });
+        [this] { stateAction_->setText(qt(connectionSummary(deviceManager_->state()))); });
 
     tray_ = new QSystemTrayIcon(gridIcon());
     tray_->setToolTip(qt(appDisplayName()));

@@ -16,7 +16,6 @@
 #include "device/device_manager.h"
 
 class QAction;
-class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -24,6 +23,7 @@ namespace tarn {
 
 class ConnectionLog;
 class LinuxBuiltinReader;
+class MainWindow;
 class PosixProcessRunner;
 class PulseConnection;
 class QtHttpClient;
@@ -47,10 +47,7 @@ public:
 
     DeviceManager& deviceManager() { return *deviceManager_; }
     AppUpdater& updater() { return *updater_; }
-    QMainWindow& mainWindow() { return *window_; }
-
-    // The tray menu's first line.
-    static std::string connectionText(const ConnectionState& state);
+    MainWindow& mainWindow() { return *window_; }
 
 private:
     void buildTray();
@@ -78,7 +75,7 @@ private:
     std::unique_ptr<ConnectionLog> connectionLog_;
     Connection connectionLogged_;
 
-    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<MainWindow> window_;
     std::unique_ptr<QMenu> trayMenu_;
     QSystemTrayIcon* tray_ = nullptr;
     QAction* stateAction_ = nullptr;

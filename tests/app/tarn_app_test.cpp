@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 
 #include <QApplication>
-#include <QMainWindow>
 #include <thread>
 
+#include "app/main_window.h"
 #include "emulator/pty_emulator.h"
 #include "support/temp_dir.h"
 
@@ -18,14 +18,6 @@ namespace tarn {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(TarnApp, NamesTheConnectionState) {
-    EXPECT_EQ(TarnApp::connectionText({}), "Not connected");
-    EXPECT_EQ(TarnApp::connectionText({ConnectionState::Connecting{"/dev/ttyACM0"}}),
-              "Connecting to /dev/ttyACM0");
-    EXPECT_EQ(TarnApp::connectionText({ConnectionState::Connected{"/dev/ttyACM0", {"0.6.1", 1}}}),
-              "Connected, firmware 0.6.1");
-}
 
 // The test run marker keeps the app from watching for the device.
 TEST(TarnApp, InATestRunOpensItsWindowAndLooksForNoDevice) {

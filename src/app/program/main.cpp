@@ -12,6 +12,7 @@
 
 #include "app/tarn_app.h"
 #include "base/app_environment.h"
+#include "base/launch_arguments.h"
 #include "link/device_watcher.h"
 
 namespace {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromStdString(tarn::appDisplayName()));
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    tarn::LaunchArguments::install(tarn::LaunchArguments(arguments));
     tarn::TarnApp::Options options;
     options.devicePath = tarn::fixedDevicePath(arguments, std::getenv("TARN_DEVICE"));
 

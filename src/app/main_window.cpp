@@ -1,0 +1,253 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/connection_summary.h"
+#include "app/screen_picker.h"
+#include "app/settings_opener.h"
+#include "base/app_environment.h"
+#include "base/launch_arguments.h"
+#include "base/undo_manager.h"
+#include "device/device_manager.h"
+#include "views/macros_view.h"
+#include "views/placeholder_pane.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+namespace {
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr int kItemRole = Qt::UserRole;
+
+}  // namespace
+
+MainWindow::MainWindow(DeviceManager& manager, QWidget* parent)
+    : MainWindow(manager, LaunchArgument::editScreen(), parent) {}
+
+MainWindow::MainWindow(DeviceManager& manager, const LaunchArgument& editScreen, QWidget* parent)
+    : QMainWindow(parent),
+      manager_(manager),
+      editScreen_(editScreen),
+      selection_(manager.settings()),
+      undo_(std::make_shared<UndoManager>()) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(qt(appDisplayName()));
+
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    split_->setMinimumSize(1020, 560);
+    buildSidebar();
+    stack_ = new QStackedWidget(split_);
+    split_->addWidget(stack_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({200, 880});
+    setCentralWidget(split_);
+    buildPanes();
+    buildToolbar();
+    buildEditMenu();
+    resize(1080, 640);
+
+    deviceChanged_ = manager_.fields().changed.connect(
+        [this] { subtitle_->setText(qt(connectionSummary(manager_.state()))); });
+    showSelection();
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+}
+
+void MainWindow::buildSidebar() {
+    sidebarColumn_ = new QWidget(split_);
+    sidebarColumn_->setMinimumWidth(170);
+    sidebarColumn_->setMaximumWidth(260);
+    auto* column = new QVBoxLayout(sidebarColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    sidebar_ = new QListWidget(sidebarColumn_);
+    sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
+    sidebar_->setFrameShape(QFrame::NoFrame);
+    std::string_view section;
+    for (const auto& info : sidebarItems()) {
+        if (info.section != section) {
+            section = info.section;
+            auto* header = new QListWidgetItem(qt(section), sidebar_);
+            // Headers only group the rows: a click on one changes nothing.
+            header->setFlags(Qt::NoItemFlags);
+            header->setForeground(sidebar_->palette().brush(QPalette::PlaceholderText));
+            QFont font = header->font();
+            font.setBold(true);
+            header->setFont(font);
+        }
+        auto* row = new QListWidgetItem(symbolIcon(info.symbol), qt(info.title), sidebar_);
+        row->setData(kItemRole, static_cast<int>(info.item));
+    }
+    connect(sidebar_, &QListWidget::itemSelectionChanged, this,
+            [this] { sidebarSelectionChanged(); });
+    column->addWidget(sidebar_, 1);
+
+    settingsLink_ =
+        new QPushButton(symbolIcon("gearshape"), QStringLiteral("Settings"), sidebarColumn_);
+    settingsLink_->setFlat(true);
+    settingsLink_->setCursor(Qt::PointingHandCursor);
+    settingsLink_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    settingsLink_->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; border: none; "
+                       "padding: 10px 18px; color: palette(placeholder-text); }"));
+    connect(settingsLink_, &QPushButton::clicked, this, [] { openSettings(); });
+    column->addWidget(settingsLink_);
+    split_->addWidget(sidebarColumn_);
+}
+
+void MainWindow::buildPanes() {
+    for (const auto& info : sidebarItems()) {
+        QWidget* pane = nullptr;
+        switch (info.item) {
+            case SidebarItem::macros:
+                pane = new MacrosView(manager_, undo_, stack_);
+                break;
+            default:
+                pane = new PlaceholderPane(qt(info.title), stack_);
+                break;
+        }
+        stack_->addWidget(pane);
+        panes_[info.item] = pane;
+    }
+}
+
+void MainWindow::buildToolbar() {
+    toolbar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->toggleViewAction()->setEnabled(false);
+
+    auto* heading = new QWidget(toolbar_);
+    auto* lines = new QVBoxLayout(heading);
+    lines->setContentsMargins(8, 2, 8, 2);
+    lines->setSpacing(0);
+    title_ = new QLabel(heading);
+    QFont font = title_->font();
+    font.setBold(true);
+    title_->setFont(font);
+    subtitle_ = new QLabel(qt(connectionSummary(manager_.state())), heading);
+    subtitle_->setForegroundRole(QPalette::PlaceholderText);
+    lines->addWidget(title_);
+    lines->addWidget(subtitle_);
+    toolbar_->addWidget(heading);
+
+    auto* spacer = new QWidget(toolbar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+
+    picker_ = new ScreenPicker(manager_, toolbar_);
+    toolbar_->addWidget(picker_);
+}
+
+void MainWindow::buildEditMenu() {
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    undoAction_ = edit->addAction(QStringLiteral("Undo"));
+    undoAction_->setShortcut(QKeySequence::Undo);
+    connect(undoAction_, &QAction::triggered, this, [this] { undo_->undo(); });
+    redoAction_ = edit->addAction(QStringLiteral("Redo"));
+    redoAction_->setShortcut(QKeySequence::Redo);
+    connect(redoAction_, &QAction::triggered, this, [this] { undo_->redo(); });
+    undoChanged_ = undo_->changed.connect([this] { updateEditMenu(); });
+    updateEditMenu();
+}
+
+void MainWindow::updateEditMenu() {
+    auto label = [](const char* verb, const std::string& name) {
+        return name.empty() ? QString::fromLatin1(verb)
+                            : QStringLiteral("%1 %2").arg(QLatin1String(verb), qt(name));
+    };
+    undoAction_->setText(label("Undo", undo_->undoActionName()));
+    undoAction_->setEnabled(undo_->canUndo());
+    redoAction_->setText(label("Redo", undo_->redoActionName()));
+    redoAction_->setEnabled(undo_->canRedo());
+}
+
+QWidget& MainWindow::currentPane() const {
+    return *stack_->currentWidget();
+}
+
+QString MainWindow::paneTitle() const {
+    return title_->text();
+}
+
+QString MainWindow::subtitle() const {
+    return subtitle_->text();
+}
+
+void MainWindow::select(std::optional<SidebarItem> item) {
+    selection_.write(item);
+    showSelection();
+}
+
+void MainWindow::sidebarSelectionChanged() {
+    if (syncing_) return;
+    const QList<QListWidgetItem*> selected = sidebar_->selectedItems();
+    std::optional<SidebarItem> item;
+    if (!selected.isEmpty())
+        item = static_cast<SidebarItem>(selected.front()->data(kItemRole).toInt());
+    select(item);
+}
+
+void MainWindow::showSelection() {
+    const SidebarItem item = selection_.read();
+    syncing_ = true;
+    for (int i = 0; i < sidebar_->count(); ++i) {
+        QListWidgetItem* row = sidebar_->item(i);
+        const QVariant tag = row->data(kItemRole);
+        if (tag.isValid() && static_cast<SidebarItem>(tag.toInt()) == item) {
+            sidebar_->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
+            break;
+        }
+    }
+    syncing_ = false;
+
+    QWidget* pane = panes_.at(item);
+    stack_->setCurrentWidget(pane);
+    title_->setText(qt(sidebarInfo(item).title));
+    // The pane's own toolbar items follow it.
+    for (QAction* action : paneActions_) toolbar_->removeAction(action);
+    paneActions_ = pane->actions();
+    toolbar_->addActions(paneActions_);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (editScreen_.value) select(SidebarItem::customScreens);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A line edit would keep Ctrl+Z for its own text; edits are undone here.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (field && field->window() == this &&
+            (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tarn

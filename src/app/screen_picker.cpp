@@ -1,0 +1,74 @@
+#include "app/screen_picker.h"
+
+#include <QActionGroup>
+#include <QMenu>
+
+#include "device/device_manager.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+
+ScreenPicker::ScreenPicker(DeviceManager& manager, QWidget* parent)
+    : QToolButton(parent), manager_(manager) {
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIcon(symbolIcon("display"));
+    setToolTip(QStringLiteral("Choose the screen Tarn is showing"));
+    menu_ = new QMenu(this);
+    menu_->addSection(QStringLiteral("Show on Tarn"));
+    group_ = new QActionGroup(this);
+    group_->setExclusive(true);
+    setMenu(menu_);
+    changed_ = manager_.fields().changed.connect([this] { update(); });
+    update();
+}
+
+QList<QAction*> ScreenPicker::rows() const {
+    return group_->actions();
+}
+
+void ScreenPicker::update() {
+    ScreenNavigator& navigator = manager_.navigator();
+    std::vector<DeviceScreen> choices = navigator.screenChoices();
+    std::vector<std::string> titles;
+    titles.reserve(choices.size());
+    for (const auto& screen : choices) titles.push_back(navigator.screenTitle(screen));
+    if (choices != choices_ || titles != titles_) {
+        choices_ = std::move(choices);
+        titles_ = std::move(titles);
+        rebuildRows();
+    }
+    setText(QString::fromStdString(navigator.screenTitle(manager_.fields().activeScreen)));
+    setEnabled(manager_.state().isConnected());
+    syncCheck();
+}
+
+void ScreenPicker::rebuildRows() {
+    for (QAction* row : group_->actions()) {
+        group_->removeAction(row);
+        menu_->removeAction(row);
+        // The row may be the one whose choice led here.
+        row->deleteLater();
+    }
+    for (size_t i = 0; i < choices_.size(); ++i) {
+        QAction* row = menu_->addAction(QString::fromStdString(titles_[i]));
+        row->setCheckable(true);
+        group_->addAction(row);
+        connect(row, &QAction::triggered, this, [this, screen = choices_[i]] {
+            manager_.navigator().show(screen);
+            syncCheck();
+        });
+    }
+}
+
+void ScreenPicker::syncCheck() {
+    const DeviceScreen& active = manager_.fields().activeScreen;
+    const QList<QAction*> rows = group_->actions();
+    // An exclusive group cannot be left with nothing checked by unchecking.
+    group_->setExclusive(false);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i]->setChecked(static_cast<size_t>(i) < choices_.size() && choices_[i] == active);
+    group_->setExclusive(true);
+}
+
+}  // namespace tarn

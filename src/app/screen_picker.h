@@ -1,0 +1,41 @@
+#pragma once
+// The toolbar's page picker: a pull-down titled with the page the device
+// shows, listing under "Show on Tarn" every page it may show, the active one
+// checked. Choosing a page asks the device manager to show it; the check then
+// follows the page actually on show, whether or not the request was taken.
+// Disabled unless the device is connected. Follows the manager as it changes.
+#include <QToolButton>
+#include <vector>
+
+#include "base/signal.h"
+#include "pages/device_screen.h"
+
+class QActionGroup;
+class QMenu;
+
+namespace tarn {
+
+class DeviceManager;
+
+class ScreenPicker : public QToolButton {
+public:
+    explicit ScreenPicker(DeviceManager& manager, QWidget* parent = nullptr);
+
+    QMenu& pickerMenu() const { return *menu_; }
+    // The page rows, in menu order.
+    QList<QAction*> rows() const;
+
+private:
+    void update();
+    void rebuildRows();
+    void syncCheck();
+
+    DeviceManager& manager_;
+    QMenu* menu_ = nullptr;
+    QActionGroup* group_ = nullptr;
+    std::vector<DeviceScreen> choices_;
+    std::vector<std::string> titles_;
+    Connection changed_;
+};
+
+}  // namespace tarn

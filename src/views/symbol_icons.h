@@ -1,0 +1,11 @@
+#pragma once
+// The system symbol names the windows use, mapped to freedesktop theme icons.
+// A symbol without a theme icon gives a null icon, so its label shows text alone.
+#include <QIcon>
+#include <string_view>
+
+namespace tarn {
+
+QIcon symbolIcon(std::string_view symbol);
+
+}  // namespace tarn
