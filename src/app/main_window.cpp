@@ -75,6 +75,9 @@ void MainWindow::buildSidebar() {
     sidebarColumn_ = new QWidget(split_);
     sidebarColumn_->setMinimumWidth(170);
     sidebarColumn_->setMaximumWidth(260);
+    // The settings link sits on the list's own background.
+    sidebarColumn_->setBackgroundRole(QPalette::Base);
+    sidebarColumn_->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(sidebarColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -82,6 +85,7 @@ void MainWindow::buildSidebar() {
     sidebar_ = new QListWidget(sidebarColumn_);
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
     sidebar_->setFrameShape(QFrame::NoFrame);
+    sidebar_->setSpacing(2);
     std::string_view section;
     for (const auto& info : sidebarItems()) {
         if (info.section != section) {
