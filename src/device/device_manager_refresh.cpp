@@ -305,7 +305,8 @@ void DeviceManager::scheduleHomeRefresh() {
 }
 
 bool DeviceManager::shouldFetchArtwork(const NowPlayingState& state) const {
-    return !state.artworkIdentity.empty() && state.artworkIdentity != state_.failedArtworkIdentity;
+    auto identity = state.artworkIdentity();
+    return identity && *identity != state_.failedArtworkIdentity;
 }
 
 // The Now Playing reader, its backdrop and the call page's timer and reaction

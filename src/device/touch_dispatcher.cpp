@@ -89,7 +89,7 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
     stampInteraction();
 
     if (screen == DeviceScreen::nowPlaying() &&
-        state_.nowPlaying.source != NowPlayingState::Source::none &&
+        state_.nowPlaying.source.kind() != NowPlayingState::Source::Kind::none &&
         state_.nowPlaying.duration > 0) {
         if (auto fraction = ScreenBuilder::seekFraction(touch.x, touch.y)) {
             touches.touchStart.reset();

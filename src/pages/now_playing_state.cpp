@@ -3,8 +3,68 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace tarn {
+
+namespace {
+constexpr const char* kMusicBundleID = "com.apple.Music";
+constexpr const char* kSpotifyBundleID = "com.spotify.client";
+}  // namespace
+
+NowPlayingState::Source NowPlayingState::Source::app(std::string bundleID, std::string name) {
+    Source source(Kind::app);
+    source.bundleID_ = std::move(bundleID);
+    source.name_ = std::move(name);
+    return source;
+}
+
+NowPlayingState::Source NowPlayingState::Source::forPlayer(std::string bundleID,
+                                                           std::string name) {
+    if (bundleID == kMusicBundleID) return appleMusic();
+    if (bundleID == kSpotifyBundleID) return spotify();
+    return app(std::move(bundleID), std::move(name));
+}
+
+std::string NowPlayingState::Source::playerName() const {
+    switch (kind_) {
+        case Kind::app:
+            return name_;
+        case Kind::appleMusic:
+            return "Apple Music";
+        case Kind::spotify:
+            return "Spotify";
+        case Kind::none:
+            break;
+    }
+    return {};
+}
+
+std::optional<std::string> NowPlayingState::Source::bundleID() const {
+    switch (kind_) {
+        case Kind::app:
+            if (bundleID_.empty()) return std::nullopt;
+            return bundleID_;
+        case Kind::appleMusic:
+            return kMusicBundleID;
+        case Kind::spotify:
+            return kSpotifyBundleID;
+        case Kind::none:
+            break;
+    }
+    return std::nullopt;
+}
+
+NowPlayingState NowPlayingState::nothingPlaying(std::string hint) {
+    NowPlayingState state;
+    state.artist = std::move(hint);
+    return state;
+}
+
+std::optional<std::string> NowPlayingState::artworkIdentity() const {
+    if (source.kind() == Source::Kind::none || artworkID.empty()) return std::nullopt;
+    return source.playerName() + ":" + artworkID;
+}
 
 std::string NowPlayingState::formatTime(double seconds) {
     // Beyond this a minute count no longer fits an int64 and no track is that long.

@@ -9,19 +9,57 @@
 namespace tarn {
 
 struct NowPlayingState {
-    enum class Source { app, appleMusic, spotify, none };
+    // Which player a reading is about.
+    class Source {
+    public:
+        enum class Kind { app, appleMusic, spotify, none };
+
+        Source() = default;  // none
+        static Source app(std::string bundleID, std::string name);
+        static Source appleMusic() { return Source(Kind::appleMusic); }
+        static Source spotify() { return Source(Kind::spotify); }
+        static Source none() { return Source(); }
+        // Music and Spotify by their bundle identifiers, any other player as an app.
+        static Source forPlayer(std::string bundleID, std::string name);
+
+        Kind kind() const { return kind_; }
+        // "Apple Music", "Spotify", the app's name; empty for none.
+        std::string playerName() const;
+        // None for none, and for an app without a bundle identifier.
+        std::optional<std::string> bundleID() const;
+
+        bool operator==(const Source&) const = default;
+
+    private:
+        explicit Source(Kind kind) : kind_(kind) {}
+        Kind kind_ = Kind::none;
+        std::string bundleID_;  // an app's only
+        std::string name_;
+    };
+
+    // The hints of the two nothing-playing states: every app, or Music and Spotify only.
+    static constexpr const char* kEveryAppHint = "Play something on your Mac";
+    static constexpr const char* kMusicAndSpotifyHint = "Open Music or Spotify";
 
     std::string title = "Nothing Playing";
-    std::string artist = "Open Music or Spotify";
+    std::string artist = kMusicAndSpotifyHint;
     double duration = 0;  // seconds
     double elapsed = 0;
     bool isPlaying = false;
-    Source source = Source::none;
-    bool hasArtwork = false;      // the page shows the cover as its backdrop
-    std::string artworkIdentity;  // empty when there is none
-    uint32_t accent = 0xFFB020;   // 0xRRGGBB taken from the cover
+    Source source;
+    std::string artworkID;   // the track, for cover lookups; empty when unknown
+    std::string artworkURL;  // where the player keeps the cover; empty when it says nothing
+    bool hasArtwork = false;     // the page shows the cover as its backdrop
+    uint32_t accent = 0xFFB020;  // 0xRRGGBB taken from the cover
 
     bool operator==(const NowPlayingState&) const = default;
+
+    // Nothing plays; the hint says what would show something.
+    static NowPlayingState nothingPlaying(std::string hint);
+
+    // "<player name>:<artworkID>", which tells whether a cover belongs to this
+    // track; none without a player or an artwork identifier.
+    std::optional<std::string> artworkIdentity() const;
 
     // Whole minutes, ":" and two-digit seconds ("1:15", "62:05"); rounded down,
     // negative and non-finite times as 0.

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -66,9 +68,21 @@ struct LaunchError {
     std::string reason() const;
 };
 
+// A program started with ProcessRunner::start. Safe to use from any thread.
+class RunningProcess {
+public:
+    virtual ~RunningProcess() = default;
+    // False once the program has ended.
+    virtual bool isRunning() const = 0;
+    // SIGTERM to its group now, SIGKILL killGrace later if it is still there;
+    // nothing once it has ended.
+    virtual void terminate() = 0;
+};
+
 class ProcessRunner {
 public:
     using Completion = std::function<void(ProcessResult)>;
+    using OutputHandler = std::function<void(std::string_view chunk)>;
 
     virtual ~ProcessRunner() = default;
 
@@ -82,6 +96,17 @@ public:
     // killed; it has no time-out. When it
     // ends while the runner lives, `ended` (if any) runs on the main thread.
     virtual Result<Unit, LaunchError> launch(ProcessRequest request, Completion ended) = 0;
+
+    // Starts a program that runs until it ends or is terminated, for a reader
+    // that follows its standard output: each chunk goes to `output` as it
+    // arrives (the result's `output` stays empty; standard error is kept up to
+    // outputLimit). `ended` runs exactly once, after the last chunk, however the
+    // program ended, also when the runner goes first. Both run on a thread of
+    // the runner, never the main thread. A time-out and output files do not
+    // apply.
+    virtual Result<std::shared_ptr<RunningProcess>, LaunchError> start(ProcessRequest request,
+                                                                       OutputHandler output,
+                                                                       Completion ended) = 0;
 };
 
 }  // namespace tarn

@@ -221,7 +221,7 @@ TEST_F(TouchDispatcherTest, DuringACallAPressOnATeamsKeyIsHeldNotTapped) {
 TEST_F(TouchDispatcherTest, APressOnTheSeekBarStartsAScrub) {
     auto& fields = manager().fields();
     fields.activeScreen = S::nowPlaying();
-    fields.nowPlaying.source = NowPlayingState::Source::spotify;
+    fields.nowPlaying.source = NowPlayingState::Source::spotify();
     fields.nowPlaying.duration = 200;
     const size_t written = port->written.size();
     touch(348, 130, P::down);

@@ -26,7 +26,7 @@ NowPlayingState playing() {
     state.duration = 200;
     state.elapsed = 100;
     state.isPlaying = true;
-    state.source = NowPlayingState::Source::spotify;
+    state.source = NowPlayingState::Source::spotify();
     state.accent = 0x3366CC;
     return state;
 }

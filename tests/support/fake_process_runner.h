@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process_runner.h"
@@ -38,6 +39,42 @@ public:
         return Unit{};
     }
 
+    // A started program: the test writes its output and ends it.
+    struct Started : RunningProcess {
+        ProcessRequest request;
+        OutputHandler output;
+        Completion ended;
+        bool running = true;
+        int terminateCalls = 0;
+
+        bool isRunning() const override { return running; }
+        // Recorded only: the test decides when the program ends.
+        void terminate() override { ++terminateCalls; }
+        void write(std::string_view chunk) { output(chunk); }
+        void end() {
+            ProcessResult result;
+            result.exitStatus = 0;
+            end(std::move(result));
+        }
+        void end(ProcessResult result) {
+            if (!running) return;
+            running = false;
+            ended(std::move(result));
+        }
+    };
+
+    Result<std::shared_ptr<RunningProcess>, LaunchError> start(ProcessRequest request,
+                                                               OutputHandler output,
+                                                               Completion ended) override {
+        if (auto error = launchError(request.program)) return fail(*error);
+        auto process = std::make_shared<Started>();
+        process->request = std::move(request);
+        process->output = std::move(output);
+        process->ended = std::move(ended);
+        started.push_back(process);
+        return std::shared_ptr<RunningProcess>(process);
+    }
+
     // Ends a run as its program would; nothing happens to a cancelled one.
     void finish(size_t index, ProcessResult result) {
         Run& run = runs.at(index);
@@ -67,6 +104,7 @@ public:
         Completion ended;
     };
     std::vector<Launch> launched;
+    std::vector<std::shared_ptr<Started>> started;
     // Programs (as requested) that do not exist.
     std::set<std::string> missing;
 

@@ -33,19 +33,23 @@ const Logger logger("process");
 
 using SteadyClock = std::chrono::steady_clock;
 
-enum class Stop { none, kill, abandon };
+enum class Stop { none, terminate, kill, abandon };
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
 
-// Reads what is there now; closes the descriptor at its end.
-void drain(int& fd, std::string& into, size_t limit) {
+// Reads what is there now, into the text or to the handler when there is one;
+// closes the descriptor at its end.
+void drain(int& fd, std::string& into, size_t limit,
+           const ProcessRunner::OutputHandler* handler = nullptr) {
     char buffer[16384];
     while (fd >= 0) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
+        if (n > 0 && handler) {
+            (*handler)(std::string_view(buffer, static_cast<size_t>(n)));
+        } else if (n > 0) {
             size_t room = limit - std::min(limit, into.size());
             into.append(buffer, std::min(room, static_cast<size_t>(n)));
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -90,6 +94,13 @@ struct PosixProcessRunner::Job {
     ProcessRequest request;
     std::shared_ptr<bool> alive;
     std::atomic<Stop> stop{Stop::none};
+    // A started program's output reader; its standard output is not kept.
+    ProcessRunner::OutputHandler onOutput;
+    std::atomic<bool> running{true};
+    // Held while the process is reaped, so a signal sent from another thread
+    // never reaches a reused process id.
+    std::mutex reapMutex;
+    bool reaped = false;
 
     ~Job() {
         closeFd(wake);
@@ -110,8 +121,11 @@ struct PosixProcessRunner::Job {
     }
 
     void requestStop(Stop how) {
+        // Killing overrides terminating; nothing else overrides a request.
         Stop expected = Stop::none;
-        stop.compare_exchange_strong(expected, how);
+        if (!stop.compare_exchange_strong(expected, how) && how == Stop::kill &&
+            expected == Stop::terminate)
+            stop.compare_exchange_strong(expected, how);
         uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
     }
@@ -340,7 +354,7 @@ std::optional<ProcessResult> watch(Job& job) {
     const ProcessRequest& request = job.request;
     ProcessResult result;
     size_t written = 0;
-    bool exited = false, killed = false;
+    bool exited = false, killed = false, terminated = false;
     std::optional<SteadyClock::time_point> deadline, killAt;
     if (request.timeout) deadline = SteadyClock::now() + *request.timeout;
     if (job.in >= 0 && request.input->empty()) closeFd(job.in);
@@ -358,6 +372,11 @@ std::optional<ProcessResult> watch(Job& job) {
             killed = true;
         }
         auto now = SteadyClock::now();
+        if (stop == Stop::terminate && !terminated) {
+            terminated = true;
+            signalGroup(SIGTERM);
+            if (!killAt) killAt = now + request.killGrace;
+        }
         if (deadline && !result.timedOut && now >= *deadline) {
             result.timedOut = true;
             signalGroup(SIGTERM);
@@ -374,9 +393,9 @@ std::optional<ProcessResult> watch(Job& job) {
         }
         bool streamsOpen = job.out >= 0 || job.err >= 0;
         // Once it was stopped, output still held open by an escaped child is not waited for.
-        if (exited && (!streamsOpen || killed || result.timedOut)) {
-            // A child that shrugged off SIGTERM must not outlive a timed-out program.
-            if (result.timedOut && !killed) signalGroup(SIGKILL);
+        if (exited && (!streamsOpen || killed || result.timedOut || terminated)) {
+            // A child that shrugged off SIGTERM must not outlive a stopped program.
+            if ((result.timedOut || terminated) && !killed) signalGroup(SIGKILL);
             break;
         }
 
@@ -388,7 +407,8 @@ std::optional<ProcessResult> watch(Job& job) {
         if (job.in >= 0) fds.push_back({job.in, POLLOUT, 0});
 
         int waitMs = -1;
-        auto nextTimer = !result.timedOut ? deadline : (!killed ? killAt : std::nullopt);
+        auto nextTimer = !result.timedOut ? deadline : std::nullopt;
+        if (killAt && !killed && (!nextTimer || *killAt < *nextTimer)) nextTimer = killAt;
         if (nextTimer) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*nextTimer - now).count();
             waitMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
@@ -407,7 +427,7 @@ std::optional<ProcessResult> watch(Job& job) {
             if (p.fd == job.pidfd) exited = true;
         }
         if (!exited && job.pidfd < 0) exited = hasExited(job);
-        drain(job.out, result.output, request.outputLimit);
+        drain(job.out, result.output, request.outputLimit, job.onOutput ? &job.onOutput : nullptr);
         drain(job.err, result.errorOutput, request.outputLimit);
         while (job.in >= 0) {
             const std::string& input = *request.input;
@@ -431,8 +451,13 @@ std::optional<ProcessResult> watch(Job& job) {
     closeFd(job.err);
     int status = 0;
     pid_t reaped;
-    do reaped = ::waitpid(job.pid, &status, 0);
-    while (reaped < 0 && errno == EINTR);
+    {
+        std::lock_guard lock(job.reapMutex);
+        do reaped = ::waitpid(job.pid, &status, 0);
+        while (reaped < 0 && errno == EINTR);
+        job.reaped = true;
+    }
+    job.running = false;
     if (reaped == job.pid && WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     else if (reaped == job.pid && WIFEXITED(status))
@@ -444,6 +469,26 @@ std::optional<ProcessResult> watch(Job& job) {
     job.removeFiles();
     return result;
 }
+
+class PosixRunningProcess : public RunningProcess {
+public:
+    explicit PosixRunningProcess(std::shared_ptr<Job> job) : job_(std::move(job)) {}
+
+    bool isRunning() const override { return job_->running; }
+
+    void terminate() override {
+        {
+            // Signalled here and now: at exit the watcher may never run again.
+            std::lock_guard lock(job_->reapMutex);
+            if (job_->reaped) return;
+            ::kill(-job_->pid, SIGTERM);
+        }
+        job_->requestStop(Stop::terminate);
+    }
+
+private:
+    std::shared_ptr<Job> job_;
+};
 
 }  // namespace
 
@@ -497,6 +542,25 @@ Result<TaskHandle, LaunchError> PosixProcessRunner::run(ProcessRequest request, 
         *job->alive = false;
         job->requestStop(Stop::kill);
     });
+}
+
+Result<std::shared_ptr<RunningProcess>, LaunchError> PosixProcessRunner::start(
+    ProcessRequest request, OutputHandler output, Completion ended) {
+    request.timeout.reset();
+    request.outputFiles.reset();
+    auto started = spawn(std::move(request), false);
+    if (!started) return fail(started.error());
+    std::shared_ptr<Job> job = std::move(started).value();
+    job->onOutput = std::move(output);
+    auto watcher = [job, watchers = watchers_, ended = std::move(ended)] {
+        // Only a detached job is ever abandoned, so there is always a result.
+        ProcessResult result = watch(*job).value_or(ProcessResult{});
+        if (ended) ended(std::move(result));
+        watchers->finished(job);
+    };
+    if (!startWatcher(job, std::move(watcher)))
+        return fail(LaunchError{job->request.program, EAGAIN});
+    return std::shared_ptr<RunningProcess>(std::make_shared<PosixRunningProcess>(job));
 }
 
 Result<Unit, LaunchError> PosixProcessRunner::launch(ProcessRequest request, Completion ended) {

@@ -20,6 +20,9 @@ public:
 
     Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) override;
     Result<Unit, LaunchError> launch(ProcessRequest request, Completion ended) override;
+    Result<std::shared_ptr<RunningProcess>, LaunchError> start(ProcessRequest request,
+                                                               OutputHandler output,
+                                                               Completion ended) override;
 
     struct Job;
     struct Watchers;

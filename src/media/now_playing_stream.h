@@ -1,0 +1,75 @@
+#pragma once
+// The adapter's stream command prints one JSON object a line each time what
+// plays changes: {"type": "data", "payload": {...}} with a whole record, or
+// with "diff": true only the keys that changed (null removes a key).
+// StreamMerger keeps the current record; LiveStream owns the process and cuts
+// its output into lines. Lines that are not such objects are skipped; bytes
+// after the last line feed when the process ends are dropped.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_value.h"
+#include "media/now_playing_adapter.h"
+
+namespace tarn {
+
+class RunningProcess;
+
+class NowPlayingAdapter::StreamMerger {
+public:
+    // True when the line (without its line feed) was accepted.
+    bool ingest(std::string_view line);
+    // None until the first accepted line; then nothing without a usable
+    // record, else the item at `now` (elapsed times advance to it).
+    std::optional<Current> current(WallTime now) const;
+
+    bool hasReading() const { return hasReading_; }
+    const std::optional<JSONObject>& payload() const { return payload_; }
+
+private:
+    std::optional<JSONObject> payload_;
+    bool hasReading_ = false;
+};
+
+class NowPlayingAdapter::LiveStream {
+public:
+    // Starts the program with its output read on a thread of the runner:
+    // `onReading` runs once for each chunk of output that carried an accepted
+    // line, `onEnd` once when the process has ended; both on that thread and
+    // outside the stream's lock, so they may read the stream. The process is
+    // registered with AdapterProcesses while it runs. None when it cannot start.
+    static std::shared_ptr<LiveStream> start(ProcessRunner& runner,
+                                             const std::filesystem::path& program,
+                                             std::vector<std::string> arguments,
+                                             std::function<void()> onReading,
+                                             std::function<void()> onEnd);
+    // Terminates the process when it still runs.
+    ~LiveStream();
+    LiveStream(const LiveStream&) = delete;
+    LiveStream& operator=(const LiveStream&) = delete;
+
+    // True once the process has ended.
+    bool ended() const;
+    std::optional<Current> current(WallTime now) const;
+    bool isRunning() const;
+    void terminate();
+
+private:
+    LiveStream() = default;
+    // Appends the chunk and ingests each complete line; true when one was accepted.
+    bool consume(std::string_view chunk);
+
+    std::shared_ptr<RunningProcess> process_;
+    mutable std::mutex lock_;  // guards the three below
+    std::string buffer_;
+    StreamMerger merger_;
+    bool ended_ = false;
+};
+
+}  // namespace tarn
