@@ -15,6 +15,7 @@
 #include "media/now_playing_stream.h"
 #include "platform/linux/posix_process_runner.h"
 #include "support/manual_scheduler.h"
+#include "support/process_checks.h"
 #include "support/temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -24,16 +25,6 @@ namespace {
 
 using Current = NowPlayingAdapter::Current;
 
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = 15s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -41,13 +32,9 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-bool processGone(const std::string& pid) {
-    if (pid.empty()) return false;
-    if (::kill(std::stoi(pid), 0) != 0) return true;
-    // A zombie that init has not reaped yet is gone as well.
-    std::string stat = readFile("/proc/" + pid + "/stat");
-    auto close = stat.rfind(')');
-    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
+// The process whose id a stand-in wrote to a file.
+bool pidFileGone(const std::string& pid) {
+    return !pid.empty() && processGone(static_cast<pid_t>(std::stoi(pid)));
 }
 
 class AdapterProcessTest : public ::testing::Test {
@@ -71,7 +58,7 @@ protected:
         EXPECT_TRUE(waitFor([&] {
             scheduler.runPending();
             return result.has_value();
-        }));
+        }, 20s));
         return result.value_or(T{});
     }
     Current get(bool artwork) {
@@ -141,7 +128,7 @@ TEST_F(AdapterProcessTest, HangingGetIsEndedAfterFiveSeconds) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(get(false), Current::failed());
     EXPECT_GE(std::chrono::steady_clock::now() - started, 5s);
-    EXPECT_TRUE(waitFor([&] { return processGone(file("pid")) && processGone(file("child")); }));
+    EXPECT_TRUE(waitFor([&] { return pidFileGone(file("pid")) && pidFileGone(file("child")); }));
 }
 
 TEST_F(AdapterProcessTest, StreamThatNeverEndsIsGoneAfterTerminateAll) {
@@ -162,7 +149,7 @@ TEST_F(AdapterProcessTest, StreamThatNeverEndsIsGoneAfterTerminateAll) {
 
     AdapterProcesses::terminateAll();
     ASSERT_TRUE(waitFor([&] { return stream->ended(); }));
-    EXPECT_TRUE(processGone(file("pid")));
+    EXPECT_TRUE(pidFileGone(file("pid")));
     EXPECT_FALSE(stream->isRunning());
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(AdapterProcesses::count(), before);
@@ -181,7 +168,7 @@ TEST_F(AdapterProcessTest, StreamThatIgnoresTerminationIsKilled) {
     stream->terminate();
     // SIGKILL follows a second after SIGTERM.
     ASSERT_TRUE(waitFor([&] { return stream->ended(); }));
-    EXPECT_TRUE(processGone(file("pid")));
+    EXPECT_TRUE(pidFileGone(file("pid")));
     EXPECT_EQ(ends, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/manual_scheduler.h"
+#include "support/process_checks.h"
 #include "support/temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -19,26 +20,6 @@ namespace {
 bool hasZombieChild() {
     siginfo_t info{};
     return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
-}
-
-bool processGone(pid_t pid) {
-    if (::kill(pid, 0) != 0) return true;
-    // An orphan that init has not reaped yet is gone as well.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    auto close = line.rfind(')');
-    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
-}
-
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = 10s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 class PosixProcessRunnerTest : public ::testing::Test {
