@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/unicode.h"
+#include "pages/device_text_folding.h"
 #include "screens/screen_action.h"
 #include "screens/screen_parser.h"
 
@@ -198,6 +200,26 @@ ScreenDocument::Widget ScreenDocument::Widget::newFields(Kind kind, GridCell at,
             break;
     }
     return widget;
+}
+
+std::string_view ScreenDocument::kindTitle(Kind kind) {
+    switch (kind) {
+        case Kind::card: return "Card";
+        case Kind::button: return "Button";
+        case Kind::bar: return "Bar";
+        case Kind::sparkline: return "Sparkline";
+        case Kind::text: return "Text";
+    }
+    return "Widget";
+}
+
+std::string ScreenDocument::Widget::displayName() const {
+    for (std::string_view key : {"caption", "label", "text"}) {
+        const std::string* text = stringField(fields, key);
+        if (text && !text->empty()) return "\u201C" + collapseToOneLine(*text, 24) + "\u201D";
+    }
+    return "the " + unicode::lowerCase(kindTitle(kind)) + " in column " +
+           std::to_string(int64_t{at.column} + 1) + ", row " + std::to_string(int64_t{at.row} + 1);
 }
 
 void ScreenDocument::Widget::setString(std::string_view key,

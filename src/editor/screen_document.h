@@ -26,6 +26,8 @@ struct ScreenDocument {
 
     // The widget kinds the editor edits; the raw value is the file's "type".
     enum class Kind { card, button, bar, sparkline, text };
+    // "Card", "Button", "Bar", "Sparkline", "Text": for undo names and messages.
+    static std::string_view kindTitle(Kind kind);
 
     struct Header {
         std::string title;
@@ -91,6 +93,11 @@ struct ScreenDocument {
         // The button's "action", read as a screen file reads it; none when
         // missing or not readable.
         std::optional<MacroAction> action() const;
+
+        // Its name in messages: the first non-empty caption, label or text
+        // on one line of 24 characters in typographic quotes, else
+        // "the card in column 1, row 2" (counted from 1).
+        std::string displayName() const;
 
         // Its line in the file, wrapped before 111 characters; no final
         // line feed.

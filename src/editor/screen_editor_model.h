@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,76 @@ public:
 
     // An edit that cannot be made: the sentence stays until the next effective edit.
     void refuse(std::string sentence);
+
+    // Grid and widget edits (screen_editor_grid_edits.cpp). Without a
+    // document the edits do nothing and the queries answer none or false.
+    // Every refused edit leaves one sentence in refusal and changes nothing else.
+
+    // Why a move or swap cannot be made; an empty message refuses silently.
+    struct MoveProblem {
+        std::string message;
+    };
+
+    // The preview's grid; when the document has an error, one derived from
+    // the document alone.
+    std::optional<ScreenGrid> grid() const;
+    // The pixels of the widget's cells; none when they reach past the grid.
+    std::optional<ScreenRect> widgetRect(const ScreenDocument::Widget& widget) const;
+    const ScreenDocument::Widget* widget(const UUID& id) const;
+    std::optional<size_t> widgetIndex(const UUID& id) const;
+    // The last widget in list order whose cells overlap the rectangle.
+    const ScreenDocument::Widget* widgetCovering(const GridCell& cells) const;
+    bool fitsInGrid(const GridCell& cells) const;
+    // Fits the grid and overlaps no widget outside `ignoring`.
+    bool cellsAreFree(const GridCell& cells, const std::set<UUID>& ignoring = {}) const;
+    // Top-left first, row by row.
+    std::optional<GridCell> firstFreePlace(int columnSpan, int rowSpan) const;
+    // Commits and selects the new widget; a sparkline reads the first source,
+    // or a "values" source pushed under the file's stem that it adds.
+    std::optional<UUID> addWidget(ScreenDocument::Kind kind, const GridCell& cells);
+    std::optional<UUID> duplicateSelection(const UUID& id);
+    // The document after moving the widget to (column, row), or after swapping
+    // it with the widget covering the target. Changes nothing: the canvas asks
+    // while a drag hovers.
+    Result<ScreenDocument, MoveProblem> movedDocument(const UUID& id, int column, int row,
+                                                      int targetColumnSpan = 1,
+                                                      int targetRowSpan = 1) const;
+    bool moveWidget(const UUID& id, int column, int row, int targetColumnSpan = 1,
+                    int targetRowSpan = 1);
+    bool resizeWidget(const UUID& id, int columnSpan, int rowSpan);
+    void deleteWidget(const UUID& id);
+    // Counts are clamped to 1...6; the refusal when a widget would be cut off.
+    std::optional<std::string> setGridSize(int columns, int rows);
+    // The refusal when the candidate has more nodes than the device takes.
+    std::optional<std::string> deviceLimitProblem(const ScreenDocument& candidate) const;
+
+    // Field, action, colour and source edits (screen_editor_field_edits.cpp).
+    // Coalescing keys are made unique per object: the widget's identifier and
+    // "|", or "page|", before the caller's key.
+
+    // Nothing for an identifier no widget has.
+    void updateWidget(const UUID& id, const std::string& actionName,
+                      const std::optional<std::string>& coalescingKey,
+                      const std::function<void(ScreenDocument::Widget&)>& change);
+    void updatePage(const std::string& actionName, const std::optional<std::string>& coalescingKey,
+                    const std::function<void(ScreenDocument&)>& change);
+    void setAction(const UUID& id, const MacroAction& action, const std::string& actionName,
+                   const std::optional<std::string>& coalescingKey);
+    // An empty colour removes the key.
+    void setColor(const UUID& id, const std::string& color, const std::string& actionName,
+                  const std::optional<std::string>& coalescingKey);
+    // The name of a source that already fetches the same thing, else the
+    // definition is added under a fresh name made from the suggestion.
+    std::optional<std::string> addSource(const JSONObject& definition, std::string_view suggestedName);
+    // Kind keys and their values, in the order builtin, shell, url, push.
+    static std::vector<std::string> sourceIdentity(const JSONObject& definition);
+    // Same identity, same "headers" and same "field"; other keys do not count.
+    static bool sourcesMatch(const JSONValue& existing, const std::vector<std::string>& identity,
+                             const JSONObject& definition);
+    // Lower case, letters and digits, at most 24 characters, starting with a
+    // letter; "value" when nothing is left; a number appended while taken.
+    static std::string uniqueSourceName(std::string_view suggestedName,
+                                        const std::set<std::string, std::less<>>& taken);
     // A value field lost the focus or something was inserted: the next edit
     // starts a new undo step.
     void endCoalescing();
