@@ -141,7 +141,9 @@ TarnApp::TarnApp(Options options) {
             std::make_unique<MacLockObserver>(std::make_unique<LogindScreenLockSource>()),
         .systemVolume = std::make_unique<SystemVolume>(std::make_unique<PulseVolumeBackend>(pulse_)),
         .teamsCall = std::make_unique<IdleTeamsCall>(),
-        .firmware = std::make_unique<FirmwareUpdater>(),
+        .firmware = std::make_unique<FirmwareUpdater>(
+            scheduler, loadBundled(bundledFirmwareFolder(
+                           QCoreApplication::applicationFilePath().toStdString()))),
         .makeNotifyServer =
             [](NotifyServer::Handler handler) -> std::unique_ptr<NotifyServer> {
             return std::make_unique<SocketNotifyServer>(NotifyChannel::socketPath(),

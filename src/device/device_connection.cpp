@@ -135,7 +135,8 @@ void DeviceConnection::disconnect() {
 
     setFirmwareTag(std::nullopt);
     if (firmware_.isUpdating())
-        firmware_.fail("Tarn was disconnected during the update; its firmware is unchanged.");
+        firmware_.fail("Tarn was disconnected during the update; its firmware is unchanged.",
+                       false);
 
     if (hooks_.endCustomScreen) hooks_.endCustomScreen();
     state_.pageChildCount = 0;
@@ -157,6 +158,10 @@ void DeviceConnection::handleIncoming(std::span<const uint8_t> chunk) {
 void DeviceConnection::handleFrame(const Frame& frame) {
     if (const auto* ack = frame.get<AckPayload>(); ack && link_.takeHeartbeatAck(ack->seq)) return;
     if (hooks_.handleSnapshotFrame && hooks_.handleSnapshotFrame(frame)) return;
+    // A chunk's acknowledgement belongs to the update alone; its status
+    // reports are recorded once the update has taken them.
+    if (const auto* ack = frame.get<AckPayload>(); ack && firmware_.takeAck(ack->seq)) return;
+    if (const auto* report = frame.get<FwStatusPayload>()) firmware_.takeStatus(*report);
 
     state_.diagnostics.received(frame, describeFrame(frame), scheduler_.wallNow());
     state_.changed();
@@ -229,8 +234,8 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
     }
 
     if (firmware_.isUpdating()) {
-        firmware_.fail("Tarn restarted during the update; its firmware is unchanged.");
-    } else if (std::holds_alternative<FirmwareUpdater::Restarting>(firmware_.status)) {
+        firmware_.fail("Tarn restarted during the update; its firmware is unchanged.", false);
+    } else if (firmware_.isRestarting()) {
         firmware_.handleHello(hello.fw);
     }
 

@@ -8,6 +8,7 @@
 #include "base/hex.h"
 #include "base/json_decoding.h"
 #include "base/json_value.h"
+#include "link/crc32.h"
 
 namespace tarn {
 namespace {
@@ -21,14 +22,6 @@ std::optional<FirmwareManifest> decode(const JSONDecoder::Node& node) {
     auto crc32 = node["crc32"].integer<uint32_t>();
     if (!version || !size || !sha256 || !crc32) return std::nullopt;
     return FirmwareManifest{*version, *size, *sha256, *crc32};
-}
-
-std::optional<std::string> sha256Hex(const std::string& bytes) {
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
-    return lowerHex(std::span<const uint8_t>(digest, length));
 }
 
 std::string asciiLowerCase(std::string text) {
@@ -47,6 +40,22 @@ JSONValue FirmwareManifest::toJSON() const {
     return JSONObject{{"version", version}, {"size", size}, {"sha256", sha256}, {"crc32", crc32}};
 }
 
+std::optional<std::vector<uint8_t>> sha256Digest(std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    digest.resize(length);
+    return digest;
+}
+
+FirmwareManifest FirmwareManifest::describing(std::string version,
+                                              std::span<const uint8_t> image) {
+    auto digest = sha256Digest(image);
+    return FirmwareManifest{std::move(version), static_cast<int64_t>(image.size()),
+                            digest ? lowerHex(*digest) : std::string(), tarn::crc32(image)};
+}
+
 std::optional<BundledFirmware> loadBundled(const std::filesystem::path& folder) {
     const auto manifestPath = folder / "manifest.json";
     const auto imagePath = folder / "tarn.bin";
@@ -62,8 +71,9 @@ std::optional<BundledFirmware> loadBundled(const std::filesystem::path& folder) 
     auto image = files::read(imagePath);
     if (!image) return std::nullopt;
     if (std::cmp_not_equal(image->size(), manifest->size)) return std::nullopt;
-    auto digest = sha256Hex(*image);
-    if (!digest || *digest != asciiLowerCase(manifest->sha256)) return std::nullopt;
+    auto digest = sha256Digest(
+        std::span(reinterpret_cast<const uint8_t*>(image->data()), image->size()));
+    if (!digest || lowerHex(*digest) != asciiLowerCase(manifest->sha256)) return std::nullopt;
     return BundledFirmware{std::move(*manifest),
                            std::vector<uint8_t>(image->begin(), image->end())};
 }

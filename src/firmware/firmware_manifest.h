@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct FirmwareManifest {
     static Result<FirmwareManifest, DecodingError> fromJSON(const JSONValue& json);
     // Keys in the order version, size, sha256, crc32.
     JSONValue toJSON() const;
+    // The manifest that names image as this version.
+    static FirmwareManifest describing(std::string version, std::span<const uint8_t> image);
 
     bool operator==(const FirmwareManifest&) const = default;
 };
@@ -35,6 +38,9 @@ struct BundledFirmware {
     FirmwareManifest manifest;
     std::vector<uint8_t> image;
 };
+
+// The SHA-256 digest (32 bytes); none only when the library fails.
+std::optional<std::vector<uint8_t>> sha256Digest(std::span<const uint8_t> bytes);
 
 // Reads manifest.json and tarn.bin from folder. None when either is missing or
 // unreadable, the manifest does not decode, or the image's length or SHA-256

@@ -1,12 +1,22 @@
 #pragma once
-// The firmware update controller as the device link sees it: its status and
-// the four callbacks through which it reaches the link. Everything runs on the
-// main thread.
+// Runs a firmware update of the device from the image the app carries: at
+// most one transfer at a time, its frames written at once through sendFrame,
+// its phases and the device's answers published as `status`. A watchdog every
+// 0.5 s ends a transfer the device stops answering (20 s waiting for ready,
+// 5 s while sending, 15 s waiting for verified) and a restart that does not
+// come back within 45 s. Every failure ends in `Failed` with a full sentence,
+// a log line and telemetry; nothing throws. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "base/scheduler.h"
+#include "base/signal.h"
+#include "firmware/firmware_manifest.h"
+#include "firmware/firmware_transfer.h"
 #include "link/frame.h"
 
 namespace tarn {
@@ -21,7 +31,7 @@ public:
         bool operator==(const Updating&) const = default;
     };
     struct Succeeded {
-        std::string text;
+        std::string version;
         bool operator==(const Succeeded&) const = default;
     };
     struct Failed {
@@ -33,10 +43,29 @@ public:
     };
     using Status = std::variant<Updating, Succeeded, Failed, Idle, Restarting>;
 
-    virtual ~FirmwareUpdater() = default;
+    static constexpr Duration kWatchdogInterval = std::chrono::milliseconds(500);
+    static constexpr Duration kReadyAllowance = std::chrono::seconds(20);
+    static constexpr Duration kSendingAllowance = std::chrono::seconds(5);
+    static constexpr Duration kVerifiedAllowance = std::chrono::seconds(15);
+    static constexpr Duration kRestartAllowance = std::chrono::seconds(45);
 
-    Status status = Idle{};
-    bool isUpdating() const { return std::holds_alternative<Updating>(status); }
+    // A transfer id drawn uniformly from 1 to 65535.
+    static uint16_t randomTransferID();
+
+    // The first transfer gets lastTransferID + 1.
+    FirmwareUpdater(Scheduler& scheduler, std::optional<BundledFirmware> bundled,
+                    uint16_t lastTransferID = randomTransferID());
+    FirmwareUpdater(const FirmwareUpdater&) = delete;
+    FirmwareUpdater& operator=(const FirmwareUpdater&) = delete;
+
+    const Status& status() const { return status_; }
+    bool isUpdating() const { return std::holds_alternative<Updating>(status_); }
+    bool isRestarting() const { return std::holds_alternative<Restarting>(status_); }
+    // Emitted on every change of status.
+    Signal<> statusChanged;
+
+    const std::optional<FirmwareManifest>& bundled() const { return bundled_; }
+    const std::optional<FirmwareTransfer>& transfer() const { return transfer_; }
 
     // Writes a frame at once, outside the acknowledged queue; whether it was written.
     std::function<bool(const Frame&)> sendFrame;
@@ -44,11 +73,41 @@ public:
     std::function<void(const std::string&)> log;
     std::function<void()> onTransferEnded;
 
-    // The link lost the device during an update: the update ends with the
-    // reason, without telling the device to abort.
-    virtual void fail(const std::string& reason) { status = Failed{reason}; }
-    // A hello while the device restarts after an update, with its firmware.
-    virtual void handleHello(const std::string& firmware) { (void)firmware; }
+    // Does nothing while updating or restarting, or without firmware.
+    void start();
+    // The device acknowledged frame seq: true when it was a chunk of the
+    // transfer (the acknowledgement then belongs to nobody else).
+    bool takeAck(uint16_t seq);
+    // A status report: true when it was for the transfer.
+    bool takeStatus(const FwStatusPayload& report);
+    // Sends the frames a transfer step returned and shows where it stands.
+    void handleTransferStep(const std::vector<Frame>& frames);
+    // The device came back from its restart running firmware.
+    void handleHello(const std::string& firmware);
+    // Ends the update with the reason; with abort, a transfer still active
+    // tells the device to stop. The reason is copied: it may be the transfer's own.
+    void fail(std::string reason, bool abort);
+    // Writes the frames in order; false, and the update failed, at the first
+    // that cannot be written.
+    bool sendFrames(const std::vector<Frame>& frames);
+
+private:
+    void setStatus(Status status);
+    void startWatchdog();
+    void checkWatchdog();
+    void writeLog(const std::string& text) {
+        if (log) log(text);
+    }
+
+    Scheduler& scheduler_;
+    Status status_ = Idle{};
+    std::optional<FirmwareManifest> bundled_;
+    std::optional<std::vector<uint8_t>> image_;
+    std::optional<FirmwareTransfer> transfer_;
+    MonoTime lastActivity_;
+    std::optional<MonoTime> restartingSince_;
+    TaskHandle watchdog_;
+    uint16_t nextTransferID_;
 };
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include "emulator/pty_emulator.h"
 #include "emulator_link_fixture.h"
 #include "support/recording_telemetry_client.h"
+#include "support/test_firmware.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -161,13 +162,14 @@ TEST_F(DeviceConnectionTest, EveryFrameOfAChunkIsHandledInOrderPastADamagedOne) 
 
 TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     ScopedTelemetry telemetry;
+    services.bundledFirmware = testFirmware(100);
     link();
     device->withholdAcks(EmulatedDevice::anyFrame());
     std::vector<Frame> frames;
     for (int i = 0; i < 5; ++i) frames.push_back(patchFrame(manager().takeSequence()));
     manager().enqueue(frames);
     manager().fields().backdropIdentity = "cover";
-    services.firmware->status = FirmwareUpdater::Updating{0.4};
+    manager().firmware().start();
     const uint16_t next = manager().fields().nextSequence;
     manager().clearDiagnostics();
 
@@ -177,7 +179,10 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     services.watcher->unplug(deviceID);
     services.scheduler.runPending();  // the close the port reported comes too late to count
     const DeviceState& s = manager().fields();
-    EXPECT_THAT(systemLines(), ElementsAre("Tarn disconnected"));
+    EXPECT_THAT(systemLines(),
+                ElementsAre("Tarn disconnected",
+                            "Firmware update failed: Tarn was disconnected during the update; its "
+                            "firmware is unchanged."));
     EXPECT_EQ(s.state, ConnectionState{});
     EXPECT_FALSE(device->lineOpen());
     EXPECT_FALSE(s.serialPort);
@@ -190,11 +195,13 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     EXPECT_FALSE(s.lastHello);
     EXPECT_FALSE(s.backdropIdentity);
     EXPECT_EQ(s.nextSequence, next);
-    EXPECT_EQ(services.firmware->status,
+    EXPECT_EQ(services.firmware->status(),
               FirmwareUpdater::Status(FirmwareUpdater::Failed{
                   "Tarn was disconnected during the update; its firmware is unchanged."}));
     EXPECT_FALSE(telemetry.client().scope().tags.contains("device.firmware"));
-    EXPECT_EQ(telemetry.client().breadcrumbs().back().message, "Unplugged");
+    const auto breadcrumbs = telemetry.client().breadcrumbs();
+    ASSERT_GE(breadcrumbs.size(), 2u);
+    EXPECT_EQ(breadcrumbs[breadcrumbs.size() - 2].message, "Unplugged");
 
     // Plugged in again: a new handshake on a fresh parser.
     services.watcher->plug("/dev/ttyACM3");
@@ -217,12 +224,14 @@ TEST_F(DeviceConnectionTest, APortThatStopsByItselfEndsTheLink) {
 }
 
 TEST_F(DeviceConnectionTest, AHelloDuringAnUpdateEndsIt) {
+    services.bundledFirmware = testFirmware(100);
     link();
-    services.firmware->status = FirmwareUpdater::Updating{0.9};
+    device->withholdAcks(EmulatedDevice::ofType(MessageType::fwChunk));
+    manager().firmware().start();
     services.scheduler.advance(1s);
     device->sendHello();
     services.scheduler.runPending();
-    EXPECT_EQ(services.firmware->status,
+    EXPECT_EQ(services.firmware->status(),
               FirmwareUpdater::Status(FirmwareUpdater::Failed{
                   "Tarn restarted during the update; its firmware is unchanged."}));
 }

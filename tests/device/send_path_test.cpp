@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "device_test_fixture.h"
+#include "support/test_firmware.h"
 
 namespace tarn {
 namespace {
@@ -74,16 +75,20 @@ TEST_F(DeviceManagerTest, PatchesBecomePagePatchesWhileTheDevicePages) {
 }
 
 TEST_F(DeviceManagerTest, FramesAreDroppedWithoutAPortOrDuringAFirmwareUpdate) {
+    services.bundledFirmware = testFirmware(100);
     manager().enqueue({patchFrame(1)});
     EXPECT_THAT(systemLines(), ElementsAre("Cannot send dynamic UI while disconnected"));
     EXPECT_TRUE(manager().fields().queuedFrames.empty());
 
     FakeFramePort& port = connect();
-    services.firmware->status = FirmwareUpdater::Updating{0.5};
+    manager().firmware().start();
+    ASSERT_TRUE(manager().firmware().isUpdating());
+    port.written.clear();
+    manager().clearDiagnostics();
     manager().enqueue({patchFrame(2)});
     EXPECT_THAT(port.written, IsEmpty());
     EXPECT_TRUE(manager().fields().queuedFrames.empty());
-    EXPECT_EQ(systemLines().size(), 1u);
+    EXPECT_THAT(systemLines(), IsEmpty());
 }
 
 TEST_F(DeviceManagerTest, AFailedWriteEmptiesTheQueue) {

@@ -23,7 +23,8 @@ DeviceServices FakeDeviceServices::make() {
     activationSource = activations.get();
     auto backend = std::make_unique<FakeVolumeBackend>(&starts);
     volumeBackend = backend.get();
-    auto updater = std::make_unique<FirmwareUpdater>();
+    auto updater = std::make_unique<FirmwareUpdater>(scheduler, bundledFirmware,
+                                                     lastFirmwareTransferID);
     firmware = updater.get();
     auto apps = std::make_unique<FakeWorkspace>();
     workspace = apps.get();

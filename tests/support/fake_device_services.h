@@ -178,6 +178,9 @@ struct FakeDeviceServices {
     FakeAppActivationSource* activationSource = nullptr;
     FakeVolumeBackend* volumeBackend = nullptr;
     FirmwareUpdater* firmware = nullptr;
+    // What the updater is built with: no firmware unless a test sets one.
+    std::optional<BundledFirmware> bundledFirmware;
+    uint16_t lastFirmwareTransferID = 0;
     FakeWorkspace* workspace = nullptr;
     FakeBitmapRenderer* bitmaps = nullptr;
     FakeStockService* stockService = nullptr;

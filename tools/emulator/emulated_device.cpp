@@ -43,6 +43,8 @@ void EmulatedDevice::reboot() {
     withheld_.clear();
     delayed_.clear();
     parser_ = FrameParser();
+    firmware_.reset();
+    restarting_ = false;
 }
 
 void EmulatedDevice::receive(std::span<const uint8_t> bytes) {
@@ -61,6 +63,7 @@ void EmulatedDevice::handle(const Frame& frame) {
     if (frame.get<HidEmitPayload>()) hidReports_.push_back(received_.back());
     if (onReceived) onReceived(received_.back());
     if (!isAppFrame(frame)) return;  // the device does not answer its own kinds
+    if (restarting_) return;
 
     const AckRule* rule = nullptr;
     for (auto& candidate : rules_) {
@@ -87,6 +90,24 @@ void EmulatedDevice::handle(const Frame& frame) {
         uint16_t seq = frame.q;
         delayed_.push_back(scheduler_.after(rule->delay, [this, seq] { sendAck(seq); }));
     }
+    answerFirmware(frame);
+}
+
+void EmulatedDevice::answerFirmware(const Frame& frame) {
+    auto answer = firmware_.handle(frame, options_.firmwareMode);
+    if (answer.status) sendPayload(*answer.status);
+    if (!answer.restartInto) return;
+    restarting_ = true;
+    const auto comesBack = options_.firmwareMode.comesBack;
+    if (comesBack == FirmwareMode::ComesBack::never) return;
+    restart_ = scheduler_.after(options_.firmwareMode.restartDelay,
+                                [this, comesBack, version = *answer.restartInto] {
+                                    if (comesBack == FirmwareMode::ComesBack::withNewVersion)
+                                        options_.firmware = version;
+                                    reboot();
+                                    restarting_ = false;
+                                    if (lineOpen_) sendHello();
+                                });
 }
 
 void EmulatedDevice::sendRejected(uint16_t seq, const Refusal& refusal) {

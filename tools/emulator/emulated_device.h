@@ -5,7 +5,8 @@
 // (unless told to delay, withhold or refuse chosen ones), keeps the node tree
 // of each page slot and refuses operations a real device would refuse (a
 // refused frame is still acknowledged afterwards), assembles image assets,
-// runs the page swipes of firmware that pages by itself, and records what it
+// runs the page swipes of firmware that pages by itself, takes firmware
+// updates and restarts into them, and records what it
 // receives with the time. Confined to its scheduler's thread.
 #include <array>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/scheduler.h"
+#include "emulator/firmware_receiver.h"
 #include "emulator/image_assets.h"
 #include "emulator/node_tree.h"
 #include "link/frame.h"
@@ -32,6 +34,7 @@ struct EmulatorOptions {
     // Send hello each time the app opens the line, as the device does when
     // the host raises DTR.
     bool helloOnOpen = true;
+    FirmwareMode firmwareMode;
 };
 
 // The way the finger moves across the panel.
@@ -68,6 +71,10 @@ public:
     // A restart: node trees, image assets and pending acknowledgements are
     // lost; what was recorded stays.
     void reboot();
+    // How the next firmware updates are answered.
+    void setFirmwareMode(FirmwareMode mode) { options_.firmwareMode = std::move(mode); }
+    // Between accepting a firmware image and coming back, the device answers nothing.
+    bool restarting() const { return restarting_; }
 
     // Frames of the device, each with the device's next sequence number.
     void sendHello();
@@ -137,6 +144,7 @@ private:
     void sendAck(uint16_t seq);
     bool turnPage(PageSlot to, uint16_t x, uint16_t y);
     void write(const Frame& frame);
+    void answerFirmware(const Frame& frame);
 
     Scheduler& scheduler_;
     EmulatorOptions options_;
@@ -155,6 +163,9 @@ private:
     std::vector<Record> hidReports_;
     std::vector<std::string> dropped_;
     std::vector<Frame> sent_;
+    FirmwareReceiver firmware_;
+    bool restarting_ = false;
+    TaskHandle restart_;
 };
 
 }  // namespace tarn

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,11 +28,17 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarn-emulator --link PATH [--firmware X.Y.Z] [--png FILE] [--verbose]\n"
+    "                     [--update-begin ready|silence|error] [--restart-delay SECONDS]\n"
+    "                     [--comes-back new|old|never]\n"
     "Emulates a Tarn device on a pseudo-terminal reachable at PATH (start the\n"
     "app with --device PATH). It prints the line opening and closing, hello,\n"
     "page changes and HID reports; with --verbose, every frame both ways.\n"
     "With --png, FILE shows the panel as a 480 x 320 PNG, redrawn after each\n"
     "change (at most 10 times a second).\n"
+    "A firmware update is answered ready (or not at all, or with an error) as\n"
+    "--update-begin says; the image is checked at its end, and after it is\n"
+    "verified the device restarts for --restart-delay seconds (2) and comes back\n"
+    "with the new firmware, the old one or never, as --comes-back says.\n"
     "Commands on standard input, one a line:\n"
     "  tap X Y                     touch the panel at X, Y and let go\n"
     "  swipe left|right|up|down    draw a finger across the panel\n"
@@ -85,6 +92,16 @@ std::optional<std::string> summaryOfReceived(const Frame& frame,
     if (auto* p = frame.get<PatchPayload>()) return pageLine(p->ops.size());
     if (auto* p = frame.get<PagePatchPayload>(); p && p->slot == PageSlot::current)
         return pageLine(p->ops.size());
+    if (auto* p = frame.get<FwBeginPayload>())
+        return "Firmware update " + std::to_string(p->id) + " to " + p->version + ": " +
+               std::to_string(p->size) + " bytes";
+    if (auto* p = frame.get<FwChunkPayload>())
+        return "Firmware chunk at " + std::to_string(p->offset) + ", " +
+               std::to_string(p->data.size()) + " bytes";
+    if (auto* p = frame.get<FwEndPayload>())
+        return "Firmware update " + std::to_string(p->id) + " ends";
+    if (auto* p = frame.get<FwAbortPayload>())
+        return "Firmware update " + std::to_string(p->id) + " aborted by the app";
     if (auto* p = frame.get<PageIndicatorPayload>()) {
         const bool same = lastDots && lastDots->pages == p->pages && lastDots->index == p->index;
         lastDots = *p;
@@ -100,6 +117,9 @@ std::optional<std::string> summaryOfSent(const Frame& frame) {
     if (auto* p = frame.get<PageTurnPayload>())
         return "The device slid to the " + std::string(caseName(p->slot)) + " page (generation " +
                std::to_string(p->gen) + ")";
+    if (auto* p = frame.get<FwStatusPayload>())
+        return "Firmware update " + std::to_string(p->id) + ": " +
+               std::string(caseName(p->state)) + (p->msg.empty() ? "" : " (" + p->msg + ")");
     if (auto* p = frame.get<RejectedPayload>())
         return "Refused frame #" + std::to_string(p->seq) + " at operation " +
                std::to_string(p->index) + ": " + p->reason;
@@ -149,6 +169,35 @@ int main(int argc, char** argv) {
             if (!isVersion(options.firmware))
                 usageError("the firmware version must look like 0.6.1, not \"" + options.firmware +
                            "\"");
+        } else if (isFlag(argument, "--update-begin")) {
+            const std::string answer = value("--update-begin");
+            using Begin = FirmwareMode::BeginAnswer;
+            if (answer == "ready")
+                options.firmwareMode.begin = Begin::ready;
+            else if (answer == "silence")
+                options.firmwareMode.begin = Begin::silence;
+            else if (answer == "error")
+                options.firmwareMode.begin = Begin::error;
+            else
+                usageError("--update-begin is ready, silence or error, not \"" + answer + "\"");
+        } else if (isFlag(argument, "--restart-delay")) {
+            const std::string text = value("--restart-delay");
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 3600)
+                usageError("--restart-delay takes 0 to 3600 seconds, not \"" + text + "\"");
+            options.firmwareMode.restartDelay = secondsDuration(seconds);
+        } else if (isFlag(argument, "--comes-back")) {
+            const std::string answer = value("--comes-back");
+            using Back = FirmwareMode::ComesBack;
+            if (answer == "new")
+                options.firmwareMode.comesBack = Back::withNewVersion;
+            else if (answer == "old")
+                options.firmwareMode.comesBack = Back::withOldVersion;
+            else if (answer == "never")
+                options.firmwareMode.comesBack = Back::never;
+            else
+                usageError("--comes-back is new, old or never, not \"" + answer + "\"");
         } else {
             usageError("unknown argument \"" + std::string(argument) + "\"");
         }
