@@ -183,6 +183,13 @@ std::function<void(FirmwareUpdateTest&)> silenceFor(Duration allowance) {
     };
 }
 
+std::function<void(FirmwareUpdateTest&)> startThenSilenceFor(Duration allowance) {
+    return [allowance](FirmwareUpdateTest& t) {
+        t.start();
+        silenceFor(allowance)(t);
+    };
+}
+
 void nothing(BundledFirmware&, EmulatorOptions&) {}
 
 const FailureCase kFailures[] = {
@@ -211,7 +218,7 @@ const FailureCase kFailures[] = {
      [](BundledFirmware&, EmulatorOptions& o) {
          o.firmwareMode.begin = FirmwareMode::BeginAnswer::silence;
      },
-     silenceFor(20s), kStall, true, "transfer"},
+     startThenSilenceFor(20s), kStall, true, "transfer"},
     {"NoAcknowledgement", nothing,
      [](FirmwareUpdateTest& t) {
          t.device->withholdAcks(EmulatedDevice::ofType(MessageType::fwChunk));
@@ -252,7 +259,7 @@ const FailureCase kFailures[] = {
      [](BundledFirmware&, EmulatorOptions& o) {
          o.firmwareMode.comesBack = FirmwareMode::ComesBack::never;
      },
-     silenceFor(45s), "Tarn didn't come back after restarting. Unplug it and plug it back in.",
+     startThenSilenceFor(45s), "Tarn didn't come back after restarting. Unplug it and plug it back in.",
      false, "restart"},
 };
 
