@@ -14,6 +14,7 @@
 
 #include "support/fake_descriptor_watcher.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 namespace tarn {
 namespace {
@@ -58,42 +59,7 @@ TEST(X11AppActivationSource, WithoutADisplayIsUnavailable) {
     }
 }
 
-// An X server of our own, and a client that plays the window manager.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 3);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                   "640x480x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        std::string number;
-        char c;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
+// A client that plays the window manager.
 class WindowManager {
 public:
     explicit WindowManager(const std::string& display) {

@@ -4,13 +4,13 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStringList>
 #include <algorithm>
 #include <map>
 
 #include "pages/page_indicator.h"
 #include "pages/page_vocabulary.h"
 #include "pages/rgb565.h"
+#include "platform/linux/device_font.h"
 
 namespace tarn {
 namespace {
@@ -40,17 +40,6 @@ std::optional<uint32_t> colorOf(const NodeTree::Node& node, std::string_view key
 }
 bool isHidden(const NodeTree::Node& node) {
     return prop<2>(node, PropKey::hidden).value_or(false);
-}
-
-QFont deviceFont(int pixelSize) {
-    // The device's font where it is installed, else any scalable sans; its
-    // symbols sit at FontAwesome's code points.
-    QFont font;
-    font.setFamilies({QStringLiteral("Montserrat"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("FontAwesome")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::clamp(pixelSize, 1, 200));
-    return font;
 }
 
 void fillBox(QPainter& painter, const QRect& box, int radius, std::optional<uint32_t> fill,

@@ -1,0 +1,27 @@
+#include "platform/linux/device_font.h"
+
+#include <QPainter>
+#include <QStringList>
+#include <algorithm>
+
+namespace tarn {
+
+QFont deviceFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Montserrat"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("FontAwesome")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::clamp(pixelSize, 1, 200));
+    return font;
+}
+
+void drawDeviceIcon(QPainter& painter, const QRectF& box, DeviceIcon icon, int pixelSize,
+                    const QColor& color) {
+    painter.save();
+    painter.setFont(deviceFont(pixelSize));
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, QString::fromStdString(icon.glyph()));
+    painter.restore();
+}
+
+}  // namespace tarn

@@ -1,0 +1,21 @@
+#pragma once
+// The device's type as the desktop draws it: its text font where installed,
+// else any scalable sans, with the device's icons at FontAwesome's code
+// points. The emulated panel and the key tiles draw icons through here.
+#include <QFont>
+
+#include "pages/device_icon.h"
+
+class QColor;
+class QPainter;
+class QRectF;
+
+namespace tarn {
+
+// Pixel sizes are clamped to 1 to 200.
+QFont deviceFont(int pixelSize);
+// The icon's glyph centred in the box.
+void drawDeviceIcon(QPainter& painter, const QRectF& box, DeviceIcon icon, int pixelSize,
+                    const QColor& color);
+
+}  // namespace tarn

@@ -1,0 +1,110 @@
+#include "views/key_canvas.h"
+
+#include <QResizeEvent>
+#include <algorithm>
+#include <map>
+
+#include "views/key_tile.h"
+
+namespace tarn {
+namespace {
+
+constexpr int kColumns = static_cast<int>(MacroProfile::kColumns);
+constexpr int kTileWidth = KeyTile::kDragWidth;
+constexpr int kTileHeight = KeyTile::kDragHeight;
+
+int rowsOf(size_t count) { return static_cast<int>((count + kColumns - 1) / kColumns); }
+
+}  // namespace
+
+KeyCanvas::KeyCanvas(Binding<std::optional<size_t>> selection, Swap swap, QWidget* parent)
+    : QWidget(parent), selection_(std::move(selection)), swap_(std::move(swap)) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void KeyCanvas::setButtons(const std::vector<MacroButton>& buttons) {
+    std::map<UUID, KeyTile*> byID;
+    for (KeyTile* tile : tiles_) byID.emplace(tile->button().id, tile);
+    std::vector<KeyTile*> tiles;
+    for (size_t p = 0; p < buttons.size(); ++p) {
+        KeyTile* tile = nullptr;
+        if (auto it = byID.find(buttons[p].id); it != byID.end()) {
+            tile = it->second;
+            byID.erase(it);
+        } else {
+            tile = new KeyTile(this);
+            tile->onSelect = [this](size_t position) {
+                if (selection_.set) selection_.set(position);
+                refreshSelection();
+            };
+            tile->onSwap = [this](size_t from, size_t to) {
+                if (swap_) swap_(from, to);
+            };
+            tile->show();
+        }
+        tile->setPosition(p, buttons.size());
+        tile->setButton(buttons[p]);
+        tiles.push_back(tile);
+    }
+    // A tile may be leaving from inside its own event handler.
+    for (auto& [id, tile] : byID) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    const bool rowsChanged = rowsOf(tiles.size()) != rowsOf(tiles_.size());
+    tiles_ = std::move(tiles);
+    refreshSelection();
+    layoutTiles();
+    if (rowsChanged) updateGeometry();
+}
+
+void KeyCanvas::refreshSelection() {
+    const std::optional<size_t> selected = selection_.get ? selection_.get() : std::nullopt;
+    for (size_t p = 0; p < tiles_.size(); ++p) tiles_[p]->setSelected(selected == p);
+}
+
+KeyCanvas::Geometry KeyCanvas::geometry(int width) const {
+    const int m = KeyTile::kMargin;
+    const int gridWidth = std::clamp(width - 2 * m, 0, kMaxWidth);
+    const int columnWidth =
+        std::max(kMinColumnWidth, (gridWidth - (kColumns - 1) * kSpacing) / kColumns);
+    const int used = kColumns * columnWidth + (kColumns - 1) * kSpacing;
+    return {std::max(m, (width - used) / 2), columnWidth,
+            columnWidth * kTileHeight / kTileWidth};
+}
+
+QRect KeyCanvas::tileRect(size_t position) const {
+    const Geometry g = geometry(width());
+    const int column = static_cast<int>(position % kColumns);
+    const int row = static_cast<int>(position / kColumns);
+    return QRect(g.left + column * (g.columnWidth + kSpacing),
+                 KeyTile::kMargin + row * (g.tileHeight + kSpacing), g.columnWidth, g.tileHeight);
+}
+
+void KeyCanvas::layoutTiles() {
+    const int m = KeyTile::kMargin;
+    for (size_t p = 0; p < tiles_.size(); ++p)
+        tiles_[p]->setGeometry(tileRect(p).adjusted(-m, -m, m, m));
+}
+
+int KeyCanvas::heightForWidth(int width) const {
+    const int rows = rowsOf(tiles_.size());
+    if (rows == 0) return 0;
+    return 2 * KeyTile::kMargin + rows * geometry(width).tileHeight + (rows - 1) * kSpacing;
+}
+
+QSize KeyCanvas::sizeHint() const {
+    const int width = kMaxWidth + 2 * KeyTile::kMargin;
+    return {width, heightForWidth(width)};
+}
+
+QSize KeyCanvas::minimumSizeHint() const {
+    const int width = kColumns * kMinColumnWidth + (kColumns - 1) * kSpacing + 2 * KeyTile::kMargin;
+    return {width, heightForWidth(width)};
+}
+
+void KeyCanvas::resizeEvent(QResizeEvent*) { layoutTiles(); }
+
+}  // namespace tarn

@@ -1,0 +1,58 @@
+#pragma once
+// The keys of one grid as tiles in four columns, 8 points apart, at most 696
+// points wide and centred. Each key keeps its tile while it moves: tiles are
+// found again by the key's id, so a swap moves two tiles instead of making
+// new ones. The canvas keeps no state: it reads the selection through its
+// binding, writes it on a click or a drop, and asks `swap` to exchange keys;
+// the host hands it the changed keys (setButtons) and tells it when the
+// selection changed by other means (refreshSelection).
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "macros/macro_profile.h"
+#include "views/binding.h"
+
+namespace tarn {
+
+class KeyTile;
+
+class KeyCanvas : public QWidget {
+public:
+    using Swap = std::function<void(size_t from, size_t to)>;
+    static constexpr int kMaxWidth = 696;
+    static constexpr int kSpacing = 8;
+    static constexpr int kMinColumnWidth = 10;
+
+    KeyCanvas(Binding<std::optional<size_t>> selection, Swap swap, QWidget* parent = nullptr);
+
+    void setButtons(const std::vector<MacroButton>& buttons);
+    void refreshSelection();
+
+    size_t count() const { return tiles_.size(); }
+    KeyTile& tile(size_t position) const { return *tiles_.at(position); }
+    // Where the tile's own edge lies in the canvas (the ring lies outside).
+    QRect tileRect(size_t position) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Geometry {
+        int left, columnWidth, tileHeight;
+    };
+    Geometry geometry(int width) const;
+    void layoutTiles();
+
+    Binding<std::optional<size_t>> selection_;
+    Swap swap_;
+    std::vector<KeyTile*> tiles_;
+};
+
+}  // namespace tarn

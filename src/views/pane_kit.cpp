@@ -1,0 +1,142 @@
+#include "views/pane_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "views/symbol_icons.h"
+
+namespace tarn {
+
+QColor secondaryLabelColor(const QPalette& palette) {
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QColor tertiaryLabelColor(const QPalette& palette) {
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.26f);
+    return color;
+}
+
+void syncText(QLineEdit& field, const QString& text) {
+    if (field.text() == text) return;
+    const QSignalBlocker blocker(field);
+    field.setText(text);
+}
+
+void syncText(QPlainTextEdit& field, const QString& text) {
+    if (field.toPlainText() == text) return;
+    const QSignalBlocker blocker(field);
+    field.setPlainText(text);
+}
+
+WarningLine::WarningLine(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* icon = new QLabel(this);
+    const int side = fontMetrics().height();
+    icon->setPixmap(symbolIcon("exclamationmark.triangle").pixmap(side, side));
+    layout->addWidget(icon);
+    text_ = new QLabel(this);
+    text_->setTextFormat(Qt::PlainText);
+    QPalette orange = text_->palette();
+    orange.setColor(QPalette::WindowText, kWarningOrange);
+    text_->setPalette(orange);
+    layout->addWidget(text_, 1);
+    hide();
+}
+
+void WarningLine::setMessage(const QString& message) {
+    text_->setText(message);
+    setVisible(!message.isEmpty());
+}
+
+QString WarningLine::message() const { return text_->text(); }
+
+FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    header_ = new QLabel(header, this);
+    QFont bold = header_->font();
+    bold.setBold(true);
+    header_->setFont(bold);
+    header_->setVisible(!header.isEmpty());
+    layout->addWidget(header_);
+    group_ = new QFrame(this);
+    group_->setFrameShape(QFrame::StyledPanel);
+    rows_ = new QVBoxLayout(group_);
+    rows_->setContentsMargins(10, 8, 10, 8);
+    rows_->setSpacing(8);
+    layout->addWidget(group_);
+    footer_ = new QLabel(this);
+    footer_->setWordWrap(true);
+    footer_->setTextFormat(Qt::PlainText);
+    QPalette secondary = footer_->palette();
+    secondary.setColor(QPalette::WindowText, secondaryLabelColor(secondary));
+    footer_->setPalette(secondary);
+    footer_->hide();
+    layout->addWidget(footer_);
+}
+
+void FormSection::addRow(QWidget* row) { rows_->addWidget(row); }
+
+void FormSection::addRow(const QString& label, QWidget* control) {
+    auto* row = new QWidget(group_);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(label, row));
+    layout->addStretch(1);
+    layout->addWidget(control);
+    rows_->addWidget(row);
+}
+
+void FormSection::setFooter(const QString& footer) {
+    footer_->setText(footer);
+    footer_->setVisible(!footer.isEmpty());
+}
+
+FormPage::FormPage(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    sections_ = new QVBoxLayout(content);
+    sections_->setContentsMargins(20, 20, 20, 20);
+    sections_->setSpacing(18);
+    sections_->addStretch(1);
+    setWidget(content);
+}
+
+FormSection& FormPage::addSection(const QString& header) {
+    auto* section = new FormSection(header, widget());
+    sections_->insertWidget(sections_->count() - 1, section);
+    return *section;
+}
+
+AnchoredPopup::AnchoredPopup(QWidget& anchor, Binding<bool> isOpen)
+    : QFrame(&anchor, Qt::Popup), anchor_(anchor), isOpen_(std::move(isOpen)) {
+    setFrameShape(QFrame::StyledPanel);
+}
+
+void AnchoredPopup::refresh() {
+    const bool open = isOpen_.get && isOpen_.get();
+    if (open == isVisible()) return;
+    if (!open) {
+        hide();
+        return;
+    }
+    adjustSize();
+    move(anchor_.mapToGlobal(QPoint(0, anchor_.height())));
+    show();
+}
+
+void AnchoredPopup::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (isOpen_.get && isOpen_.get() && isOpen_.set) isOpen_.set(false);
+}
+
+}  // namespace tarn

@@ -1,0 +1,61 @@
+#include "support/pane_fixture.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <memory>
+
+#include "base/undo_manager.h"
+
+namespace tarn {
+
+QApplication& paneApplication() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    ::setenv("TZ", PaneFixture::timeZone, 1);
+    ::tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    static int argc = 1;
+    static char name[] = "pane_tests";
+    static char* argv[] = {name, nullptr};
+    // One for the whole process, since Qt does not take a second application
+    // well; it goes after the last test, while Qt can still tidy up.
+    struct Application : ::testing::Environment {
+        std::unique_ptr<QApplication> app;
+        void TearDown() override { app.reset(); }
+    };
+    auto* environment = new Application;
+    environment->app = std::make_unique<QApplication>(argc, argv);
+    ::testing::AddGlobalTestEnvironment(environment);
+    return *environment->app;
+}
+
+PaneFixture::PaneFixture() : undo_(std::make_shared<UndoManager>()) {
+    paneApplication();
+    manager_ = std::make_unique<DeviceManager>(services.make(), false);
+    services.profiles.setUndoManager(undo_);
+}
+
+PaneFixture::~PaneFixture() = default;
+
+void PaneFixture::announce(ConnectionState state) {
+    manager_->fields().state = std::move(state);
+    manager_->fields().changed();
+}
+
+void PaneFixture::setConnecting(std::string path) {
+    announce({ConnectionState::Connecting{std::move(path)}});
+}
+
+void PaneFixture::setConnected(std::string path, HelloPayload hello) {
+    announce({ConnectionState::Connected{std::move(path), std::move(hello)}});
+}
+
+void PaneFixture::setDisconnected() { announce({ConnectionState::Disconnected{}}); }
+
+}  // namespace tarn
