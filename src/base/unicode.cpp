@@ -112,6 +112,11 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string stringFromUTF8Data(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    return toUtf8(codePoints(bytes));
+}
+
 std::string_view trimWhiteSpace(std::string_view utf8) {
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int32_t>(utf8.size());

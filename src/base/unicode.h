@@ -17,6 +17,8 @@ size_t graphemeCount(std::string_view utf8);
 // Canonical composition (NFC).
 std::string nfc(std::string_view utf8);
 bool isValidUtf8(std::string_view bytes);
+// Bytes from a process or a socket as text, each invalid sequence read as U+FFFD.
+std::string stringFromUTF8Data(std::string_view bytes);
 // At most maxBytes of the text, never ending inside a scalar's bytes.
 std::string_view prefix(std::string_view utf8, size_t maxBytes);
 // The text without White_Space characters (spaces, tabs, line breaks and the
