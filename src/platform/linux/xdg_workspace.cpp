@@ -61,6 +61,15 @@ std::optional<std::string> XdgWorkspace::applicationLocation(const std::string& 
     return findApplication(identifier);
 }
 
+std::optional<std::string> XdgApplicationNames::displayName(const std::string& identifier) {
+    auto location = XdgWorkspace::findApplication(identifier);
+    if (!location) return std::nullopt;
+    auto text = files::read(*location);
+    auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
+    if (!entry || entry->name.empty()) return std::nullopt;
+    return entry->name;
+}
+
 std::optional<std::string> XdgWorkspace::findApplication(const std::string& identifier) {
     std::string id = identifier;
     if (!id.ends_with(".desktop")) id += ".desktop";

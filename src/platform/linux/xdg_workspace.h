@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/application_names.h"
 #include "platform/process_runner.h"
 #include "platform/workspace.h"
 
@@ -28,6 +29,13 @@ public:
 
 private:
     ProcessRunner& processes_;
+};
+
+// An application's name is the Name of its desktop entry; an entry without
+// one has none.
+class XdgApplicationNames : public ApplicationNames {
+public:
+    std::optional<std::string> displayName(const std::string& identifier) override;
 };
 
 // The full path of a program as the shell would find it in PATH; a name with
