@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "media/adapter_gate.h"
 #include "media/now_playing_adapter.h"
-#include "platform/application_names.h"
 #include "platform/script_runner.h"
+#include "support/fake_application_names.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_script_runner.h"
 #include "support/manual_executor.h"
@@ -24,18 +22,6 @@ using Reading = MediaPlaybackService::Reading;
 using Route = MediaPlaybackService::Route;
 using Started = FakeProcessRunner::Started;
 
-class KnownApps : public ApplicationNames {
-public:
-    std::optional<std::string> displayName(const std::string& identifier) override {
-        asked.push_back(identifier);
-        auto it = names.find(identifier);
-        if (it == names.end()) return std::nullopt;
-        return it->second;
-    }
-    std::map<std::string, std::string> names{{"org.example.player", "Player"}};
-    std::vector<std::string> asked;
-};
-
 const std::string kSongJSON =
     R"({"title":"Song","bundleIdentifier":"org.example.player","contentItemIdentifier":"T1"})";
 
@@ -47,6 +33,7 @@ std::string streamLine(const std::string& payload, bool diff = false) {
 class MediaServiceTest : public ::testing::Test {
 protected:
     explicit MediaServiceTest(bool withAdapter = true) {
+        apps.names = {{"org.example.player", "Player"}};
         std::optional<NowPlayingAdapter> adapter;
         if (withAdapter) adapter.emplace("/opt/tarn/tarn-nowplaying", runner, clock);
         service.emplace(std::move(adapter), clock, executor, scripts, apps);
@@ -105,7 +92,7 @@ protected:
     ManualExecutor executor;
     FakeProcessRunner runner;
     FakeScriptRunner scripts;
-    KnownApps apps;
+    FakeApplicationNames apps;
     std::optional<MediaPlaybackService> service;
 };
 
