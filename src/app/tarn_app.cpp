@@ -33,6 +33,7 @@
 #include "platform/linux/pulse_connection.h"
 #include "platform/linux/pulse_volume_backend.h"
 #include "platform/linux/qt_bitmap_renderer.h"
+#include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_descriptor_watcher.h"
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/qt_scheduler.h"
@@ -154,6 +155,7 @@ TarnApp::TarnApp(Options options) {
         .stockService = std::make_unique<WebStockService>(*http_),
         .screenshots = std::move(screenshots),
         .actionRunner = std::move(actionRunner),
+        .pngEncoder = std::make_unique<QtPngEncoder>(),
     };
     deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
     updater_ = std::make_unique<AppUpdater>(!testRun);

@@ -185,7 +185,8 @@ DeviceConnection::Hooks DeviceManager::connectionHooks() {
                 syncDataSources();
             },
         .endToast = {},
-        .failSnapshot = {},
+        .failSnapshot =
+            [this] { finishSnapshot(fail(SnapshotFailure::of(SnapshotFailure::Kind::disconnected))); },
         .portLost = [this](uint64_t registryID) { services_.watcher->portLost(registryID); },
     };
 }
@@ -313,18 +314,6 @@ void DeviceManager::handleTouch(const TouchPayload& touch) {
 }
 void DeviceManager::handlePageTurn(const PageTurnPayload& turn) {
     touches_.handlePageTurn(turn);
-}
-
-bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
-    // No capture runs yet: the snapshot frames are taken and dropped.
-    switch (frame.messageType()) {
-        case MessageType::snapshotBegin:
-        case MessageType::snapshotChunk:
-        case MessageType::snapshotEnd:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace tarn

@@ -40,6 +40,7 @@
 #include "media/system_volume.h"
 #include "media/teams_call.h"
 #include "platform/bitmap_renderer.h"
+#include "platform/png_encoder.h"
 #include "platform/workspace.h"
 #include "screens/custom_screen_store.h"
 #include "screens/pushed_values.h"
@@ -80,6 +81,8 @@ struct DeviceServices {
     // screenshots with the tool before it.
     std::unique_ptr<ScreenshotTool> screenshots;
     std::unique_ptr<MacActionRunner> actionRunner;
+    // Writes panel snapshots as PNG files; none: they cannot be encoded.
+    std::unique_ptr<PngEncoder> pngEncoder;
 };
 
 class DeviceManager {
@@ -202,8 +205,31 @@ public:
                              std::function<void(NotifyChannel::Reply)> done);
     void handleTouch(const TouchPayload& touch);
     void handlePageTurn(const PageTurnPayload& turn);
-    // Takes the snapshot frames (true); false for every other kind.
+    // Takes the snapshot frames (true), also when no capture runs; false for
+    // every other kind.
     bool handleSnapshotFrame(const Frame& frame);
+
+    // Panel snapshots. A caller who asks while a capture runs joins it; each
+    // hears the result once, in order of arrival. Without a connected port
+    // the answer is notConnected at once. A capture that gets nothing 5 s
+    // after the request or its header ends with noAnswer, one whose data stops
+    // for 2 s with stalled, and a link going down with disconnected.
+    using SnapshotWaiter = std::function<void(const SnapshotResult&)>;
+    static constexpr Duration kSnapshotWatchdogInterval = std::chrono::milliseconds(250);
+    static constexpr Duration kSnapshotAnswerLimit = std::chrono::seconds(5);
+    static constexpr Duration kSnapshotStallLimit = std::chrono::seconds(2);
+    void captureSnapshot(SnapshotWaiter done);
+    void requestSnapshot(SnapshotWaiter waiter);
+    // Ends the capture under way, if any, with the result.
+    void finishSnapshot(const SnapshotResult& result);
+    // "tarn-yyyyMMdd-HHmmss.png" in local time.
+    static std::string snapshotFileName(WallTime date);
+    // Snapshots in the data folder; not created here.
+    static std::filesystem::path snapshotsFolder();
+    // The tool's "snapshot" command: a PNG into the snapshots folder (empty
+    // text), into a folder or as the file the absolute path names.
+    void handleSnapshotCommand(const std::string& text,
+                               std::function<void(NotifyChannel::Reply)> done);
 
     // Page refresh: the whole page of the active screen, after putting the
     // active screen right (the call page without a call, a custom screen
@@ -318,6 +344,7 @@ private:
     Template::Values customValues(const std::string& screenID) const;
     void queueToast();
     void scheduleStockPass();
+    void watchSnapshot();
     DeviceConnection::Hooks connectionHooks();
     ScreenNavigator::Sources navigatorSources();
     KeyPresses::Sources keySources();

@@ -60,6 +60,7 @@ void DeviceManager::stopNotifyServer() {
 void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request,
                                         std::function<void(NotifyChannel::Reply)> done) {
     if (request.command == "ping") return done({.ok = true});
+    if (request.command == "snapshot") return handleSnapshotCommand(request.text, std::move(done));
     done(failure("this version of Tarn does not know \"" + request.command + "\""));
 }
 

@@ -49,6 +49,9 @@ struct DeviceSnapshot {
     bool operator==(const DeviceSnapshot&) const = default;
 };
 
+// What a capture ends with.
+using SnapshotResult = Result<DeviceSnapshot, SnapshotFailure>;
+
 class SnapshotAssembler {
 public:
     // The most pixels a header may announce.

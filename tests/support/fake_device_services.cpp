@@ -35,6 +35,8 @@ DeviceServices FakeDeviceServices::make() {
     auto screenshotTool = std::make_unique<FakeScreenshotTool>();
     screenshots = screenshotTool.get();
     auto runner = std::make_unique<MacActionRunner>(processes, *apps, *screenshotTool, scheduler);
+    auto png = std::make_unique<FakePngEncoder>();
+    pngEncoder = png.get();
     return DeviceServices{
         .scheduler = scheduler,
         .settings = settings,
@@ -64,6 +66,7 @@ DeviceServices FakeDeviceServices::make() {
         .stockService = std::move(quotes),
         .screenshots = std::move(screenshotTool),
         .actionRunner = std::move(runner),
+        .pngEncoder = std::move(png),
     };
 }
 

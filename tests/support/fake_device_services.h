@@ -15,6 +15,7 @@
 #include "support/fake_builtin_reader.h"
 #include "support/fake_device_watcher.h"
 #include "support/fake_http_client.h"
+#include "support/fake_png_encoder.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_screen_lock_source.h"
 #include "support/fake_screenshot_tool.h"
@@ -185,6 +186,7 @@ struct FakeDeviceServices {
     FakeBitmapRenderer* bitmaps = nullptr;
     FakeStockService* stockService = nullptr;
     FakeScreenshotTool* screenshots = nullptr;
+    FakePngEncoder* pngEncoder = nullptr;
     // What the action runner runs.
     FakeProcessRunner processes;
     std::vector<FakeFramePort*> ports;

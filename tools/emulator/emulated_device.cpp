@@ -91,6 +91,7 @@ void EmulatedDevice::handle(const Frame& frame) {
         delayed_.push_back(scheduler_.after(rule->delay, [this, seq] { sendAck(seq); }));
     }
     answerFirmware(frame);
+    if (auto* p = frame.get<SnapshotRequestPayload>()) answerSnapshot(p->id);
 }
 
 void EmulatedDevice::answerFirmware(const Frame& frame) {
@@ -108,6 +109,15 @@ void EmulatedDevice::answerFirmware(const Frame& frame) {
                                     restarting_ = false;
                                     if (lineOpen_) sendHello();
                                 });
+}
+
+void EmulatedDevice::answerSnapshot(uint16_t id) {
+    const size_t count = size_t{options_.panelWidth} * options_.panelHeight;
+    std::vector<uint16_t> pixels = framebuffer ? framebuffer() : std::vector<uint16_t>(count, 0);
+    pixels.resize(count, 0);
+    for (auto& payload : snapshotAnswer(id, options_.panelWidth, options_.panelHeight, pixels,
+                                        snapshotFault_))
+        sendPayload(std::move(payload));
 }
 
 void EmulatedDevice::sendRejected(uint16_t seq, const Refusal& refusal) {

@@ -19,6 +19,7 @@
 #include "emulator/firmware_receiver.h"
 #include "emulator/image_assets.h"
 #include "emulator/node_tree.h"
+#include "emulator/snapshot_answer.h"
 #include "link/frame.h"
 #include "link/frame_parser.h"
 
@@ -61,6 +62,10 @@ public:
     // Told of every frame sent.
     std::function<void(const Frame&)> onSent;
     std::function<void(bool open)> onLine;
+    // The panel's frame buffer (RGB565, row by row) that a snapshot copies:
+    // the drawn panel where the painter is at hand, else what a test sets;
+    // none: a black panel.
+    std::function<std::vector<uint16_t>()> framebuffer;
 
     // The line: the app opened or closed its end.
     void lineOpened();
@@ -101,6 +106,8 @@ public:
     void withholdAcks(FrameFilter which, int times = kAlways);
     void refuse(FrameFilter which, std::string reason, int times = kAlways);
     void clearAckRules();
+    // How the following snapshot requests are answered.
+    void setSnapshotFault(SnapshotFault fault) { snapshotFault_ = fault; }
     // Sends the acknowledgements withheld so far.
     void releaseWithheldAcks();
     static FrameFilter ofType(MessageType type);
@@ -145,6 +152,7 @@ private:
     bool turnPage(PageSlot to, uint16_t x, uint16_t y);
     void write(const Frame& frame);
     void answerFirmware(const Frame& frame);
+    void answerSnapshot(uint16_t id);
 
     Scheduler& scheduler_;
     EmulatorOptions options_;
@@ -166,6 +174,7 @@ private:
     FirmwareReceiver firmware_;
     bool restarting_ = false;
     TaskHandle restart_;
+    SnapshotFault snapshotFault_ = SnapshotFault::none;
 };
 
 }  // namespace tarn

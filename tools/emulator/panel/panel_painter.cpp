@@ -200,4 +200,18 @@ QImage paintPanel(const EmulatedDevice& device) {
                                    device.options().panelWidth, device.options().panelHeight});
 }
 
+std::vector<uint16_t> panelFramebuffer(const EmulatedDevice& device) {
+    const QImage image = paintPanel(device).convertToFormat(QImage::Format_RGB32);
+    std::vector<uint16_t> pixels;
+    pixels.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(RGB565::packTruncated(static_cast<uint8_t>(qRed(row[x])),
+                                                   static_cast<uint8_t>(qGreen(row[x])),
+                                                   static_cast<uint8_t>(qBlue(row[x]))));
+    }
+    return pixels;
+}
+
 }  // namespace tarn

@@ -8,7 +8,9 @@
 // children are clipped to their parent's box. Needs a QGuiApplication (for
 // the fonts); safe on any one thread at a time.
 #include <QImage>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "emulator/emulated_device.h"
 #include "emulator/image_assets.h"
@@ -29,6 +31,10 @@ struct PanelContent {
 // An opaque image of the panel's size.
 QImage paintPanel(const PanelContent& content);
 QImage paintPanel(const EmulatedDevice& device);
+
+// The drawn panel in the device's own colour (RGB565, row by row), as its
+// frame buffer holds it.
+std::vector<uint16_t> panelFramebuffer(const EmulatedDevice& device);
 
 // An asset's pixels (RGB565 little-endian, then an 8-bit alpha plane when it
 // has one) as an image; a null image when the bytes do not fit its size.

@@ -120,6 +120,8 @@ std::optional<std::string> summaryOfSent(const Frame& frame) {
     if (auto* p = frame.get<FwStatusPayload>())
         return "Firmware update " + std::to_string(p->id) + ": " +
                std::string(caseName(p->state)) + (p->msg.empty() ? "" : " (" + p->msg + ")");
+    if (auto* p = frame.get<SnapshotEndPayload>(); p && p->ok)
+        return "Snapshot sent (capture " + std::to_string(p->id) + ")";
     if (auto* p = frame.get<RejectedPayload>())
         return "Refused frame #" + std::to_string(p->seq) + " at operation " +
                std::to_string(p->index) + ": " + p->reason;
@@ -204,13 +206,11 @@ int main(int argc, char** argv) {
     }
     if (link.empty()) usageError("--link PATH is required");
 
-    // Fonts for the panel picture; nothing is ever shown on a screen.
-    std::unique_ptr<QGuiApplication> gui;
-    if (!png.empty()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int guiArgc = 1;
-        gui = std::make_unique<QGuiApplication>(guiArgc, argv);
-    }
+    // Fonts for the panel's picture and its snapshots; nothing is ever shown
+    // on a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int guiArgc = 1;
+    QGuiApplication gui(guiArgc, argv);
 
     // Signals are read below from a descriptor, never by the device's thread.
     sigset_t stopSignals;
@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
             if (preview && frame.get<PageTurnPayload>()) preview->changed();
         };
         device.onDropped = [&](const std::string& reason) { print("dropped: " + reason); };
+        device.framebuffer = [&device] { return panelFramebuffer(device); };
         device.onLine = [&](bool open) {
             print(open ? "The app opened the line" : "The app closed the line");
         };

@@ -1,0 +1,182 @@
+// Panel snapshots: the capture around the assembler, its watchdog, and the
+// tool's "snapshot" command that writes the picture as a PNG file.
+#include <time.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/files.h"
+#include "base/paths.h"
+#include "device/device_manager.h"
+
+namespace tarn {
+namespace {
+
+using Kind = SnapshotFailure::Kind;
+
+NotifyChannel::Reply failure(std::string message) {
+    return {.ok = false, .message = std::move(message)};
+}
+
+NotifyChannel::Reply writeFailure(const std::filesystem::path& file, const std::string& reason) {
+    return failure("could not write " + file.string() + ": " + reason);
+}
+
+}  // namespace
+
+void DeviceManager::captureSnapshot(SnapshotWaiter done) {
+    if (state_.state.isConnected() && state_.serialPort) return requestSnapshot(std::move(done));
+    const SnapshotFailure notConnected = SnapshotFailure::of(Kind::notConnected);
+    state_.snapshotError = notConnected.message();
+    state_.changed();
+    done(fail(notConnected));
+}
+
+void DeviceManager::requestSnapshot(SnapshotWaiter waiter) {
+    state_.snapshotWaiters.push_back(std::move(waiter));
+    if (state_.snapshotAssembler) return;  // it shares the capture under way
+
+    const uint16_t id = state_.nextSnapshotID;
+    state_.nextSnapshotID = id == 65535 ? 1 : static_cast<uint16_t>(id + 1);
+    state_.snapshotAssembler.emplace(id);
+    state_.snapshotProgress = 0;
+    state_.snapshotError.reset();
+    state_.snapshotActivity = services_.scheduler.now();
+    state_.changed();
+
+    // At once, past the page queue: a snapshot shows what is on the panel now.
+    if (!send(Frame{takeSequence(), SnapshotRequestPayload{id}})) {
+        finishSnapshot(fail(SnapshotFailure::of(Kind::disconnected)));
+        return;
+    }
+    watchSnapshot();
+}
+
+void DeviceManager::watchSnapshot() {
+    state_.snapshotWatchdog = services_.scheduler.every(
+        kSnapshotWatchdogInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.lock() || !state_.snapshotAssembler) return;
+            const SnapshotAssembler& assembler = *state_.snapshotAssembler;
+            const bool started =
+                assembler.header() && assembler.header()->size > 0 && assembler.receivedBytes() > 0;
+            const Duration idle = services_.scheduler.now() - state_.snapshotActivity;
+            if (started && idle > kSnapshotStallLimit)
+                finishSnapshot(fail(SnapshotFailure::of(Kind::stalled)));
+            else if (!started && idle > kSnapshotAnswerLimit)
+                finishSnapshot(fail(SnapshotFailure::of(Kind::noAnswer)));
+        });
+}
+
+bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
+    const auto* begin = frame.get<SnapshotBeginPayload>();
+    const auto* chunk = frame.get<SnapshotChunkPayload>();
+    const auto* end = frame.get<SnapshotEndPayload>();
+    if (!begin && !chunk && !end) return false;
+    if (!state_.snapshotAssembler) return true;  // late, or of a capture already over
+
+    SnapshotAssembler& assembler = *state_.snapshotAssembler;
+    if (begin || chunk) {
+        auto taken = begin ? assembler.begin(*begin) : assembler.append(*chunk);
+        if (!taken) {
+            finishSnapshot(fail(taken.error()));
+            return true;
+        }
+    } else {
+        auto finished = assembler.finish(*end, services_.scheduler.wallNow());
+        if (!finished) {
+            finishSnapshot(fail(finished.error()));
+        } else if (*finished) {
+            finishSnapshot(std::move(**finished));
+        }
+    }
+    // Frames of another id count as activity too: the device is busy with us.
+    if (state_.snapshotAssembler) {
+        state_.snapshotActivity = services_.scheduler.now();
+        const double progress = state_.snapshotAssembler->progress();
+        if (state_.snapshotProgress != progress) {
+            state_.snapshotProgress = progress;
+            state_.changed();
+        }
+    }
+    return true;
+}
+
+void DeviceManager::finishSnapshot(const SnapshotResult& result) {
+    if (!state_.snapshotAssembler) return;  // a late or second ending
+    state_.snapshotAssembler.reset();
+    state_.snapshotWatchdog.cancel();
+    state_.snapshotProgress.reset();
+    if (!result) {
+        state_.snapshotError = result.error().message();
+        log(Direction::system, "Snapshot failed: " + *state_.snapshotError);
+    } else {
+        const DeviceSnapshot& snapshot = *result;
+        state_.snapshot = snapshot;
+        state_.snapshotError.reset();
+        log(Direction::received, "SNAPSHOT " + std::to_string(snapshot.width) + "\u00D7" +
+                                     std::to_string(snapshot.height) + ", " +
+                                     std::to_string(snapshot.packedBytes) + " bytes on the wire");
+    }
+    state_.changed();
+    // A waiter may ask for the next capture; it starts afresh.
+    for (auto& waiter : std::exchange(state_.snapshotWaiters, {})) waiter(result);
+}
+
+std::string DeviceManager::snapshotFileName(WallTime date) {
+    const time_t seconds = std::chrono::system_clock::to_time_t(date);
+    tm local{};
+    char text[32] = "";
+    // Digits only, whatever the user's locale.
+    if (!::localtime_r(&seconds, &local) ||
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0)
+        return "tarn.png";
+    return "tarn-" + std::string(text) + ".png";
+}
+
+std::filesystem::path DeviceManager::snapshotsFolder() {
+    return paths::dataDirectory() / "Snapshots";
+}
+
+void DeviceManager::handleSnapshotCommand(const std::string& text,
+                                          std::function<void(NotifyChannel::Reply)> done) {
+    // The app's working folder is not the caller's, so a relative path would
+    // land somewhere unexpected; the tool always sends absolute ones.
+    const std::filesystem::path given(text);
+    if (!text.empty() && !given.is_absolute())
+        return done(failure("could not write " + text + ": the path must be absolute"));
+
+    captureSnapshot([this, given, done = std::move(done)](const SnapshotResult& result) {
+        if (!result) return done(failure(result.error().message()));
+        const DeviceSnapshot& snapshot = *result;
+        std::optional<std::vector<uint8_t>> png;
+        if (services_.pngEncoder) png = snapshot.pngData(*services_.pngEncoder);
+        if (!png) return done(failure("could not encode the PNG"));
+
+        std::filesystem::path file;
+        std::error_code ec;
+        if (given.empty()) {
+            file = snapshotsFolder() / snapshotFileName(snapshot.date);
+            std::filesystem::create_directories(file.parent_path(), ec);
+            if (ec) return done(writeFailure(file, ec.message()));
+        } else if (std::filesystem::is_directory(given, ec)) {
+            file = given / snapshotFileName(snapshot.date);
+        } else {
+            // Names the file itself; its folder must exist already.
+            file = given;
+            if (!std::filesystem::is_directory(file.parent_path(), ec))
+                return done(writeFailure(file, std::strerror(ENOENT)));
+        }
+        auto written = files::writeAtomically(
+            file, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+        if (!written) {
+            // The system's reason alone, after the file's own prefix.
+            const std::string& message = written.error().message;
+            const std::string prefix = "Cannot write " + file.string() + ": ";
+            return done(writeFailure(
+                file, message.starts_with(prefix) ? message.substr(prefix.size()) : message));
+        }
+        done({.ok = true, .path = file.string()});
+    });
+}
+
+}  // namespace tarn

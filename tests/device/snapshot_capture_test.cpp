@@ -1,0 +1,278 @@
+// Panel snapshots captured from the emulated device in virtual time: shared
+// captures, ids, the watchdog, stray frames, each way the device's answer can
+// go wrong, and the "snapshot" command's own refusals.
+#include <stdlib.h>
+#include <time.h>
+
+#include <fstream>
+
+#include "emulator_link_fixture.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = SnapshotFailure::Kind;
+
+// Differs from pixel to pixel in places and repeats in others, so that the
+// packing has long runs, short runs and literals.
+std::vector<uint16_t> testPattern() {
+    std::vector<uint16_t> pixels(480 * 320);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const size_t row = i / 480;
+        pixels[i] =
+            row < 100 ? 0x001F : static_cast<uint16_t>(row % 3 ? i * 2654435761u >> 7 : row);
+    }
+    return pixels;
+}
+
+class SnapshotCaptureTest : public EmulatorLinkTest {
+protected:
+    void SetUp() override {
+        link();
+        device->framebuffer = [] { return testPattern(); };
+    }
+
+    // Asks for a capture; the result lands in the returned slot.
+    std::shared_ptr<std::optional<SnapshotResult>> capture() {
+        auto slot = std::make_shared<std::optional<SnapshotResult>>();
+        manager().captureSnapshot([slot](const SnapshotResult& result) { *slot = result; });
+        return slot;
+    }
+
+    std::vector<uint16_t> requestIDs() const {
+        std::vector<uint16_t> ids;
+        for (const Frame& f : device->received(MessageType::snapshotRequest))
+            ids.push_back(f.get<SnapshotRequestPayload>()->id);
+        return ids;
+    }
+
+    std::string failureText(const std::optional<SnapshotResult>& result) const {
+        if (!result) return "(no result)";
+        return *result ? "(a snapshot)" : result->error().message();
+    }
+
+    static size_t count(const std::vector<std::string>& lines, const std::string& text) {
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+    }
+};
+
+TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
+    std::vector<double> progress;
+    auto listening = manager().fields().changed.connect([&] {
+        if (auto p = manager().fields().snapshotProgress;
+            p && (progress.empty() || progress.back() != *p))
+            progress.push_back(*p);
+    });
+    auto first = capture();
+    auto second = capture();
+    EXPECT_EQ(requestIDs(), std::vector<uint16_t>{1});
+    services.scheduler.runPending();
+
+    ASSERT_TRUE(*first && **first) << failureText(*first);
+    ASSERT_TRUE(*second && **second);
+    const DeviceSnapshot& snapshot = ***first;
+    EXPECT_EQ(snapshot, ***second);
+    EXPECT_EQ(snapshot.width, 480);
+    EXPECT_EQ(snapshot.height, 320);
+    EXPECT_EQ(snapshot.pixels, testPattern());
+    EXPECT_EQ(snapshot.date, services.scheduler.wallNow());
+    const auto wire = static_cast<int64_t>(packSnapshotPixels(testPattern()).size());
+    EXPECT_EQ(snapshot.packedBytes, wire);
+    EXPECT_EQ(manager().fields().snapshot, snapshot);
+    EXPECT_FALSE(manager().fields().snapshotProgress);
+    EXPECT_FALSE(manager().fields().snapshotError);
+    EXPECT_EQ(count(trafficLines(),
+                    "SNAPSHOT 480\u00D7320, " + std::to_string(wire) + " bytes on the wire"),
+              1u);
+    // Heard from 0 while chunks arrive, never going back.
+    ASSERT_GT(progress.size(), 10u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1);
+
+    // The next caller starts a new capture with the next id.
+    auto third = capture();
+    services.scheduler.runPending();
+    EXPECT_EQ(requestIDs(), (std::vector<uint16_t>{1, 2}));
+    EXPECT_TRUE(*third && **third);
+}
+
+TEST_F(SnapshotCaptureTest, IdsRunFrom1To65535AndNeverUse0) {
+    manager().fields().nextSnapshotID = 65535;
+    for (int i = 0; i < 2; ++i) {
+        auto result = capture();
+        services.scheduler.runPending();
+        EXPECT_TRUE(*result && **result) << failureText(*result);
+    }
+    EXPECT_EQ(requestIDs(), (std::vector<uint16_t>{65535, 1}));
+}
+
+TEST_F(SnapshotCaptureTest, EachWayTheAnswerGoesWrongEndsTheCaptureWithItsFailure) {
+    const size_t packed = packSnapshotPixels(testPattern()).size();
+    const std::pair<SnapshotFault, SnapshotFailure> cases[] = {
+        {SnapshotFault::silent, SnapshotFailure::of(Kind::noAnswer)},
+        {SnapshotFault::oldID, SnapshotFailure::of(Kind::noAnswer)},
+        {SnapshotFault::stopAfterFirstChunk, SnapshotFailure::of(Kind::stalled)},
+        {SnapshotFault::refuse, SnapshotFailure::of(Kind::deviceRefused)},
+        {SnapshotFault::wrongChecksum, SnapshotFailure::corrupt("checksum mismatch")},
+        {SnapshotFault::gap,
+         SnapshotFailure::corrupt("a gap at byte " +
+                                  std::to_string(std::min<size_t>(4096, packed / 2)))},
+        {SnapshotFault::moreThanAnnounced, SnapshotFailure::corrupt("more bytes than announced")},
+    };
+    for (const auto& [fault, failure] : cases) {
+        device->setSnapshotFault(fault);
+        auto result = capture();
+        services.scheduler.advance(6s);
+        ASSERT_TRUE(*result && !**result) << failure.message();
+        EXPECT_EQ((*result)->error(), failure);
+        EXPECT_EQ(manager().fields().snapshotError, failure.message());
+        EXPECT_FALSE(manager().fields().snapshotAssembler);
+        EXPECT_EQ(count(systemLines(), "Snapshot failed: " + failure.message()), 1u)
+            << failure.message();
+        manager().clearDiagnostics();
+    }
+    // A good capture afterwards clears the error and keeps the picture.
+    device->setSnapshotFault(SnapshotFault::none);
+    auto result = capture();
+    services.scheduler.runPending();
+    ASSERT_TRUE(*result && **result);
+    EXPECT_FALSE(manager().fields().snapshotError);
+}
+
+TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) {
+    device->setSnapshotFault(SnapshotFault::silent);
+    auto silent = capture();
+    services.scheduler.advance(5s);
+    EXPECT_FALSE(*silent);
+    services.scheduler.advance(250ms);
+    ASSERT_TRUE(*silent);
+    EXPECT_EQ((*silent)->error(), SnapshotFailure::of(Kind::noAnswer));
+
+    // The header and one chunk come at once; then nothing more.
+    device->setSnapshotFault(SnapshotFault::stopAfterFirstChunk);
+    auto stalled = capture();
+    services.scheduler.advance(2s);
+    EXPECT_FALSE(*stalled);
+    services.scheduler.advance(250ms);
+    ASSERT_TRUE(*stalled);
+    EXPECT_EQ((*stalled)->error(), SnapshotFailure::of(Kind::stalled));
+}
+
+TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
+    device->setSnapshotFault(SnapshotFault::silent);
+    auto result = capture();
+    services.scheduler.advance(4s);
+    fromDevice(SnapshotChunkPayload{40, 0, {1, 2, 3}});
+    services.scheduler.advance(5s);
+    EXPECT_FALSE(*result);
+    services.scheduler.advance(500ms);
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->error(), SnapshotFailure::of(Kind::noAnswer));
+}
+
+TEST_F(SnapshotCaptureTest, AStrayFrameWithoutACaptureChangesNothing) {
+    const size_t traffic = trafficLines().size();
+    int changes = 0;
+    auto listening = manager().fields().changed.connect([&] { ++changes; });
+    fromDevice(SnapshotChunkPayload{1, 0, {1, 2, 3}});
+    fromDevice(SnapshotEndPayload{1, false, 0});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(trafficLines().size(), traffic);
+    EXPECT_FALSE(manager().fields().snapshot);
+    EXPECT_FALSE(manager().fields().snapshotError);
+    EXPECT_FALSE(manager().fields().snapshotProgress);
+}
+
+TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
+    device->setSnapshotFault(SnapshotFault::silent);
+    auto first = capture();
+    auto second = capture();
+    port_->hangUp("Input/output error");
+    services.scheduler.runPending();
+    for (auto* result : {&first, &second}) {
+        ASSERT_TRUE(**result);
+        EXPECT_EQ((**result)->error(), SnapshotFailure::of(Kind::disconnected));
+    }
+    EXPECT_EQ(count(systemLines(), "Snapshot failed: the device disconnected"), 1u);
+
+    // Not connected now: refused at once, without a request.
+    auto late = capture();
+    ASSERT_TRUE(*late);
+    EXPECT_EQ((*late)->error(), SnapshotFailure::of(Kind::notConnected));
+    EXPECT_EQ(manager().fields().snapshotError, "Tarn is not connected to the device");
+    EXPECT_EQ(requestIDs().size(), 1u);
+}
+
+class SnapshotCommandTest : public SnapshotCaptureTest {
+protected:
+    NotifyChannel::Reply command(const std::string& text) {
+        std::optional<NotifyChannel::Reply> reply;
+        manager().handleNotifyRequest({"snapshot", text},
+                                      [&](NotifyChannel::Reply r) { reply = std::move(r); });
+        services.scheduler.runPending();
+        return reply.value_or(NotifyChannel::Reply{.ok = false, .message = "(no reply)"});
+    }
+    TempDir dir;
+};
+
+TEST_F(SnapshotCommandTest, RepliesWithWhatKeptTheFileFromBeingWritten) {
+    const auto missing = (dir.path() / "missing" / "shot.png").string();
+    EXPECT_EQ(command("shots/shot.png"),
+              (NotifyChannel::Reply{.ok = false,
+                                    .message = "could not write shots/shot.png: the path must be "
+                                               "absolute"}));
+    EXPECT_TRUE(requestIDs().empty());
+    EXPECT_EQ(command(missing), (NotifyChannel::Reply{.ok = false,
+                                                      .message = "could not write " + missing +
+                                                                 ": No such file or directory"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+    services.pngEncoder->fails = true;
+    EXPECT_EQ(command(dir.path().string()),
+              (NotifyChannel::Reply{.ok = false, .message = "could not encode the PNG"}));
+    services.pngEncoder->fails = false;
+    device->setSnapshotFault(SnapshotFault::refuse);
+    EXPECT_EQ(command(dir.path().string()),
+              (NotifyChannel::Reply{
+                  .ok = false,
+                  .message = "the device could not capture its screen (busy or out of memory)"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    device->setSnapshotFault(SnapshotFault::none);
+    const auto file = (dir.path() / "shot.png").string();
+    EXPECT_EQ(command(file), (NotifyChannel::Reply{.ok = true, .path = file}));
+    std::ifstream in(file);
+    std::string body((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(body, "PNG 480x320 0 0 255 255");  // the first pixel is pure blue
+}
+
+TEST_F(SnapshotCommandTest, AnswersNotConnectedWithoutADevice) {
+    port_->hangUp("gone");
+    services.scheduler.runPending();
+    EXPECT_EQ(command(""), (NotifyChannel::Reply{
+                               .ok = false, .message = "Tarn is not connected to the device"}));
+}
+
+TEST(SnapshotFileName, IsTheLocalTimeInDigits) {
+    const char* saved = ::getenv("TZ");
+    const std::optional<std::string> before =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    // 2027-01-15 08:00:05 UTC.
+    const WallTime date{std::chrono::seconds(1'800'000'005)};
+    const std::pair<const char*, const char*> cases[] = {
+        {"UTC0", "tarn-20270115-080005.png"},
+        {"JST-9", "tarn-20270115-170005.png"},
+        {"EST5", "tarn-20270115-030005.png"},
+    };
+    for (const auto& [zone, name] : cases) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        EXPECT_EQ(DeviceManager::snapshotFileName(date), name) << zone;
+    }
+    before ? ::setenv("TZ", before->c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+}
+
+}  // namespace
+}  // namespace tarn
