@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -207,8 +208,10 @@ int main(int argc, char** argv) {
     if (link.empty()) usageError("--link PATH is required");
 
     // Fonts for the panel's picture and its snapshots; nothing is ever shown
-    // on a screen.
+    // on a screen. Qt's remarks about the desktop session (such as a missing
+    // runtime folder) are no concern of a device's and stay off its error output.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLoggingCategory::setFilterRules("default.warning=false");
     static int guiArgc = 1;
     QGuiApplication gui(guiArgc, argv);
 
