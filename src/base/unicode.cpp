@@ -112,6 +112,13 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
 std::string stringFromUTF8Data(std::string_view bytes) {
     if (isValidUtf8(bytes)) return std::string(bytes);
     return toUtf8(codePoints(bytes));

@@ -24,6 +24,8 @@ std::string_view prefix(std::string_view utf8, size_t maxBytes);
 // The text without White_Space characters (spaces, tabs, line breaks and the
 // other Unicode spaces) at either end.
 std::string_view trimWhiteSpace(std::string_view utf8);
+// The text without spaces and tabs at either end.
+std::string_view trimSpacesAndTabs(std::string_view text);
 // Full Unicode case folding, for comparing texts without regard to case.
 std::string foldCase(std::string_view utf8);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

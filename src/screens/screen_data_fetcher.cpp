@@ -110,6 +110,19 @@ std::optional<std::string> ScreenDataFetcher::firstLine(std::string_view text) {
     return flush();
 }
 
+std::vector<std::string> ScreenDataFetcher::splitLines(std::string_view text) {
+    std::vector<std::string> lines(1);
+    for (char32_t c : codePoints(text)) {
+        if (!isLineBreak(c)) {
+            lines.back() += toUtf8(c);
+        } else if (!lines.back().empty()) {
+            lines.emplace_back();
+        }
+    }
+    if (lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
 Result<std::string, ScreenDataFetcher::Failure> ScreenDataFetcher::value(
     std::string_view bytes, const std::optional<std::string>& path) {
     if (!path || path->empty()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/result.h"
 #include "base/scheduler.h"
@@ -54,6 +55,9 @@ public:
     static Result<std::string, Failure> value(std::string_view bytes,
                                               const std::optional<std::string>& path);
     static std::optional<std::string> firstLine(std::string_view text);
+    // The text cut at every line break (LF, VT, FF, CR, NEL, LS, PS); empty
+    // lines are dropped.
+    static std::vector<std::string> splitLines(std::string_view text);
     static std::string applyDecimals(const std::string& text, std::optional<int> decimals);
     // "timed out after 0.5 s", "timed out after 3 s" for 2.2 seconds.
     static std::string timeoutMessage(double seconds);

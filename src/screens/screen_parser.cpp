@@ -159,12 +159,7 @@ bool isFontSize(int64_t size) {
     return size == 14 || size == 18 || size == 24 || size == 34;
 }
 
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+using unicode::trimSpacesAndTabs;
 
 std::string firstCharacters(std::string_view text, size_t limit) {
     if (text.size() <= limit) return std::string(text);  // never more characters than bytes

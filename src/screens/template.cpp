@@ -231,12 +231,7 @@ std::optional<int64_t> wholeNumber(std::string_view word) {
     return value;
 }
 
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+using unicode::trimSpacesAndTabs;
 
 // The C library's reading of a number in the C locale, whatever locale the
 // process runs in; the whole text must be taken.
