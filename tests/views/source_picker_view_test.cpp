@@ -1,0 +1,218 @@
+#include "views/source_picker_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "base/files.h"
+#include "base/json_value.h"
+#include "editor/screen_editor_model.h"
+#include "platform/linux/posix_process_runner.h"
+#include "platform/linux/qt_http_client.h"
+#include "platform/linux/qt_scheduler.h"
+#include "screens/screen_data_fetcher.h"
+#include "support/fake_builtin_reader.h"
+#include "support/loopback_http_server.h"
+#include "support/pane_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+struct SourcePickerViewTest : ::testing::Test {
+    QApplication& app = paneApplication();
+    TempDir dir;
+    QtScheduler scheduler;
+    PosixProcessRunner processes{scheduler};
+    QtHttpClient http;
+    FakeBuiltinReader builtins;
+    ScreenDataFetcher fetcher{processes, http, builtins};
+    SourceTries tries{fetcher, scheduler, 0.5};
+    std::unique_ptr<ScreenEditorModel> model;
+    std::vector<std::string> inserted;
+    std::unique_ptr<SourcePickerView> view;
+
+    void SetUp() override {
+        const auto file = dir.path() / "demo.json";
+        ASSERT_TRUE(files::writeAtomically(file, R"({"grid": {"cols": 1, "rows": 1}, "widgets": []})"));
+        model = std::make_unique<ScreenEditorModel>(file, nullptr, scheduler);
+        ASSERT_TRUE(model->document());
+        view = std::make_unique<SourcePickerView>(
+            *model, tries, [this](const std::string& text) { inserted.push_back(text); });
+        view->show();
+    }
+
+    template <typename T>
+    T* find(const char* name) const {
+        return view->findChild<T*>(name);
+    }
+    void showTab(SourcePicker::Tab tab) { find<QTabBar>("tabs")->setCurrentIndex(static_cast<int>(tab)); }
+    void type(const char* field, const QString& text) {
+        auto* edit = find<QLineEdit>(field);
+        ASSERT_TRUE(edit) << field;
+        edit->setText(text);
+    }
+    std::string sources() const { return JSONValue(model->document()->sources).compactSerialized(); }
+    std::string failure() const {
+        auto* label = find<QLabel>("sampleFailure");
+        return label ? label->text().toStdString() : "(none)";
+    }
+    QTreeWidgetItem* leaf(QTreeWidget* tree, const QStringList& names) {
+        QTreeWidgetItem* item = nullptr;
+        for (const auto& name : names) {
+            QTreeWidgetItem* next = nullptr;
+            const int count = item ? item->childCount() : tree->topLevelItemCount();
+            for (int i = 0; i < count && !next; ++i) {
+                auto* candidate = item ? item->child(i) : tree->topLevelItem(i);
+                if (candidate->text(0) == name) next = candidate;
+            }
+            if (!next) return nullptr;
+            item = next;
+            item->setExpanded(true);
+        }
+        return item;
+    }
+    void click(QTreeWidget* tree, QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    }
+};
+
+TEST_F(SourcePickerViewTest, OpensOnBuiltInWithTheDefaultInterval) {
+    EXPECT_EQ(view->width(), SourcePickerView::kWidth);
+    EXPECT_EQ(find<QTabBar>("tabs")->tabText(find<QTabBar>("tabs")->currentIndex()), "Built-in");
+    EXPECT_EQ(find<QLineEdit>("every")->text(), "");
+    EXPECT_EQ(find<QLineEdit>("every")->placeholderText(), "default");
+    EXPECT_EQ(find<QComboBox>("decimals")->currentText(), "As it comes");
+
+    type("every", "30");
+    find<QComboBox>("decimals")->setCurrentIndex(2);
+    find<QPushButton>("builtin:CPU")->click();
+    EXPECT_EQ(inserted, std::vector<std::string>{"{{cpu}}"});
+    EXPECT_EQ(sources(), R"({"cpu":{"builtin":"cpu","every":30,"decimals":1}})");
+}
+
+TEST_F(SourcePickerViewTest, CommandTriesRunTheRealShell) {
+    showTab(SourcePicker::Tab::command);
+    auto* test = find<QPushButton>("test");
+    type("command", "  \t");
+    EXPECT_FALSE(test->isEnabled());
+
+    type("command", "echo 42");
+    test->click();
+    EXPECT_FALSE(test->isEnabled());  // while it runs
+    ASSERT_TRUE(spin([&] { return find<QLabel>("sampleLine"); }));
+    EXPECT_EQ(find<QLabel>("sampleLine")->text(), "42");
+    EXPECT_TRUE(test->isEnabled());
+    find<QPushButton>("sampleInsert")->click();
+    EXPECT_EQ(inserted, std::vector<std::string>{"{{echo}}"});
+    EXPECT_EQ(sources(), R"({"echo":{"shell":"echo 42"}})");
+
+    type("command", R"(printf '{"a":{"c":[1,2,3]}}')");
+    test->click();
+    ASSERT_TRUE(spin([&] { return find<QTreeWidget>("sampleTree"); }));
+    auto* tree = find<QTreeWidget>("sampleTree");
+    auto* item = leaf(tree, {"a", "c", "2"});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(1), "3");
+    EXPECT_EQ(item->toolTip(0), "a.c.2");
+    click(tree, item);
+    EXPECT_EQ(inserted.back(), "{{printf.a.c.2}}");
+
+    type("command", "sleep 5");
+    test->click();
+    ASSERT_TRUE(spin([&] { return failure() != "(none)"; }));
+    EXPECT_EQ(failure(), "timed out after 0.5 s");
+}
+
+TEST_F(SourcePickerViewTest, WebTriesAgainstALoopbackServer) {
+    QTcpSocket* held = nullptr;
+    LoopbackServer server([&](QTcpSocket* socket, const SeenRequest& request) {
+        if (request.path == "/json")
+            LoopbackServer::reply(socket, 200, R"({"b": 2, "a": {"has space": 1}})");
+        else
+            held = socket;
+    });
+    showTab(SourcePicker::Tab::web);
+    auto* fetch = find<QPushButton>("fetch");
+    type("address", QString::fromStdString("ftp://127.0.0.1:" + std::to_string(server.port()) + "/json"));
+    EXPECT_FALSE(fetch->isEnabled());
+
+    type("address", QString::fromStdString(server.url("/json")));
+    find<QPlainTextEdit>("headers")->setPlainText("X-Token: abc");
+    fetch->click();
+    ASSERT_TRUE(spin([&] { return find<QTreeWidget>("sampleTree"); }));
+    EXPECT_EQ(server.seen.at(0).header("x-token"), "abc");
+    auto* tree = find<QTreeWidget>("sampleTree");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "a");
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), "{ 1 }");
+    auto* spaced = leaf(tree, {"a", "has space"});
+    ASSERT_TRUE(spaced);
+    EXPECT_FALSE(spaced->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(spaced->toolTip(0), "a.has space cannot be written in a {{key}}");
+    click(tree, leaf(tree, {"b"}));
+    // 127.0.0.1 suggests "0", which the model cleans to "value".
+    ASSERT_EQ(inserted, std::vector<std::string>{"{{value.b}}"});
+    EXPECT_EQ(sources(),
+              R"({"value":{"url":")" + server.url("/json") + R"(","headers":{"X-Token":"abc"}}})");
+
+    // The tree stays until the failing try ends.
+    type("address", QString::fromStdString(server.url("/missing")));
+    fetch->click();
+    ASSERT_TRUE(spin([&] { return held != nullptr; }));
+    EXPECT_TRUE(find<QTreeWidget>("sampleTree"));
+    LoopbackServer::reply(held, 404, "no");
+    ASSERT_TRUE(spin([&] { return failure() != "(none)"; }));
+    EXPECT_EQ(failure(), "HTTP 404");
+    EXPECT_FALSE(find<QTreeWidget>("sampleTree"));
+
+    // Leaving the tab discards its fields and sample.
+    showTab(SourcePicker::Tab::command);
+    showTab(SourcePicker::Tab::web);
+    EXPECT_EQ(find<QLineEdit>("address")->text(), "");
+    EXPECT_EQ(find<QPlainTextEdit>("headers")->toPlainText(), "");
+    EXPECT_EQ(failure(), "(none)");
+}
+
+TEST_F(SourcePickerViewTest, ATryOutlivesItsTab) {
+    showTab(SourcePicker::Tab::command);
+    type("command", "sleep 0.2; echo late");
+    find<QPushButton>("test")->click();
+    showTab(SourcePicker::Tab::pushed);
+    // The result has no tab to show it; the run still ends.
+    QTest::qWait(400);
+    showTab(SourcePicker::Tab::command);
+    EXPECT_FALSE(find<QLabel>("sampleLine"));
+}
+
+TEST_F(SourcePickerViewTest, PushedNamesAndTheCommandLine) {
+    type("every", "45");
+    showTab(SourcePicker::Tab::pushed);
+    auto* insert = find<QPushButton>("pushInsert");
+    EXPECT_EQ(find<QLabel>("pushCommand")->text(), "tarn set <name> <value>");
+    EXPECT_FALSE(insert->isEnabled());
+    type("name", "has space");
+    EXPECT_FALSE(insert->isEnabled());
+    type("name", QString(65, 'a'));
+    EXPECT_FALSE(insert->isEnabled());
+    type("name", "build.status");
+    EXPECT_EQ(find<QLabel>("pushCommand")->text(), "tarn set build.status <value>");
+    find<QPushButton>("copy")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "tarn set build.status <value>");
+    insert->click();
+    EXPECT_EQ(inserted, std::vector<std::string>{"{{status}}"});
+    EXPECT_EQ(sources(), R"({"status":{"push":"build.status","every":45}})");
+}
+
+}  // namespace
+}  // namespace tarn
