@@ -1,0 +1,119 @@
+// The adapter program's decisions without a bus: the player it follows, the
+// record it prints and the stream's lines, read back as the app reads them.
+#include "mpris_record.h"
+
+#include <gtest/gtest.h>
+
+#include "media/now_playing_stream.h"
+
+namespace tarn {
+namespace {
+
+PlayerReading player(std::string busName, std::string status) {
+    return {.busName = std::move(busName), .status = std::move(status)};
+}
+
+TEST(MprisRecord, FollowsThePlayingPlayerElseThePausedOneInBusNameOrder) {
+    struct Case {
+        std::vector<PlayerReading> players;
+        std::optional<size_t> chosen;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{player("b", "Stopped"), player("a", "Stopped")}, std::nullopt},
+        {{player("b", "Playing"), player("a", "Playing")}, 1},
+        {{player("a", "Paused"), player("c", "Playing"), player("b", "Playing")}, 2},
+        {{player("c", "Paused"), player("b", "Paused"), player("a", "Stopped")}, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(choosePlayer(c.players), c.chosen) << c.players.size();
+}
+
+TEST(MprisRecord, TheRecordReadsBackAsTheItem) {
+    PlayerReading reading{.busName = "org.mpris.MediaPlayer2.vlc",
+                          .desktopEntry = "vlc",
+                          .status = "Playing",
+                          .title = "T",
+                          .artists = {"A", "B", "C"},
+                          .album = "L",
+                          .lengthMicros = 90'500'000,
+                          .trackId = "/t/1"};
+    JSONObject record = playerRecord(reading);
+    record.setValue("elapsedTimeNow", 3.25);
+    auto item = NowPlayingAdapter::parseItem(record, WallTime{});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(*item, (NowPlayingAdapter::Item{.title = "T",
+                                              .artist = "A, B, C",
+                                              .album = "L",
+                                              .duration = 90.5,
+                                              .elapsed = 3.25,
+                                              .isPlaying = true,
+                                              .bundleID = "vlc",
+                                              .identifier = "/t/1"}));
+    reading.status = "Paused";
+    reading.lengthMicros.reset();
+    reading.trackId.clear();
+    record = playerRecord(reading);
+    EXPECT_EQ(record.value("duration"), nullptr);
+    EXPECT_EQ(record.value("playing")->boolValue(), false);
+    EXPECT_EQ(NowPlayingAdapter::parseItem(record, WallTime{})->identifier,
+              "T\x1F"
+              "A, B, C\x1FL");
+}
+
+TEST(MprisRecord, TimestampsAreWholeSecondsInUtc) {
+    EXPECT_EQ(utcTimestamp(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(utcTimestamp(1714566600.999), "2024-05-01T12:30:00Z");
+}
+
+TEST(MprisRecord, TheStreamTellsChangesAndPositionsOnlyWhenTheyJump) {
+    StreamLines lines;
+    NowPlayingAdapter::StreamMerger merger;
+    PlayerReading reading{.status = "Playing", .title = "T", .positionMicros = 10'000'000};
+    const double start = 1714566600.4;
+    auto elapsedAt = [&](double at) {
+        auto when = WallTime(
+            std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(at)));
+        return merger.current(when)->item->elapsed;
+    };
+
+    auto first = lines.next(playerRecord(reading), 10, start);
+    ASSERT_TRUE(first && merger.ingest(*first));
+    EXPECT_EQ(first->find("diff"), std::string::npos);
+    EXPECT_NEAR(elapsedAt(start + 2), 12, 1e-3);
+
+    // The clock moved on and so did the position: nothing to tell.
+    EXPECT_EQ(lines.next(playerRecord(reading), 13, start + 3), std::nullopt);
+
+    // A seek is told.
+    auto seek = lines.next(playerRecord(reading), 60, start + 4);
+    ASSERT_TRUE(seek && merger.ingest(*seek));
+    EXPECT_NE(seek->find(R"("diff":true)"), std::string::npos);
+    EXPECT_NEAR(elapsedAt(start + 5), 61, 1e-3);
+
+    // A pause keeps the position where it stopped.
+    reading.status = "Paused";
+    auto pause = lines.next(playerRecord(reading), 61, start + 5);
+    ASSERT_TRUE(pause && merger.ingest(*pause));
+    EXPECT_NEAR(elapsedAt(start + 30), 61, 1e-3);
+    EXPECT_FALSE(merger.current(WallTime{})->item->isPlaying);
+
+    // Nothing plays, then a player returns: whole lines both times.
+    auto gone = lines.next(std::nullopt, 0, start + 6);
+    ASSERT_TRUE(gone && merger.ingest(*gone));
+    EXPECT_EQ(merger.current(WallTime{}), NowPlayingAdapter::Current::nothing());
+    EXPECT_EQ(lines.next(std::nullopt, 0, start + 7), std::nullopt);
+    auto back = lines.next(playerRecord(reading), 61, start + 8);
+    ASSERT_TRUE(back && merger.ingest(*back));
+    EXPECT_EQ(back->find("diff"), std::string::npos);
+    EXPECT_EQ(merger.current(WallTime{})->item->title, "T");
+}
+
+TEST(MprisRecord, ADiffSetsChangedKeysAndNullsLostOnes) {
+    JSONObject before{{"title", "A"}, {"artworkData", "AQID"}, {"album", "X"}};
+    JSONObject after{{"title", "B"}, {"album", "X"}};
+    EXPECT_EQ(recordDiff(before, after), (JSONObject{{"title", "B"}, {"artworkData", nullptr}}));
+    EXPECT_EQ(recordDiff(after, after), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarn
