@@ -37,6 +37,7 @@ public:
             made.watcher =
                 std::make_unique<FixedPathDeviceWatcher>(services.scheduler, emulator->linkPath());
         }
+        if (prepare) prepare(made);
         manager = std::make_unique<DeviceManager>(std::move(made), false);
         last_ = std::chrono::steady_clock::now();
         if (watchPath)
@@ -94,6 +95,8 @@ public:
     // watcher of its path, and its writes stall for at most this long.
     bool watchPath = false;
     std::chrono::milliseconds writeLimit = SerialPort::kWriteStallLimit;
+    // Set before start(): swaps in real services (a PNG encoder...) for fakes.
+    std::function<void(DeviceServices&)> prepare;
 
     FakeDeviceServices services;
     std::unique_ptr<PtyEmulator> emulator;
