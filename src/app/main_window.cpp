@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "app/connection_summary.h"
-#include "app/screen_picker.h"
 #include "app/settings_opener.h"
+#include "app/toolbar_screen_picker.h"
 #include "base/app_environment.h"
 #include "base/launch_arguments.h"
 #include "base/undo_manager.h"
@@ -160,7 +160,7 @@ void MainWindow::buildToolbar() {
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar_->addWidget(spacer);
 
-    picker_ = new ScreenPicker(manager_, toolbar_);
+    picker_ = new ToolbarScreenPicker(manager_, toolbar_);
     toolbar_->addWidget(picker_);
 }
 

@@ -24,7 +24,7 @@ class QToolBar;
 namespace tarn {
 
 class DeviceManager;
-class ScreenPicker;
+class ToolbarScreenPicker;
 class UndoManager;
 struct LaunchArgument;
 
@@ -45,7 +45,7 @@ public:
     QWidget& sidebarColumn() const { return *sidebarColumn_; }
     QSplitter& splitView() const { return *split_; }
     QPushButton& settingsLink() const { return *settingsLink_; }
-    ScreenPicker& screenPicker() const { return *picker_; }
+    ToolbarScreenPicker& screenPicker() const { return *picker_; }
     QToolBar& toolbar() const { return *toolbar_; }
     QString paneTitle() const;
     QString subtitle() const;
@@ -81,7 +81,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
-    ScreenPicker* picker_ = nullptr;
+    ToolbarScreenPicker* picker_ = nullptr;
     QList<QAction*> paneActions_;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

@@ -6,7 +6,7 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "app/screen_picker.h"
+#include "app/toolbar_screen_picker.h"
 #include "base/launch_arguments.h"
 #include "device/emulator_link.h"
 #include "offscreen_app.h"
@@ -54,7 +54,7 @@ TEST_F(MainWindowOnEmulatorTest, PicksPagesOnTheDeviceAndFollowsTheConnection) {
     window = std::make_unique<MainWindow>(*link->manager, noEditScreen);
     ASSERT_TRUE(link->drain());
     EXPECT_EQ(window->subtitle(), "Connected \u00b7 0.5.0");
-    ScreenPicker& picker = window->screenPicker();
+    ToolbarScreenPicker& picker = window->screenPicker();
     EXPECT_TRUE(picker.isEnabled());
     EXPECT_EQ(picker.text(), "Home");
     EXPECT_EQ(checkedRow(), "Home");

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/screen_picker.h"
 #include "app/settings_opener.h"
+#include "app/toolbar_screen_picker.h"
 #include "base/launch_arguments.h"
 #include "base/undo_manager.h"
 #include "offscreen_app.h"

@@ -17,9 +17,9 @@ namespace tarn {
 
 class DeviceManager;
 
-class ScreenPicker : public QToolButton {
+class ToolbarScreenPicker : public QToolButton {
 public:
-    explicit ScreenPicker(DeviceManager& manager, QWidget* parent = nullptr);
+    explicit ToolbarScreenPicker(DeviceManager& manager, QWidget* parent = nullptr);
 
     QMenu& pickerMenu() const { return *menu_; }
     // The page rows, in menu order.

@@ -1,4 +1,4 @@
-#include "app/screen_picker.h"
+#include "app/toolbar_screen_picker.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -8,7 +8,7 @@
 
 namespace tarn {
 
-ScreenPicker::ScreenPicker(DeviceManager& manager, QWidget* parent)
+ToolbarScreenPicker::ToolbarScreenPicker(DeviceManager& manager, QWidget* parent)
     : QToolButton(parent), manager_(manager) {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -23,11 +23,11 @@ ScreenPicker::ScreenPicker(DeviceManager& manager, QWidget* parent)
     update();
 }
 
-QList<QAction*> ScreenPicker::rows() const {
+QList<QAction*> ToolbarScreenPicker::rows() const {
     return group_->actions();
 }
 
-void ScreenPicker::update() {
+void ToolbarScreenPicker::update() {
     ScreenNavigator& navigator = manager_.navigator();
     std::vector<DeviceScreen> choices = navigator.screenChoices();
     std::vector<std::string> titles;
@@ -43,7 +43,7 @@ void ScreenPicker::update() {
     syncCheck();
 }
 
-void ScreenPicker::rebuildRows() {
+void ToolbarScreenPicker::rebuildRows() {
     for (QAction* row : group_->actions()) {
         group_->removeAction(row);
         menu_->removeAction(row);
@@ -61,7 +61,7 @@ void ScreenPicker::rebuildRows() {
     }
 }
 
-void ScreenPicker::syncCheck() {
+void ToolbarScreenPicker::syncCheck() {
     const DeviceScreen& active = manager_.fields().activeScreen;
     const QList<QAction*> rows = group_->actions();
     // An exclusive group cannot be left with nothing checked by unchecking.
