@@ -1,20 +1,48 @@
 #pragma once
-// The app-update controller as the menus see it. There is no update service
-// yet: checks stay unavailable, and nothing is started in a test run.
+// The app's updates as the menus and the settings see them, over the
+// system's updater. canCheckForUpdates is false until the updater's first
+// report, which like every later one reaches the field through the
+// scheduler's post, so a report from another thread lands on the main thread.
+// checksAutomatically is read once; setting it hands the value to the updater
+// before the field changes. In a test run the updater is not started.
+// Main thread only.
+#include <memory>
+
+#include "base/signal.h"
+#include "platform/updater_backend.h"
+
 namespace tarn {
+
+class Scheduler;
 
 class AppUpdater {
 public:
-    explicit AppUpdater(bool start) : started_(start) {}
+    AppUpdater(Scheduler& scheduler, std::unique_ptr<UpdaterBackend> backend, bool start);
+    ~AppUpdater();
+    AppUpdater(const AppUpdater&) = delete;
+    AppUpdater& operator=(const AppUpdater&) = delete;
 
     bool canCheckForUpdates() const { return canCheckForUpdates_; }
     bool checksAutomatically() const { return checksAutomatically_; }
-    bool started() const { return started_; }
+    void setChecksAutomatically(bool on);
+    // A user check, with the updater's own dialogs.
+    void checkForUpdates();
+
+    // After a real change of either field.
+    Signal<> changed;
 
 private:
+    void storeCanCheck(bool value);
+
+    std::unique_ptr<UpdaterBackend> backend_;
     bool canCheckForUpdates_ = false;
     bool checksAutomatically_ = false;
-    bool started_;
+    // Reports that arrive after the updater is gone find this empty.
+    std::shared_ptr<AppUpdater*> self_;
+    Connection observation_;
 };
+
+// Every check may run.
+bool mayPerformUpdateCheck(UpdaterBackend::CheckKind kind);
 
 }  // namespace tarn

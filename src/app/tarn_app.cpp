@@ -3,7 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -12,14 +13,17 @@
 
 #include "app/app_services.h"
 #include "app/connection_log.h"
-#include "app/connection_summary.h"
+#include "app/device_commands.h"
 #include "app/main_window.h"
+#include "app/menu_bar_content_view.h"
+#include "app/settings_opener.h"
 #include "base/app_environment.h"
 #include "base/bundle_info.h"
 #include "base/file_telemetry_client.h"
 #include "base/telemetry.h"
 #include "base/thread_pool.h"
 #include "cli/socket_notify_server.h"
+#include "device/build_info.h"
 #include "device/serial_frame_port.h"
 #include "editor/screen_document.h"
 #include "info/web_stock_service.h"
@@ -29,6 +33,7 @@
 #include "platform/linux/linux_builtin_reader.h"
 #include "platform/linux/linux_screenshot_tool.h"
 #include "platform/linux/logind_screen_lock_source.h"
+#include "platform/linux/package_manager_updater.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/pulse_connection.h"
 #include "platform/linux/pulse_volume_backend.h"
@@ -140,13 +145,13 @@ TarnApp::TarnApp(Options options) {
             std::make_unique<X11AppActivationSource>(descriptors)),
         .lockObserver =
             std::make_unique<MacLockObserver>(std::make_unique<LogindScreenLockSource>()),
-        .systemVolume = std::make_unique<SystemVolume>(std::make_unique<PulseVolumeBackend>(pulse_)),
+        .systemVolume =
+            std::make_unique<SystemVolume>(std::make_unique<PulseVolumeBackend>(pulse_)),
         .teamsCall = std::make_unique<IdleTeamsCall>(),
         .firmware = std::make_unique<FirmwareUpdater>(
             scheduler, loadBundled(bundledFirmwareFolder(
                            QCoreApplication::applicationFilePath().toStdString()))),
-        .makeNotifyServer =
-            [](NotifyServer::Handler handler) -> std::unique_ptr<NotifyServer> {
+        .makeNotifyServer = [](NotifyServer::Handler handler) -> std::unique_ptr<NotifyServer> {
             return std::make_unique<SocketNotifyServer>(NotifyChannel::socketPath(),
                                                         std::move(handler));
         },
@@ -158,7 +163,20 @@ TarnApp::TarnApp(Options options) {
         .pngEncoder = std::make_unique<QtPngEncoder>(),
     };
     deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
-    updater_ = std::make_unique<AppUpdater>(!testRun);
+    updater_ = std::make_unique<AppUpdater>(
+        scheduler,
+        std::make_unique<PackageManagerUpdater>(
+            *settings_, appDisplayName(),
+            [](const std::string& text) {
+                // Not modal: the tray menu stays usable.
+                auto* box = new QMessageBox(QMessageBox::Information,
+                                            QStringLiteral("Check for Updates"), qt(text));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->show();
+                box->raise();
+                box->activateWindow();
+            }),
+        !testRun);
     // Requests that come while the event loop winds down would wait for nothing.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
                      [manager = deviceManager_.get()] { manager->stopNotifyServer(); });
@@ -183,7 +201,6 @@ TarnApp::TarnApp(Options options) {
 }
 
 TarnApp::~TarnApp() {
-    stateChanged_.disconnect();
     connectionLogged_.disconnect();
     delete tray_;
     // Telemetry must not outlive the settings it reads.
@@ -192,6 +209,11 @@ TarnApp::~TarnApp() {
 
 void TarnApp::buildWindow() {
     window_ = std::make_unique<MainWindow>(*deviceManager_);
+    QMenuBar* bar = window_->menuBar();
+    QMenu* appMenu = makeApplicationMenu(
+        *updater_, [] { QApplication::quit(); }, bar);
+    bar->insertMenu(bar->actions().value(0), appMenu);
+    bar->addMenu(new DeviceCommands(*deviceManager_, bar));
 }
 
 void TarnApp::buildTray() {
@@ -199,14 +221,11 @@ void TarnApp::buildTray() {
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     QApplication::setQuitOnLastWindowClosed(!trayAvailable);
 
-    trayMenu_ = std::make_unique<QMenu>();
-    stateAction_ = trayMenu_->addAction(qt(connectionSummary(deviceManager_->state())));
-    stateAction_->setEnabled(false);
-    trayMenu_->addSeparator();
-    QObject::connect(trayMenu_->addAction(QStringLiteral("Quit")), &QAction::triggered,
-                     [] { QApplication::quit(); });
-    stateChanged_ = deviceManager_->fields().changed.connect(
-        [this] { stateAction_->setText(qt(connectionSummary(deviceManager_->state()))); });
+    trayMenu_ = std::make_unique<MenuBarContentView>(
+        *deviceManager_, *updater_, BuildInfo::current(),
+        MenuBarContentView::Actions{.openWindow = [this] { showWindow(); },
+                                    .openSettings = [] { openSettings(); },
+                                    .quit = [] { QApplication::quit(); }});
 
     tray_ = new QSystemTrayIcon(gridIcon());
     tray_->setToolTip(qt(appDisplayName()));

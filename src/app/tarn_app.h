@@ -1,8 +1,8 @@
 #pragma once
 // The app: builds, once and in this order, telemetry, the profile store, the
 // photo service, the screen approvals and screens, the device manager and the
-// updater; then the tray icon (its menu shows the connection state and Quit)
-// and the main window. Closing the window keeps the app in the tray; without
+// updater; then the main window with its application and Device menus, and
+// the tray icon with its menu. Closing the window keeps the app in the tray; without
 // a tray it quits. It tells its terminal where it waits for the device and
 // when the device connects or goes. In a test run nothing is started that
 // watches the device, reports telemetry or checks for updates. Main thread only.
@@ -15,8 +15,6 @@
 #include "base/settings.h"
 #include "device/device_manager.h"
 
-class QAction;
-class QMenu;
 class QSystemTrayIcon;
 
 namespace tarn {
@@ -24,6 +22,7 @@ namespace tarn {
 class ConnectionLog;
 class LinuxBuiltinReader;
 class MainWindow;
+class MenuBarContentView;
 class PosixProcessRunner;
 class PulseConnection;
 class QtHttpClient;
@@ -48,6 +47,7 @@ public:
     DeviceManager& deviceManager() { return *deviceManager_; }
     AppUpdater& updater() { return *updater_; }
     MainWindow& mainWindow() { return *window_; }
+    MenuBarContentView& trayMenu() { return *trayMenu_; }
 
 private:
     void buildTray();
@@ -76,10 +76,8 @@ private:
     Connection connectionLogged_;
 
     std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<QMenu> trayMenu_;
+    std::unique_ptr<MenuBarContentView> trayMenu_;
     QSystemTrayIcon* tray_ = nullptr;
-    QAction* stateAction_ = nullptr;
-    Connection stateChanged_;
 };
 
 }  // namespace tarn

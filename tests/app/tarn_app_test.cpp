@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <thread>
 
 #include "app/main_window.h"
@@ -35,7 +36,9 @@ TEST(TarnApp, InATestRunOpensItsWindowAndLooksForNoDevice) {
     EXPECT_EQ(app.mainWindow().objectName(), "main");
     EXPECT_EQ(app.mainWindow().size(), QSize(1080, 640));
     EXPECT_TRUE(app.mainWindow().isVisible());
-    EXPECT_FALSE(app.updater().started());
+    QStringList menus;
+    for (QAction* menu : app.mainWindow().menuBar()->actions()) menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"Tarn", "&Edit", "Device"}));
     EXPECT_TRUE(app.deviceManager().watcher().devices().empty());
     EXPECT_FALSE(app.deviceManager().pushedValues().file());
 }

@@ -1,0 +1,40 @@
+#include "platform/linux/package_manager_updater.h"
+
+#include "base/settings.h"
+
+namespace tarn {
+
+PackageManagerUpdater::PackageManagerUpdater(Settings& settings, std::string appName,
+                                             std::function<void(const std::string&)> inform)
+    : settings_(settings), appName_(std::move(appName)), inform_(std::move(inform)) {}
+
+std::string PackageManagerUpdater::userCheckText() const {
+    return "New versions of " + appName_ +
+           " come from your system's package manager. Use its software updater to check for "
+           "updates.";
+}
+
+void PackageManagerUpdater::start(bool, MayCheck mayCheck) {
+    // Nothing runs on a schedule here: the package manager does that.
+    mayCheck_ = std::move(mayCheck);
+}
+
+bool PackageManagerUpdater::checksAutomatically() const {
+    return settings_.boolean(checksAutomaticallyKey).valueOr(false);
+}
+
+void PackageManagerUpdater::setChecksAutomatically(bool on) {
+    settings_.set(checksAutomaticallyKey, on);
+}
+
+Connection PackageManagerUpdater::observeCanCheck(std::function<void(bool)> report) {
+    report(true);
+    return {};
+}
+
+void PackageManagerUpdater::checkForUpdates() {
+    if (mayCheck_ && !mayCheck_(CheckKind::userInitiated)) return;
+    if (inform_) inform_(userCheckText());
+}
+
+}  // namespace tarn

@@ -1,0 +1,44 @@
+// The Linux updater: updates come from the package manager.
+#include "platform/linux/package_manager_updater.h"
+
+#include <gtest/gtest.h>
+
+#include "base/settings.h"
+
+namespace tarn {
+namespace {
+
+TEST(PackageManagerUpdater, CanAlwaysCheckTellsTheUserWhereUpdatesComeFromAndKeepsItsFlag) {
+    MemorySettings settings;
+    std::vector<std::string> told;
+    PackageManagerUpdater updater(settings, "Tarn",
+                                  [&](const std::string& text) { told.push_back(text); });
+    bool allowed = true;
+    updater.start(true, [&](UpdaterBackend::CheckKind kind) {
+        EXPECT_EQ(kind, UpdaterBackend::CheckKind::userInitiated);
+        return allowed;
+    });
+
+    std::vector<bool> reports;
+    Connection observed = updater.observeCanCheck([&](bool can) { reports.push_back(can); });
+    EXPECT_EQ(reports, std::vector<bool>{true});
+
+    updater.checkForUpdates();
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "New versions of Tarn come from your system's package manager. Use its "
+                        "software updater to check for updates."});
+    allowed = false;
+    updater.checkForUpdates();
+    EXPECT_EQ(told.size(), 1u);
+
+    EXPECT_FALSE(updater.checksAutomatically());
+    updater.setChecksAutomatically(true);
+    EXPECT_EQ(settings.boolean("updates.checksAutomatically").value, true);
+    EXPECT_TRUE(PackageManagerUpdater(settings, "Tarn", {}).checksAutomatically());
+    // A stored value of another type reads as off.
+    settings.set("updates.checksAutomatically", "yes");
+    EXPECT_FALSE(updater.checksAutomatically());
+}
+
+}  // namespace
+}  // namespace tarn
