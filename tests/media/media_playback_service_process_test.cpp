@@ -47,16 +47,11 @@ protected:
         EXPECT_TRUE(waitFor([] { return AdapterProcesses::count() == 0; }));
     }
 
-    // Runs the main thread's work until the answer is there.
     template <typename T, typename Ask>
     T answer(Ask ask) {
-        auto result = std::make_shared<std::optional<T>>();
-        ask([result](T value) { *result = std::move(value); });
-        EXPECT_TRUE(waitFor([&] {
-            clock.runPending();
-            return result->has_value();
-        }));
-        return result->value_or(T{});
+        auto result = answerOn<T>(clock, ask);
+        EXPECT_TRUE(result.has_value());
+        return result.value_or(T{});
     }
 
     TempDir dir;

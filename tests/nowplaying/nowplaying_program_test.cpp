@@ -8,6 +8,7 @@
 #include "media/now_playing_adapter.h"
 #include "media/now_playing_stream.h"
 #include "session_fixture.h"
+#include "support/process_checks.h"
 #include "support/temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -168,6 +169,20 @@ TEST_F(NowPlayingProgramTest, StreamPrintsAWholeLineThenChangesAndEndsWithItsOut
 
     stream.closeOutput();
     EXPECT_EQ(stream.wait(5s), 0);
+}
+
+TEST_F(NowPlayingProgramTest, StreamEndsWithItsParent) {
+    // The shell starts the stream, tells its pid and lives on as a short sleep.
+    Child parent(
+        {"sh", "-c", std::string("\"$0\" stream --debounce=50 >/dev/null & echo $!; exec sleep 1"),
+         TARN_NOWPLAYING_PROGRAM},
+        bus.address());
+    auto pid = parent.readLine();
+    ASSERT_TRUE(pid);
+    pid_t stream = std::stoi(*pid);
+    EXPECT_FALSE(processGone(stream));
+    EXPECT_EQ(parent.wait(5s), 0);
+    EXPECT_TRUE(waitFor([&] { return processGone(stream); }, 5s));
 }
 
 TEST_F(NowPlayingProgramTest, TestAnswersWhetherTheSessionBusDoes) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,22 @@ bool waitFor(Predicate done, std::chrono::milliseconds limit = std::chrono::seco
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Asks with a callback answered on the main thread, running the main thread's
+// work (`main.runPending()`) until the answer is there; none past the limit.
+template <typename T, typename MainThread, typename Ask>
+std::optional<T> answerOn(MainThread& main, Ask ask,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto result = std::make_shared<std::optional<T>>();
+    ask([result](T value) { *result = std::move(value); });
+    waitFor(
+        [&] {
+            main.runPending();
+            return result->has_value();
+        },
+        limit);
+    return *result;
 }
 
 inline bool processGone(pid_t pid) {
