@@ -60,7 +60,7 @@ std::string utcTimestamp(double unixSeconds) {
     auto days = std::chrono::floor<std::chrono::days>(seconds);
     std::chrono::year_month_day date(days);
     std::chrono::hh_mm_ss time(seconds - days);
-    char text[32];
+    char text[96];  // room for any value the compiler can imagine
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                   static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
