@@ -1,0 +1,42 @@
+#include "views/screen_picker.h"
+
+#include <QSignalBlocker>
+
+#include "device/device_manager.h"
+
+namespace tarn {
+
+ScreenPicker::ScreenPicker(DeviceManager& manager, Binding<std::string> name, QWidget* parent)
+    : QComboBox(parent), manager_(manager), name_(std::move(name)) {
+    setAccessibleName(title());
+    connect(this, &QComboBox::activated, this, [this](int index) { choose(index); });
+    auto follow = [this] { refresh(); };
+    stateChanged_ = manager_.fields().changed.connect(follow);
+    screensChanged_ = manager_.customScreens().changed.connect(follow);
+    approvalsChanged_ = manager_.customScreens().trust().changed.connect(follow);
+    refresh();
+}
+
+void ScreenPicker::refresh() {
+    ScreenNavigator& navigator = manager_.navigator();
+    ScreenPickerRows rows =
+        screenPickerRows(name_.get(), navigator.screenChoices(),
+                         [&](const DeviceScreen& screen) { return navigator.screenTitle(screen); });
+    const QSignalBlocker blocker(this);
+    if (rows.rows != rows_.rows || count() != static_cast<int>(rows.rows.size())) {
+        clear();
+        for (const ScreenPickerRow& row : rows.rows)
+            addItem(QString::fromStdString(row.title), QString::fromStdString(row.identifier));
+    }
+    // Also puts back a row the host did not store.
+    if (currentIndex() != rows.selected) setCurrentIndex(rows.selected);
+    rows_ = std::move(rows);
+}
+
+void ScreenPicker::choose(int index) {
+    if (index < 0 || index >= static_cast<int>(rows_.rows.size())) return;
+    name_.set(rows_.rows[static_cast<size_t>(index)].identifier);
+    refresh();
+}
+
+}  // namespace tarn
