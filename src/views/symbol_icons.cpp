@@ -11,10 +11,14 @@ struct SymbolIcon {
 };
 
 constexpr SymbolIcon kIcons[] = {
-    {"square.grid.3x3", "view-grid"},        {"chart.line.uptrend.xyaxis", "office-chart-line"},
-    {"music.note", "audio-x-generic"},       {"curlybraces", "text-x-script"},
-    {"moon.stars", "weather-clear-night"},   {"stethoscope", "utilities-system-monitor"},
-    {"gearshape", "preferences-system"},     {"display", "video-display"},
+    {"square.grid.3x3", "view-grid"},
+    {"chart.line.uptrend.xyaxis", "office-chart-line"},
+    {"music.note", "audio-x-generic"},
+    {"curlybraces", "text-x-script"},
+    {"moon.stars", "weather-clear-night"},
+    {"stethoscope", "utilities-system-monitor"},
+    {"gearshape", "preferences-system"},
+    {"display", "video-display"},
     {"sidebar.trailing", "view-right-pane"},
     // The macro editor and the feature panes.
     {"exclamationmark.triangle", "dialog-warning"},
@@ -43,6 +47,8 @@ constexpr SymbolIcon kIcons[] = {
     {"antenna.radiowaves.left.and.right.slash", "network-offline"},
     {"checkmark.circle.fill", "emblem-ok"},
     {"list.bullet", "view-list"},
+    {"app.dashed", "application-x-executable"},
+    {"exclamationmark.triangle.fill", "dialog-warning"},
 };
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "views/screen_recording_permission_row.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/screenshot_tool.h"
+#include "views/pane_kit.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+
+ScreenRecordingPermissionRow::ScreenRecordingPermissionRow(ScreenshotTool& screenshots,
+                                                           QWidget* parent)
+    : QWidget(parent), screenshots_(screenshots) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Permission"), this));
+    layout->addStretch(1);
+    auto* status = new QHBoxLayout;
+    status->setSpacing(8);
+    status->setAlignment(Qt::AlignVCenter);
+    auto* label = new QHBoxLayout;
+    label->setSpacing(4);
+    statusIcon_ = new QLabel(this);
+    statusText_ = new QLabel(this);
+    label->addWidget(statusIcon_);
+    label->addWidget(statusText_);
+    status->addLayout(label);
+    allow_ = new QPushButton(QStringLiteral("Allow…"), this);
+    allow_->setAttribute(Qt::WA_MacSmallSize);
+    status->addWidget(allow_);
+    layout->addLayout(status);
+    connect(allow_, &QPushButton::clicked, this, [this] { requestAccess(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) setAccess(screenshots_.mayCapture());
+            });
+    setAccess(screenshots_.mayCapture());
+}
+
+void ScreenRecordingPermissionRow::requestAccess() {
+    // The desktop answers in its own time; what it allows shows on the next
+    // activation.
+    screenshots_.requestCaptureAccess();
+    setAccess(screenshots_.mayCapture());
+}
+
+void ScreenRecordingPermissionRow::setAccess(bool hasAccess) {
+    hasAccess_ = hasAccess;
+    const int side = statusText_->fontMetrics().height();
+    QPalette palette = statusText_->palette();
+    palette.setColor(QPalette::WindowText,
+                     hasAccess ? secondaryLabelColor(palette) : kWarningOrange);
+    statusText_->setPalette(palette);
+    statusText_->setText(hasAccess ? QStringLiteral("Screen Recording allowed")
+                                   : QStringLiteral("Screen Recording needed"));
+    statusIcon_->setPixmap(
+        symbolIcon(hasAccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill")
+            .pixmap(side, side));
+    allow_->setVisible(!hasAccess);
+}
+
+}  // namespace tarn
