@@ -1,0 +1,119 @@
+// ArtworkService::download: the cover sources in order, with the blocking
+// steps (scripts, decoding, painting) on the background queue.
+#include <algorithm>
+
+#include "base/background_executor.h"
+#include "base/url.h"
+#include "media/artwork_service.h"
+#include "media/media_playback_service.h"
+#include "media/stand_in_cover.h"
+#include "pages/now_playing_state.h"
+#include "platform/cover_painter.h"
+#include "platform/http_client.h"
+
+namespace tarn {
+
+namespace {
+
+bool isWebScheme(const std::string& scheme) {
+    std::string lower(scheme);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "http" || lower == "https";
+}
+
+}  // namespace
+
+ArtworkService::ArtworkService(Scheduler& main, BackgroundExecutor& executor,
+                               ScriptRunner& scripts, HttpClient& http, CoverPainter& painter)
+    : main_(main),
+      scripts_(scripts),
+      http_(http),
+      painter_(painter),
+      queue_(std::make_unique<BackgroundQueue>(executor, main,
+                                               BackgroundQueue::Order::concurrent)) {}
+
+ArtworkService::~ArtworkService() { *alive_ = false; }
+
+void ArtworkService::download(const NowPlayingState& state, MediaPlaybackService& media,
+                              bool allowStandIn, Done done) {
+    std::weak_ptr<bool> alive = alive_;
+    media.artwork(state, [this, alive, state, allowStandIn,
+                          done = std::move(done)](std::optional<std::vector<uint8_t>> bytes) {
+        if (alive.expired()) return;
+        if (bytes) return fromBytes(std::move(*bytes), done);
+        fromPlayer(state, allowStandIn, done);
+    });
+}
+
+void ArtworkService::fromPlayer(const NowPlayingState& state, bool allowStandIn, Done done) {
+    using Kind = NowPlayingState::Source::Kind;
+    if (state.source.kind() == Kind::appleMusic) {
+        // The Music query gives empty bytes for a track without a cover, which
+        // decode as nothing: no placeholder then.
+        queue_->run(
+            [&scripts = scripts_, &painter = painter_] {
+                return NowPlayingBackdrop::make(MediaPlaybackService::musicArtwork(scripts),
+                                                painter);
+            },
+            [done](std::optional<NowPlayingBackdrop> backdrop) {
+                if (!backdrop) return done(std::nullopt);
+                done(Artwork{std::move(*backdrop), false});
+            });
+        return;
+    }
+    if (state.source.kind() == Kind::spotify) {
+        // The address comes from the player: only the web is asked.
+        auto url = Url::parse(state.artworkURL);
+        if (url && url->host && isWebScheme(url->scheme)) {
+            HttpRequest request{.url = state.artworkURL,
+                                .timeout = kDownloadTimeout,
+                                .bodyLimit = CoverPainter::kMaxEncodedBytes};
+            const uint64_t id = nextRequest_++;
+            requests_[id] = http_.get(
+                std::move(request), [this, id, state, allowStandIn,
+                                     done](Result<HttpResponse, HttpError> answer) {
+                    // The status is not looked at: an error page simply is no image.
+                    std::optional<std::vector<uint8_t>> body;
+                    if (answer.ok())
+                        body.emplace(answer.value().body.begin(), answer.value().body.end());
+                    main_.post([this, alive = std::weak_ptr<bool>(alive_), id] {
+                        if (!alive.expired()) requests_.erase(id);
+                    });
+                    if (body) return fromBytes(std::move(*body), done);
+                    standIn(state, allowStandIn, done);
+                });
+            return;
+        }
+    }
+    standIn(state, allowStandIn, done);
+}
+
+void ArtworkService::fromBytes(std::vector<uint8_t> bytes, Done done) {
+    queue_->run(
+        [bytes = std::move(bytes), &painter = painter_] {
+            return NowPlayingBackdrop::make(bytes, painter);
+        },
+        [done](std::optional<NowPlayingBackdrop> backdrop) {
+            if (!backdrop) return done(std::nullopt);
+            done(Artwork{std::move(*backdrop), false});
+        });
+}
+
+void ArtworkService::standIn(const NowPlayingState& state, bool allowStandIn, Done done) {
+    if (!allowStandIn || state.source.kind() == NowPlayingState::Source::Kind::none)
+        return done(std::nullopt);
+    // The app's icon comes from the desktop, here on the main thread.
+    auto parameters = StandInCover::parameters(state, painter_);
+    queue_->run(
+        [parameters = std::move(parameters), &painter = painter_] {
+            auto png = StandInCover::render(parameters, painter);
+            return png ? NowPlayingBackdrop::make(*png, painter) : std::nullopt;
+        },
+        [done](std::optional<NowPlayingBackdrop> backdrop) {
+            if (!backdrop) return done(std::nullopt);
+            done(Artwork{std::move(*backdrop), true});
+        });
+}
+
+}  // namespace tarn
