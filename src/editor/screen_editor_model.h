@@ -95,6 +95,8 @@ public:
 
     // Set by the editor view. Steps go to the window's undo manager while it lives.
     void setUndoManager(std::weak_ptr<UndoManager> undoManager);
+    // The window's undo manager while it lives; a text field sends its undo keys there.
+    std::shared_ptr<UndoManager> undoManager() const { return undoManager_.lock(); }
     void setTrust(ScreenTrust* trust) { trust_ = trust; }
     Duration saveDelay = kSaveDelay;
     // files::replaceContents by default.

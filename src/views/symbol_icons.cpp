@@ -49,6 +49,11 @@ constexpr SymbolIcon kIcons[] = {
     {"list.bullet", "view-list"},
     {"app.dashed", "application-x-executable"},
     {"exclamationmark.triangle.fill", "dialog-warning"},
+    // The screen editor's controls.
+    {"curlybraces.square", "text-x-script"},
+    {"text.alignleft", "format-justify-left"},
+    {"text.aligncenter", "format-justify-center"},
+    {"text.alignright", "format-justify-right"},
 };
 
 }  // namespace
