@@ -45,6 +45,7 @@ constexpr SymbolIcon kIcons[] = {
     {"forward.fill", "media-skip-forward"},
     {"clock.arrow.circlepath", "document-open-recent"},
     {"antenna.radiowaves.left.and.right.slash", "network-offline"},
+    {"checkmark.circle", "emblem-ok"},
     {"checkmark.circle.fill", "emblem-ok"},
     {"list.bullet", "view-list"},
     {"app.dashed", "application-x-executable"},
