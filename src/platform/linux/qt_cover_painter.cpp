@@ -158,6 +158,10 @@ CoverPainter::ImagePtr QtCoverPainter::decode(std::span<const uint8_t> bytes) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t{size.width()} * size.height() * 4 >
+                              int64_t{QImageReader::allocationLimit()} * 1024 * 1024)
+        return nullptr;
     QImage image = reader.read();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return nullptr;
     return wrap(std::move(image));
