@@ -22,6 +22,7 @@ constexpr QImage::Format kWorking = QImage::Format_ARGB32_Premultiplied;
 // Geometry of the backdrop, in top-left coordinates.
 constexpr double kBlurSigma = 36;
 constexpr double kSaturation = 1.35;
+constexpr int kBlurReduction = 4;
 const QRectF kCoverSquare(8, 36, 204, 204);
 constexpr double kCoverRadius = 8;
 constexpr double kShadowOffset = 6, kShadowBlur = 18, kShadowAlpha = 0.7;
@@ -204,10 +205,15 @@ QImage QtCoverPainter::blurredBackground(const QImage& image, int width, int hei
     const double scale = std::max(double(width) / image.width(), double(height) / image.height());
     const int w = std::max(width, static_cast<int>(std::lround(image.width() * scale)));
     const int h = std::max(height, static_cast<int>(std::lround(image.height() * scale)));
-    // Blurred whole, so the cut-off sides still feed the visible edge.
-    QImage filled = resized(image, w, h).convertToFormat(kWorking);
-    gaussianBlur(filled, kBlurSigma);
-    QImage cropped = filled.copy((w - width) / 2, (h - height) / 2, width, height);
+    // Blurred whole, so the cut-off sides still feed the visible edge. A blur
+    // this wide leaves nothing a quarter of the size cannot hold, so it runs
+    // there and is scaled back up.
+    QImage small = resized(image, std::max(1, w / kBlurReduction), std::max(1, h / kBlurReduction))
+                       .convertToFormat(kWorking);
+    gaussianBlur(small, kBlurSigma / kBlurReduction);
+    const QImage filled = resized(small, w, h);
+    QImage cropped = filled.copy((w - width) / 2, (h - height) / 2, width, height)
+                         .convertToFormat(kWorking);
     saturate(cropped, kSaturation);
     return cropped;
 }
