@@ -1,17 +1,11 @@
 #pragma once
 // Stand-ins for the services whose own work has not been built yet: each does
 // nothing and reports nothing, so the device manager runs without them.
-#include "info/screensaver_photo_service.h"
 #include "media/system_volume.h"
 #include "media/teams_call.h"
 #include "screens/custom_screen_store.h"
 
 namespace tarn {
-
-class NoPhotoService : public ScreensaverPhotoService {
-public:
-    std::vector<SavedPhoto> loadAll() const override { return {}; }
-};
 
 class IdleCustomScreenStore : public CustomScreenStore {
 public:

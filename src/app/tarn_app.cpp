@@ -26,6 +26,7 @@
 #include "device/build_info.h"
 #include "device/serial_frame_port.h"
 #include "editor/screen_document.h"
+#include "info/screensaver_photo_library.h"
 #include "info/web_stock_service.h"
 #include "link/device_watcher.h"
 #include "platform/linux/dbus_screenshot_portal.h"
@@ -41,6 +42,7 @@
 #include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_descriptor_watcher.h"
 #include "platform/linux/qt_http_client.h"
+#include "platform/linux/qt_photo_imaging.h"
 #include "platform/linux/qt_scheduler.h"
 #include "platform/linux/x11_app_activation_source.h"
 #include "platform/linux/xdg_workspace.h"
@@ -94,7 +96,9 @@ TarnApp::TarnApp(Options options) {
     Telemetry::start();
 
     profiles_ = std::make_unique<ProfileStore>(*settings_);
-    photoService_ = std::make_unique<NoPhotoService>();
+    photoImaging_ = std::make_unique<QtPhotoImaging>();
+    photoService_ = std::make_unique<ScreensaverPhotoLibrary>(defaultPhotoDirectory(), *photoImaging_,
+                                                              *executor_, *scheduler_);
     stocks_ = std::make_unique<StockStore>(*settings_);
     // Approvals are neither read nor stored in a test run.
     trust_ = std::make_unique<ScreenTrust>(testRun ? nullptr : settings_.get());

@@ -23,6 +23,7 @@ class ConnectionLog;
 class LinuxBuiltinReader;
 class MainWindow;
 class MenuBarContentView;
+class PhotoImaging;
 class PosixProcessRunner;
 class PulseConnection;
 class QtHttpClient;
@@ -66,6 +67,7 @@ private:
     std::shared_ptr<PulseConnection> pulse_;
     std::unique_ptr<FileSettings> settings_;
     std::unique_ptr<ProfileStore> profiles_;
+    std::unique_ptr<PhotoImaging> photoImaging_;
     std::unique_ptr<ScreensaverPhotoService> photoService_;
     std::unique_ptr<StockStore> stocks_;
     std::unique_ptr<ScreenTrust> trust_;

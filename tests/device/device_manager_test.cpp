@@ -103,7 +103,7 @@ TEST_F(DeviceManagerTest, ReadsTheScreensaverSettingsKeepingDefaultsForBadValues
 }
 
 TEST_F(DeviceManagerTest, ScreensaverPhotosFollowTheLibrary) {
-    services.photoService.photos = {{"A1", {1, 2}, "Beach"}, {"B2", {}, "Hills"}};
+    services.photoService.photos = {{"A1", {1, 2}, "Beach", {}}, {"B2", {}, "Hills", {}}};
     EXPECT_EQ(manager().screensaver().photos,
               (std::vector<ScreensaverState::Photo>{{"A1", "Beach"}, {"B2", "Hills"}}));
     EXPECT_EQ(manager().photoLibrary().size(), 2u);

@@ -105,6 +105,20 @@ private:
 class FakePhotoService : public ScreensaverPhotoService {
 public:
     std::vector<SavedPhoto> loadAll() const override { return photos; }
+    void importPhotos(std::vector<PhotoItem>, std::function<void(ImportResult)> done) override {
+        done(std::vector<SavedPhoto>{});
+    }
+    Result<Unit, PhotoLibraryError> remove(const std::string& id) override {
+        std::erase_if(photos, [&](const SavedPhoto& photo) { return photo.id == id; });
+        return Unit{};
+    }
+    Result<Unit, PhotoLibraryError> reorder(const std::vector<std::string>&) override { return Unit{}; }
+    Result<SavedPhoto, PhotoLibraryError> applyAdjustment(const PhotoAdjustment& adjustment,
+                                                          const SavedPhoto& photo) override {
+        SavedPhoto framed = photo;
+        framed.adjustment = adjustment;
+        return framed;
+    }
     std::vector<SavedPhoto> photos;
 };
 
