@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/firmware_section.h"
 #include "app/menu_actions.h"
 #include "device/device_manager.h"
 #include "views/pane_kit.h"
@@ -101,11 +102,11 @@ DeviceSettings::DeviceSettings(DeviceManager& manager, Scheduler& scheduler, QWi
     auto* status = new QWidget(this);
     auto* statusLayout = new QVBoxLayout(status);
     statusLayout->setContentsMargins(0, 0, 0, 0);
+    progressText_ = new QLabel(status);
+    statusLayout->addWidget(progressText_);
     progress_ = new QProgressBar(status);
     progress_->setTextVisible(false);
     statusLayout->addWidget(progress_);
-    progressText_ = new QLabel(status);
-    statusLayout->addWidget(progressText_);
     auto* checkmark = new QLabel(status);
     const int side = fontMetrics().height();
     checkmark->setPixmap(symbolIcon("checkmark.circle").pixmap(side, side));
@@ -157,10 +158,9 @@ void DeviceSettings::refresh() {
     }
     FirmwareSectionContent content = firmwareSectionContent(
         manager_.state(), manager_.firmware().bundled(), manager_.firmware().status());
-    if (firmwareShown_ && content == firmware_) return;
-    firmwareShown_ = true;
-    firmware_ = std::move(content);
-    showFirmware(firmware_);
+    if (firmware_ && content == *firmware_) return;
+    firmware_ = std::make_unique<FirmwareSectionContent>(std::move(content));
+    showFirmware(*firmware_);
 }
 
 void DeviceSettings::showFirmware(const FirmwareSectionContent& content) {

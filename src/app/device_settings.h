@@ -7,9 +7,9 @@
 // follows the manager and the firmware updater as they change. Main thread.
 #include <QLocale>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
-#include "app/firmware_section.h"
 #include "base/scheduler.h"
 #include "base/signal.h"
 
@@ -23,6 +23,7 @@ namespace tarn {
 
 class DeviceManager;
 class FlipDisplayToggle;
+struct FirmwareSectionContent;
 class FormSection;
 class WarningLine;
 
@@ -40,7 +41,7 @@ public:
     QLabel& brightnessText() const { return *percent_; }
     QCheckBox& flipDisplay() const { return *flip_; }
     QPushButton& updateButton() const { return *update_; }
-    const FirmwareSectionContent& firmwareContent() const { return firmware_; }
+    const FirmwareSectionContent& firmwareContent() const { return *firmware_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,8 +70,8 @@ private:
     QWidget* succeeded_ = nullptr;
     QLabel* succeededText_ = nullptr;
     WarningLine* failed_ = nullptr;
-    FirmwareSectionContent firmware_;
-    bool firmwareShown_ = false;
+    // What the firmware section shows; none before the first refresh.
+    std::unique_ptr<FirmwareSectionContent> firmware_;
     std::vector<Connection> connections_;
 };
 

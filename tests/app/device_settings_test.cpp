@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "app/firmware_section.h"
 #include "device/device_manager.h"
 #include "device/emulator_link_fixture.h"
 #include "offscreen_app.h"
