@@ -4,7 +4,8 @@
 // interchangeable: photos pack by truncation and unpack with zero low bits,
 // so that a pixel file survives a round trip byte for byte; snapshots unpack
 // by repeating each channel's top bits, so that white stays 255; the Now
-// Playing backdrop packs with an 8 x 8 ordered dither so its gradients do not band.
+// Playing backdrop packs with an 8 x 8 ordered dither so its gradients do not band;
+// the screensaver's fade nudges each channel by a 4 x 4 ordered offset.
 #include <cstdint>
 
 namespace tarn::RGB565 {
@@ -50,6 +51,16 @@ constexpr uint16_t packDitheredBayer8(uint8_t r, uint8_t g, uint8_t b, unsigned 
     const unsigned g6 = g + t / 16 > 255 ? 63 : (g + t / 16) >> 2;
     const unsigned b5 = b + t / 8 > 255 ? 31 : (b + t / 8) >> 3;
     return static_cast<uint16_t>(r5 << 11 | g6 << 5 | b5);
+}
+
+// The 4 x 4 Bayer matrix, values 0 to 15.
+inline constexpr uint8_t kBayer4[4][4] = {
+    {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// The offset, -0.5 to 0.4375, added to every channel of the pixel at column x
+// of row y before it is rounded back to whole steps.
+constexpr double bayer4Offset(unsigned x, unsigned y) {
+    return kBayer4[y % 4][x % 4] * 0.0625 - 0.5;
 }
 
 // A pixel as stored in the device's images and files, low byte first.
