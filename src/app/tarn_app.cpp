@@ -29,6 +29,7 @@
 #include "info/screensaver_photo_library.h"
 #include "info/web_stock_service.h"
 #include "link/device_watcher.h"
+#include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/dbus_screenshot_portal.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/linux_builtin_reader.h"
@@ -165,6 +166,10 @@ TarnApp::TarnApp(Options options) {
         .screenshots = std::move(screenshots),
         .actionRunner = std::move(actionRunner),
         .pngEncoder = std::make_unique<QtPngEncoder>(),
+        .executor = executor_.get(),
+        .makeAccessibility = []() -> std::unique_ptr<Accessibility> {
+            return std::make_unique<AtSpiAccessibility>();
+        },
     };
     deviceManager_ = std::make_unique<DeviceManager>(std::move(services), !testRun);
     updater_ = std::make_unique<AppUpdater>(

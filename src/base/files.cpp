@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,36 @@ Result<std::string, FileError> read(const std::filesystem::path& path) {
     out << in.rdbuf();
     if (in.bad()) return fail(errorFor("read", path, EIO));
     return out.str();
+}
+
+Result<std::string, FileError> readRegular(const std::filesystem::path& path, size_t limit) {
+    // Opening without blocking keeps a FIFO put in the file's place from
+    // holding the reader; the checks then look at what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(errorFor("read", path, errno));
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        error = EINVAL;
+    else if (static_cast<uint64_t>(info.st_size) > limit)
+        error = EFBIG;
+    std::string bytes;
+    while (error == 0) {
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > limit) error = EFBIG;  // it grew while read
+    }
+    ::close(fd);
+    if (error != 0) return fail(errorFor("read", path, error));
+    return bytes;
 }
 
 Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,

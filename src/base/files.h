@@ -16,6 +16,9 @@ struct FileError {
 };
 
 Result<std::string, FileError> read(const std::filesystem::path& path);
+// Reads a regular file of at most limit bytes. Anything else (a FIFO, a
+// device, a folder, a larger file) is refused without waiting on it.
+Result<std::string, FileError> readRegular(const std::filesystem::path& path, size_t limit);
 // Creates the parent folder when missing. mode applies to the new file.
 Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                                         unsigned mode = 0644);

@@ -1,6 +1,8 @@
 #include "device/device_manager.h"
 
+#include "base/background_executor.h"
 #include "base/paths.h"
+#include "macros/accessibility_probe.h"
 #include "device/display_settings.h"
 
 namespace tarn {
@@ -35,6 +37,9 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     photoLibrary_ = services_.photoService.loadAll();
     for (const SavedPhoto& photo : photoLibrary_)
         state_.screensaver.photos.push_back({photo.id, photo.displayName});
+    if (services_.executor)
+        fileReads_ = std::make_unique<BackgroundQueue>(*services_.executor, services_.scheduler,
+                                                       BackgroundQueue::Order::concurrent);
     wireCallbacks();
     if (autoConnect) startServices();
     startRepeatingTasks();
@@ -43,6 +48,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
 DeviceManager::~DeviceManager() {
     // Its threads reach the manager's scheduler; they end first.
     stopNotifyServer();
+    fileReads_.reset();
 }
 
 void DeviceManager::readSettings() {
@@ -184,7 +190,12 @@ DeviceConnection::Hooks DeviceManager::connectionHooks() {
                 state_.customAnimationTask.cancel();
                 syncDataSources();
             },
-        .endToast = {},
+        .endToast =
+            [this] {
+                state_.toastTask.cancel();
+                state_.toast.reset();
+                state_.toastTouches.isTracking = false;
+            },
         .failSnapshot =
             [this] { finishSnapshot(fail(SnapshotFailure::of(SnapshotFailure::Kind::disconnected))); },
         .portLost = [this](uint64_t registryID) { services_.watcher->portLost(registryID); },

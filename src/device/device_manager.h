@@ -48,6 +48,11 @@
 
 namespace tarn {
 
+class Accessibility;
+class AccessibilityProbe;
+class BackgroundExecutor;
+class BackgroundQueue;
+
 struct DeviceServices {
     Scheduler& scheduler;
     Settings& settings;  // the user's settings
@@ -83,6 +88,11 @@ struct DeviceServices {
     std::unique_ptr<MacActionRunner> actionRunner;
     // Writes panel snapshots as PNG files; none: they cannot be encoded.
     std::unique_ptr<PngEncoder> pngEncoder;
+    // Where the command line's file reads run; none: on the main thread.
+    // Outlives the manager.
+    BackgroundExecutor* executor = nullptr;
+    // Made on the first "debug.ax", so starting needs no accessibility bus.
+    std::function<std::unique_ptr<Accessibility>()> makeAccessibility;
 };
 
 class DeviceManager {
@@ -200,9 +210,19 @@ public:
     void startNotifyServer(bool retrying);
     // Stops serving the command line (the app is quitting).
     void stopNotifyServer();
-    // Answers one request of the command-line tool; done gets the reply.
-    void handleNotifyRequest(const NotifyChannel::Request& request,
-                             std::function<void(NotifyChannel::Reply)> done);
+    // Answers one request of the command-line tool; done gets the reply,
+    // on the main thread, once.
+    using NotifyReply = std::function<void(NotifyChannel::Reply)>;
+    void handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done);
+    // The "notify" command: a toast for 1 to 600 s over the page on show.
+    NotifyChannel::Reply handleNotifyCommand(const std::string& text, double seconds);
+    // The "set" command: a pushed value, with a note when no screen reads it.
+    NotifyChannel::Reply handleSetCommand(const std::string& name, const std::string& text);
+    // The "screen.show" command: the choice named, letter case aside, with
+    // or without ".json".
+    NotifyChannel::Reply handleShowScreenCommand(const std::string& text);
+    // The "screen.list" command: the built-in pages, then each custom screen.
+    std::vector<std::string> screenListLines() const;
     void handleTouch(const TouchPayload& touch);
     void handlePageTurn(const PageTurnPayload& turn);
     // Takes the snapshot frames (true), also when no capture runs; false for
@@ -311,6 +331,10 @@ public:
     void startHold(ScreenBuilder::HeldControl held, Duration length, std::function<void()> action);
     void showHoldProgress(ScreenBuilder::HeldControl held, double fraction);
 
+    // Puts the toast on the page as the page root's last child; nothing
+    // without a port or while the device holds no page of ours (the next
+    // whole page brings it).
+    void showToast(const NotificationToast& toast);
     // Stops the dismiss timer, forgets the toast and removes it from the panel.
     void dismissToast();
 
@@ -342,7 +366,9 @@ private:
     std::vector<Frame> customPageFrames(const CustomScreen& screen, const std::string& clockText,
                                         const PageIndicator& indicator);
     Template::Values customValues(const std::string& screenID) const;
-    void queueToast();
+    // Runs work off the main thread (inline without an executor) and hands
+    // its reply to done on the main thread.
+    void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done);
     void scheduleStockPass();
     void watchSnapshot();
     DeviceConnection::Hooks connectionHooks();
@@ -362,6 +388,9 @@ private:
     std::vector<SavedPhoto> photoLibrary_;
     std::unique_ptr<NotifyServer> notifyServer_;
     TaskHandle notifyRetry_;
+    std::unique_ptr<BackgroundQueue> fileReads_;
+    std::unique_ptr<Accessibility> accessibility_;
+    std::unique_ptr<AccessibilityProbe> probe_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     TaskHandle heartbeatTask_;

@@ -231,15 +231,16 @@ void DeviceManager::sendPage(std::vector<Frame> frames, uint16_t spareSequence) 
     enqueue(ScreenBuilder::pageReplacementFrames(std::move(frames), spareSequence,
                                                  state_.deviceHoldsScreen));
     if (state_.serialPort) state_.deviceHoldsScreen = true;
-    if (state_.toast) queueToast();
+    if (state_.toast) showToast(*state_.toast);
 }
 
 // The toast goes last among the page root's children, so it is drawn on top.
-void DeviceManager::queueToast() {
+void DeviceManager::showToast(const NotificationToast& toast) {
+    if (!state_.serialPort || !state_.deviceHoldsScreen) return;
     const bool replacing = state_.toastIsOnDevice;
     const int index = std::max(0, state_.pageChildCount - (replacing ? 1 : 0));
     enqueue({Frame{takeSequence(),
-                   PatchPayload{state_.toast->patches(static_cast<uint16_t>(index), replacing)}}});
+                   PatchPayload{toast.patches(static_cast<uint16_t>(index), replacing)}}});
 }
 
 void DeviceManager::queueFullScreenImage(const std::vector<uint8_t>& bytes) {

@@ -1,7 +1,14 @@
 // The command-line channel inside the device manager: serving it, and the
 // commands the `tarn` tool sends.
+#include <cmath>
+
+#include "base/background_executor.h"
+#include "base/unicode.h"
 #include "cli/notify_server.h"
 #include "device/device_manager.h"
+#include "device/screen_reports.h"
+#include "macros/accessibility_probe.h"
+#include "screens/screen_trust.h"
 
 namespace tarn {
 namespace {
@@ -58,10 +65,122 @@ void DeviceManager::stopNotifyServer() {
 }
 
 void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request,
-                                        std::function<void(NotifyChannel::Reply)> done) {
-    if (request.command == "ping") return done({.ok = true});
-    if (request.command == "snapshot") return handleSnapshotCommand(request.text, std::move(done));
-    done(failure("this version of Tarn does not know \"" + request.command + "\""));
+                                        NotifyReply done) {
+    const std::string& command = request.command;
+    if (command == "ping") return done({.ok = true});
+    if (command == "notify") return done(handleNotifyCommand(request.text, request.seconds));
+    if (command == "snapshot") return handleSnapshotCommand(request.text, std::move(done));
+    if (command == "set") return done(handleSetCommand(request.name.value_or(""), request.text));
+    if (command == "screen.show") return done(handleShowScreenCommand(request.text));
+    if (command == "screen.check")
+        return replyInBackground([text = request.text] { return ScreenReports::check(text); },
+                                 std::move(done));
+    if (command == "screen.cells")
+        return replyInBackground([text = request.text] { return ScreenReports::cells(text); },
+                                 std::move(done));
+    if (command == "screen.list") return done({.ok = true, .lines = screenListLines()});
+    if (command == "debug.ax") {
+        if (!probe_ && services_.makeAccessibility) {
+            accessibility_ = services_.makeAccessibility();
+            if (accessibility_)
+                probe_ = std::make_unique<AccessibilityProbe>(*accessibility_, services_.scheduler);
+        }
+        if (!probe_) return done(failure(std::string(AccessibilityProbe::kNotTrusted)));
+        return probe_->run(request.text, request.name,
+                           [done = std::move(done)](AccessibilityProbe::Reply reply) {
+                               done({.ok = reply.ok,
+                                     .message = std::move(reply.message),
+                                     .lines = std::move(reply.lines)});
+                           });
+    }
+    done(failure("this version of Tarn does not know \"" + command + "\""));
+}
+
+void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work,
+                                      NotifyReply done) {
+    if (!fileReads_) return done(work());
+    fileReads_->run(std::move(work), std::move(done));
+}
+
+NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text, double seconds) {
+    // Written so that NaN fails too.
+    if (!(seconds >= 1 && seconds <= 600))
+        return failure("--seconds needs a number from 1 to 600");
+    if (!state().isConnected()) return failure("Tarn is not connected to the device");
+    auto toast = NotificationToast::make(text);
+    if (!toast) return failure("nothing in that text can be drawn by the device's font");
+    if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked) {
+        log(Direction::system, "Notification not shown: the Mac is locked");
+        return {.ok = true};
+    }
+    state_.toast = *toast;
+    state_.changed();
+    showToast(*toast);
+
+    std::string shown;
+    for (const std::string& line : toast->lines) shown += (shown.empty() ? "" : " ") + line;
+    // std::lround rounds halves away from zero.
+    log(Direction::system,
+        "Notification for " + std::to_string(std::lround(seconds)) + " s: " + shown);
+
+    state_.toastTask = services_.scheduler.after(
+        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
+        [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) dismissToast();
+        });
+    return {.ok = true};
+}
+
+NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
+                                                     const std::string& text) {
+    if (auto refused = pushedValues().set(name, text, services_.scheduler.wallNow()))
+        return failure(*refused);
+    for (const CustomScreen& screen : customScreens().screens())
+        for (const auto& source : screen.sources)
+            if (const auto* push = std::get_if<CustomScreen::DataSource::Push>(&source.kind);
+                push && push->name == name)
+                return {.ok = true};
+    return {.ok = true,
+            .lines = std::vector<std::string>{
+                "note: no screen has a \"push\": \"" + name +
+                "\" source yet; the value is kept for when one does"}};
+}
+
+NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& text) {
+    if (!state().isConnected()) return failure("Tarn is not connected to the device");
+    if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked)
+        return failure("the Mac is locked; Tarn keeps its screensaver up until it unlocks");
+    std::string name = text;
+    if (name.size() >= 5 && unicode::equalsIgnoringCase(name.substr(name.size() - 5), ".json"))
+        name.resize(name.size() - 5);
+    const auto choices = navigator_.screenChoices();
+    if (auto screen = screenWithKey(name, choices)) {
+        navigator_.show(*screen);
+        return {.ok = true};
+    }
+    for (const CustomScreen& screen : customScreens().screens())
+        if (unicode::equalsIgnoringCase(screen.id, name))
+            return failure(screen.id +
+                           ".json is waiting for approval in Custom Screens, and is not shown "
+                           "until it has it");
+    std::string names;
+    for (const DeviceScreen& choice : choices) names += (names.empty() ? "" : ", ") + choice.key();
+    return failure("no page named \"" + text + "\"; there are: " + names);
+}
+
+std::vector<std::string> DeviceManager::screenListLines() const {
+    std::vector<std::string> lines{"home", "stocks", "calculator", "nowPlaying", "screensaver"};
+    const ScreenTrust& trust = customScreens().trust();
+    for (const CustomScreen& screen : customScreens().screens()) {
+        std::string line = screen.id + "\t" + screen.title;
+        if (auto identity = ScreenTrust::identity(screen)) {
+            auto approved = trust.approved().find(screen.id);
+            if (approved == trust.approved().end() || approved->second != *identity)
+                line += "\twaiting for approval";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 }  // namespace tarn

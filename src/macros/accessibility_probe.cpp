@@ -10,10 +10,6 @@ namespace tarn {
 
 namespace {
 
-constexpr std::string_view kNotTrusted =
-    "Tarn needs Accessibility: System Settings \u2192 Privacy & Security \u2192 Accessibility, "
-    "then try again";
-
 // Attributes that lead elsewhere in the tree rather than describe the element.
 constexpr std::string_view kSkippedAttributes[] = {
     "AXChildren", "AXParent", "AXWindow", "AXTopLevelUIElement", "AXChildrenInNavigationOrder"};

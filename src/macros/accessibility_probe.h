@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/scheduler.h"
@@ -33,6 +34,10 @@ public:
         std::string label;
     };
 
+    // The answer while the app may not read other apps.
+    static constexpr std::string_view kNotTrusted =
+        "Tarn needs Accessibility: System Settings \u2192 Privacy & Security \u2192 "
+        "Accessibility, then try again";
     static constexpr size_t kMaxDepth = 79;
     static constexpr size_t kMaxElements = 20000;
     // Time for the app to build its tree once asked to expose it.

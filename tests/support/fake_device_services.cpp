@@ -1,5 +1,7 @@
 #include "support/fake_device_services.h"
 
+#include "support/fake_accessibility.h"
+
 namespace tarn {
 
 FakeDeviceServices::FakeDeviceServices() = default;
@@ -67,6 +69,13 @@ DeviceServices FakeDeviceServices::make() {
         .screenshots = std::move(screenshotTool),
         .actionRunner = std::move(runner),
         .pngEncoder = std::move(png),
+        .executor = &executor,
+        .makeAccessibility =
+            [this]() -> std::unique_ptr<Accessibility> {
+            auto made = std::make_unique<FakeAccessibility>();
+            accessibility = made.get();
+            return made;
+        },
     };
 }
 

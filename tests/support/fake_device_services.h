@@ -21,10 +21,13 @@
 #include "support/fake_screenshot_tool.h"
 #include "support/fake_volume_backend.h"
 #include "support/fake_workspace.h"
+#include "support/manual_executor.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
+
+class FakeAccessibility;
 
 // Records the frames written; writes fail once `writesBeforeFailure` frames
 // were written, and opening fails with `openError` when set.
@@ -201,6 +204,10 @@ struct FakeDeviceServices {
     FakeStockService* stockService = nullptr;
     FakeScreenshotTool* screenshots = nullptr;
     FakePngEncoder* pngEncoder = nullptr;
+    // The command line's file reads wait here until the test runs them.
+    ManualExecutor executor;
+    // Made on the first "debug.ax": trusted, with no apps running.
+    FakeAccessibility* accessibility = nullptr;
     // What the action runner runs.
     FakeProcessRunner processes;
     std::vector<FakeFramePort*> ports;
