@@ -5,21 +5,10 @@
 
 #include "info/screensaver_state.h"
 #include "pages/rgb565.h"
+#include "photo_pixels.h"
 
 namespace tarn {
 namespace {
-
-constexpr size_t kPhotoBytes = 480 * 320 * 2;
-
-std::vector<uint8_t> photoOf(uint16_t value) {
-    std::vector<uint8_t> pixels(kPhotoBytes);
-    for (size_t i = 0; i < pixels.size(); i += 2) RGB565::store(value, &pixels[i]);
-    return pixels;
-}
-
-uint16_t pixelAt(const std::vector<uint8_t>& pixels, int column, int row) {
-    return RGB565::load(&pixels[2 * (480 * row + column)]);
-}
 
 TEST(ScreensaverCorner, RawValuesAndSides) {
     struct Case {
@@ -63,15 +52,15 @@ TEST(ApplyFade, DarkensAWhitePhotoTowardsTheBottomEdge) {
     applyFade(FadeEdge::bottom, 120, pixels, 0.75);
     for (int row = 0; row < 200; ++row)
         for (int column = 0; column < 480; ++column)
-            ASSERT_EQ(pixelAt(pixels, column, row), 0xFFFF) << column << "," << row;
+            ASSERT_EQ(photoPixel(pixels, column, row), 0xFFFF) << column << "," << row;
     for (int column = 0; column < 480; ++column) {
-        const uint16_t edge = pixelAt(pixels, column, 319);
+        const uint16_t edge = photoPixel(pixels, column, 319);
         // A quarter of 31 is 7.75: the dither picks 7 or 8 (green 15 or 16).
         EXPECT_GE(edge >> 11, 7);
         EXPECT_LE(edge >> 11, 8);
         EXPECT_GE((edge >> 5) & 63, 15);
         EXPECT_LE((edge >> 5) & 63, 16);
-        const uint16_t last = pixelAt(pixels, column, 200);
+        const uint16_t last = photoPixel(pixels, column, 200);
         EXPECT_GE(last >> 11, 30) << column;
         EXPECT_GE((last >> 5) & 63, 62) << column;
         EXPECT_GE(last & 31, 30) << column;
@@ -79,7 +68,7 @@ TEST(ApplyFade, DarkensAWhitePhotoTowardsTheBottomEdge) {
     // Brightness rises away from the edge.
     auto meanRed = [&](int row) {
         double sum = 0;
-        for (int column = 0; column < 480; ++column) sum += pixelAt(pixels, column, row) >> 11;
+        for (int column = 0; column < 480; ++column) sum += photoPixel(pixels, column, row) >> 11;
         return sum / 480;
     };
     EXPECT_LT(meanRed(319), meanRed(290));
@@ -91,15 +80,15 @@ TEST(ApplyFade, DarkensAWhitePhotoTowardsTheBottomEdge) {
 TEST(ApplyFade, TopEdgeFadesTheFirstRowsAndABandTallerThanThePanelIsCutOff) {
     auto top = photoOf(0xFFFF);
     applyFade(FadeEdge::top, 120, top, 0.75);
-    EXPECT_LE(pixelAt(top, 5, 0) >> 11, 8);
-    EXPECT_EQ(pixelAt(top, 5, 120), 0xFFFF);
-    EXPECT_EQ(pixelAt(top, 5, 319), 0xFFFF);
+    EXPECT_LE(photoPixel(top, 5, 0) >> 11, 8);
+    EXPECT_EQ(photoPixel(top, 5, 120), 0xFFFF);
+    EXPECT_EQ(photoPixel(top, 5, 319), 0xFFFF);
 
     // t runs against 400, so the panel's far row is still a little darkened.
     auto tall = photoOf(0xFFFF);
     applyFade(FadeEdge::bottom, 400, tall, 0.75);
-    EXPECT_LE(pixelAt(tall, 0, 319) >> 11, 8);
-    const uint16_t far = pixelAt(tall, 0, 0);
+    EXPECT_LE(photoPixel(tall, 0, 319) >> 11, 8);
+    const uint16_t far = photoPixel(tall, 0, 0);
     EXPECT_LT(far >> 11, 31);
     EXPECT_GT(far >> 11, 20);
 }
@@ -142,13 +131,13 @@ TEST(ApplyFade, RoundsHalvesAwayFromZeroWithTheDitherOfTheAbsolutePixel) {
     };
     constexpr Expected kRow0[] = {{1, 1, 0}, {1, 2, 1}, {1, 1, 0}, {1, 2, 1}};
     for (int column = 0; column < 8; ++column) {
-        const uint16_t v = pixelAt(pixels, column, 0);
+        const uint16_t v = photoPixel(pixels, column, 0);
         const auto& e = kRow0[column % 4];
         EXPECT_EQ(v >> 11, e.r) << column;
         EXPECT_EQ((v >> 5) & 63, e.g) << column;
         EXPECT_EQ(v & 31, e.b) << column;
     }
-    EXPECT_EQ(pixelAt(pixels, 0, 1), 2 << 11 | 3 << 5 | 1);
+    EXPECT_EQ(photoPixel(pixels, 0, 1), 2 << 11 | 3 << 5 | 1);
 }
 
 }  // namespace
