@@ -46,8 +46,15 @@ int sideX(ScreensaverCorner corner, int width) {
 
 ScreensaverPhotoLayout::Node label(uint32_t id, uint32_t parent, int x, int y, int w, int size,
                                    uint32_t color, std::string text) {
-    return {id,   std::string(NodeKind::label), parent, x, y, w, lineHeight(size),
-            {colorProp(textColor, color), intProp(fontSize, size)}, std::move(text)};
+    return {id,
+            std::string(NodeKind::label),
+            parent,
+            x,
+            y,
+            w,
+            lineHeight(size),
+            {colorProp(textColor, color), intProp(fontSize, size)},
+            std::move(text)};
 }
 
 std::vector<PropEntry> frameProps(const ScreensaverPhotoLayout::Node& node) {
@@ -128,10 +135,11 @@ std::vector<ScreensaverPhotoLayout::Node> ScreensaverPhotoLayout::nodes(
                      {colorProp(bg, Palette::bg), colorProp(borderColor, Palette::border),
                       intProp(borderWidth, 1), intProp(radius, 16)},
                      std::nullopt};
-            return {std::move(box),
-                    label(NodeId::clockTime, capsule, 12, (30 - 21) / 2, tw, 18, Palette::text, time),
-                    label(NodeId::clockDate, capsule, tw + 21, (30 - 16) / 2 + 1, dw, 14,
-                          Palette::textDim, day)};
+            return {
+                std::move(box),
+                label(NodeId::clockTime, capsule, 12, (30 - 21) / 2, tw, 18, Palette::text, time),
+                label(NodeId::clockDate, capsule, tw + 21, (30 - 16) / 2 + 1, dw, 14,
+                      Palette::textDim, day)};
         }
         case ScreensaverStyle::photoOnly:
         case ScreensaverStyle::strip:

@@ -97,9 +97,10 @@ TEST(ScreensaverPhotoLayout, CreatePatchOfEveryStyle) {
     };
     const auto pillOps = std::vector<PatchOp>{
         PatchOp::create(707, "cont", 100, 1),
-        PatchOp::setProps(707, placed(12, 276, time18 + pill14 + 35, 32,
-                                      {colorProp("bg", 0x0A0B0C), colorProp("borderColor", 0x2A2E34),
-                                       intProp("borderWidth", 1), intProp("radius", 16)})),
+        PatchOp::setProps(707,
+                          placed(12, 276, time18 + pill14 + 35, 32,
+                                 {colorProp("bg", 0x0A0B0C), colorProp("borderColor", 0x2A2E34),
+                                  intProp("borderWidth", 1), intProp("radius", 16)})),
         PatchOp::create(701, "label", 707, 0),
         PatchOp::setProps(701, placed(12, 4, time18, 21, font(0xF2F4F6, 18))),
         PatchOp::setText(701, "9:41 AM"),
@@ -140,12 +141,12 @@ TEST(ScreensaverPhotoLayout, CreatePatchOfEveryStyle) {
         EXPECT_EQ(opsOf(frame), concat(pageOps(), c.overlay))
             << screensaverStyleRawValue(c.style) << " " << screensaverCornerRawValue(c.corner);
     }
-    EXPECT_EQ(opsOf(ScreensaverPhotoLayout{Style::corner}.createPatch(1, kNineFortyOne, kNewYork))
-                  .size(),
-              11u);
-    EXPECT_EQ(opsOf(ScreensaverPhotoLayout{Style::pill}.createPatch(1, kNineFortyOne, kNewYork))
-                  .size(),
-              13u);
+    EXPECT_EQ(
+        opsOf(ScreensaverPhotoLayout{Style::corner}.createPatch(1, kNineFortyOne, kNewYork)).size(),
+        11u);
+    EXPECT_EQ(
+        opsOf(ScreensaverPhotoLayout{Style::pill}.createPatch(1, kNineFortyOne, kNewYork)).size(),
+        13u);
 }
 
 TEST(ScreensaverPhotoLayout, UpdatePatchMovesAndRelabelsOnly) {
@@ -155,13 +156,12 @@ TEST(ScreensaverPhotoLayout, UpdatePatchMovesAndRelabelsOnly) {
     const auto update = moved.updatePatch(9, kTenOhEight, kNewYork);
     ASSERT_TRUE(update);
     EXPECT_EQ(update->q, 9);
-    EXPECT_EQ(opsOf(*update),
-              (std::vector<PatchOp>{
-                  PatchOp::setProps(701, placed(464 - time24, 12, time24, 27)),
-                  PatchOp::setText(701, "10:08 AM"),
-                  PatchOp::setProps(702, placed(464 - date14, 40, date14, 16)),
-                  PatchOp::setText(702, "TUE, JUN 10"),
-              }));
+    EXPECT_EQ(opsOf(*update), (std::vector<PatchOp>{
+                                  PatchOp::setProps(701, placed(464 - time24, 12, time24, 27)),
+                                  PatchOp::setText(701, "10:08 AM"),
+                                  PatchOp::setProps(702, placed(464 - date14, 40, date14, 16)),
+                                  PatchOp::setText(702, "TUE, JUN 10"),
+                              }));
 
     EXPECT_EQ(opsOf(*ScreensaverPhotoLayout{Style::minimal, Corner::bottomRight}.updatePatch(
                         1, kNineFortyOne, kNewYork))
