@@ -30,6 +30,7 @@ constexpr SymbolIcon kIcons[] = {
     {"minus.circle", "list-remove"},
     {"minus.circle.fill", "list-remove"},
     {"ellipsis", "view-more"},
+    {"list.bullet", "view-list"},
     {"ellipsis.circle", "view-more"},
     {"trash", "user-trash"},
     {"doc.on.doc", "edit-copy"},

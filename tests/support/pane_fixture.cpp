@@ -1,15 +1,16 @@
 #include "support/pane_fixture.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLocale>
 #include <memory>
+#include <optional>
 
 #include "base/undo_manager.h"
+#include "support/xvfb.h"
 
 namespace tarn {
 
@@ -35,6 +36,35 @@ QApplication& paneApplication() {
     return *environment->app;
 }
 
+namespace {
+
+struct XvfbEnvironment : ::testing::Environment {
+    std::unique_ptr<Xvfb> server;
+    void TearDown() override { server.reset(); }
+};
+
+}  // namespace
+
+// Kept until the application is gone: environments end in reverse order.
+bool startXvfbApplication() {
+    static std::optional<bool> started;
+    if (started) return *started;
+    started = false;
+    if (QCoreApplication::instance()) return false;
+    auto* environment = new XvfbEnvironment;
+    environment->server = std::make_unique<Xvfb>("1024x768x24");
+    ::testing::AddGlobalTestEnvironment(environment);
+    if (environment->server->display().empty()) return false;
+    ::setenv("DISPLAY", environment->server->display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No session bus belongs to this display; looking for one through it
+    // leaves libdbus's allocations behind.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    paneApplication();
+    started = true;
+    return true;
+}
+
 PaneFixture::PaneFixture() : undo_(std::make_shared<UndoManager>()) {
     paneApplication();
     manager_ = std::make_unique<DeviceManager>(services.make(), false);
@@ -56,6 +86,8 @@ void PaneFixture::setConnected(std::string path, HelloPayload hello) {
     announce({ConnectionState::Connected{std::move(path), std::move(hello)}});
 }
 
-void PaneFixture::setDisconnected() { announce({ConnectionState::Disconnected{}}); }
+void PaneFixture::setDisconnected() {
+    announce({ConnectionState::Disconnected{}});
+}
 
 }  // namespace tarn

@@ -21,6 +21,11 @@ class UndoManager;
 // are set before it starts.
 QApplication& paneApplication();
 
+// The process's application on an X server of its own (Xvfb, 1024x768),
+// for a suite that CTest runs in a process of its own. False when Xvfb is
+// missing or an application was made first.
+bool startXvfbApplication();
+
 class PaneFixture {
 public:
     static constexpr const char* timeZone = "America/Los_Angeles";
@@ -36,7 +41,8 @@ public:
 
     void setConnecting(std::string path = "/dev/ttyACM0");
     void setConnected(std::string path = "/dev/ttyACM0",
-                      HelloPayload hello = {"0.6.1", TarnUSB::protocolVersion, 480, 320, 2'000'000});
+                      HelloPayload hello = {"0.6.1", TarnUSB::protocolVersion, 480, 320,
+                                            2'000'000});
     void setDisconnected();
 
     FakeDeviceServices services;

@@ -9,37 +9,11 @@
 #include <memory>
 
 #include "support/pane_fixture.h"
-#include "support/xvfb.h"
 #include "views/key_canvas.h"
 #include "views/key_tile.h"
 
 namespace tarn {
 namespace {
-
-struct XvfbEnvironment : ::testing::Environment {
-    std::unique_ptr<Xvfb> server;
-    void TearDown() override { server.reset(); }
-};
-
-// Kept until the application is gone: environments end in reverse order.
-bool startXvfbApplication() {
-    static std::optional<bool> started;
-    if (started) return *started;
-    started = false;
-    if (QCoreApplication::instance()) return false;
-    auto* environment = new XvfbEnvironment;
-    environment->server = std::make_unique<Xvfb>("1024x768x24");
-    ::testing::AddGlobalTestEnvironment(environment);
-    if (environment->server->display().empty()) return false;
-    ::setenv("DISPLAY", environment->server->display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // No session bus belongs to this display; looking for one through it
-    // leaves libdbus's allocations behind.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    paneApplication();
-    started = true;
-    return true;
-}
 
 MacroButton key(std::string label, MacroAction action = MacroAction::media(MediaKey::mute)) {
     MacroButton button;

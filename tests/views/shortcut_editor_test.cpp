@@ -1,0 +1,313 @@
+// The shortcut editor's rows and its capture popup, offscreen, with key
+// events that carry the keys' scan codes as the X server gives them.
+#include "views/shortcut_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+
+#include "macros/hid_key_names.h"
+#include "support/pane_fixture.h"
+#include "views/key_monitor.h"
+#include "views/pane_kit.h"
+#include "views/shortcut_capture_popover.h"
+
+namespace tarn {
+namespace {
+
+using M = HIDModifiers;
+
+struct FakeTrust : KeyCaptureTrust {
+    bool trusted = false;
+    bool prompts = true;
+    bool grantOnPrompt = true;
+    int asked = 0;
+    bool isTrusted() override { return trusted; }
+    bool canPrompt() override { return prompts; }
+    bool prompt() override {
+        ++asked;
+        if (grantOnPrompt) trusted = true;
+        return trusted;
+    }
+};
+
+// Kernel key codes of the keys the tests press.
+constexpr uint16_t kShift = 42, kSuper = 125, kCtrl = 29, kAlt = 56, kEscape = 1, kFour = 5,
+                   kT = 20, kA = 30, kScrollLock = 70;
+
+class ShortcutEditorTest : public ::testing::Test {
+protected:
+    ShortcutEditorTest() {
+        editor = std::make_unique<ShortcutEditor>(Binding<KeyChord>{[this] { return chord; },
+                                                                    [this](KeyChord value) {
+                                                                        writes.push_back(value);
+                                                                        chord = value;
+                                                                    }},
+                                                  trust);
+        editor->addTo(form);
+        window.setCentralWidget(&form);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ~ShortcutEditorTest() override { window.takeCentralWidget(); }
+
+    // What Qt does with a key from the window system: offer it as a shortcut
+    // unless the focus claims it, then deliver it to the popup or the focus.
+    void key(QEvent::Type type, uint16_t code, Qt::Key qtKey, Qt::KeyboardModifiers mods) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target) target = QApplication::focusWidget();
+        if (!target) target = &window;
+        if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(target, 0, qtKey, mods))
+            return;
+        QKeyEvent event(type, qtKey, mods, code + 8, 0, 0);
+        QApplication::sendEvent(target, &event);
+        // Qt keeps the modifiers of the last key offered as a shortcut as the
+        // keyboard's state; a release must leave the state as it does.
+        if (type == QEvent::KeyRelease)
+            qt_sendShortcutOverrideEvent(target, 0, Qt::Key_unknown, mods);
+    }
+    void press(uint16_t code, Qt::Key qtKey, Qt::KeyboardModifiers mods = {}) {
+        key(QEvent::KeyPress, code, qtKey, mods);
+    }
+    // Carrying the modifiers still held afterwards.
+    void release(uint16_t code, Qt::Key qtKey, Qt::KeyboardModifiers mods = {}) {
+        key(QEvent::KeyRelease, code, qtKey, mods);
+    }
+    void record() {
+        editor->recordButton().click();
+        ASSERT_TRUE(editor->popover().isVisible());
+        ASSERT_NE(editor->popover().monitor(), nullptr);
+    }
+    std::vector<bool> toggles() const {
+        std::vector<bool> on;
+        for (size_t i = 0; i < 4; ++i) on.push_back(editor->toggle(i).isChecked());
+        return on;
+    }
+
+    QApplication& app = paneApplication();
+    FakeTrust trust;
+    KeyChord chord{33, M::shift() | M::command()};
+    std::vector<KeyChord> writes;
+    QMainWindow window;
+    FormSection form;
+    std::unique_ptr<ShortcutEditor> editor;
+};
+
+TEST_F(ShortcutEditorTest, ShowsTheChordInTheFieldPickerAndToggles) {
+    struct Case {
+        KeyChord chord;
+        QString text;
+        std::vector<bool> toggles;  // ⌃ ⌥ ⇧ ⌘
+    };
+    const Case cases[] = {
+        {{33, M{10}}, "⇧⌘4", {false, false, true, true}},
+        {{41, M{12}}, "⌥⌘⎋", {false, true, false, true}},
+        {{73, M::control()}, "⌃Insert", {true, false, false, false}},
+        {{92, M::none()}, "Pad 4", {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        chord = c.chord;
+        editor->refresh();
+        EXPECT_EQ(editor->chordField().text(), c.text);
+        EXPECT_EQ(toggles(), c.toggles) << c.text.toStdString();
+        const QComboBox& picker = editor->keyPicker();
+        if (picker.currentIndex() >= 0) {
+            EXPECT_EQ(picker.currentData(Qt::UserRole).toUInt(), c.chord.usage);
+        }
+        // Insert and the keypad belong to no group: nothing is picked.
+        EXPECT_EQ(picker.currentIndex() < 0, c.chord.usage == 73 || c.chord.usage == 92);
+    }
+    EXPECT_EQ(editor->toggle(1).toolTip(), "Option");
+    EXPECT_EQ(editor->toggle(1).accessibleName(), "Option");
+}
+
+TEST_F(ShortcutEditorTest, KeyPickerHasAHeaderPerGroupThenItsKeys) {
+    const QComboBox& picker = editor->keyPicker();
+    auto* model = qobject_cast<QStandardItemModel*>(picker.model());
+    ASSERT_NE(model, nullptr);
+    int row = 0;
+    for (const HIDKeyNames::Group& group : HIDKeyNames::groups()) {
+        const QStandardItem* header = model->item(row++);
+        EXPECT_EQ(header->text().toStdString(), group.title);
+        EXPECT_FALSE(header->isEnabled());
+        for (uint16_t usage : group.usages) {
+            EXPECT_EQ(model->item(row)->text().toStdString(), HIDKeyNames::glyphName(usage));
+            EXPECT_TRUE(model->item(row)->isEnabled());
+            EXPECT_EQ(model->item(row++)->data(Qt::UserRole).toUInt(), usage);
+        }
+    }
+    EXPECT_EQ(row, picker.count());
+}
+
+TEST_F(ShortcutEditorTest, EachEditWritesTheWholeChord) {
+    chord = {73, M::control()};
+    editor->refresh();
+    // A picked key keeps the modifiers.
+    QComboBox& picker = editor->keyPicker();
+    const int b = picker.findData(5, Qt::UserRole);
+    picker.setCurrentIndex(b);
+    picker.activated(b);
+    EXPECT_EQ(chord, (KeyChord{5, M::control()}));
+    // A toggle adds or removes its bit; one already on writes the same chord.
+    editor->toggle(3).click();  // ⌘ on
+    EXPECT_EQ(chord, (KeyChord{5, M{9}}));
+    editor->toggle(0).click();  // ⌃ off
+    EXPECT_EQ(chord, (KeyChord{5, M::command()}));
+    emit editor->toggle(3).clicked(true);
+    EXPECT_EQ(writes.back(), (KeyChord{5, M::command()}));
+    EXPECT_EQ(toggles(), (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(editor->chordField().text(), "⌘B");
+    // A preset replaces both.
+    QMenu* menu = editor->presetsButton().menu();
+    ASSERT_EQ(menu->actions().size(), 10);
+    EXPECT_EQ(menu->actions().back()->text(), "Force Quit (⌥⌘Esc)");
+    menu->actions().back()->trigger();
+    EXPECT_EQ(chord, (KeyChord{41, M{12}}));
+    EXPECT_EQ(editor->chordField().text(), "⌥⌘⎋");
+    EXPECT_EQ(editor->presetsButton().toolTip(),
+              "Common system shortcuts, for when the recorder cannot capture them");
+}
+
+TEST_F(ShortcutEditorTest, RecordingShiftSuperFourWritesTheChordAndCloses) {
+    int fired = 0;
+    QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window);
+    shortcut.setContext(Qt::ApplicationShortcut);
+    QObject::connect(&shortcut, &QShortcut::activated, [&] { ++fired; });
+    chord = {4, M::none()};
+    editor->refresh();
+    record();
+    EXPECT_EQ(editor->popover().heldText(), "Waiting…");
+    // Untrusted offscreen: the app's own filter listens.
+    EXPECT_EQ(editor->popover().monitor()->way(), KeyMonitor::Way::local);
+
+    // No shortcut of the app fires while recording; Ctrl alone records nothing.
+    press(kCtrl, Qt::Key_Control);
+    EXPECT_EQ(editor->popover().heldText(), "⌃");
+    press(kT, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(writes.size(), 1u);
+    EXPECT_EQ(chord, (KeyChord{23, M::control()}));
+    EXPECT_FALSE(editor->isRecording());
+    EXPECT_FALSE(editor->popover().isVisible());
+    release(kCtrl, Qt::Key_Control);
+
+    record();
+    press(kShift, Qt::Key_Shift);
+    press(kSuper, Qt::Key_Meta, Qt::ShiftModifier);
+    EXPECT_EQ(editor->popover().heldText(), "⇧⌘");
+    EXPECT_TRUE(writes.size() == 1u);
+    press(kFour, Qt::Key_Dollar, Qt::ShiftModifier | Qt::MetaModifier);
+    EXPECT_EQ(chord, (KeyChord{33, M{10}}));
+    EXPECT_EQ(editor->chordField().text(), "⇧⌘4");
+    EXPECT_FALSE(editor->isRecording());
+    EXPECT_FALSE(editor->popover().isVisible());
+    EXPECT_EQ(editor->popover().monitor(), nullptr);
+    release(kSuper, Qt::Key_Meta, Qt::ShiftModifier);
+    release(kShift, Qt::Key_Shift);
+
+    // Closed, the recorder hears nothing and the shortcut works again.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    press(kCtrl, Qt::Key_Control);
+    press(kT, Qt::Key_T, Qt::ControlModifier);
+    release(kCtrl, Qt::Key_Control);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(writes.size(), 2u);
+}
+
+TEST_F(ShortcutEditorTest, EscapeAloneCancelsModifiersAloneAndUnknownKeysDoNot) {
+    record();
+    press(kAlt, Qt::Key_Alt);
+    press(kSuper, Qt::Key_Meta, Qt::AltModifier);
+    EXPECT_EQ(editor->popover().heldText(), "⌥⌘");
+    release(kSuper, Qt::Key_Meta, Qt::AltModifier);
+    release(kAlt, Qt::Key_Alt);
+    EXPECT_EQ(editor->popover().heldText(), "Waiting…");
+    // A key without a usage is swallowed and the popup stays.
+    press(kScrollLock, Qt::Key_ScrollLock);
+    EXPECT_TRUE(editor->popover().isVisible());
+    EXPECT_TRUE(writes.empty());
+
+    press(kEscape, Qt::Key_Escape);
+    EXPECT_FALSE(editor->popover().isVisible());
+    EXPECT_FALSE(editor->isRecording());
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(chord, (KeyChord{33, M{10}}));
+    release(kEscape, Qt::Key_Escape);
+
+    // With modifiers, Escape is an ordinary key.
+    record();
+    press(kAlt, Qt::Key_Alt);
+    press(kSuper, Qt::Key_Meta, Qt::AltModifier);
+    press(kEscape, Qt::Key_Escape, Qt::AltModifier | Qt::MetaModifier);
+    EXPECT_EQ(chord, (KeyChord{41, M{12}}));
+    release(kSuper, Qt::Key_Meta, Qt::AltModifier);
+    release(kAlt, Qt::Key_Alt);
+
+    // A plain key records without modifiers.
+    record();
+    press(kA, Qt::Key_A);
+    EXPECT_EQ(chord, (KeyChord{4, M::none()}));
+}
+
+TEST_F(ShortcutEditorTest, TheAllowButtonShowsOnlyWhereTheDesktopCanAsk) {
+    record();
+    ShortcutCapturePopover& popover = editor->popover();
+    EXPECT_TRUE(popover.caption().text().startsWith("Shortcuts macOS reserves"));
+    EXPECT_TRUE(popover.allowButton().isVisible());
+    KeyMonitor* first = popover.monitor();
+    popover.allowButton().click();
+    EXPECT_EQ(trust.asked, 1);
+    EXPECT_TRUE(popover.isTrusted());
+    EXPECT_EQ(popover.caption().text(),
+              "System shortcuts such as ⌘⇧4 are captured too. Press Escape to cancel.");
+    EXPECT_FALSE(popover.allowButton().isVisible());
+    // A new monitor; offscreen the keyboard cannot be held, so it reads the app's keys.
+    ASSERT_NE(popover.monitor(), nullptr);
+    EXPECT_NE(popover.monitor(), first);
+    EXPECT_EQ(popover.monitor()->way(), KeyMonitor::Way::local);
+    press(kEscape, Qt::Key_Escape);
+    EXPECT_FALSE(popover.isVisible());
+
+    trust.trusted = false;
+    trust.prompts = false;
+    record();
+    EXPECT_FALSE(popover.isTrusted());
+    EXPECT_FALSE(popover.allowButton().isVisible());
+    // Dismissed without a key: stopped, and stopping again is harmless.
+    popover.hide();
+    EXPECT_FALSE(editor->isRecording());
+    EXPECT_EQ(popover.monitor(), nullptr);
+}
+
+TEST(KeyMonitor, StopsTwiceAndOnDestruction) {
+    paneApplication();
+    QWidget window;
+    int keys = 0;
+    {
+        KeyMonitor monitor(window, true, {{}, [&](KeyChord) { ++keys; }, {}});
+        // Not shown: nothing to hold, so the app's keys are read.
+        EXPECT_EQ(monitor.way(), KeyMonitor::Way::local);
+        monitor.stop();
+        monitor.stop();
+        EXPECT_EQ(monitor.way(), KeyMonitor::Way::idle);
+    }
+    auto monitor = std::make_unique<KeyMonitor>(
+        window, false, KeyCaptureLogic::Callbacks{{}, [&](KeyChord) { ++keys; }, {}});
+    monitor.reset();
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_A, {}, kA + 8, 0, 0);
+    QApplication::sendEvent(&window, &event);
+    EXPECT_EQ(keys, 0);
+}
+
+}  // namespace
+}  // namespace tarn
