@@ -51,6 +51,10 @@ struct ScreenDocument {
             // its whole numbers as weights, anything else (or none) is 1.
             static Tracks from(const JSONValue* value);
             JSONValue jsonValue() const;
+            // The count, or the number of weights.
+            int64_t trackCount() const {
+                return count ? *count : static_cast<int64_t>(weights.size());
+            }
             bool operator==(const Tracks&) const = default;
         };
 

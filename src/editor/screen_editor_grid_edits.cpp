@@ -16,10 +16,6 @@ using Tracks = ScreenDocument::GridSpec::Tracks;
 
 constexpr int kMaxGridTracks = 6;
 
-int64_t trackCount(const Tracks& tracks) {
-    return tracks.count ? *tracks.count : static_cast<int64_t>(tracks.weights.size());
-}
-
 int clampedInt(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
                                                 std::numeric_limits<int>::max()));
@@ -133,7 +129,7 @@ const Widget* ScreenEditorModel::widgetCovering(const GridCell& cells) const {
 
 bool ScreenEditorModel::fitsInGrid(const GridCell& cells) const {
     if (!document_) return false;
-    return fits(cells, trackCount(document_->grid.columns), trackCount(document_->grid.rows));
+    return fits(cells, document_->grid.columns.trackCount(), document_->grid.rows.trackCount());
 }
 
 bool ScreenEditorModel::cellsAreFree(const GridCell& cells, const std::set<UUID>& ignoring) const {
@@ -145,8 +141,8 @@ bool ScreenEditorModel::cellsAreFree(const GridCell& cells, const std::set<UUID>
 
 std::optional<GridCell> ScreenEditorModel::firstFreePlace(int columnSpan, int rowSpan) const {
     if (!document_ || columnSpan < 1 || rowSpan < 1) return std::nullopt;
-    const int64_t columns = trackCount(document_->grid.columns);
-    const int64_t rows = trackCount(document_->grid.rows);
+    const int64_t columns = document_->grid.columns.trackCount();
+    const int64_t rows = document_->grid.rows.trackCount();
     for (int64_t row = 0; row + rowSpan <= rows; ++row) {
         for (int64_t column = 0; column + columnSpan <= columns; ++column) {
             const GridCell place{static_cast<int>(column), static_cast<int>(row), columnSpan, rowSpan};
@@ -300,8 +296,8 @@ std::optional<std::string> ScreenEditorModel::setGridSize(int columns, int rows)
     }
     ScreenDocument next = *document_;
     // Custom weights survive only while their number of tracks stays.
-    if (trackCount(next.grid.columns) != columns) next.grid.columns = Tracks::ofCount(columns);
-    if (trackCount(next.grid.rows) != rows) next.grid.rows = Tracks::ofCount(rows);
+    if (next.grid.columns.trackCount() != columns) next.grid.columns = Tracks::ofCount(columns);
+    if (next.grid.rows.trackCount() != rows) next.grid.rows = Tracks::ofCount(rows);
     commit(std::move(next), "Change Grid");
     return std::nullopt;
 }

@@ -21,6 +21,16 @@ QColor tertiaryLabelColor(const QPalette& palette) {
     return color;
 }
 
+QLabel* secondaryLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QPalette secondary = label->palette();
+    secondary.setColor(QPalette::WindowText, secondaryLabelColor(secondary));
+    label->setPalette(secondary);
+    return label;
+}
+
 void syncText(QLineEdit& field, const QString& text) {
     if (field.text() == text) return;
     const QSignalBlocker blocker(field);

@@ -19,6 +19,8 @@ namespace tarn {
 inline const QColor kWarningOrange{0xFF, 0x95, 0x00};
 QColor secondaryLabelColor(const QPalette& palette);
 QColor tertiaryLabelColor(const QPalette& palette);
+// A plain text that wraps, in the secondary colour.
+QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
 
 // Sets the text only when it differs, with the field's signals blocked, so a
 // model echoing what the user types keeps the cursor, focus and undo.

@@ -42,7 +42,7 @@ ValueField::ValueField(const QString& title, Binding<std::string> text, ScreenEd
     field_ = new QLineEdit;
     field_->setObjectName("valueText");
     field_->setAccessibleName(title);
-    field_->installEventFilter(this);
+    new DocumentFieldKeys(model_, *field_);
     row->addWidget(field_, 1);
     insert_ = new QToolButton;
     insert_->setObjectName("insertValue");
@@ -121,7 +121,15 @@ bool ValueField::eventFilter(QObject* watched, QEvent* event) {
         setPicking(false);
         return false;
     }
-    if (watched != field_) return false;
+    return false;
+}
+
+DocumentFieldKeys::DocumentFieldKeys(ScreenEditorModel& model, QWidget& field)
+    : QObject(&field), model_(model) {
+    field.installEventFilter(this);
+}
+
+bool DocumentFieldKeys::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
     case QEvent::FocusOut:
         model_.endCoalescing();

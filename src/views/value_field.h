@@ -24,6 +24,19 @@ class ScreenEditorModel;
 class SourcePickerView;
 class SourceTries;
 
+// A text field over the document: leaving it ends the model's coalescing
+// run, and its undo and redo keys step the window's history instead of its own.
+class DocumentFieldKeys : public QObject {
+public:
+    DocumentFieldKeys(ScreenEditorModel& model, QWidget& field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ScreenEditorModel& model_;
+};
+
 class ValueField : public QWidget {
 public:
     ValueField(const QString& title, Binding<std::string> text, ScreenEditorModel& model,

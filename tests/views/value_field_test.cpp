@@ -16,12 +16,9 @@
 #include <QVBoxLayout>
 
 #include "editor/editor_model_fixture.h"
-#include "screens/screen_data_fetcher.h"
-#include "support/fake_builtin_reader.h"
-#include "support/fake_http_client.h"
-#include "support/fake_process_runner.h"
 #include "support/pane_fixture.h"
 #include "views/color_well.h"
+#include "views/idle_source_tries.h"
 #include "views/size_picker.h"
 #include "views/source_picker_view.h"
 
@@ -37,11 +34,8 @@ constexpr std::string_view kScreen = R"({"grid": {"cols": 3, "rows": 1}, "source
 // take the focus, in a shown window.
 struct ValueFieldTest : EditorModelFixture {
     QApplication& app = paneApplication();
-    FakeProcessRunner processes;
-    FakeHttpClient http;
-    FakeBuiltinReader builtins;
-    ScreenDataFetcher fetcher{processes, http, builtins};
-    SourceTries tries{fetcher, clock};
+    IdleSourceTries sources{clock};
+    SourceTries& tries = sources.tries;
     std::unique_ptr<QWidget> window;
     ValueField* value = nullptr;
     QLineEdit* other = nullptr;
