@@ -116,10 +116,18 @@ TEST_F(PageInspectorsTest, TypingIntoThePageTitleIsOneStep) {
     EXPECT_EQ(page->titleField().text(), "abc");
     EXPECT_TRUE(page->titleField().hasFocus());
     EXPECT_EQ(undo->undoActionName(), "Change Title");
-    undo->undo();
+    QTest::keySequence(&page->titleField(), QKeySequence(QKeySequence::Undo));
     EXPECT_FALSE(document().title);
     EXPECT_EQ(page->titleField().text(), "");
     EXPECT_FALSE(undo->canUndo());
+
+    // Leaving the field starts a new step.
+    QTest::keyClicks(&page->titleField(), "ab");
+    page->headerToggle().setFocus();
+    page->titleField().setFocus();
+    QTest::keyClicks(&page->titleField(), "c");
+    undo->undo();
+    EXPECT_EQ(document().title, "ab");
 }
 
 TEST_F(PageInspectorsTest, RemoveHeaderSelectsThePageButTheToggleKeepsTheSelection) {
