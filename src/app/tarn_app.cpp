@@ -28,6 +28,7 @@
 #include "editor/screen_document.h"
 #include "info/screensaver_photo_library.h"
 #include "info/web_stock_service.h"
+#include "platform/script_runner.h"
 #include "link/device_watcher.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/dbus_screenshot_portal.h"
@@ -40,6 +41,7 @@
 #include "platform/linux/pulse_connection.h"
 #include "platform/linux/pulse_volume_backend.h"
 #include "platform/linux/qt_bitmap_renderer.h"
+#include "platform/linux/qt_cover_painter.h"
 #include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_descriptor_watcher.h"
 #include "platform/linux/qt_http_client.h"
@@ -132,6 +134,13 @@ TarnApp::TarnApp(Options options) {
     auto screenshots = std::make_unique<LinuxScreenshotTool>(*processes_, screenshotPortal_.get());
     auto actionRunner =
         std::make_unique<MacActionRunner>(*processes_, *workspace, *screenshots, scheduler);
+    // No player answers scripts here; the adapter program reads every player.
+    scripts_ = std::make_unique<UnavailableScriptRunner>();
+    appNames_ = std::make_unique<XdgApplicationNames>();
+    coverPainter_ = std::make_unique<QtCoverPainter>();
+    auto media = std::make_unique<ServiceNowPlayingMedia>(
+        MediaPlaybackService::located(*processes_, scheduler, *executor_, *scripts_, *appNames_),
+        std::make_unique<ArtworkService>(scheduler, *executor_, *scripts_, *http_, *coverPainter_));
     DeviceServices services{
         .scheduler = scheduler,
         .settings = *settings_,
@@ -152,6 +161,7 @@ TarnApp::TarnApp(Options options) {
             std::make_unique<MacLockObserver>(std::make_unique<LogindScreenLockSource>()),
         .systemVolume =
             std::make_unique<SystemVolume>(std::make_unique<PulseVolumeBackend>(pulse_)),
+        .media = std::move(media),
         .teamsCall = std::make_unique<IdleTeamsCall>(),
         .firmware = std::make_unique<FirmwareUpdater>(
             scheduler, loadBundled(bundledFirmwareFolder(

@@ -31,6 +31,9 @@ class ScreenshotPortal;
 class QtDescriptorWatcher;
 class QtScheduler;
 class ThreadPool;
+class ScriptRunner;
+class ApplicationNames;
+class CoverPainter;
 class ScreenTrust;
 
 class TarnApp {
@@ -72,6 +75,10 @@ private:
     std::unique_ptr<StockStore> stocks_;
     std::unique_ptr<ScreenTrust> trust_;
     std::unique_ptr<CustomScreenStore> customScreens_;
+    // What the Now Playing services ask players and paint covers with.
+    std::unique_ptr<ScriptRunner> scripts_;
+    std::unique_ptr<ApplicationNames> appNames_;
+    std::unique_ptr<CoverPainter> coverPainter_;
     std::unique_ptr<DeviceManager> deviceManager_;
     std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<ConnectionLog> connectionLog_;

@@ -164,7 +164,7 @@ PageImages::Sources DeviceManager::pageImageSources() {
                           const DeviceScreen& screen,
                           const std::string& clockText) { return pageFrames(screen, clockText); },
         .screenOrder = [this] { return screenOrder(); },
-        .queueNowPlayingBackdrop = [] {},
+        .queueNowPlayingBackdrop = [this] { queueHeldBackdrop(); },
         .screensFolder = [] { return paths::dataDirectory() / "Screens"; },
     };
 }
@@ -244,28 +244,14 @@ TouchDispatcher::Sources DeviceManager::touchSources() {
             return CustomScreenRenderer::buttonAt(x, y, state_.customLayout->buttons);
         },
         .mediaControl = [this](MediaControl control) { mediaControl(control); },
-        // Until the media controls follow the finger, a drag ends with its release.
-        .scrubSeek =
-            [this](const TouchPayload& touch) {
-                if (touch.phase == TouchPhase::up) state_.scrubFraction.reset();
-            },
-        .dragVolume =
-            [this](const TouchPayload& touch) {
-                if (touch.phase == TouchPhase::up) state_.volumeDragging = false;
-            },
+        .scrubSeek = [this](const TouchPayload& touch) { scrubSeek(touch); },
+        .dragVolume = [this](const TouchPayload& touch) { dragVolume(touch); },
         .beginCallHold =
             [this](const ScreenBuilder::CallControl& control) { beginCallHold(control); },
         .handleCallButton = [this](const ScreenBuilder::CallControl& control,
                                    const TouchPayload& touch) { handleCallButton(control, touch); },
         .endCallHold = [this] { endCallHold(); },
     };
-}
-
-void DeviceManager::mediaControl(MediaControl control) {
-    if (!state_.state.isCompatible()) return;
-    static constexpr MediaKey keys[] = {MediaKey::previousTrack, MediaKey::playPause,
-                                        MediaKey::nextTrack};
-    keys_.sendMediaKey(keys[static_cast<size_t>(control)]);
 }
 
 void DeviceManager::clearDiagnostics() {
@@ -319,7 +305,6 @@ void DeviceManager::screenRevoked(const std::string& screenID) {
 // the repeating tasks only.
 void DeviceManager::macLockChanged(bool) {}
 void DeviceManager::teamsCallChanged() {}
-void DeviceManager::pollMedia() {}
 void DeviceManager::handleTouch(const TouchPayload& touch) {
     touches_.handleTouch(touch);
 }

@@ -37,6 +37,7 @@
 #include "macros/mac_lock_observer.h"
 #include "macros/profile_auto_switcher.h"
 #include "macros/profile_store.h"
+#include "media/now_playing_media.h"
 #include "media/system_volume.h"
 #include "media/teams_call.h"
 #include "platform/bitmap_renderer.h"
@@ -71,6 +72,8 @@ struct DeviceServices {
     std::unique_ptr<ProfileAutoSwitcher> autoSwitcher;
     std::unique_ptr<MacLockObserver> lockObserver;
     std::unique_ptr<SystemVolume> systemVolume;
+    // Readings, stream, seeks and covers of Now Playing; none: nothing is read.
+    std::unique_ptr<NowPlayingMedia> media;
     std::unique_ptr<TeamsCall> teamsCall;
     std::unique_ptr<FirmwareUpdater> firmware;
     // Makes the command-line channel's server for a handler; the app's
@@ -309,9 +312,26 @@ public:
     void updateVolumeRow();
     bool volumeRowFits() const;
     bool shouldFetchArtwork(const NowPlayingState& state) const;
+    // Uploads the cached backdrop unless the device holds it, then shows the cover.
     void sendBackdrop();
-    void syncNowPlayingStream();
-    void refreshNowPlaying();
+    // Runs the live stream while linked with the page shown or held (true),
+    // else stops it (false).
+    bool syncNowPlayingStream(std::function<void()> done = {});
+    // One reading, applied; done runs after it and any cover fetch it started.
+    void refreshNowPlaying(std::function<void()> done = {});
+    // The stream check, then a reading: the pane's and the transport's refresh.
+    void refreshNowPlayingTask();
+    void applyNowPlaying(const NowPlayingMedia::Reading& reading, std::function<void()> done = {});
+    void fetchArtwork(const NowPlayingState& state, const std::string& identity,
+                      std::function<void()> done = {});
+    // Patches the shown page in place, or sends the held page again.
+    void updateNowPlayingScreen();
+    bool nowPlayingIsShown() const;
+    bool pagingNeighbourIsNowPlaying() const;
+    // Seek and volume drags on the page, each producing at most one change per 80 ms.
+    void scrubSeek(const TouchPayload& touch);
+    void dragVolume(const TouchPayload& touch);
+    // Moves the shown position on while playing, only when its m:ss text changes.
     void advancePlaybackClock(WallTime now);
     void sendReactionIcons();
     void startCallTimer();
@@ -351,6 +371,11 @@ private:
     std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
 
     void readSettings();
+    // One late fetch of a real cover, 4 s after a placeholder was shown.
+    void retryLateCover(const NowPlayingState& state, const std::string& identity);
+    // The backdrop for a held Now Playing page, unless the device holds it.
+    void queueHeldBackdrop();
+    void pruneMediaTasks();
     void wireCallbacks();
     void startServices();
     void startRepeatingTasks();
@@ -396,6 +421,8 @@ private:
     TaskHandle heartbeatTask_;
     TaskHandle tickTask_;
     TaskHandle mediaTask_;
+    // The transport's follow-up readings.
+    std::vector<TaskHandle> mediaTasks_;
     TaskHandle stockTask_;
 };
 

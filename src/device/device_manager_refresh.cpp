@@ -310,12 +310,7 @@ bool DeviceManager::shouldFetchArtwork(const NowPlayingState& state) const {
     return identity && *identity != state_.failedArtworkIdentity;
 }
 
-// The Now Playing reader, its backdrop and the call page's timer and reaction
-// icons come with the media services.
-void DeviceManager::sendBackdrop() {}
-void DeviceManager::syncNowPlayingStream() {}
-void DeviceManager::refreshNowPlaying() {}
-void DeviceManager::advancePlaybackClock(WallTime) {}
+// The call page's timer and reaction icons come with the call services.
 void DeviceManager::sendReactionIcons() {}
 void DeviceManager::startCallTimer() {}
 

@@ -21,6 +21,8 @@
 #include "link/frame.h"
 #include "link/frame_parser.h"
 #include "link/rejection_recovery.h"
+#include "media/media_playback_service.h"
+#include "media/now_playing_backdrop.h"
 #include "pages/calculator_state.h"
 #include "pages/call_page.h"
 #include "pages/device_chrome.h"
@@ -154,6 +156,21 @@ struct DeviceState {
     // The artwork the backdrop was last built from, and the one that failed.
     std::optional<std::string> cachedArtworkIdentity;
     std::optional<std::string> failedArtworkIdentity;
+    // The track whose cover was last asked for, when, and the backdrop built
+    // from cachedArtworkIdentity.
+    std::optional<std::string> requestedArtworkIdentity;
+    MonoTime artworkRequestedAt{};
+    std::optional<NowPlayingBackdrop> cachedBackdrop;
+    // The last reading's route and refused player, each logged when it changes.
+    std::optional<MediaPlaybackService::Route> nowPlayingRoute;
+    std::optional<std::string> nowPlayingBlockedBy;
+    // The position the page's clock runs from, and when it was taken.
+    struct PlaybackSample {
+        double position = 0;
+        WallTime takenAt{};
+    };
+    std::optional<PlaybackSample> playbackSample;
+    TaskHandle lateCoverTask;
 
     // The screen to return to when a Teams call ends; whether the call page's
     // reaction tray is open.

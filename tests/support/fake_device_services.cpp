@@ -59,6 +59,7 @@ DeviceServices FakeDeviceServices::make() {
                                                               std::move(activations)),
         .lockObserver = std::make_unique<MacLockObserver>(std::move(lock)),
         .systemVolume = std::make_unique<SystemVolume>(std::move(backend)),
+        .media = {},
         .teamsCall = std::make_unique<FakeTeamsCall>(starts),
         .firmware = std::move(updater),
         .makeNotifyServer =

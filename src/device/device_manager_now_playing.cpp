@@ -1,0 +1,401 @@
+// Now Playing on the device: the 3 s media pass and the live stream, each
+// reading applied to the page, the cover fetched once per track, and the
+// page's transport, seek and volume touches with the clock between readings.
+// Every answer that arrives later is checked against the track then current.
+#include <cmath>
+
+#include "base/log.h"
+#include "base/telemetry.h"
+#include "device/device_manager.h"
+#include "pages/now_playing_page.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Logger kLog("nowplaying");
+constexpr uint32_t kPlainAccent = 0xFFB020;
+constexpr double kSampleTolerance = 1.5;  // seconds a reading may stray from the clock
+constexpr Duration kDragInterval = 80ms;
+constexpr Duration kLateCoverDelay = 4s;
+constexpr Duration kFirstTransportRefresh = 400ms;
+constexpr Duration kSecondTransportRefresh = 1200ms;
+
+double seconds(WallTime::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Nothing and "" alike have no identity.
+std::string identityOf(const NowPlayingState& state) {
+    return state.artworkIdentity().value_or("");
+}
+
+const char* controlName(MediaControl control) {
+    switch (control) {
+        case MediaControl::previous: return "previous";
+        case MediaControl::playPause: return "playPause";
+        case MediaControl::next: return "next";
+    }
+    return "";
+}
+
+}  // namespace
+
+bool DeviceManager::pagingNeighbourIsNowPlaying() const {
+    const DevicePaging& paging = state_.paging;
+    return paging.isOn && (paging.previous == DeviceScreen::nowPlaying() ||
+                           paging.next == DeviceScreen::nowPlaying());
+}
+
+bool DeviceManager::nowPlayingIsShown() const {
+    return state_.activeScreen == DeviceScreen::nowPlaying() || pagingNeighbourIsNowPlaying();
+}
+
+void DeviceManager::pollMedia() {
+    if (!services_.media) return;
+    if (state_.state.isCompatible() && nowPlayingIsShown()) {
+        syncNowPlayingStream([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) refreshNowPlaying();
+        });
+    } else {
+        syncNowPlayingStream();
+    }
+}
+
+bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
+    NowPlayingMedia* media = services_.media.get();
+    const std::weak_ptr<bool> alive = alive_;
+    if (!media || !state_.state.isCompatible() || !nowPlayingIsShown()) {
+        if (media) {
+            media->isStreaming([media, alive](bool running) {
+                if (running && alive.lock()) media->stopStream();
+            });
+        }
+        if (done) done();
+        return false;
+    }
+    // Readings of the stream arrive on its thread and are read again on the main thread.
+    Scheduler* scheduler = &services_.scheduler;
+    auto onReading = [this, scheduler, alive] {
+        scheduler->post([this, alive] {
+            if (alive.lock()) refreshNowPlaying();
+        });
+    };
+    media->isStreaming([this, media, alive, onReading, done](bool wasStreaming) {
+        if (!alive.lock()) return;
+        media->startStream(onReading, [this, media, alive, wasStreaming, done] {
+            if (!alive.lock()) return;
+            if (wasStreaming) {
+                if (done) done();
+                return;
+            }
+            media->isStreaming([this, alive, done](bool streaming) {
+                if (!alive.lock()) return;
+                if (streaming) log(Direction::system, "Now Playing: following macOS's Now Playing live");
+                if (done) done();
+            });
+        });
+    });
+    return true;
+}
+
+void DeviceManager::refreshNowPlaying(std::function<void()> done) {
+    if (!services_.media) {
+        if (done) done();
+        return;
+    }
+    services_.media->read(
+        [this, alive = std::weak_ptr<bool>(alive_), done](NowPlayingMedia::Reading reading) {
+            if (alive.lock()) applyNowPlaying(reading, done);
+        });
+}
+
+void DeviceManager::refreshNowPlayingTask() {
+    syncNowPlayingStream([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) refreshNowPlaying();
+    });
+}
+
+void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
+                                    std::function<void()> done) {
+    if (state_.nowPlayingRoute != reading.route) {
+        state_.nowPlayingRoute = reading.route;
+        if (reading.route == MediaPlaybackService::Route::musicAndSpotify) {
+            log(Direction::system,
+                "Now Playing: macOS's Now Playing isn't available to Tarn; reading Apple Music "
+                "and Spotify only");
+            Telemetry::log(Telemetry::Level::warning, "nowplaying",
+                           "Now Playing fell back to Apple Music and Spotify");
+        } else {
+            log(Direction::system, "Now Playing: reading every app through macOS's Now Playing");
+        }
+    }
+    if (reading.blockedPlayer != state_.nowPlayingBlockedBy) {
+        state_.nowPlayingBlockedBy = reading.blockedPlayer;
+        if (const auto& name = reading.blockedPlayer) {
+            log(Direction::system, "Now Playing: macOS isn't letting Tarn read " + *name +
+                                       "; allow it in System Settings → Privacy & Security → "
+                                       "Automation");
+            Telemetry::log(Telemetry::Level::warning, "nowplaying",
+                           "macOS refused Now Playing access", {{"player", *name}});
+        }
+    }
+
+    const std::string identity = identityOf(reading.state);
+    NowPlayingState next = reading.state;
+    const bool fetches = shouldFetchArtwork(next);
+    next.hasArtwork = state_.backdropIdentity.has_value() && fetches;
+    next.accent = fetches && state_.cachedBackdrop ? state_.cachedBackdrop->accent : kPlainAccent;
+
+    const NowPlayingState old = state_.nowPlaying;
+    const WallTime now = services_.scheduler.wallNow();
+    auto& sample = state_.playbackSample;
+    bool keepSample = false;
+    if (sample && old.isPlaying && next.isPlaying) {
+        double expected = old.elapsed;
+        if (old.duration > 0) {
+            expected = sample->position + seconds(now - sample->takenAt);
+            expected = expected <= 0 ? 0 : std::min(expected, old.duration);
+        }
+        keepSample = std::abs(next.elapsed - expected) <= kSampleTolerance;
+    }
+    if (keepSample)
+        next.elapsed = old.elapsed;  // the clock keeps moving the shown position smoothly
+    else
+        sample = DeviceState::PlaybackSample{next.elapsed, now};
+    const bool dragging = state_.scrubFraction.has_value();
+    if (dragging) next.elapsed = old.elapsed;
+
+    const bool equal = next == old;
+    const bool changed = next.title != old.title || next.artist != old.artist ||
+                         next.isPlaying != old.isPlaying || next.accent != old.accent;
+    state_.nowPlaying = next;
+    state_.changed();
+    if (!equal) {
+        if (state_.activeScreen == DeviceScreen::nowPlaying()) {
+            if (!dragging) updateNowPlayingScreen();
+        } else if (changed) {
+            refreshHeldPage(DeviceScreen::nowPlaying());
+        }
+    }
+
+    // A cover that was not found is not asked for again.
+    if (!identity.empty() && identity != state_.requestedArtworkIdentity &&
+        identity != state_.failedArtworkIdentity) {
+        state_.requestedArtworkIdentity = identity;
+        state_.artworkRequestedAt = services_.scheduler.now();
+        kLog.debug("track changed; asking for its cover");
+        fetchArtwork(next, identity, std::move(done));
+        return;
+    }
+    if (done) done();
+}
+
+void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string& identity,
+                                 std::function<void()> done) {
+    if (!services_.media) {
+        if (done) done();
+        return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    services_.media->cover(state, true, [this, alive, state, identity,
+                                         done](NowPlayingMedia::Cover cover) {
+        if (!alive.lock()) return;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            services_.scheduler.now() - state_.artworkRequestedAt)
+                            .count();
+        const char* outcome = !cover ? "missing" : cover->isStandIn ? "stood in" : "rendered";
+        kLog.debug(std::string("cover ") + outcome + " after " + std::to_string(ms) + " ms");
+        // Another track's own request decides for it.
+        if (identityOf(state_.nowPlaying) != identity) {
+            if (done) done();
+            return;
+        }
+        if (!cover) {
+            state_.failedArtworkIdentity = identity;
+            state_.nowPlaying.hasArtwork = false;
+            state_.nowPlaying.accent = kPlainAccent;
+            state_.changed();
+            if (state_.activeScreen == DeviceScreen::nowPlaying()) updateNowPlayingScreen();
+        } else {
+            state_.cachedBackdrop = cover->backdrop;
+            state_.cachedArtworkIdentity = identity;
+            state_.nowPlaying.accent = cover->backdrop.accent;
+            state_.changed();
+            if (state_.activeScreen == DeviceScreen::nowPlaying())
+                sendBackdrop();
+            else
+                refreshHeldPage(DeviceScreen::nowPlaying());
+            if (cover->isStandIn) retryLateCover(state, identity);
+        }
+        if (done) done();
+    });
+}
+
+void DeviceManager::retryLateCover(const NowPlayingState& state, const std::string& identity) {
+    const std::weak_ptr<bool> alive = alive_;
+    state_.lateCoverTask = services_.scheduler.after(kLateCoverDelay, [this, alive, state,
+                                                                       identity] {
+        if (!alive.lock() || !services_.media) return;
+        if (identityOf(state_.nowPlaying) != identity || state_.cachedArtworkIdentity != identity)
+            return;
+        services_.media->cover(state, false, [this, alive, identity](NowPlayingMedia::Cover cover) {
+            if (!alive.lock() || !cover || identityOf(state_.nowPlaying) != identity) return;
+            state_.cachedBackdrop = cover->backdrop;
+            state_.nowPlaying.accent = cover->backdrop.accent;
+            // The placeholder on the device goes; the next upload sends the cover.
+            if (state_.backdropIdentity == identity) state_.backdropIdentity.reset();
+            state_.changed();
+            log(Direction::system,
+                "Now Playing: the cover arrived after the track; replacing the stand-in");
+            if (state_.activeScreen == DeviceScreen::nowPlaying()) sendBackdrop();
+        });
+    });
+}
+
+void DeviceManager::sendBackdrop() {
+    if (!state_.cachedBackdrop) return;
+    const bool deviceHasIt =
+        state_.backdropIdentity && state_.backdropIdentity == state_.cachedArtworkIdentity;
+    if (deviceHasIt && state_.nowPlaying.hasArtwork) return;
+    if (!deviceHasIt) {
+        queueFullScreenImage(state_.cachedBackdrop->pixels);
+        state_.backdropIdentity = state_.cachedArtworkIdentity;
+    }
+    state_.nowPlaying.hasArtwork = true;
+    state_.changed();
+    updateNowPlayingScreen();
+}
+
+void DeviceManager::queueHeldBackdrop() {
+    // A held page shows the cover only once the device holds its backdrop.
+    if (!state_.cachedBackdrop || !shouldFetchArtwork(state_.nowPlaying)) return;
+    if (state_.cachedArtworkIdentity != identityOf(state_.nowPlaying)) return;
+    if (state_.backdropIdentity == state_.cachedArtworkIdentity) return;
+    queueFullScreenImage(state_.cachedBackdrop->pixels);
+    state_.backdropIdentity = state_.cachedArtworkIdentity;
+}
+
+void DeviceManager::updateNowPlayingScreen() {
+    if (state_.activeScreen != DeviceScreen::nowPlaying()) {
+        refreshHeldPage(DeviceScreen::nowPlaying());
+        return;
+    }
+    const PageIndicator indicator = pageIndicator(DeviceScreen::nowPlaying(), screenOrder());
+    enqueue({ScreenBuilder::nowPlayingUpdate(state_.nowPlaying, takeSequence(), indicator)});
+    updateVolumeRow();
+}
+
+void DeviceManager::mediaControl(MediaControl control) {
+    if (!state_.state.isCompatible()) return;
+    static constexpr MediaKey keys[] = {MediaKey::previousTrack, MediaKey::playPause,
+                                        MediaKey::nextTrack};
+    keys_.sendMediaKey(keys[static_cast<size_t>(control)]);
+    if (control == MediaControl::playPause) {
+        // The glyph flips before any reading confirms it.
+        state_.nowPlaying.isPlaying = !state_.nowPlaying.isPlaying;
+        state_.playbackSample =
+            DeviceState::PlaybackSample{state_.nowPlaying.elapsed, services_.scheduler.wallNow()};
+        state_.changed();
+        updateNowPlayingScreen();
+    }
+    log(Direction::system, std::string("Media control: ") + controlName(control));
+    refreshNowPlayingTask();
+    if (control == MediaControl::playPause) return;
+
+    // The player takes a moment to change track: read again after 0.4 s and 1.2 s more.
+    const std::weak_ptr<bool> alive = alive_;
+    auto stillWanted = [this, alive] {
+        return alive.lock() && state_.state.isCompatible() && nowPlayingIsShown();
+    };
+    pruneMediaTasks();
+    mediaTasks_.push_back(services_.scheduler.after(
+        kFirstTransportRefresh, [this, stillWanted] {
+            if (!stillWanted()) return;
+            refreshNowPlaying([this, stillWanted] {
+                pruneMediaTasks();
+                mediaTasks_.push_back(
+                    services_.scheduler.after(kSecondTransportRefresh, [this, stillWanted] {
+                        if (stillWanted()) refreshNowPlaying();
+                    }));
+            });
+        }));
+}
+
+void DeviceManager::pruneMediaTasks() {
+    std::erase_if(mediaTasks_, [](const TaskHandle& task) { return !task.active(); });
+}
+
+void DeviceManager::scrubSeek(const TouchPayload& touch) {
+    const double fraction = std::clamp((static_cast<double>(touch.x) - 228) / 240, 0.0, 1.0);
+    if (state_.scrubFraction != fraction) {
+        state_.scrubFraction = fraction;
+        state_.changed();
+    }
+    const WallTime now = services_.scheduler.wallNow();
+    if (touch.phase == TouchPhase::move) {
+        if (now - state_.lastScrubFrame < kDragInterval) return;
+        state_.lastScrubFrame = now;
+        enqueue({ScreenBuilder::scrubFrame(state_.nowPlaying, takeSequence(), fraction)});
+        return;
+    }
+    if (touch.phase != TouchPhase::up) return;
+
+    state_.scrubFraction.reset();
+    state_.changed();
+    if (state_.activeScreen != DeviceScreen::nowPlaying()) return;
+    const double target = fraction * state_.nowPlaying.duration;
+    state_.nowPlaying.elapsed = target;
+    state_.playbackSample = DeviceState::PlaybackSample{target, now};
+    enqueue({Frame{takeSequence(), PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
+    log(Direction::system, "Seek to " + NowPlayingState::formatTime(target));
+    if (!services_.media) return;
+    const NowPlayingState::Source source = state_.nowPlaying.source;
+    services_.media->seek(target, source, [this, alive = std::weak_ptr<bool>(alive_),
+                                           source](bool accepted) {
+        if (!alive.lock()) return;
+        if (!accepted) {
+            const std::string player = source.kind() == NowPlayingState::Source::Kind::none
+                                           ? std::string("No player")
+                                           : source.playerName();
+            log(Direction::system, player + " did not accept the seek");
+        }
+        refreshNowPlaying();
+    });
+}
+
+void DeviceManager::dragVolume(const TouchPayload& touch) {
+    const int percent = ScreenBuilder::volumePercent(touch.x);
+    SystemVolume& volume = *services_.systemVolume;
+    if (touch.phase == TouchPhase::up) {
+        state_.volumeDragging = false;
+        state_.changed();
+        volume.setLevel(percent);
+        log(Direction::system, "Volume " + (volume.level ? std::to_string(*volume.level) + "%"
+                                                         : std::string("unchanged")));
+        return;
+    }
+    const WallTime now = services_.scheduler.wallNow();
+    if (now - state_.lastVolumeSet < kDragInterval) return;
+    state_.lastVolumeSet = now;
+    volume.setLevel(percent);
+}
+
+void DeviceManager::advancePlaybackClock(WallTime now) {
+    const NowPlayingState& playing = state_.nowPlaying;
+    if (state_.activeScreen != DeviceScreen::nowPlaying() || state_.scrubFraction ||
+        !playing.isPlaying || !state_.playbackSample)
+        return;
+    double position = playing.elapsed;
+    if (playing.duration > 0) {
+        const auto& sample = *state_.playbackSample;
+        const double p = sample.position + seconds(now - sample.takenAt);
+        position = std::min(p <= 0 ? 0 : p, playing.duration);
+    }
+    if (NowPlayingState::formatTime(position) == NowPlayingState::formatTime(playing.elapsed))
+        return;
+    state_.nowPlaying.elapsed = position;
+    state_.changed();
+    enqueue({Frame{takeSequence(), PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
+}
+
+}  // namespace tarn
