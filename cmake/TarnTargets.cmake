@@ -32,6 +32,11 @@ function(tarn_tests name)
   set(target ${name}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} tarn_test_support GTest::gmock GTest::gtest_main)
+  if(TARN_SANITIZE AND NOT TARN_SANITIZE_TEST_FILES)
+    # The sanitizers watch the code under test; instrumenting the test files
+    # themselves costs a quarter of their compile time for little gain.
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${ctest_file}
