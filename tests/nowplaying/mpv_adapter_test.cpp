@@ -73,7 +73,14 @@ TEST(MpvAdapterTest, ReadsSeeksAndFollowsAPause) {
                                : NowPlayingAdapter::Current::failed();
     };
     NowPlayingAdapter::Current current;
-    ASSERT_TRUE(waitFor([&] { return (current = get()).item.has_value(); }, 15s));
+    // mpv shows up on the bus under the file's name before it has read the tags.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            current = get();
+            return current.item && current.item->title == "Night Drive";
+        },
+        15s))
+        << (current.item ? current.item->title : "no track");
     EXPECT_EQ(current.item->title, "Night Drive");
     EXPECT_EQ(current.item->artist, "The Testers");
     EXPECT_EQ(current.item->bundleID, "mpv");
