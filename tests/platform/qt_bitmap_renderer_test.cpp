@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <memory>
 
 #include "base/files.h"
 #include "platform/linux/app_locator.h"
+#include "support/gui_app_test.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -25,17 +25,8 @@ Pixel pixelAt(const std::vector<uint8_t>& packed, int width, int height, int x, 
     return {static_cast<uint16_t>(packed[2 * i] | packed[2 * i + 1] << 8), packed[plane + i]};
 }
 
-class QtBitmapRendererTest : public ::testing::Test {
+class QtBitmapRendererTest : public GuiAppTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 0;
-        if (!QCoreApplication::instance()) app = new QGuiApplication(argc, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete app;
-        app = nullptr;
-    }
-
     QtBitmapRendererTest() {
         ::setenv("XDG_DATA_HOME", (dir.path() / "home").c_str(), 1);
         ::setenv("XDG_DATA_DIRS", (dir.path() / "system").c_str(), 1);
@@ -61,7 +52,6 @@ protected:
                 .ok());
     }
 
-    static inline QGuiApplication* app = nullptr;
     TempDir dir;
     QtBitmapRenderer renderer;
 };

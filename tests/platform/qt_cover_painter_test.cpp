@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QPainter>
 #include <filesystem>
 
@@ -16,6 +15,7 @@
 #include "media/stand_in_cover.h"
 #include "pages/now_playing_state.h"
 #include "pages/rgb565.h"
+#include "support/gui_app_test.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -56,17 +56,8 @@ void expectColour(const QImage& image, int x, int y, QColor expected, int tolera
     EXPECT_NEAR(c.blue(), expected.blue(), tolerance) << x << "," << y;
 }
 
-class QtCoverPainterTest : public ::testing::Test {
+class QtCoverPainterTest : public GuiAppTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 0;
-        if (!QCoreApplication::instance()) app = new QGuiApplication(argc, nullptr);
-    }
-    static void TearDownTestSuite() {
-        delete app;
-        app = nullptr;
-    }
-
     std::optional<NowPlayingBackdrop> backdropOf(const QImage& cover) {
         return NowPlayingBackdrop::make(encoded(cover, "JPEG"), painter);
     }
@@ -79,7 +70,6 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
-    static inline QGuiApplication* app = nullptr;
     QtCoverPainter painter;
 };
 
