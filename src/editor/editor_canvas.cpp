@@ -1,0 +1,153 @@
+#include "editor/editor_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/screen_editor_model.h"
+#include "screens/screen_parser.h"
+
+namespace tarn {
+
+namespace EditorCanvas {
+
+std::vector<GridCell> freeCells(const ScreenEditorModel& model) {
+    std::vector<GridCell> cells;
+    if (!model.document()) return cells;
+    const auto& grid = model.document()->grid;
+    const int64_t columns = grid.columns.trackCount();
+    const int64_t rows = grid.rows.trackCount();
+    for (int64_t row = 0; row < rows; ++row)
+        for (int64_t column = 0; column < columns; ++column) {
+            const GridCell cell{static_cast<int>(column), static_cast<int>(row), 1, 1};
+            if (!model.widgetCovering(cell)) cells.push_back(cell);
+        }
+    return cells;
+}
+
+std::optional<ScreenRect> cellRect(const ScreenGrid& grid, const GridCell& cell) {
+    const auto columns = grid.columnTracks();
+    const auto rows = grid.rowTracks();
+    if (cell.column < 0 || cell.row < 0 || static_cast<size_t>(cell.column) >= columns.size() ||
+        static_cast<size_t>(cell.row) >= rows.size())
+        return std::nullopt;
+    const auto& column = columns[static_cast<size_t>(cell.column)];
+    const auto& row = rows[static_cast<size_t>(cell.row)];
+    return ScreenRect{grid.area.x + column.origin, grid.area.y + row.origin, column.length,
+                      row.length};
+}
+
+namespace {
+
+int coveredIndex(double position, double length, int span) {
+    const double each = length / span;
+    const double index = each > 0 ? std::trunc(position / each) : 0;
+    // Clamped as a double first: a pointer far outside must not overflow int.
+    return static_cast<int>(std::clamp(std::isnan(index) ? 0.0 : index, 0.0, double(span - 1)));
+}
+
+}  // namespace
+
+GridCell targetCell(const GridCell& cell, std::optional<SizeF> span, double x, double y) {
+    if (span && (cell.columnSpan > 1 || cell.rowSpan > 1))
+        return {cell.column + coveredIndex(x, span->width, cell.columnSpan),
+                cell.row + coveredIndex(y, span->height, cell.rowSpan), 1, 1};
+    return {cell.column, cell.row, 1, 1};
+}
+
+}  // namespace EditorCanvas
+
+namespace EditorTile {
+
+namespace {
+
+using Kind = ScreenDocument::Kind;
+
+std::optional<int> wholeField(const Widget& widget, std::string_view key) {
+    const JSONValue* value = widget.fields.value(key);
+    if (!value) return std::nullopt;
+    const auto whole = wholeNumberValue(*value);
+    if (!whole) return std::nullopt;
+    return static_cast<int>(*whole);
+}
+
+}  // namespace
+
+std::optional<CustomScreen::Color> colorField(const Widget& widget, std::string_view key) {
+    const JSONValue* value = widget.fields.value(key);
+    const std::string* text = value ? value->stringValue() : nullptr;
+    if (!text) return std::nullopt;
+    return parseScreenColor(*text);
+}
+
+CustomScreen::Color tint(const Widget& widget) {
+    if (const auto color = colorField(widget, "color")) return *color;
+    return widget.kind == Kind::bar || widget.kind == Kind::sparkline ? 0xFFB020 : 0xF2F4F6;
+}
+
+std::optional<std::string> renderedField(const Widget& widget, std::string_view key,
+                                         const Template::Values& values) {
+    const JSONValue* value = widget.fields.value(key);
+    const std::string* text = value ? value->stringValue() : nullptr;
+    if (!text) return std::nullopt;
+    return Template::render(*text, values);
+}
+
+double barFraction(const Widget& widget, const Template::Values& values) {
+    const double value =
+        Template::leadingNumber(renderedField(widget, "value", values).value_or("")).value_or(0);
+    double maximum = 100;
+    if (const JSONValue* max = widget.fields.value("max"))
+        if (const auto number = max->numberValue()) maximum = std::max(*number, 0.0001);
+    const double fraction = value / maximum;
+    return std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+}
+
+std::vector<double> sparklineSamples(const Widget& widget, const Template::Values& values) {
+    const JSONValue* value = widget.fields.value("value");
+    const std::string* text = value ? value->stringValue() : nullptr;
+    if (!text) return {};
+    const auto keys = Template::keys(*text);
+    if (!keys.empty()) {
+        const auto history = values.find(Template::historyKey(keys.front()));
+        if (history != values.end()) return Template::numbers(history->second);
+    }
+    return Template::numbers(Template::render(*text, values));
+}
+
+std::vector<EditorCanvas::PointF> sparklinePath(const std::vector<double>& samples, double minX,
+                                                double minY, double width, double height) {
+    const double middle = minY + height / 2;
+    if (samples.size() < 2) return {{minX, middle}, {minX + width, middle}};
+    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    const double n = static_cast<double>(samples.size());
+    std::vector<EditorCanvas::PointF> points;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double x = minX + width * static_cast<double>(i) / (n - 1);
+        const double y = *lo < *hi ? minY + height - (samples[i] - *lo) / (*hi - *lo) * height
+                                   : middle;
+        points.push_back({x, y});
+    }
+    return points;
+}
+
+int cardValueSize(const Widget& widget, int pixelHeight) {
+    return wholeField(widget, "size").value_or(pixelHeight >= 80 ? 34 : 24);
+}
+
+int buttonLabelSize(const Widget& widget, bool showsIcon) {
+    return wholeField(widget, "size").value_or(showsIcon ? 14 : 18);
+}
+
+int textSize(const Widget& widget) { return wholeField(widget, "size").value_or(14); }
+
+VerticalPlace textVerticalPlace(const Widget& widget) {
+    const JSONValue* value = widget.fields.value("valign");
+    const std::string* text = value ? value->stringValue() : nullptr;
+    if (text && *text == "middle") return VerticalPlace::middle;
+    if (text && *text == "bottom") return VerticalPlace::bottom;
+    return VerticalPlace::top;
+}
+
+}  // namespace EditorTile
+
+}  // namespace tarn
