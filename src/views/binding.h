@@ -1,15 +1,3 @@
 #pragma once
-// Read and write access to a value its host owns. Embedded views take one
-// instead of keeping state: they read the value when they draw and write a
-// whole new value, which the host turns into its model operation.
-#include <functional>
-
-namespace tarn {
-
-template <typename T>
-struct Binding {
-    std::function<T()> get;
-    std::function<void(T)> set;
-};
-
-}  // namespace tarn
+// Binding moved down to base so that view models without a toolkit take it too.
+#include "base/binding.h"
