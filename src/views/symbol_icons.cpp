@@ -56,6 +56,9 @@ constexpr SymbolIcon kIcons[] = {
     {"text.alignleft", "format-justify-left"},
     {"text.aligncenter", "format-justify-center"},
     {"text.alignright", "format-justify-right"},
+    // The icon picker.
+    {"checkmark", "object-select-symbolic"},
+    {"chevron.up.chevron.down", "pan-down-symbolic"},
 };
 
 }  // namespace
