@@ -59,6 +59,12 @@ constexpr SymbolIcon kIcons[] = {
     // The icon picker.
     {"checkmark", "object-select-symbolic"},
     {"chevron.up.chevron.down", "pan-down-symbolic"},
+    // The canvas's widget kinds.
+    {"rectangle.and.text.magnifyingglass", "x-office-document"},
+    {"hand.tap", "input-mouse"},
+    {"chart.bar.fill", "office-chart-bar"},
+    {"chart.xyaxis.line", "office-chart-line"},
+    {"textformat", "format-text-bold"},
 };
 
 }  // namespace

@@ -1,0 +1,303 @@
+#include "views/screen_canvas.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+
+#include "editor/editor_canvas.h"
+#include "editor/screen_editor_model.h"
+#include "screens/screen_data_sources.h"
+#include "views/screen_canvas_painter.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+namespace {
+
+using Kind = ScreenDocument::Kind;
+using Selection = ScreenEditorModel::Selection;
+
+struct AddRow {
+    Kind kind;
+    const char* symbol;
+};
+constexpr AddRow kAddRows[] = {
+    {Kind::card, "rectangle.and.text.magnifyingglass"},
+    {Kind::button, "hand.tap"},
+    {Kind::bar, "chart.bar.fill"},
+    {Kind::sparkline, "chart.xyaxis.line"},
+    {Kind::text, "textformat"},
+};
+
+QRectF scaled(const ScreenRect& r, double scale) {
+    return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+}
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+ScreenCanvas::ScreenCanvas(ScreenEditorModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setFocusPolicy(Qt::TabFocus);
+    setAcceptDrops(true);
+    setMaximumWidth(kMaxWidth);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    modelConnection_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+        using Field = ScreenEditorModel::Field;
+        if (field == Field::document || field == Field::selection || field == Field::screen)
+            modelChanged();
+    });
+    refreshAccessibleParts();
+}
+
+ScreenCanvas::~ScreenCanvas() = default;
+
+void ScreenCanvas::setValues(Template::Values values) {
+    if (values == values_) return;
+    values_ = std::move(values);
+    update();
+}
+
+void ScreenCanvas::followValues(ScreenDataSources& sources, std::string screenID) {
+    auto pull = [this, &sources, screenID] {
+        const auto rendered = sources.renderValues(screenID);
+        setValues(Template::Values(rendered.begin(), rendered.end()));
+    };
+    valuesConnection_ = sources.valuesChanged.connect(pull);
+    pull();
+}
+
+std::optional<QRectF> ScreenCanvas::tileRect(const UUID& id) const {
+    const auto* widget = model_.widget(id);
+    if (!widget) return std::nullopt;
+    const auto rect = model_.widgetRect(*widget);
+    if (!rect) return std::nullopt;
+    return scaled(*rect, scale());
+}
+
+QRectF ScreenCanvas::cellRect(const GridCell& cell) const {
+    const auto grid = model_.grid();
+    const auto rect = grid ? EditorCanvas::cellRect(*grid, cell) : std::nullopt;
+    return rect ? scaled(*rect, scale()) : QRectF();
+}
+
+QRectF ScreenCanvas::headerRect() const {
+    const double s = scale();
+    return {8 * s, 30 * s, 464 * s, 30 * s};
+}
+
+ScreenCanvas::Hit ScreenCanvas::hitAt(const QPointF& point) const {
+    const auto& document = model_.document();
+    if (!document) return {};
+    if (model_.grid()) {
+        for (auto it = document->widgets.rbegin(); it != document->widgets.rend(); ++it) {
+            const auto rect = tileRect(it->id);
+            if (rect && rect->contains(point)) return {Hit::Kind::tile, it->at, it->id, *rect};
+        }
+    }
+    if (document->header && headerRect().contains(point)) return {Hit::Kind::header, {}, {}, headerRect()};
+    if (model_.grid()) {
+        for (const GridCell& cell : EditorCanvas::freeCells(model_)) {
+            const QRectF rect = cellRect(cell);
+            if (rect.contains(point)) return {Hit::Kind::cell, cell, {}, rect};
+        }
+    }
+    return {};
+}
+
+std::optional<GridCell> ScreenCanvas::dropTarget(const QPointF& point) const {
+    const Hit hit = hitAt(point);
+    if (hit.kind == Hit::Kind::cell) return EditorCanvas::targetCell(hit.cell, std::nullopt, 0, 0);
+    if (hit.kind != Hit::Kind::tile) return std::nullopt;
+    const QPointF local = point - hit.rect.topLeft();
+    return EditorCanvas::targetCell(hit.cell,
+                                    EditorCanvas::SizeF{hit.rect.width(), hit.rect.height()},
+                                    local.x(), local.y());
+}
+
+bool ScreenCanvas::canDrop(const QPointF& point) const {
+    if (!draggingID_) return false;
+    const auto target = dropTarget(point);
+    return target && model_.movedDocument(*draggingID_, target->column, target->row).ok();
+}
+
+void ScreenCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintScreenCanvas(painter, model_, values_, scale(), palette());
+}
+
+void ScreenCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshAccessibleParts();
+}
+
+void ScreenCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const Hit hit = hitAt(event->position());
+    switch (hit.kind) {
+        case Hit::Kind::tile:
+            model_.setSelection(Selection::widget(*hit.widgetID));
+            setFocus(Qt::MouseFocusReason);
+            pressedAt_ = event->position();
+            pressedTile_ = hit.widgetID;
+            break;
+        case Hit::Kind::header: model_.setSelection(Selection::header()); break;
+        case Hit::Kind::cell: openAddMenu(hit.cell, hit.rect); break;
+        case Hit::Kind::page: model_.setSelection(Selection::page()); break;
+    }
+}
+
+void ScreenCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedTile_ || !(event->buttons() & Qt::LeftButton)) return;
+    if ((event->position() - *pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const UUID id = *pressedTile_;
+    pressedTile_.reset();
+    startDrag(id);
+}
+
+void ScreenCanvas::mouseReleaseEvent(QMouseEvent*) { pressedTile_.reset(); }
+
+void ScreenCanvas::beginDrag(const UUID& id) {
+    draggingID_ = id;
+    model_.setSelection(Selection::widget(id));
+}
+
+void ScreenCanvas::startDrag(const UUID& id) {
+    beginDrag(id);
+    auto* mime = new QMimeData;
+    mime->setText(text(id.uuidString()));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+    // A drag given up outside every cell leaves nothing behind that a later
+    // text drop could move.
+    draggingID_.reset();
+}
+
+void ScreenCanvas::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ScreenCanvas::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasText() && canDrop(event->position())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ScreenCanvas::dropEvent(QDropEvent* event) {
+    const auto target = draggingID_ ? dropTarget(event->position()) : std::nullopt;
+    bool moved = false;
+    if (target) moved = model_.moveWidget(*draggingID_, target->column, target->row);
+    draggingID_.reset();
+    if (moved) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ScreenCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    const Hit hit = hitAt(event->pos());
+    if (hit.kind != Hit::Kind::tile) {
+        event->ignore();
+        return;
+    }
+    const UUID id = *hit.widgetID;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(QStringLiteral("Duplicate")), &QAction::triggered, this,
+            [this, id] { model_.duplicateSelection(id); });
+    connect(menu->addAction(symbolIcon("trash"), QStringLiteral("Delete")), &QAction::triggered,
+            this, [this, id] { model_.deleteWidget(id); });
+    menu->popup(event->globalPos());
+}
+
+void ScreenCanvas::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace ||
+        event->matches(QKeySequence::Delete)) {
+        if (const auto* widget = model_.selectedWidget()) model_.deleteWidget(widget->id);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ScreenCanvas::openAddMenu(const GridCell& cell, const QRectF& rect) {
+    addingAt_ = cell;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(160);
+    for (const AddRow& row : kAddRows) {
+        QAction* action = menu->addAction(symbolIcon(row.symbol),
+                                          text(std::string(ScreenDocument::kindTitle(row.kind))));
+        connect(action, &QAction::triggered, this, [this, cell, kind = row.kind] {
+            addingAt_.reset();
+            model_.addWidget(kind, cell);
+        });
+    }
+    connect(menu, &QMenu::aboutToHide, this, [this] { addingAt_.reset(); });
+    addMenu_ = menu;
+    menu->popup(mapToGlobal(rect.bottomLeft().toPoint()));
+}
+
+void ScreenCanvas::modelChanged() {
+    refreshAccessibleParts();
+    update();
+}
+
+void ScreenCanvas::refreshAccessibleParts() {
+    struct Part {
+        QRectF rect;
+        QString name;
+    };
+    std::vector<Part> parts;
+    const auto& document = model_.document();
+    if (document && document->header) parts.push_back({headerRect(), QStringLiteral("Header")});
+    if (document && model_.grid()) {
+        for (const GridCell& cell : EditorCanvas::freeCells(model_))
+            parts.push_back({cellRect(cell), QStringLiteral("Add a widget in column %1, row %2")
+                                                 .arg(cell.column + 1)
+                                                 .arg(cell.row + 1)});
+        for (const auto& widget : document->widgets)
+            if (const auto rect = tileRect(widget.id))
+                parts.push_back({*rect, text(std::string(ScreenDocument::kindTitle(widget.kind)) +
+                                             " " + widget.displayName())});
+    }
+    while (parts_.size() < parts.size()) {
+        auto* part = new QWidget(this);
+        // Drawn by the canvas, which also takes every click and drop.
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        part->setFocusPolicy(Qt::NoFocus);
+        parts_.push_back(part);
+    }
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        QWidget* part = parts_[i];
+        if (i >= parts.size()) {
+            part->hide();
+            continue;
+        }
+        part->setGeometry(parts[i].rect.toRect());
+        part->setAccessibleName(parts[i].name);
+        part->show();
+    }
+}
+
+}  // namespace tarn
