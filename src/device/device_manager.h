@@ -134,6 +134,7 @@ public:
     FirmwareUpdater& firmware() const { return *services_.firmware; }
     SystemVolume& systemVolume() const { return *services_.systemVolume; }
     TeamsCall& teamsCall() const { return *services_.teamsCall; }
+    ScreenshotTool& screenshots() const { return *services_.screenshots; }
     NotifyServer* notifyServer() const { return notifyServer_.get(); }
 
     // Diagnostics.

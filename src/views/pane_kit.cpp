@@ -110,6 +110,11 @@ void FormSection::setFooter(const QString& footer) {
     footer_->setVisible(!footer.isEmpty());
 }
 
+void FormSection::setPlain() {
+    group_->setFrameShape(QFrame::NoFrame);
+    rows_->setContentsMargins(0, 0, 0, 0);
+}
+
 FormPage::FormPage(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

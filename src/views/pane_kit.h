@@ -48,6 +48,9 @@ public:
     // A label at the leading edge and its control at the trailing edge.
     void addRow(const QString& label, QWidget* control);
     void setFooter(const QString& footer);
+    // Rows only, without the group's frame and margins: for an editor whose
+    // rows sit among the rows of its host's section.
+    void setPlain();
     QLabel& header() const { return *header_; }
     QLabel& footer() const { return *footer_; }
 
