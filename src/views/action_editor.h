@@ -10,7 +10,7 @@
 
 #include "base/signal.h"
 #include "macros/action_editor_rows.h"
-#include "views/binding.h"
+#include "base/binding.h"
 
 class QComboBox;
 class QLabel;
