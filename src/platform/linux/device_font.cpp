@@ -15,12 +15,18 @@ QFont deviceFont(int pixelSize) {
     return font;
 }
 
+QString deviceText(std::string_view utf8) {
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    text.replace(QChar(0xF2ED), QChar(0xF1F8));
+    return text;
+}
+
 void drawDeviceIcon(QPainter& painter, const QRectF& box, DeviceIcon icon, int pixelSize,
                     const QColor& color) {
     painter.save();
     painter.setFont(deviceFont(pixelSize));
     painter.setPen(color);
-    painter.drawText(box, Qt::AlignCenter, QString::fromStdString(icon.glyph()));
+    painter.drawText(box, Qt::AlignCenter, deviceText(icon.glyph()));
     painter.restore();
 }
 

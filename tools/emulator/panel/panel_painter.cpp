@@ -104,7 +104,7 @@ private:
     QRect paintLabel(const NodeTree::Node& node, QPoint origin, std::optional<int32_t> w,
                      std::optional<int32_t> h, const QRect& clip) {
         const QFont& font = fontOfSize(intOf(node, PropKey::fontSize).value_or(kDefaultFontSize));
-        const QString text = QString::fromStdString(node.text);
+        const QString text = deviceText(node.text);
         const QFontMetrics metrics(font);
         // A label without a size takes the size of its text.
         const QRect natural =
