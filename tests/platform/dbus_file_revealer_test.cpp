@@ -1,0 +1,96 @@
+#include "platform/linux/dbus_file_revealer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+#include "support/fake_workspace.h"
+
+namespace tarn {
+
+// A file manager on a bus connection of its own that records what it is asked to show.
+class TestFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+};
+
+namespace {
+
+class DBusFileRevealerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 0;
+        app = new QCoreApplication(argc, nullptr);
+        daemon = new QProcess;
+        daemon->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!daemon->waitForStarted(5000) || !daemon->waitForReadyRead(5000)) return;
+        address = daemon->readLine().trimmed().toStdString();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        daemon->kill();
+        daemon->waitForFinished();
+        delete daemon;
+        delete app;
+    }
+    void SetUp() override {
+        if (address.empty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    }
+
+    // Runs the event loop until the condition holds or the time is up.
+    template <typename Condition>
+    static bool waitFor(Condition condition, int milliseconds = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < milliseconds) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return condition();
+    }
+
+    static inline QCoreApplication* app = nullptr;
+    static inline QProcess* daemon = nullptr;
+    static inline std::string address;
+};
+
+TEST_F(DBusFileRevealerTest, AsksTheFileManagerElseOpensTheFolder) {
+    FakeWorkspace workspace;
+    DBusFileRevealer revealer(workspace);
+    const std::filesystem::path file = "/home/ann/My Screens/clock.json";
+
+    revealer.reveal(file);
+    ASSERT_TRUE(waitFor([&] { return !workspace.urls.empty(); }));
+    EXPECT_EQ(workspace.urls[0].url, "file:///home/ann/My%20Screens");
+
+    auto bus = QDBusConnection::connectToBus(QString::fromStdString(address), "filemanager");
+    TestFileManager manager;
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+
+    revealer.reveal(file);
+    ASSERT_TRUE(waitFor([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList{"file:///home/ann/My%20Screens/clock.json"});
+    // Give a wrong answer the time to arrive: nothing else is opened.
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(workspace.urls.size(), 1u);
+    bus.unregisterService("org.freedesktop.FileManager1");
+    QDBusConnection::disconnectFromBus("filemanager");
+}
+
+}  // namespace
+}  // namespace tarn
+
+#include "dbus_file_revealer_test.moc"
