@@ -1,0 +1,252 @@
+#include "views/screen_file_row.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "device/device_manager.h"
+#include "platform/file_revealer.h"
+#include "platform/workspace.h"
+#include "views/pane_kit.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+void setColor(QLabel& label, const QColor& color) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+QFont sized(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
+}
+
+}  // namespace
+
+QColor rowColor(RowColor color, const QPalette& palette) {
+    switch (color) {
+        case RowColor::secondary: return secondaryLabelColor(palette);
+        case RowColor::orange: return kWarningOrange;
+        case RowColor::red: return QColor(0xFF, 0x3B, 0x30);
+    }
+    return secondaryLabelColor(palette);
+}
+
+ScreenFileRow::ScreenFileRow(DeviceManager& manager, std::string fileName, Handlers handlers,
+                             QWidget* parent)
+    : QWidget(parent),
+      manager_(manager),
+      fileName_(std::move(fileName)),
+      handlers_(std::move(handlers)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 3, 0, 3);
+    column->setSpacing(6);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(10);
+    status_ = new QLabel;
+    status_->setFixedWidth(22);
+    status_->setAlignment(Qt::AlignCenter);
+    line->addWidget(status_);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    title_ = new QLabel;
+    title_->setFont(sized(font(), 1.0, QFont::Medium));
+    titleLine->addWidget(title_);
+    badge_ = new QLabel(tr("On Device"));
+    badge_->setFont(sized(font(), 0.85, QFont::Medium));
+    badge_->setContentsMargins(5, 1, 5, 1);
+    badge_->setStyleSheet(
+        QString("QLabel { color: %1; background: rgba(128, 128, 128, 0.18); border-radius: 7px; }")
+            .arg(secondaryLabelColor(palette()).name()));
+    titleLine->addWidget(badge_);
+    titleLine->addStretch();
+    texts->addLayout(titleLine);
+    detail_ = new QLabel;
+    detail_->setFont(sized(font(), 0.92));
+    texts->addWidget(detail_);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+
+    allow_ = new QPushButton(tr("Allow…"));
+    connect(allow_, &QPushButton::clicked, this, [this] {
+        if (model_.pendingScreen && handlers_.review) handlers_.review(*model_.pendingScreen);
+    });
+    line->addWidget(allow_);
+    edit_ = new QPushButton(tr("Edit"));
+    connect(edit_, &QPushButton::clicked, this, [this] {
+        if (handlers_.open) handlers_.open();
+    });
+    line->addWidget(edit_);
+    actionsButton_ = new QToolButton;
+    actionsButton_->setIcon(symbolIcon("ellipsis.circle"));
+    if (actionsButton_->icon().isNull()) actionsButton_->setText("…");
+    actionsButton_->setAutoRaise(true);
+    actionsButton_->setPopupMode(QToolButton::InstantPopup);
+    actionsButton_->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
+    actionsMenu_ = new QMenu(actionsButton_);
+    connect(actionsMenu_, &QMenu::aboutToShow, this, [this] {
+        actionsMenu_->clear();
+        if (handlers_.actions) handlers_.actions(*actionsMenu_);
+    });
+    actionsButton_->setMenu(actionsMenu_);
+    line->addWidget(actionsButton_);
+    column->addLayout(line);
+
+    notesBox_ = new QWidget;
+    notes_ = new QVBoxLayout(notesBox_);
+    notes_->setContentsMargins(32, 0, 0, 0);
+    notes_->setSpacing(3);
+    column->addWidget(notesBox_);
+
+    auto follow = [this] { refresh(); };
+    stateChanged_ = manager_.fields().changed.connect(follow);
+    screensChanged_ = manager_.customScreens().changed.connect(follow);
+    approvalsChanged_ = manager_.customScreens().trust().changed.connect(follow);
+    failuresChanged_ = manager_.screenData().failuresChanged.connect(follow);
+    refresh();
+}
+
+void ScreenFileRow::refresh() {
+    CustomScreenStore& store = manager_.customScreens();
+    // A file that left the folder keeps its last report until the form drops the row.
+    for (const auto& report : store.reports())
+        if (report.fileName == fileName_) report_ = report;
+    report_.fileName = fileName_;
+    model_ = screenFileRow(report_, store.screen(screenIDOfFile(fileName_)), store.trust(),
+                           manager_.fields().activeScreen,
+                           sourceFailures(manager_.screenData().failures(), fileName_));
+
+    const QIcon icon = symbolIcon(model_.statusSymbol);
+    status_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(20, 20));
+    setColor(*status_, rowColor(model_.statusColor, palette()));
+    status_->setToolTip(q(model_.statusHelp));
+    title_->setText(q(model_.title));
+    badge_->setVisible(model_.isOnDevice);
+    detail_->setText(q(model_.detailLine));
+    setColor(*detail_, model_.pendingScreen ? kWarningOrange : secondaryLabelColor(palette()));
+    allow_->setVisible(model_.pendingScreen.has_value());
+    allow_->setToolTip(q(model_.allowHelp));
+    edit_->setToolTip(q(model_.editHelp));
+    actionsButton_->setAccessibleName(q(model_.actionsLabel));
+    actionsButton_->setToolTip(q(model_.actionsLabel));
+    if (model_.notes != shownNotes_) showNotes();
+}
+
+void ScreenFileRow::showNotes() {
+    shownNotes_ = model_.notes;
+    while (QLayoutItem* item = notes_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Note& note : shownNotes_) {
+        auto* line = new QWidget;
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        const QColor color = rowColor(note.color, palette());
+        auto* icon = new QLabel;
+        const QIcon symbol = symbolIcon(note.symbol);
+        if (!symbol.isNull()) icon->setPixmap(symbol.pixmap(14, 14));
+        layout->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = new QLabel(q(note.text));
+        text->setObjectName("noteText");
+        text->setFont(sized(font(), 0.92));
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setColor(*text, color);
+        layout->addWidget(text, 1);
+        notes_->addWidget(line);
+    }
+    notesBox_->setVisible(!shownNotes_.empty());
+}
+
+std::vector<QLabel*> ScreenFileRow::noteLabels() const {
+    std::vector<QLabel*> labels;
+    for (QLabel* label : notesBox_->findChildren<QLabel*>("noteText")) labels.push_back(label);
+    return labels;
+}
+
+void ScreenFileRow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (handlers_.open) handlers_.open();
+    event->accept();
+}
+
+void ScreenFileRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    if (handlers_.actions) handlers_.actions(menu);
+    if (!menu.isEmpty()) menu.exec(event->globalPos());
+    event->accept();
+}
+
+void fileActions(QMenu& menu, DeviceManager& manager, const CustomScreenStore::FileReport& report,
+                 Workspace& workspace, FileRevealer& revealer,
+                 const ScreenFileActionHandlers& handlers) {
+    using Kind = ScreenFileAction::Kind;
+    CustomScreenStore& store = manager.customScreens();
+    const std::string id = screenIDOfFile(report.fileName);
+    const CustomScreen* parsed = store.screen(id);
+    const std::optional<CustomScreen> screen =
+        parsed ? std::optional<CustomScreen>(*parsed) : std::nullopt;
+    const std::filesystem::path file = store.folder() / report.fileName;
+    DeviceManager* owner = &manager;
+
+    for (const ScreenFileAction& item : screenFileActions(report, parsed, store.trust())) {
+        if (item.kind == Kind::divider) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(symbolIcon(item.symbol), q(item.title));
+        action->setEnabled(item.enabled);
+        if (item.destructive) action->setProperty("destructive", true);
+        std::function<void()> run;
+        switch (item.kind) {
+            case Kind::showOnDevice:
+                run = [owner, id] { owner->navigator().show(DeviceScreen::custom(id)); };
+                break;
+            case Kind::review:
+                run = [review = handlers.review, screen] {
+                    if (review && screen) review(*screen);
+                };
+                break;
+            case Kind::edit:
+                run = [edit = handlers.edit, file] {
+                    if (edit) edit(file);
+                };
+                break;
+            case Kind::editAsText:
+                run = [&workspace, file] { workspace.openURL(fileURL(file), [](bool) {}); };
+                break;
+            case Kind::duplicate:
+                run = [duplicate = handlers.duplicate, report] {
+                    if (duplicate) duplicate(report);
+                };
+                break;
+            case Kind::reveal: run = [&revealer, file] { revealer.reveal(file); }; break;
+            case Kind::trash:
+                run = [trash = handlers.trash, report] {
+                    if (trash) trash(report);
+                };
+                break;
+            case Kind::divider: break;
+        }
+        QObject::connect(action, &QAction::triggered, action, [run] { run(); });
+    }
+}
+
+}  // namespace tarn

@@ -1,0 +1,152 @@
+#include "views/screen_permissions_sheet.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "editor/screen_file_row_model.h"
+#include "screens/screen_trust.h"
+#include "views/pane_kit.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kListHeightLimit = 320;
+
+QWidget* permissionEntry(const CustomScreen::Permission& permission) {
+    using Kind = CustomScreen::Permission::Kind;
+    auto* entry = new QWidget;
+    auto* column = new QVBoxLayout(entry);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    auto* caption = new QHBoxLayout;
+    caption->setSpacing(6);
+    auto* icon = new QLabel;
+    const QIcon symbol = symbolIcon(permissionSymbol(permission.kind));
+    if (!symbol.isNull()) icon->setPixmap(symbol.pixmap(14, 14));
+    caption->addWidget(icon);
+    auto* title = new QLabel(QString::fromStdString(permission.title));
+    title->setObjectName("permissionTitle");
+    title->setTextFormat(Qt::PlainText);
+    QFont small = title->font();
+    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
+    title->setFont(small);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
+    title->setPalette(palette);
+    caption->addWidget(title, 1);
+    column->addLayout(caption);
+
+    auto* detail = new QLabel(QString::fromStdString(permission.detail));
+    detail->setObjectName("permissionDetail");
+    detail->setTextFormat(Qt::PlainText);
+    detail->setWordWrap(true);
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detail->setContentsMargins(22, 0, 0, 0);
+    if (permission.kind != Kind::action) {
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setStyleHint(QFont::Monospace);
+        mono.setFixedPitch(true);
+        detail->setFont(mono);
+    }
+    column->addWidget(detail);
+    return entry;
+}
+
+}  // namespace
+
+ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust& trust,
+                                               QWidget* parent)
+    : QDialog(parent), screen_(std::move(screen)), trust_(trust) {
+    setModal(true);
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    title_ = new QLabel;
+    title_->setTextFormat(Qt::PlainText);
+    QFont headline = title_->font();
+    headline.setBold(true);
+    title_->setFont(headline);
+    heading->addWidget(title_);
+    explanation_ = secondaryLabel({});
+    heading->addWidget(explanation_);
+    column->addLayout(heading);
+
+    list_ = new QScrollArea;
+    list_->setWidgetResizable(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setMaximumHeight(kListHeightLimit);
+    list_->setObjectName("permissionList");
+    list_->setStyleSheet("#permissionList { border-radius: 8px; }");
+    auto* entries = new QWidget;
+    entries->setAutoFillBackground(true);
+    entries->setBackgroundRole(QPalette::AlternateBase);
+    auto* entryColumn = new QVBoxLayout(entries);
+    entryColumn->setContentsMargins(12, 12, 12, 12);
+    entryColumn->setSpacing(10);
+    for (const CustomScreen::Permission& permission : screen_.permissions())
+        entryColumn->addWidget(permissionEntry(permission));
+    entryColumn->addStretch();
+    list_->setWidget(entries);
+    column->addWidget(list_);
+
+    auto* buttons = new QHBoxLayout;
+    revoke_ = new QPushButton(tr("Revoke"));
+    QPalette destructive = revoke_->palette();
+    destructive.setColor(QPalette::ButtonText, QColor(0xFF, 0x3B, 0x30));
+    revoke_->setPalette(destructive);
+    buttons->addWidget(revoke_);
+    buttons->addStretch();
+    cancel_ = new QPushButton(tr("Cancel"));
+    buttons->addWidget(cancel_);
+    allow_ = new QPushButton(tr("Allow"));
+    buttons->addWidget(allow_);
+    done_ = new QPushButton(tr("Done"));
+    buttons->addWidget(done_);
+    column->addLayout(buttons);
+    // Return goes to the default button of the form on show, never to the
+    // button that happens to have focus.
+    for (QPushButton* button : {revoke_, cancel_, allow_, done_}) button->setAutoDefault(false);
+
+    connect(revoke_, &QPushButton::clicked, this, [this] {
+        trust_.revoke(screen_.id);
+        accept();
+    });
+    connect(allow_, &QPushButton::clicked, this, [this] {
+        trust_.approve(screen_);
+        accept();
+    });
+    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    approvalsChanged_ = trust_.changed.connect([this] { refresh(); });
+    refresh();
+}
+
+void ScreenPermissionsSheet::refresh() {
+    const ScreenPermissionsTexts texts = screenPermissionsTexts(screen_, trust_);
+    title_->setText(QString::fromStdString(texts.title));
+    explanation_->setText(QString::fromStdString(texts.explanation));
+    setWindowTitle(title_->text());
+    revoke_->setVisible(texts.approved);
+    done_->setVisible(texts.approved);
+    cancel_->setVisible(!texts.approved);
+    allow_->setVisible(!texts.approved);
+    done_->setDefault(texts.approved);
+    allow_->setDefault(!texts.approved);
+}
+
+}  // namespace tarn

@@ -1,0 +1,256 @@
+// The screen file rows and the review sheet over a real device manager, offscreen.
+#include "views/screen_file_row.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+#include "platform/file_revealer.h"
+#include "support/fake_workspace.h"
+#include "support/pane_fixture.h"
+#include "views/screen_permissions_sheet.h"
+
+namespace tarn {
+namespace {
+
+const std::string kGrid = R"("grid": {"cols": 3, "rows": 2}, )";
+const std::string kCommandScreen =
+    R"({"title": "Uptime", )" + kGrid + R"("sources": {"up": {"shell": "uptime", "every": 60}},
+        "widgets": [{"type": "text", "at": [0, 0], "text": "{{up}}"}]})";
+const std::string kQuietScreen =
+    R"({"title": "Quiet", )" + kGrid + R"("widgets": [{"type": "text", "at": [0, 0], "text": "Hi"}]})";
+
+class RecordingRevealer : public FileRevealer {
+public:
+    void reveal(const std::filesystem::path& file) override { revealed.push_back(file); }
+    std::vector<std::filesystem::path> revealed;
+};
+
+class ScreenFileRowTest : public ::testing::Test {
+protected:
+    ScreenFileRowTest() {
+        std::filesystem::create_directories(store().folder());
+        write("uptime.json", kCommandScreen);
+        write("quiet.json", kQuietScreen);
+        store().reload();
+    }
+    CustomScreenStore& store() { return fixture.services.customScreens; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(store().folder() / name) << text;
+    }
+    const CustomScreenStore::FileReport& report(const std::string& name) {
+        for (const auto& r : store().reports())
+            if (r.fileName == name) return r;
+        throw std::runtime_error("no report for " + name);
+    }
+    // A row wired as the form wires it: its menu is fileActions.
+    std::unique_ptr<ScreenFileRow> row(const std::string& name) {
+        ScreenFileRow::Handlers handlers{
+            .review = [this](const CustomScreen& screen) { reviewed.push_back(screen.id); },
+            .open = [this, name] { opened.push_back(name); },
+            .actions =
+                [this, name](QMenu& menu) {
+                    fileActions(menu, fixture.manager(), report(name), workspace, revealer,
+                                formHandlers);
+                }};
+        return std::make_unique<ScreenFileRow>(fixture.manager(), name, handlers);
+    }
+    QStringList menuTitles(const std::string& name) {
+        QMenu menu;
+        fileActions(menu, fixture.manager(), report(name), workspace, revealer, formHandlers);
+        QStringList out;
+        for (QAction* action : menu.actions())
+            out << (action->isSeparator() ? "-" : action->text() + (action->isEnabled() ? "" : " (off)"));
+        return out;
+    }
+    QAction* menuItem(QMenu& menu, const std::string& name, const QString& title) {
+        fileActions(menu, fixture.manager(), report(name), workspace, revealer, formHandlers);
+        for (QAction* action : menu.actions())
+            if (action->text() == title) return action;
+        return nullptr;
+    }
+
+    PaneFixture fixture;
+    FakeWorkspace workspace;
+    RecordingRevealer revealer;
+    std::vector<std::string> reviewed, opened, edited, duplicated, trashed;
+    ScreenFileActionHandlers formHandlers{
+        .review = [this](const CustomScreen& screen) { reviewed.push_back(screen.id); },
+        .edit = [this](const std::filesystem::path& file) { edited.push_back(file.string()); },
+        .duplicate = [this](const auto& r) { duplicated.push_back(r.fileName); },
+        .trash = [this](const auto& r) { trashed.push_back(r.fileName); }};
+};
+
+TEST_F(ScreenFileRowTest, AWaitingRowIsAllowedThroughTheSheetAndFollowsInPlace) {
+    auto waiting = row("uptime.json");
+    EXPECT_EQ(waiting->detailLabel().text(),
+              "Waiting for approval · uptime.json · 1 widget · 1 source");
+    EXPECT_EQ(waiting->statusIcon().toolTip(),
+              "Waiting for your approval: not on the device, and nothing in it runs");
+    EXPECT_FALSE(waiting->allowButton().isHidden());
+    EXPECT_EQ(waiting->allowButton().toolTip(), "See what uptime.json runs, and allow it");
+    EXPECT_EQ(waiting->actionsButton().accessibleName(), "Actions for uptime.json");
+    EXPECT_EQ(menuTitles("uptime.json"),
+              (QStringList{"Show on Device (off)", "Review and Allow…", "-", "Edit", "Edit as Text",
+                           "Duplicate", "Reveal in Finder", "-", "Move to Trash…"}));
+
+    waiting->allowButton().click();
+    ASSERT_EQ(reviewed, std::vector<std::string>{"uptime"});
+    ScreenPermissionsSheet sheet(*store().screen("uptime"), store().trust());
+    EXPECT_EQ(sheet.titleLabel().text(), "Allow “uptime.json”?");
+    sheet.show();
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_TRUE(store().trust().isApproved(*store().screen("uptime")));
+
+    // The row changed in place: no waiting state, the menu reads the approved way.
+    EXPECT_EQ(waiting->detailLabel().text(), "uptime.json · 1 widget · 1 source");
+    EXPECT_TRUE(waiting->allowButton().isHidden());
+    EXPECT_EQ(waiting->statusIcon().toolTip(), "");
+    EXPECT_EQ(menuTitles("uptime.json")[0], "Show on Device");
+    EXPECT_EQ(menuTitles("uptime.json")[1], "What It Runs…");
+    EXPECT_EQ(sheet.titleLabel().text(), "What “uptime.json” Runs");
+}
+
+TEST_F(ScreenFileRowTest, TheBadgeMovesWithThePageOnTheDevice) {
+    auto uptime = row("uptime.json");
+    auto quiet = row("quiet.json");
+    EXPECT_TRUE(uptime->badge().isHidden());
+    EXPECT_TRUE(quiet->badge().isHidden());
+
+    fixture.manager().fields().activeScreen = DeviceScreen::custom("quiet");
+    fixture.manager().fields().changed();
+    EXPECT_TRUE(uptime->badge().isHidden());
+    EXPECT_FALSE(quiet->badge().isHidden());
+
+    fixture.manager().fields().activeScreen = DeviceScreen::custom("uptime");
+    fixture.manager().fields().changed();
+    EXPECT_FALSE(uptime->badge().isHidden());
+    EXPECT_TRUE(quiet->badge().isHidden());
+}
+
+TEST_F(ScreenFileRowTest, FailingSourcesAndBrokenFilesShowAsNotes) {
+    store().trust().approve(*store().screen("uptime"));
+    auto uptime = row("uptime.json");
+    EXPECT_TRUE(uptime->noteLabels().empty());
+
+    ScreenDataSources& data = fixture.manager().screenData();
+    data.clients[ScreenDataSources::Client::device] = *store().screen("uptime");
+    data.reconcile();
+    fixture.services.scheduler.advance(std::chrono::milliseconds(10));
+    ASSERT_FALSE(fixture.services.sourceProcesses.runs.empty());
+    ProcessResult failed;
+    failed.exitStatus = 2;
+    failed.errorOutput = "uptime: not found";
+    fixture.services.sourceProcesses.runs.back().done(failed);
+    ASSERT_EQ(uptime->noteLabels().size(), 1u);
+    EXPECT_TRUE(uptime->noteLabels()[0]->text().startsWith("{{up}}: ")) << uptime->noteLabels()[0]->text().toStdString();
+
+    // The file breaks: the last good note comes first, the row stays in place.
+    write("uptime.json", R"({"title": "Uptime", )");
+    store().reload();
+    auto labels = uptime->noteLabels();
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_EQ(labels[0]->text(), "The device shows the last version that loaded.");
+    EXPECT_TRUE(labels.back()->text().startsWith("{{up}}: "));
+    EXPECT_EQ(uptime->statusIcon().toolTip(), "This file has errors");
+}
+
+TEST_F(ScreenFileRowTest, TheMenuRunsTheFormsOperationsAndTheDesktops) {
+    auto quiet = row("quiet.json");
+    EXPECT_TRUE(quiet->allowButton().isHidden());
+    EXPECT_EQ(quiet->editButton().toolTip(), "Open quiet.json in the screen editor");
+    EXPECT_EQ(menuTitles("quiet.json"),
+              (QStringList{"Show on Device", "-", "Edit", "Edit as Text", "Duplicate",
+                           "Reveal in Finder", "-", "Move to Trash…"}));
+    const std::filesystem::path file = store().folder() / "quiet.json";
+    for (const char* title :
+         {"Show on Device", "Edit", "Edit as Text", "Duplicate", "Reveal in Finder", "Move to Trash…"}) {
+        QMenu menu;
+        QAction* action = menuItem(menu, "quiet.json", title);
+        ASSERT_TRUE(action) << title;
+        action->trigger();
+    }
+    EXPECT_EQ(fixture.manager().fields().activeScreen, DeviceScreen::custom("quiet"));
+    EXPECT_EQ(edited, std::vector<std::string>{file.string()});
+    ASSERT_EQ(workspace.urls.size(), 1u);
+    EXPECT_EQ(workspace.urls[0].url, fileURL(file));
+    EXPECT_EQ(duplicated, std::vector<std::string>{"quiet.json"});
+    EXPECT_EQ(revealer.revealed, std::vector<std::filesystem::path>{file});
+    EXPECT_EQ(trashed, std::vector<std::string>{"quiet.json"});
+
+    QTest::mouseDClick(quiet.get(), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<std::string>{"quiet.json"});
+}
+
+TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
+    PaneFixture fixture;  // the application
+    MemorySettings settings;
+    settings.set(ScreenTrust::storageKey, FoundationValue::Dictionary{});
+    ScreenTrust trust(&settings, std::nullopt);
+    CustomScreenStore& store = fixture.services.customScreens;
+    std::filesystem::create_directories(store.folder());
+    std::ofstream(store.folder() / "uptime.json") << kCommandScreen;
+    store.reload();
+    const CustomScreen screen = *store.screen("uptime");
+    auto stored = [&] { return settings.object(ScreenTrust::storageKey); };
+    const FoundationValue none{FoundationValue::Dictionary{}};
+
+    {
+        ScreenPermissionsSheet sheet(screen, trust);
+        EXPECT_EQ(sheet.width(), 520);
+        EXPECT_EQ(sheet.list().maximumHeight(), 320);
+        EXPECT_EQ(sheet.explanation().text(),
+                  "Until you allow it, this screen is not a page on the device and nothing in it "
+                  "runs. Only allow files you wrote or trust.");
+        EXPECT_TRUE(sheet.revokeButton().isHidden());
+        EXPECT_TRUE(sheet.allowButton().isDefault());
+        auto details = sheet.list().widget()->findChildren<QLabel*>("permissionDetail");
+        ASSERT_EQ(details.size(), 1);
+        EXPECT_EQ(details[0]->text(), "uptime");
+        EXPECT_TRUE(details[0]->font().fixedPitch());
+        sheet.show();
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        EXPECT_EQ(sheet.result(), QDialog::Rejected);
+        EXPECT_EQ(stored(), none);
+    }
+    {
+        ScreenPermissionsSheet sheet(screen, trust);
+        sheet.show();
+        sheet.cancelButton().click();
+        EXPECT_EQ(stored(), none);
+    }
+    {
+        ScreenPermissionsSheet sheet(screen, trust);
+        sheet.show();
+        sheet.allowButton().click();
+        EXPECT_EQ(stored(), FoundationValue(FoundationValue::Dictionary{
+                                {"uptime", *ScreenTrust::identity(screen)}}));
+        EXPECT_TRUE(sheet.isHidden());
+    }
+    {
+        ScreenPermissionsSheet sheet(screen, trust);
+        EXPECT_EQ(sheet.titleLabel().text(), "What “uptime.json” Runs");
+        EXPECT_TRUE(sheet.allowButton().isHidden());
+        EXPECT_TRUE(sheet.doneButton().isDefault());
+        sheet.show();
+        QTest::keyClick(&sheet, Qt::Key_Return);  // Done
+        EXPECT_TRUE(trust.isApproved(screen));
+    }
+    {
+        ScreenPermissionsSheet sheet(screen, trust);
+        sheet.show();
+        sheet.revokeButton().click();
+        EXPECT_EQ(stored(), none);
+        EXPECT_FALSE(trust.isApproved(screen));
+    }
+}
+
+}  // namespace
+}  // namespace tarn
