@@ -33,12 +33,23 @@ public:
             variables_.push_back(std::string("XDG_") + folder +
                                  "_HOME=" + (home / folder).string());
         variables_.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
-        for (auto& v : variables_) pointers_.push_back(v.data());
-        pointers_.push_back(nullptr);
+        point();
+    }
+    // For the programs started after this, such as a private session bus.
+    void set(const std::string& name, const std::string& value) {
+        std::erase_if(variables_, [&](const std::string& v) { return v.starts_with(name + "="); });
+        variables_.push_back(name + "=" + value);
+        point();
     }
     char** get() { return pointers_.data(); }
 
 private:
+    void point() {
+        pointers_.clear();
+        for (auto& v : variables_) pointers_.push_back(v.data());
+        pointers_.push_back(nullptr);
+    }
+
     std::vector<std::string> variables_;
     std::vector<char*> pointers_;
 };
