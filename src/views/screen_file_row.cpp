@@ -131,9 +131,7 @@ void ScreenFileRow::refresh() {
                            manager_.fields().activeScreen,
                            sourceFailures(manager_.screenData().failures(), fileName_));
 
-    const QIcon icon = symbolIcon(model_.statusSymbol);
-    status_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(20, 20));
-    setColor(*status_, rowColor(model_.statusColor, palette()));
+    status_->setPixmap(tintedSymbol(model_.statusSymbol, 20, rowColor(model_.statusColor, palette())));
     status_->setToolTip(q(model_.statusHelp));
     title_->setText(q(model_.title));
     badge_->setVisible(model_.isOnDevice);
@@ -160,8 +158,7 @@ void ScreenFileRow::showNotes() {
         layout->setSpacing(4);
         const QColor color = rowColor(note.color, palette());
         auto* icon = new QLabel;
-        const QIcon symbol = symbolIcon(note.symbol);
-        if (!symbol.isNull()) icon->setPixmap(symbol.pixmap(14, 14));
+        icon->setPixmap(tintedSymbol(note.symbol, 14, color));
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto* text = new QLabel(q(note.text));
         text->setObjectName("noteText");

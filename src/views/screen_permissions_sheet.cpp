@@ -29,8 +29,6 @@ QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     auto* caption = new QHBoxLayout;
     caption->setSpacing(6);
     auto* icon = new QLabel;
-    const QIcon symbol = symbolIcon(permissionSymbol(permission.kind));
-    if (!symbol.isNull()) icon->setPixmap(symbol.pixmap(14, 14));
     caption->addWidget(icon);
     auto* title = new QLabel(QString::fromStdString(permission.title));
     title->setObjectName("permissionTitle");
@@ -41,6 +39,7 @@ QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
     title->setPalette(palette);
+    icon->setPixmap(tintedSymbol(permissionSymbol(permission.kind), 14, secondaryLabelColor(palette)));
     caption->addWidget(title, 1);
     column->addLayout(caption);
 

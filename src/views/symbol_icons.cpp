@@ -1,5 +1,7 @@
 #include "views/symbol_icons.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QString>
 
 namespace tarn {
@@ -65,6 +67,13 @@ constexpr SymbolIcon kIcons[] = {
     {"chart.bar.fill", "office-chart-bar"},
     {"chart.xyaxis.line", "office-chart-line"},
     {"textformat", "format-text-bold"},
+    // Screen file rows and the review sheet.
+    {"rectangle.on.rectangle", "video-display"},
+    {"hand.raised", "dialog-question"},
+    {"hand.raised.fill", "dialog-question"},
+    {"folder", "folder"},
+    {"terminal", "utilities-terminal"},
+    {"network", "network-workgroup"},
 };
 
 }  // namespace
@@ -73,6 +82,18 @@ QIcon symbolIcon(std::string_view symbol) {
     for (const auto& entry : kIcons)
         if (entry.symbol == symbol) return QIcon::fromTheme(QString::fromLatin1(entry.themeIcon));
     return {};
+}
+
+QPixmap tintedSymbol(std::string_view symbol, int side, const QColor& color) {
+    const QIcon icon = symbolIcon(symbol);
+    if (icon.isNull()) return {};
+    QImage image = icon.pixmap(side, side).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), color);
+    tint.end();
+    return QPixmap::fromImage(image);
 }
 
 }  // namespace tarn

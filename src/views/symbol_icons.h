@@ -7,5 +7,7 @@
 namespace tarn {
 
 QIcon symbolIcon(std::string_view symbol);
+// The symbol in one colour, `side` pixels square; null without a theme icon.
+QPixmap tintedSymbol(std::string_view symbol, int side, const QColor& color);
 
 }  // namespace tarn
