@@ -30,6 +30,7 @@
 #include "info/web_stock_service.h"
 #include "platform/script_runner.h"
 #include "link/device_watcher.h"
+#include "media/ax_teams_accessibility.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/dbus_screenshot_portal.h"
 #include "platform/linux/inotify_folder_watcher.h"
@@ -39,6 +40,7 @@
 #include "platform/linux/package_manager_updater.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/pulse_connection.h"
+#include "platform/linux/pulse_microphone_monitor.h"
 #include "platform/linux/pulse_volume_backend.h"
 #include "platform/linux/qt_bitmap_renderer.h"
 #include "platform/linux/qt_cover_painter.h"
@@ -162,7 +164,14 @@ TarnApp::TarnApp(Options options) {
         .systemVolume =
             std::make_unique<SystemVolume>(std::make_unique<PulseVolumeBackend>(pulse_)),
         .media = std::move(media),
-        .teamsCall = std::make_unique<IdleTeamsCall>(),
+        .teamsCall = std::make_unique<TeamsCall>(
+            std::make_shared<AXTeamsAccessibility>(AXTeamsAccessibility::Services{
+                .accessibility = std::make_unique<AtSpiAccessibility>(),
+                .microphone = std::make_unique<PulseMicrophoneMonitor>(pulse_),
+                .clock = scheduler,
+                .sleep = {},
+            }),
+            scheduler, *executor_),
         .firmware = std::make_unique<FirmwareUpdater>(
             scheduler, loadBundled(bundledFirmwareFolder(
                            QCoreApplication::applicationFilePath().toStdString()))),

@@ -60,7 +60,7 @@ DeviceServices FakeDeviceServices::make() {
         .lockObserver = std::make_unique<MacLockObserver>(std::move(lock)),
         .systemVolume = std::make_unique<SystemVolume>(std::move(backend)),
         .media = {},
-        .teamsCall = std::make_unique<FakeTeamsCall>(starts),
+        .teamsCall = std::make_unique<FakeTeamsCall>(starts, scheduler, executor),
         .firmware = std::move(updater),
         .makeNotifyServer =
             [this](NotifyServer::Handler) { return std::make_unique<FakeNotifyServer>(starts); },

@@ -19,6 +19,7 @@
 #include "support/fake_process_runner.h"
 #include "support/fake_screen_lock_source.h"
 #include "support/fake_screenshot_tool.h"
+#include "support/fake_teams_accessibility.h"
 #include "support/fake_volume_backend.h"
 #include "support/fake_workspace.h"
 #include "support/manual_executor.h"
@@ -76,11 +77,14 @@ using StartLog = std::vector<std::string>;
 
 class FakeTeamsCall : public TeamsCall {
 public:
-    explicit FakeTeamsCall(StartLog& starts) : starts_(starts) {}
+    FakeTeamsCall(StartLog& starts, Scheduler& scheduler, BackgroundExecutor& executor)
+        : TeamsCall(std::make_shared<FakeTeamsAccessibility>(), scheduler, executor),
+          starts_(starts) {}
     void startPolling() override { starts_.push_back("teams"); }
     void setMute(bool muted) override { presses.push_back(muted ? "mute" : "unmute"); }
     void perform(Control control) override {
-        static constexpr const char* names[] = {"microphone", "camera", "hand", "leave"};
+        static constexpr const char* names[] = {"microphone", "camera", "hand",   "leave",
+                                                "presence",   "duration", "window", "react"};
         presses.push_back(names[static_cast<int>(control)]);
     }
     void react(TeamsReaction reaction) override { reactions.push_back(reaction); }

@@ -232,9 +232,11 @@ std::vector<AXApplication> AtSpiAccessibility::runningApplications() {
         if (name && !name->toString().isEmpty()) {
             app.name = name->toString().toStdString();
             // The desktop entry of that name stands in for a bundle identifier.
+            // Without one the lookup gives the name back as both; an entry whose
+            // id is the name (teams-for-linux) still differs in its display name.
             RunningApp known =
                 X11AppActivationSource::applicationForClass(*app.name, *app.name, folders);
-            if (known.bundleID != app.name) app.bundleID = known.bundleID;
+            if (known.bundleID != app.name || known.name != app.name) app.bundleID = known.bundleID;
         }
         applications_[app.pid] = {service, path};
         out.push_back(std::move(app));
