@@ -28,9 +28,8 @@ Binding<std::string> stringBinding(ScreenEditorModel& model, const UUID& id, std
                 return text ? *text : std::string();
             },
             [&model, id, key, undoName](std::string text) {
-                model.updateWidget(id, undoName, key, [&](Widget& widget) {
-                    widget.setString(key, std::move(text));
-                });
+                model.updateWidget(id, undoName, key,
+                                   [&](Widget& widget) { widget.setString(key, std::move(text)); });
             }};
 }
 
@@ -44,8 +43,8 @@ Binding<std::optional<int>> integerBinding(ScreenEditorModel& model, const UUID&
             },
             [&model, id, key, undoName](std::optional<int> number) {
                 model.updateWidget(id, undoName, std::nullopt, [&](Widget& widget) {
-                    widget.fields.setValue(key, number ? std::optional(JSONValue(*number))
-                                                       : std::nullopt);
+                    widget.fields.setValue(
+                        key, number ? std::optional(JSONValue(*number)) : std::nullopt);
                 });
             }};
 }
@@ -75,8 +74,8 @@ Binding<double> maximumBinding(ScreenEditorModel& model, const UUID& id) {
                 if (!std::isfinite(maximum)) return;
                 model.updateWidget(id, "Change Maximum", std::nullopt, [&](Widget& widget) {
                     const bool assumed = maximum == kDefaultMaximum || maximum <= 0;
-                    widget.fields.setValue("max",
-                                           assumed ? std::nullopt : std::optional(JSONValue(maximum)));
+                    widget.fields.setValue(
+                        "max", assumed ? std::nullopt : std::optional(JSONValue(maximum)));
                 });
             }};
 }
@@ -124,8 +123,8 @@ Binding<std::optional<DeviceIcon>> iconBinding(ScreenEditorModel& model, const U
             },
             [&model, id](std::optional<DeviceIcon> icon) {
                 model.updateWidget(id, "Change Icon", std::nullopt, [&](Widget& widget) {
-                    widget.setString("icon", icon ? std::optional(std::string(icon->rawValue()))
-                                                  : std::nullopt);
+                    widget.setString(
+                        "icon", icon ? std::optional(std::string(icon->rawValue())) : std::nullopt);
                 });
             }};
 }
@@ -173,13 +172,12 @@ MacroAction currentAction(const Widget& widget) {
 }
 
 Binding<MacroAction> actionBinding(ScreenEditorModel& model, const UUID& id) {
-    return {[&model, id] {
-                const Widget* widget = find(model, id);
-                return widget ? currentAction(*widget) : MacroAction::showScreen("home");
-            },
-            [&model, id](MacroAction action) {
-                model.setAction(id, action, "Edit Action", "action");
-            }};
+    return {
+        [&model, id] {
+            const Widget* widget = find(model, id);
+            return widget ? currentAction(*widget) : MacroAction::showScreen("home");
+        },
+        [&model, id](MacroAction action) { model.setAction(id, action, "Edit Action", "action"); }};
 }
 
 void chooseActionKind(ScreenEditorModel& model, const UUID& id, MacroAction::Kind kind) {

@@ -45,7 +45,8 @@ StepperLine::StepperLine(const QString& label, int minimum, int maximum,
     : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(std::move(step)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label));
+    label_ = new QLabel(label);
+    layout->addWidget(label_);
     layout->addStretch(1);
     text_ = new QLabel;
     text_->setObjectName("value");
@@ -67,6 +68,20 @@ void StepperLine::setValue(int value, const QString& text) {
     text_->setText(text);
     down_->setEnabled(value > minimum_);
     up_->setEnabled(value < maximum_);
+}
+
+void StepperLine::setLabel(const QString& label) {
+    label_->setText(label);  // the arrows keep the names they were made with
+}
+
+void StepperLine::setRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = std::max(minimum, maximum);
+    setValue(value_, text_->text());
+}
+
+QString StepperLine::label() const {
+    return label_->text();
 }
 
 QString StepperLine::valueText() const {

@@ -30,7 +30,13 @@ public:
     StepperLine(const QString& label, int minimum, int maximum, std::function<void(int)> step,
                 QWidget* parent = nullptr);
     void setValue(int value, const QString& text);
+    // For a line whose label carries the value and whose range follows it.
+    void setLabel(const QString& label);
+    void setRange(int minimum, int maximum);
     int value() const { return value_; }
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    QString label() const;
     QString valueText() const;
     // What the arrows do.
     void stepBy(int delta);
@@ -42,6 +48,7 @@ private:
     int maximum_;
     int value_ = 0;
     std::function<void(int)> step_;
+    QLabel* label_;
     QLabel* text_;
     QToolButton* down_;
     QToolButton* up_;

@@ -90,8 +90,8 @@ TEST_F(WidgetInspectorRulesTest, FullAtWritesOnlyAMaximumTheBarDoesNotAssume) {
         double typed;
         std::string max;
     };
-    const Case cases[] = {{80, "80"}, {100, "<absent>"}, {12.5, "12.5"}, {0, "<absent>"},
-                          {250, "250"}, {-5, "<absent>"}};
+    const Case cases[] = {{80, "80"},      {100, "<absent>"}, {12.5, "12.5"},
+                          {0, "<absent>"}, {250, "250"},      {-5, "<absent>"}};
     for (const Case& c : cases) {
         maximum.set(c.typed);
         EXPECT_EQ(stringOf(bar, "max"), c.max) << c.typed;
@@ -174,7 +174,8 @@ TEST_F(WidgetInspectorRulesTest, EditingTheConditionKeepsItsModeAndEmptyingItRem
 }
 
 TEST_F(WidgetInspectorRulesTest, WithoutSourcesAConditionCannotBeStarted) {
-    open(R"({"grid": {"cols": 1, "rows": 1}, "widgets": [{"type": "card", "at": [0, 0], "value": "1"}]})");
+    open(
+        R"({"grid": {"cols": 1, "rows": 1}, "widgets": [{"type": "card", "at": [0, 0], "value": "1"}]})");
     const auto before = snapshot();
     R::chooseShown(*model, idAt(0), R::Shown::onlyWhile);
     EXPECT_EQ(R::shown(widgetAt(0)), R::Shown::always);
@@ -201,7 +202,8 @@ TEST_F(WidgetInspectorRulesTest, StartingActionsOfEachKind) {
     for (const Case& c : cases) {
         kinds.push_back(c.kind);
         EXPECT_EQ(R::startingAction(c.kind).kind(), c.kind);
-        EXPECT_EQ(ScreenDocument::actionValue(R::startingAction(c.kind)).compactSerialized(), c.value)
+        EXPECT_EQ(ScreenDocument::actionValue(R::startingAction(c.kind)).compactSerialized(),
+                  c.value)
             << title(c.kind);
     }
     EXPECT_EQ(R::actionKinds(), kinds);
@@ -298,9 +300,9 @@ TEST(WidgetInspectorPlacement, LabelsAndDeviceLine) {
         int w, h;
         bool small;
     };
-    const Case cases[] = {{WK::button, 100, 59, true}, {WK::button, 59, 100, true},
-                          {WK::button, 60, 60, false}, {WK::card, 40, 40, false},
-                          {WK::text, 40, 40, false},   {WK::bar, 40, 40, false},
+    const Case cases[] = {{WK::button, 100, 59, true},   {WK::button, 59, 100, true},
+                          {WK::button, 60, 60, false},   {WK::card, 40, 40, false},
+                          {WK::text, 40, 40, false},     {WK::bar, 40, 40, false},
                           {WK::sparkline, 40, 40, false}};
     for (const Case& c : cases)
         EXPECT_EQ(R::isSmallTarget(c.kind, {0, 0, c.w, c.h}), c.small) << c.w << "x" << c.h;
