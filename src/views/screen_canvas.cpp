@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <algorithm>
 
 #include "editor/editor_canvas.h"
 #include "editor/screen_editor_model.h"
@@ -73,6 +74,8 @@ void ScreenCanvas::followValues(ScreenDataSources& sources, std::string screenID
     valuesConnection_ = sources.valuesChanged.connect(pull);
     pull();
 }
+
+double ScreenCanvas::scale() const { return std::min(width() / 480.0, height() / 320.0); }
 
 std::optional<QRectF> ScreenCanvas::tileRect(const UUID& id) const {
     const auto* widget = model_.widget(id);

@@ -36,8 +36,9 @@ public:
     void followValues(ScreenDataSources& sources, std::string screenID);
     const Template::Values& values() const { return values_; }
 
-    // Points per device pixel.
-    double scale() const { return width() / 480.0; }
+    // Points per device pixel: the page fills the width, unless the canvas
+    // was given less than two thirds of it in height.
+    double scale() const;
     // Where a widget's tile or a free cell lies on the canvas, in points.
     std::optional<QRectF> tileRect(const UUID& id) const;
     QRectF cellRect(const GridCell& cell) const;
