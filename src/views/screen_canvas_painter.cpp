@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QIcon>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -84,28 +84,18 @@ void drawLine(QPainter& painter, const FittedText& line, const QRectF& box, int 
 
 qreal lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
-// A theme symbol tinted one colour; false when the theme has none.
+// A theme symbol in one colour, kept once made; false when the theme has none.
 bool drawSymbol(QPainter& painter, std::string_view symbol, const QRectF& box, const QColor& color) {
-    static QHash<QString, QImage> cache;
+    static QHash<QString, QPixmap> cache;
     const int side = std::max(1, qRound(std::min(box.width(), box.height())));
     const QString key = QString::fromUtf8(symbol.data(), qsizetype(symbol.size())) + '@' +
                         QString::number(side) + '#' + QString::number(color.rgba(), 16);
     auto it = cache.find(key);
-    if (it == cache.end()) {
-        QImage image;
-        const QIcon icon = symbolIcon(symbol);
-        if (!icon.isNull()) {
-            image = icon.pixmap(side, side).toImage().convertToFormat(
-                QImage::Format_ARGB32_Premultiplied);
-            QPainter tint(&image);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(image.rect(), color);
-        }
-        it = cache.insert(key, image);
-    }
+    if (it == cache.end()) it = cache.insert(key, tintedSymbol(symbol, side, color));
     if (it->isNull()) return false;
     const QSizeF size = QSizeF(it->size()) / it->devicePixelRatio();
-    painter.drawImage(QRectF(box.center() - QPointF(size.width(), size.height()) / 2, size), *it);
+    painter.drawPixmap(QRectF(box.center() - QPointF(size.width(), size.height()) / 2, size), *it,
+                       QRectF(QPointF(0, 0), it->size()));
     return true;
 }
 
