@@ -209,6 +209,7 @@ void WidgetInspector::buildKind(Kind kind) {
             fullAt_->setObjectName("fullAt");
             fullAt_->setAccessibleName("Full at");
             fullAt_->setAlignment(Qt::AlignRight);
+            new DocumentFieldKeys(model_, *fullAt_);
             connect(fullAt_, &QLineEdit::editingFinished, this, [this] { commitFullAt(); });
             kindSection_->addRow("Full at", fullAt_);
             colorField("Fill");
@@ -340,7 +341,8 @@ void WidgetInspector::refreshKind() {
     if (size_) size_->refresh();
     if (alignment_) alignment_->refresh();
     if (icon_) icon_->refresh();
-    if (fullAt_ && !fullAt_->hasFocus())
+    // A number being typed is kept until it is committed.
+    if (fullAt_ && !fullAt_->isModified())
         syncText(*fullAt_, numberText(Rules::maximumBinding(model_, id_).get()));
     if (points_) {
         const int points = Rules::pointsBinding(model_, id_).get();
@@ -375,6 +377,7 @@ void WidgetInspector::commitFullAt() {
     if (!fullAt_ || !widget_) return;
     bool ok = false;
     const double typed = QLocale().toDouble(fullAt_->text().trimmed(), &ok);
+    fullAt_->setModified(false);
     if (ok) Rules::maximumBinding(model_, id_).set(typed);
     // What the bar now has; text that is not a number goes back to it.
     syncText(*fullAt_, numberText(Rules::maximumBinding(model_, id_).get()));

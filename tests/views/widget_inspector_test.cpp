@@ -188,6 +188,11 @@ TEST_F(WidgetInspectorTest, FullAtReadsAndShowsTheUsersLocale) {
         EXPECT_EQ(field.text(), c.shown) << c.typed.toStdString();
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The field follows an undo while it keeps the focus.
+    QTest::keySequence(&field, QKeySequence(QKeySequence::Undo));
+    EXPECT_TRUE(field.hasFocus());
+    EXPECT_EQ(field.text(), "12.5");
+    EXPECT_EQ(undo->undoActionName(), "Change Maximum");
 }
 
 TEST_F(WidgetInspectorTest, AButtonWithoutAValidActionShowsTheHomeScreen) {
