@@ -186,6 +186,7 @@ TarnApp::TarnApp(Options options) {
         .actionRunner = std::move(actionRunner),
         .pngEncoder = std::make_unique<QtPngEncoder>(),
         .executor = executor_.get(),
+        .photoImaging = photoImaging_.get(),
         .makeAccessibility = []() -> std::unique_ptr<Accessibility> {
             return std::make_unique<AtSpiAccessibility>();
         },

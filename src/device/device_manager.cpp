@@ -35,8 +35,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     state_.customShownAt = state_.screensaver.lastInteraction;
     readSettings();
     photoLibrary_ = services_.photoService.loadAll();
-    for (const SavedPhoto& photo : photoLibrary_)
-        state_.screensaver.photos.push_back({photo.id, photo.displayName});
+    rebuildPhotoList();
     if (services_.executor)
         fileReads_ = std::make_unique<BackgroundQueue>(*services_.executor, services_.scheduler,
                                                        BackgroundQueue::Order::concurrent);
@@ -303,7 +302,6 @@ void DeviceManager::screenRevoked(const std::string& screenID) {
 
 // Not built yet: these are reached by the services' callbacks, the link and
 // the repeating tasks only.
-void DeviceManager::macLockChanged(bool) {}
 void DeviceManager::teamsCallChanged() {}
 void DeviceManager::handleTouch(const TouchPayload& touch) {
     touches_.handleTouch(touch);

@@ -12,6 +12,7 @@
 // (heartbeat and tick every second, media poll every 3 s, stock pass every
 // 900 s) first run one interval after construction and stop with the manager.
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@
 #include "device/screen_navigator.h"
 #include "device/touch_dispatcher.h"
 #include "firmware/firmware_updater.h"
+#include "info/photo_imaging.h"
+#include "info/screensaver_photo_layout.h"
 #include "info/screensaver_photo_service.h"
 #include "info/stock_service.h"
 #include "info/stock_store.h"
@@ -94,6 +97,9 @@ struct DeviceServices {
     // Where the command line's file reads run; none: on the main thread.
     // Outlives the manager.
     BackgroundExecutor* executor = nullptr;
+    // The photo library's image steps, for crop sources and previews; none:
+    // there are neither. Outlives the manager.
+    const PhotoImaging* photoImaging = nullptr;
     // Made on the first "debug.ax", so starting needs no accessibility bus.
     std::function<std::unique_ptr<Accessibility>()> makeAccessibility;
 };
@@ -301,10 +307,61 @@ public:
     // Looks up one slot's symbol unless it is known, not found or being checked.
     void checkStockSymbol(int index);
 
+    // Screensaver settings, each stored at once; a style equal to the
+    // current one writes and redraws nothing.
+    void setScreensaverEnabled(bool enabled);
+    void setStartsWhenMacLocks(bool starts);
+    void setScreensaverTimeout(double seconds);
+    void setPhotoInterval(double seconds);
+    void setScreensaverStyle(ScreensaverStyle style);
+    // The editor changed the custom screen of that name: counts as use, and
+    // shows the screen when the screensaver covers it.
+    void noteScreenEdited(const std::string& name);
+
     // Screensaver.
     void startScreensaver();
+    // The shown photo's style and corner; none without a photo at photoIndex.
+    // A photo's quiet corner is measured once per photo and style.
+    std::optional<ScreensaverPhotoLayout> screensaverLayout();
+    // The shown photo, faded under its clock, as the panel's full-screen
+    // image, then the overlay moved to its corner.
+    void sendScreensaverPhoto(WallTime date);
+    // The next photo (wrapping) once the shown one has had its interval.
     void advanceScreensaverPhoto(WallTime now);
-    void sendScreensaverPhoto(WallTime now);
+
+    // Photo library operations of the Screensaver pane. Failures end in
+    // screensaver().photoError.
+    using PhotoImportResult = ScreensaverPhotoService::ImportResult;
+    using PhotoImportDone = std::function<void(PhotoImportResult)>;
+    using PhotoImport = std::function<void(PhotoImportDone)>;
+    // Runs the import on the main thread soon, adds what it brought to the
+    // library and redraws an idle screensaver that now has a photo.
+    void beginPhotoImport(PhotoImport operation);
+    // Reads the files off the main thread (at most kPhotoFileLimit bytes
+    // each; anything else is reported unreadable by name) and imports them.
+    static constexpr size_t kPhotoFileLimit = size_t{64} << 20;
+    void importPhotoFiles(std::vector<std::filesystem::path> files,
+                          ScreensaverPhotoService& service, PhotoImportDone done);
+    void importPickedPhotos(std::vector<PhotoItem> items, ScreensaverPhotoService& service,
+                            PhotoImportDone done);
+    void removePhotos(const std::string& id);
+    // Moves the photos at the positions before destination, a position
+    // counted before the move; the moved photos keep their order.
+    void movePhotos(const std::set<size_t>& positions, size_t destination);
+    // One step up (-1) or down (+1); nothing past either end.
+    void movePhoto(const std::string& id, int offset);
+    void savePhotoAdjustment(const PhotoAdjustment& adjustment, const std::string& id);
+    // The picture the crop editor frames: the photo's source picture (at
+    // most 2048 px) when it has one, else its 480 x 320 pixels.
+    struct CropSource {
+        RgbaBitmap image;
+        bool isSourcePicture = false;
+        PhotoAdjustment adjustment;
+    };
+    std::optional<CropSource> photoForCropping(const std::string& id) const;
+    // The list's preview of a photo, made once and kept until the photo is
+    // removed or re-framed.
+    std::shared_ptr<const RgbaBitmap> photoPreview(const std::string& id);
 
     // Now Playing and the call page, as far as the page refresh draws them.
     VolumeSnapshot volumeSnapshot() const;
@@ -372,6 +429,8 @@ private:
     std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
 
     void readSettings();
+    // screensaver().photos as the library's ids and names, in its order.
+    void rebuildPhotoList();
     // One late fetch of a real cover, 4 s after a placeholder was shown.
     void retryLateCover(const NowPlayingState& state, const std::string& identity);
     // The backdrop for a held Now Playing page, unless the device holds it.
@@ -412,6 +471,7 @@ private:
     KeyPresses keys_;
     TouchDispatcher touches_;
     std::vector<SavedPhoto> photoLibrary_;
+    std::map<std::string, std::shared_ptr<const RgbaBitmap>> thumbnails_;
     std::unique_ptr<NotifyServer> notifyServer_;
     TaskHandle notifyRetry_;
     std::unique_ptr<BackgroundQueue> fileReads_;

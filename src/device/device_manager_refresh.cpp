@@ -98,8 +98,7 @@ std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
         }
         case DeviceScreen::Kind::screensaver: {
             if (held) return {};
-            // The photo overlay comes with the photo library's layouts; until
-            // then the screensaver shows the idle clock.
+            if (auto layout = screensaverLayout()) return {layout->createPatch(takeSequence(), now)};
             const int minutes = std::max(1, static_cast<int>(state_.screensaver.timeout / 60));
             return {ScreenBuilder::idlePage(takeSequence(), now, minutes)};
         }

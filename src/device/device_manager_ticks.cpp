@@ -36,9 +36,18 @@ void DeviceManager::tick(WallTime now) {
                 {Frame{takeSequence(), PagePatchPayload{PageSlot::chrome, gen, std::move(ops)}}});
 
         const DeviceScreen& active = state_.activeScreen;
-        // Without a photo layout the screensaver shows the idle page's clock.
-        if (active == DeviceScreen::screensaver() || !state_.chrome.isOn)
+        // Over a photo only the overlay moves on (photoOnly has none); the
+        // idle page has its own clock.
+        if (active == DeviceScreen::screensaver()) {
+            if (auto layout = screensaverLayout()) {
+                if (auto update = layout->updatePatch(takeSequence(), now))
+                    enqueue({std::move(*update)});
+            } else {
+                enqueue({ScreenBuilder::clockFrame(active, takeSequence(), now)});
+            }
+        } else if (!state_.chrome.isOn) {
             enqueue({ScreenBuilder::clockFrame(active, takeSequence(), now)});
+        }
 
         if (state_.paging.isOn && !state_.chrome.isOn) {
             for (PageSlot slot : neighbourSlots) {
@@ -131,9 +140,5 @@ void DeviceManager::startScreensaver() {
     }
     refreshScreen();
 }
-
-// Photos reach the device once the photo library's overlay layouts exist.
-void DeviceManager::advanceScreensaverPhoto(WallTime) {}
-void DeviceManager::sendScreensaverPhoto(WallTime) {}
 
 }  // namespace tarn

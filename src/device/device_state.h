@@ -110,6 +110,17 @@ struct DeviceState {
     bool isDisplayFlipped = false;
 
     ScreensaverState screensaver;
+    // The library position of the photo the screensaver shows, when a photo
+    // was last sent, and the corner last worked out, for which photo and style.
+    size_t photoIndex = 0;
+    WallTime photoShownSince{};
+    struct PhotoCorner {
+        std::string photoID;
+        ScreensaverStyle style = ScreensaverStyle::corner;
+        ScreensaverCorner corner = ScreensaverCorner::bottomLeft;
+        bool operator==(const PhotoCorner&) const = default;
+    };
+    std::optional<PhotoCorner> photoCorner;
 
     // Touches: the pending tap or swipe, and one that began on the toast.
     TouchTracker touches;

@@ -22,6 +22,15 @@ public:
 };
 using PhotoImagePtr = std::shared_ptr<const PhotoImage>;
 
+// A picture as plain pixels for the windows to wrap: 8-bit red, green, blue
+// and alpha, not premultiplied, rows from the top.
+struct RgbaBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    bool operator==(const RgbaBitmap&) const = default;
+};
+
 class PhotoImaging {
 public:
     virtual ~PhotoImaging() = default;
@@ -46,6 +55,8 @@ public:
     // bits; none when the byte count is not width x height x 2.
     virtual PhotoImagePtr rgb565Image(std::span<const uint8_t> data, int width,
                                       int height) const = 0;
+    // The picture's pixels; none when they cannot be had.
+    virtual std::optional<RgbaBitmap> rgbaBitmap(const PhotoImage& image) const = 0;
 };
 
 }  // namespace tarn

@@ -36,7 +36,7 @@ public:
                             BackgroundExecutor& executor, Scheduler& main);
     ~ScreensaverPhotoLibrary() override;
 
-    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path directory() const override { return directory_; }
 
     std::vector<SavedPhoto> loadAll() const override;
     void importPhotos(std::vector<PhotoItem> items, std::function<void(ImportResult)> done) override;

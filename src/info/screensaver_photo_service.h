@@ -2,6 +2,7 @@
 // The screensaver's photo library as the rest of the app sees it: the saved
 // photos in library order, and the changes the Screensaver pane asks for.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ public:
     using ImportResult = Result<std::vector<SavedPhoto>, PhotoLibraryError>;
 
     virtual ~ScreensaverPhotoService() = default;
+    // The library's folder; its "photos" folder holds each photo's source
+    // picture as "<id>.jpg" once there is one.
+    virtual std::filesystem::path directory() const = 0;
     // Never fails: unreadable records and photos without valid pixels are left out.
     virtual std::vector<SavedPhoto> loadAll() const = 0;
     // Stores the items off the main thread; done runs on the main thread with

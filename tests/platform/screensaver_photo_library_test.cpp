@@ -63,6 +63,7 @@ public:
     PhotoImagePtr rgb565Image(std::span<const uint8_t> data, int width, int height) const override {
         return real.rgb565Image(data, width, height);
     }
+    std::optional<RgbaBitmap> rgbaBitmap(const PhotoImage& image) const override { return real.rgbaBitmap(image); }
 };
 
 class PhotoLibraryTest : public ::testing::Test {

@@ -43,7 +43,7 @@ DeviceServices FakeDeviceServices::make() {
         .scheduler = scheduler,
         .settings = settings,
         .profiles = profiles,
-        .photoService = photoService,
+        .photoService = realPhotoService ? *realPhotoService : photoService,
         .customScreens = customScreens,
         .stocks = stocks,
         .pushedValues = std::move(pushed),
@@ -71,6 +71,7 @@ DeviceServices FakeDeviceServices::make() {
         .actionRunner = std::move(runner),
         .pngEncoder = std::move(png),
         .executor = &executor,
+        .photoImaging = photoImaging,
         .makeAccessibility =
             [this]() -> std::unique_ptr<Accessibility> {
             auto made = std::make_unique<FakeAccessibility>();

@@ -111,6 +111,7 @@ private:
 
 class FakePhotoService : public ScreensaverPhotoService {
 public:
+    std::filesystem::path directory() const override { return folder; }
     std::vector<SavedPhoto> loadAll() const override { return photos; }
     void importPhotos(std::vector<PhotoItem>, std::function<void(ImportResult)> done) override {
         done(std::vector<SavedPhoto>{});
@@ -127,6 +128,7 @@ public:
         return framed;
     }
     std::vector<SavedPhoto> photos;
+    std::filesystem::path folder;
 };
 
 // Holds each request until the test answers it.
@@ -187,6 +189,10 @@ struct FakeDeviceServices {
     TempDir dataDir;
     FakeCustomScreenStore customScreens{dataDir.path() / "Screens", trust, scheduler, starts};
     FakePhotoService photoService;
+    // Set before make(): the manager gets these instead (a real library on
+    // files) and the image steps, which it has none of otherwise.
+    ScreensaverPhotoService* realPhotoService = nullptr;
+    const PhotoImaging* photoImaging = nullptr;
     // What the data sources fetch with; nothing answers unless a test does.
     FakeProcessRunner sourceProcesses;
     FakeHttpClient sourceHttp;

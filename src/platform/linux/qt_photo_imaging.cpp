@@ -150,4 +150,17 @@ PhotoImagePtr QtPhotoImaging::rgb565Image(std::span<const uint8_t> data, int wid
     return wrap(std::move(image));
 }
 
+std::optional<RgbaBitmap> QtPhotoImaging::rgbaBitmap(const PhotoImage& image) const {
+    const QImage* source = qimageOf(image);
+    if (!source) return std::nullopt;
+    const QImage rgba = source->convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull()) return std::nullopt;
+    RgbaBitmap out{rgba.width(), rgba.height(), {}};
+    const size_t rowBytes = static_cast<size_t>(rgba.width()) * 4;
+    out.pixels.resize(rowBytes * static_cast<size_t>(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y)
+        std::copy_n(rgba.constScanLine(y), rowBytes, out.pixels.data() + rowBytes * static_cast<size_t>(y));
+    return out;
+}
+
 }  // namespace tarn

@@ -33,6 +33,7 @@ public:
     std::optional<std::vector<uint8_t>> jpegData(const PhotoImage& image,
                                                  double quality) const override;
     PhotoImagePtr rgb565Image(std::span<const uint8_t> data, int width, int height) const override;
+    std::optional<RgbaBitmap> rgbaBitmap(const PhotoImage& image) const override;
 };
 
 }  // namespace tarn
