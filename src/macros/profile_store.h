@@ -67,6 +67,8 @@ public:
     void setUndoManager(std::weak_ptr<UndoManager> undoManager) {
         undoManager_ = std::move(undoManager);
     }
+    // For views that file several edits as one step.
+    std::shared_ptr<UndoManager> undoManager() const { return undoManager_.lock(); }
 
     const MacroProfile& activeProfile() const;
     // The first profile linked to the app, comparing bundle ids without regard to case.

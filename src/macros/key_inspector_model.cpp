@@ -1,0 +1,77 @@
+#include "macros/key_inspector_model.h"
+
+#include "macros/profile_store.h"
+
+namespace tarn {
+namespace {
+
+using Kind = MacroAction::Kind;
+
+constexpr TintSwatch kSwatches[] = {
+    {KeyTint::neutral, "Neutral", 0x8A9099}, {KeyTint::amber, "Amber", 0xFFB020},
+    {KeyTint::blue, "Blue", 0x3B82F6},       {KeyTint::green, "Green", 0x22C55E},
+    {KeyTint::red, "Red", 0xEF4444},
+};
+
+}  // namespace
+
+std::string KeyInspectorModel::header(size_t index) { return "Key " + std::to_string(index + 1); }
+
+MacroAction KeyInspectorModel::startingAction(Kind kind) {
+    switch (kind) {
+        case Kind::unassigned: return MacroAction::unassigned();
+        case Kind::keystroke: return MacroAction::keystroke(KeyChord{4, {}});
+        case Kind::media: return MacroAction::media(MediaKey::playPause);
+        case Kind::openApp: return MacroAction::openApp({});
+        case Kind::openURL: return MacroAction::openURL("https://");
+        case Kind::runShortcut: return MacroAction::runShortcut("");
+        case Kind::typeText: return MacroAction::typeText("");
+        case Kind::screenshot:
+            return MacroAction::screenshot(
+                {ScreenshotOptions::Mode::selection, ScreenshotOptions::Destination::file});
+        case Kind::showScreen: return MacroAction::showScreen("");
+        case Kind::teams: return MacroAction::teams(TeamsControl::mute);
+    }
+    return {};
+}
+
+bool KeyInspectorModel::isDeviceSent(Kind kind) {
+    return kind == Kind::keystroke || kind == Kind::media || kind == Kind::typeText;
+}
+
+bool KeyInspectorModel::testKeyEnabled(const MacroAction& action, bool connected) {
+    if (!action.isComplete()) return false;
+    return !isDeviceSent(action.kind()) || connected;
+}
+
+std::string_view KeyInspectorModel::testKeyToolTip(Kind kind) {
+    return isDeviceSent(kind) ? "Send through Tarn (Ctrl+T)" : "Run on this Mac (Ctrl+T)";
+}
+
+std::optional<AppTarget> KeyInspectorModel::iconApp(const MacroAction& action) {
+    const AppTarget* app = action.app();
+    if (!app || app->bundleID.empty()) return std::nullopt;
+    return *app;
+}
+
+void KeyInspectorModel::setAction(MacroButton& key, MacroAction action) {
+    const bool hadApp = iconApp(key.action).has_value();
+    key.action = std::move(action);
+    const bool hasEmoji = key.emoji && !key.emoji->empty();
+    if (iconApp(key.action) && !hadApp && !key.icon && !hasEmoji) key.appIcon = true;
+}
+
+std::span<const TintSwatch> KeyInspectorModel::swatches() { return kSwatches; }
+
+bool KeyInspectorModel::editKey(ProfileStore& store, size_t index, std::string_view actionName,
+                                const std::function<void(MacroButton&)>& change) {
+    MacroProfile edited = store.activeProfile();
+    if (edited.currentGrid >= edited.grids.size()) return false;
+    MacroGrid& grid = edited.grids[edited.currentGrid];
+    if (index >= grid.size()) return false;
+    change(grid[index]);
+    store.applyEdit(edited, std::string(actionName));
+    return true;
+}
+
+}  // namespace tarn
