@@ -15,22 +15,33 @@ constexpr TintSwatch kSwatches[] = {
 
 }  // namespace
 
-std::string KeyInspectorModel::header(size_t index) { return "Key " + std::to_string(index + 1); }
+std::string KeyInspectorModel::header(size_t index) {
+    return "Key " + std::to_string(index + 1);
+}
 
 MacroAction KeyInspectorModel::startingAction(Kind kind) {
     switch (kind) {
-        case Kind::unassigned: return MacroAction::unassigned();
-        case Kind::keystroke: return MacroAction::keystroke(KeyChord{4, {}});
-        case Kind::media: return MacroAction::media(MediaKey::playPause);
-        case Kind::openApp: return MacroAction::openApp({});
-        case Kind::openURL: return MacroAction::openURL("https://");
-        case Kind::runShortcut: return MacroAction::runShortcut("");
-        case Kind::typeText: return MacroAction::typeText("");
+        case Kind::unassigned:
+            return MacroAction::unassigned();
+        case Kind::keystroke:
+            return MacroAction::keystroke(KeyChord{4, {}});
+        case Kind::media:
+            return MacroAction::media(MediaKey::playPause);
+        case Kind::openApp:
+            return MacroAction::openApp({});
+        case Kind::openURL:
+            return MacroAction::openURL("https://");
+        case Kind::runShortcut:
+            return MacroAction::runShortcut("");
+        case Kind::typeText:
+            return MacroAction::typeText("");
         case Kind::screenshot:
             return MacroAction::screenshot(
                 {ScreenshotOptions::Mode::selection, ScreenshotOptions::Destination::file});
-        case Kind::showScreen: return MacroAction::showScreen("");
-        case Kind::teams: return MacroAction::teams(TeamsControl::mute);
+        case Kind::showScreen:
+            return MacroAction::showScreen("");
+        case Kind::teams:
+            return MacroAction::teams(TeamsControl::mute);
     }
     return {};
 }
@@ -61,7 +72,9 @@ void KeyInspectorModel::setAction(MacroButton& key, MacroAction action) {
     if (iconApp(key.action) && !hadApp && !key.icon && !hasEmoji) key.appIcon = true;
 }
 
-std::span<const TintSwatch> KeyInspectorModel::swatches() { return kSwatches; }
+std::span<const TintSwatch> KeyInspectorModel::swatches() {
+    return kSwatches;
+}
 
 bool KeyInspectorModel::editKey(ProfileStore& store, size_t index, std::string_view actionName,
                                 const std::function<void(MacroButton&)>& change) {
