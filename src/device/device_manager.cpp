@@ -300,9 +300,6 @@ void DeviceManager::screenRevoked(const std::string& screenID) {
     customScreensChanged();
 }
 
-// Not built yet: these are reached by the services' callbacks, the link and
-// the repeating tasks only.
-void DeviceManager::teamsCallChanged() {}
 void DeviceManager::handleTouch(const TouchPayload& touch) {
     touches_.handleTouch(touch);
 }

@@ -94,8 +94,8 @@ struct DeviceServices {
     std::unique_ptr<MacActionRunner> actionRunner;
     // Writes panel snapshots as PNG files; none: they cannot be encoded.
     std::unique_ptr<PngEncoder> pngEncoder;
-    // Where the command line's file reads run; none: on the main thread.
-    // Outlives the manager.
+    // Where the command line's file reads and the reaction presses run;
+    // none: on the main thread. Outlives the manager.
     BackgroundExecutor* executor = nullptr;
     // The photo library's image steps, for crop sources and previews; none:
     // there are neither. Outlives the manager.
@@ -391,8 +391,21 @@ public:
     void dragVolume(const TouchPayload& touch);
     // Moves the shown position on while playing, only when its m:ss text changes.
     void advancePlaybackClock(WallTime now);
+    // The call page while a Teams call runs: entered when the call starts
+    // (unless the lock screensaver holds the device), left for the screen it
+    // replaced when the call ends.
+    void callStarted();
+    void callEnded();
+    // The five reaction icons, once per link while reactions are available;
+    // an emoji that cannot be drawn is left out until the next link.
     void sendReactionIcons();
+    // Patches the call time in the header 20 ms after each whole second of
+    // the call, for as long as the call page is on show.
     void startCallTimer();
+    // The lit state of the Teams keys on home, or home held again when it is
+    // not on show.
+    void refreshTeamsKeys();
+    bool teamsKeyLit(TeamsControl control) const;
     // Opens or closes the call page's reactions tray; an open tray closes by
     // itself after 6 s.
     void setReactionsOpen(bool open);
@@ -431,6 +444,10 @@ private:
     void readSettings();
     // screensaver().photos as the library's ids and names, in its order.
     void rebuildPhotoList();
+    // One call timer step after the delay, then the next.
+    void scheduleCallTime();
+    // Presses the reaction in Teams off the main thread; the outcome is not waited for.
+    void sendReaction(TeamsReaction reaction);
     // One late fetch of a real cover, 4 s after a placeholder was shown.
     void retryLateCover(const NowPlayingState& state, const std::string& identity);
     // The backdrop for a held Now Playing page, unless the device holds it.

@@ -221,7 +221,7 @@ void DeviceManager::handleCallButton(const CallControl& control, const TouchPayl
             if (onSame) {
                 log(Direction::system,
                     "Sent " + reactionName(control.reactionKind) + " to the Teams call");
-                if (teams.state.inCall) teams.react(control.reactionKind);
+                if (teams.state.inCall) sendReaction(control.reactionKind);
                 setReactionsOpen(false);
             }
             break;

@@ -309,8 +309,4 @@ bool DeviceManager::shouldFetchArtwork(const NowPlayingState& state) const {
     return identity && *identity != state_.failedArtworkIdentity;
 }
 
-// The call page's timer and reaction icons come with the call services.
-void DeviceManager::sendReactionIcons() {}
-void DeviceManager::startCallTimer() {}
-
 }  // namespace tarn

@@ -183,9 +183,12 @@ struct DeviceState {
     std::optional<PlaybackSample> playbackSample;
     TaskHandle lateCoverTask;
 
-    // The screen to return to when a Teams call ends; whether the call page's
-    // reaction tray is open.
+    // The call as the last change left it; the screen to return to when a
+    // Teams call ends; the task that keeps the call time on the page current;
+    // whether the call page's reaction tray is open.
+    TeamsCallState lastTeamsState;
     std::optional<DeviceScreen> callReturnScreen;
+    TaskHandle callTimerTask;
     bool reactionsOpen = false;
     TaskHandle reactionsCloseTask;
 

@@ -14,6 +14,15 @@ using Direction = LogEntry::Direction;
 
 constexpr std::string_view kAppPrefix = "app:";
 
+// The emoji of each call reaction, in the order of TeamsReaction.
+constexpr const char* kReactionEmoji[] = {
+    "\U0001F44D",        // thumbs up
+    "\u2764\uFE0F",      // red heart
+    "\U0001F44F",        // clapping hands
+    "\U0001F602",        // face with tears of joy
+    "\U0001F62E",        // face with open mouth
+};
+
 bool isWithin(const fs::path& path, const fs::path& folder) {
     auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
     return end == folder.end();
@@ -109,6 +118,26 @@ void PageImages::sendKeyImages(int grid) {
                        .chunkSize = keyImageChunk,
                        .hasAlpha = true}))
             state_.deviceEmojiBySlot[slot] = *identity;
+    }
+}
+
+void PageImages::sendReactionIcons() {
+    if (!state_.callReactions || state_.reactionIconsSent) return;
+    // Marked first: an emoji that cannot be drawn is not tried again until the next link.
+    state_.reactionIconsSent = true;
+    for (uint32_t i = 0; i < std::size(kReactionEmoji); ++i) {
+        const std::string emoji = kReactionEmoji[i];
+        auto rendered = state_.renderedEmoji.find(emoji);
+        if (rendered == state_.renderedEmoji.end()) {
+            auto image = renderer_.emojiBitmap(emoji);
+            if (!image) continue;
+            rendered = state_.renderedEmoji.emplace(emoji, std::move(*image)).first;
+        }
+        sendImage(rendered->second, {.id = ScreenBuilder::firstReactionAsset + i,
+                                     .width = EmojiIconRenderer::iconSize,
+                                     .height = EmojiIconRenderer::iconSize,
+                                     .chunkSize = keyImageChunk,
+                                     .hasAlpha = true});
     }
 }
 

@@ -183,10 +183,6 @@ void TeamsCall::perform(Control control) {
     tasks_->run([backend = backend_, control] { backend->press(control); }, [this] { refresh(); });
 }
 
-void TeamsCall::react(TeamsReaction reaction) {
-    tasks_->run([backend = backend_, reaction] { backend->react(reaction); });
-}
-
 TeamsCall::State TeamsCall::deriveState(const Labels& labels) {
     State out;
     if (!labels.contains(Control::leave)) return out;

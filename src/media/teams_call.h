@@ -48,7 +48,8 @@ public:
     // A raised hand stays reported raised until the call ends or this is cleared.
     bool handLatched = false;
 
-    TeamsAccessibility& backend() const { return *backend_; }
+    // Its users also call it directly (reactions), off the main thread.
+    const std::shared_ptr<TeamsAccessibility>& backend() const { return backend_; }
 
     // Refreshes now, then a quarter of a second after each refresh during a
     // call and 2 s after one outside a call. A second call does nothing.
@@ -59,8 +60,6 @@ public:
     virtual void setMute(bool muted);
     // Only in a call: presses the control, then refreshes. Returns at once.
     virtual void perform(Control control);
-    // Sends a reaction through the backend off the main thread; returns at once.
-    virtual void react(TeamsReaction reaction);
 
     // One read of the backend, folded in with poll() on the main thread.
     void refresh(std::function<void()> then = {});

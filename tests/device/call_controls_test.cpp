@@ -36,6 +36,11 @@ protected:
     }
 
     FakeTeamsCall& teams() { return static_cast<FakeTeamsCall&>(manager().teamsCall()); }
+    // The reactions pressed in Teams once the background work has run.
+    std::vector<TeamsReaction> reactionsPressed() {
+        services.executor.runAll();
+        return static_cast<FakeTeamsAccessibility&>(*teams().backend()).reactions;
+    }
 
     // A point of the call page on the control, or on none.
     Point pointOf(std::optional<Control> wanted) {
@@ -193,13 +198,16 @@ TEST_F(CallControlsTest, AReactionIsSentOnlyWhenReleasedOnItselfDuringTheCall) {
     // Released on another reaction: nothing, the tray stays open.
     touch(pointOf(Control::reaction(TeamsReaction::love)), P::down);
     touch(pointOf(Control::reaction(TeamsReaction::laugh)), P::up);
-    EXPECT_THAT(teams().reactions, IsEmpty());
+    EXPECT_THAT(reactionsPressed(), IsEmpty());
     EXPECT_TRUE(manager().fields().reactionsOpen);
 
     const Point love = pointOf(Control::reaction(TeamsReaction::love));
     touch(love, P::down);
     touch(love, P::up);
-    EXPECT_THAT(teams().reactions, ElementsAre(TeamsReaction::love));
+    // Pressed off the main thread, after the log line.
+    EXPECT_EQ(services.executor.pendingCount(), 1u);
+    EXPECT_THAT(systemLines(), ::testing::Contains("Sent Love to the Teams call"));
+    EXPECT_THAT(reactionsPressed(), ElementsAre(TeamsReaction::love));
     EXPECT_FALSE(manager().fields().reactionsOpen);
     EXPECT_EQ(patches().back().ops,
               std::vector{PatchOp::setProps(NodeId::callTray, {boolProp(PropKey::hidden, true)})});
@@ -210,7 +218,7 @@ TEST_F(CallControlsTest, AReactionIsSentOnlyWhenReleasedOnItselfDuringTheCall) {
     touch(love, P::down);
     teams().state.inCall = false;
     touch(love, P::up);
-    EXPECT_THAT(teams().reactions, ElementsAre(TeamsReaction::love));
+    EXPECT_THAT(reactionsPressed(), ElementsAre(TeamsReaction::love));
     EXPECT_EQ(std::ranges::count(systemLines(), "Sent Love to the Teams call"), 2);
     EXPECT_FALSE(manager().fields().reactionsOpen);
 }

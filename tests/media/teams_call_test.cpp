@@ -253,12 +253,7 @@ TEST(TeamsCall, PollsEveryTwoSecondsAndFourTimesASecondInACall) {
     EXPECT_FALSE(f.call.state.inCall);
 }
 
-TEST(TeamsCall, ReactionsGoToTheBackendOffTheMainThread) {
-    CallFixture f;
-    f.call.react(TeamsReaction::laugh);
-    EXPECT_THAT(f.backend->reactions, IsEmpty());
-    f.settle();
-    EXPECT_THAT(f.backend->reactions, ElementsAre(TeamsReaction::laugh));
+TEST(TeamsCall, IdentifiersOfReactionsAndControls) {
     EXPECT_EQ(rawValue(TeamsReaction::love), "heart-button");
     EXPECT_EQ(TeamsCall::control("hangup-button"), Control::leave);
     EXPECT_EQ(TeamsCall::control("hangup"), std::nullopt);

@@ -87,10 +87,8 @@ public:
                                                 "presence",   "duration", "window", "react"};
         presses.push_back(names[static_cast<int>(control)]);
     }
-    void react(TeamsReaction reaction) override { reactions.push_back(reaction); }
 
     std::vector<std::string> presses;
-    std::vector<TeamsReaction> reactions;
 
 private:
     StartLog& starts_;
