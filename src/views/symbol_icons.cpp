@@ -38,6 +38,7 @@ constexpr SymbolIcon kIcons[] = {
     {"doc.on.doc", "edit-copy"},
     {"rotate.left", "object-rotate-left"},
     {"rotate.right", "object-rotate-right"},
+    {"arrow.left.and.right.righttriangle.left.righttriangle.right", "object-flip-horizontal"},
     {"plus.magnifyingglass", "zoom-in"},
     {"minus.magnifyingglass", "zoom-out"},
     {"crop", "transform-crop"},
