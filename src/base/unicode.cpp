@@ -1,6 +1,7 @@
 #include "base/unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace tarn::unicode {
 
@@ -191,6 +193,28 @@ std::string lowerCase(std::string_view utf8) {
 bool isLetterOrNumber(char32_t codePoint) {
     return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_L_MASK) != 0 ||
            isNumeric(codePoint);
+}
+
+std::vector<size_t> localizedCaseInsensitiveOrder(const std::vector<std::string>& texts) {
+    std::vector<size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::getDefault();
+    // The C locale's collation orders by code, capitals first: not what a reader expects.
+    if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status)) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return texts[a] < texts[b]; });
+        return order;
+    }
+    // Secondary strength: letter case does not count, accents do.
+    collator->setStrength(icu::Collator::SECONDARY);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        UErrorCode error = U_ZERO_ERROR;
+        return collator->compareUTF8(texts[a], texts[b], error) == UCOL_LESS;
+    });
+    return order;
 }
 
 }  // namespace tarn::unicode

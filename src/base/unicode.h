@@ -29,6 +29,10 @@ std::string_view trimSpacesAndTabs(std::string_view text);
 // Full Unicode case folding, for comparing texts without regard to case.
 std::string foldCase(std::string_view utf8);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// The positions of the texts in the order the user's language sorts them,
+// letter case aside (accents count); equal texts keep their order. The POSIX
+// locale sorts as the root order does, not by code.
+std::vector<size_t> localizedCaseInsensitiveOrder(const std::vector<std::string>& texts);
 // Has a Unicode numeric type: digits of any script, fractions, Roman numerals...
 bool isNumeric(char32_t codePoint);
 // Full case mapping, the same in every locale (a sharp s upper-cases to SS).

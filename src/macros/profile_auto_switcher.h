@@ -27,6 +27,8 @@ public:
                         std::unique_ptr<AppActivationSource> source);
 
     bool isPaused() const { return isPaused_; }
+    // This app's identifier, whose activations never switch.
+    const std::optional<std::string>& ownBundleID() const { return ownBundleID_; }
     // After isPaused changes.
     Signal<> changed;
     // Told after each switch, as in: Profile “Work” for Mail.

@@ -1,30 +1,19 @@
 #include "macros/shortcuts_catalog.h"
 
-#include <unicode/coll.h>
-
 #include <algorithm>
 #include <sstream>
 #include <string_view>
+
+#include "base/unicode.h"
 
 namespace tarn {
 namespace {
 
 void sortForDisplay(std::vector<std::string>& names) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale = icu::Locale::getDefault();
-    // The C locale's collation orders by code, capitals first: not what a reader expects.
-    if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status)) {
-        std::stable_sort(names.begin(), names.end());
-        return;
-    }
-    // Secondary strength: letter case does not count, accents do.
-    collator->setStrength(icu::Collator::SECONDARY);
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        UErrorCode error = U_ZERO_ERROR;
-        return collator->compareUTF8(a, b, error) == UCOL_LESS;
-    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (size_t i : unicode::localizedCaseInsensitiveOrder(names)) sorted.push_back(names[i]);
+    names = std::move(sorted);
 }
 
 }  // namespace

@@ -18,15 +18,6 @@ namespace {
 
 const Logger kLog("activation");
 
-std::optional<std::string> displayFromEnvironment() {
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    // Under Wayland the X server sees only the X clients, so it cannot tell what is in front.
-    if (session && std::string_view(session) == "wayland") return std::nullopt;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return std::nullopt;
-    return std::string(display);
-}
-
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -41,6 +32,15 @@ uint32_t internAtom(xcb_connection_t* connection, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::string> X11AppActivationSource::displayFromEnvironment() {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    // Under Wayland the X server sees only the X clients, so it cannot tell what is in front.
+    if (session && std::string_view(session) == "wayland") return std::nullopt;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return std::nullopt;
+    return std::string(display);
+}
 
 X11AppActivationSource::X11AppActivationSource(DescriptorWatcher& watcher)
     : X11AppActivationSource(watcher, displayFromEnvironment(),
@@ -92,10 +92,16 @@ std::optional<RunningApp> X11AppActivationSource::frontmostApplication() {
     if (!connection_) return std::nullopt;
     auto window = activeWindow();
     if (!window) return std::nullopt;
+    return applicationOfWindow(connection_, *window, folders_);
+}
+
+RunningApp X11AppActivationSource::applicationOfWindow(
+    xcb_connection_t* connection, uint32_t window,
+    const std::vector<std::filesystem::path>& folders) {
     Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+            connection,
+            xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
             nullptr),
         &std::free);
     // A window without a class is an application we cannot name.
@@ -108,7 +114,7 @@ std::optional<RunningApp> X11AppActivationSource::frontmostApplication() {
     std::string windowClass = split == std::string::npos ? "" : text.substr(split + 1);
     if (auto end = windowClass.find('\0'); end != std::string::npos) windowClass.resize(end);
     if (instance.empty() && windowClass.empty()) return RunningApp{};
-    return applicationForClass(instance, windowClass.empty() ? instance : windowClass, folders_);
+    return applicationForClass(instance, windowClass.empty() ? instance : windowClass, folders);
 }
 
 Connection X11AppActivationSource::observeActivations(

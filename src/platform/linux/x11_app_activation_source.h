@@ -30,6 +30,8 @@ public:
     X11AppActivationSource& operator=(const X11AppActivationSource&) = delete;
 
     bool isAvailable() const { return connection_ != nullptr; }
+    // $DISPLAY, outside a Wayland session; none when X11 cannot tell.
+    static std::optional<std::string> displayFromEnvironment();
 
     std::optional<RunningApp> frontmostApplication() override;
     Connection observeActivations(
@@ -40,6 +42,10 @@ public:
     // the instance name (ignoring case), else the class itself.
     static RunningApp applicationForClass(const std::string& instance,
                                           const std::string& windowClass,
+                                          const std::vector<std::filesystem::path>& folders);
+    // The application of a window by its WM_CLASS; nothing known for a
+    // window without one.
+    static RunningApp applicationOfWindow(xcb_connection_t* connection, uint32_t window,
                                           const std::vector<std::filesystem::path>& folders);
 
 private:
