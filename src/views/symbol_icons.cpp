@@ -53,6 +53,7 @@ constexpr SymbolIcon kIcons[] = {
     {"checkmark.circle.fill", "emblem-ok"},
     {"list.bullet", "view-list"},
     {"app.dashed", "application-x-executable"},
+    {"macwindow.on.rectangle", "preferences-system-windows"},
     {"exclamationmark.triangle.fill", "dialog-warning"},
     // The screen editor's controls.
     {"curlybraces.square", "text-x-script"},

@@ -1,0 +1,48 @@
+#pragma once
+// The profile bar's button for the apps that switch the device to the active
+// profile: titled with their summary, it opens a ProfileAppsPopover under
+// itself while isPresented is set; closing the popup any way clears it.
+#include <QPointer>
+#include <QPushButton>
+#include <memory>
+
+#include "base/signal.h"
+
+namespace tarn {
+
+class AppChooser;
+class DeviceManager;
+class ProfileAppsPopover;
+class RunningApps;
+
+class ProfileAppsButton : public QPushButton {
+public:
+    static constexpr const char* kToolTip = "Choose the apps that switch Tarn to this profile";
+
+    // Offers the X11 desktop's running apps and chooses apps in the desktop's file dialog.
+    explicit ProfileAppsButton(DeviceManager& manager, QWidget* parent = nullptr);
+    ProfileAppsButton(DeviceManager& manager, RunningApps& running, AppChooser& chooser,
+                      QWidget* parent = nullptr);
+    ~ProfileAppsButton() override;
+
+    bool isPresented() const { return isPresented_; }
+    void setPresented(bool presented);
+    // The open popup; null while closed.
+    ProfileAppsPopover* popover() const { return popover_; }
+
+private:
+    ProfileAppsButton(DeviceManager& manager, RunningApps* running, AppChooser* chooser,
+                      QWidget* parent);
+    void refresh();
+
+    DeviceManager& manager_;
+    std::unique_ptr<RunningApps> ownRunning_;
+    std::unique_ptr<AppChooser> ownChooser_;
+    RunningApps* running_;
+    AppChooser* chooser_;
+    bool isPresented_ = false;
+    QPointer<ProfileAppsPopover> popover_;
+    Connection storeChanged_;
+};
+
+}  // namespace tarn

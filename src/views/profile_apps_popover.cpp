@@ -1,0 +1,215 @@
+#include "views/profile_apps_popover.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "device/device_manager.h"
+#include "macros/profile_apps_rows.h"
+#include "platform/app_chooser.h"
+#include "platform/running_apps.h"
+#include "views/app_icon_view.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A button or menu title shows an ampersand instead of taking it as a mnemonic.
+QString title(const std::string& text) {
+    return qs(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+void setColor(QWidget& widget, const QColor& color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget.setPalette(palette);
+}
+
+}  // namespace
+
+ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
+                                       DeviceManager& manager, RunningApps& running,
+                                       AppChooser& chooser)
+    : AnchoredPopup(anchor, std::move(isOpen)),
+      manager_(manager),
+      running_(running),
+      chooser_(chooser) {
+    setFixedWidth(kWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->setContentsMargins(14, 14, 14, 14);
+
+    auto* headerStack = new QVBoxLayout;
+    headerStack->setSpacing(2);
+    auto* title = new QLabel(tr("Auto-Switch"));
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    headerStack->addWidget(title);
+    header_ = secondaryLabel({});
+    header_->setTextFormat(Qt::PlainText);
+    headerStack->addWidget(header_);
+    layout->addLayout(headerStack);
+
+    linkedLayout_ = new QVBoxLayout;
+    linkedLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(linkedLayout_);
+    empty_ = new QLabel(tr("No apps linked"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setContentsMargins(0, 6, 0, 6);
+    setColor(*empty_, tertiaryLabelColor(empty_->palette()));
+    linkedLayout_->addWidget(empty_);
+
+    addApp_ = new QToolButton;
+    addApp_->setText(tr("Add App"));
+    addApp_->setPopupMode(QToolButton::InstantPopup);
+    menu_ = new QMenu(addApp_);
+    addApp_->setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { buildMenu(); });
+    layout->addWidget(addApp_, 0, Qt::AlignLeading);
+
+    layout->addWidget(divider());
+
+    auto* toggleStack = new QVBoxLayout;
+    toggleStack->setSpacing(2);
+    fallback_ = new QCheckBox(tr("Use for all other apps"));
+    connect(fallback_, &QCheckBox::clicked, this, [this](bool on) {
+        ProfileStore& store = manager_.profiles();
+        store.setFallbackProfile(on ? std::optional(store.activeID()) : std::nullopt);
+        follow();  // a refused change puts the box back
+    });
+    toggleStack->addWidget(fallback_);
+    note_ = secondaryLabel({});
+    note_->setTextFormat(Qt::PlainText);
+    QFont caption = note_->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    note_->setFont(caption);
+    toggleStack->addWidget(note_);
+    layout->addLayout(toggleStack);
+
+    paused_ = new QWidget;
+    auto* pausedLayout = new QHBoxLayout(paused_);
+    pausedLayout->setContentsMargins(0, 0, 0, 0);
+    auto* pauseIcon = new QLabel;
+    const int side = pauseIcon->fontMetrics().height();
+    pauseIcon->setPixmap(tintedSymbol("pause.circle", side, kWarningOrange));
+    auto* pausedText = new QLabel(tr("Auto-switching is paused"));
+    setColor(*pausedText, kWarningOrange);
+    pausedLayout->addWidget(pauseIcon, 0, Qt::AlignVCenter);
+    pausedLayout->addWidget(pausedText, 0, Qt::AlignVCenter);
+    pausedLayout->addStretch(1);
+    resume_ = new QPushButton(tr("Resume"));
+    QFont small = resume_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    resume_->setFont(small);
+    connect(resume_, &QPushButton::clicked, this,
+            [this] { manager_.autoSwitcher().setPaused(false); });
+    pausedLayout->addWidget(resume_, 0, Qt::AlignVCenter);
+    layout->addWidget(paused_);
+
+    storeChanged_ = manager_.profiles().changed.connect([this] { follow(); });
+    switcherChanged_ = manager_.autoSwitcher().changed.connect([this] { follow(); });
+    follow();
+}
+
+ProfileAppsPopover::~ProfileAppsPopover() = default;
+
+void ProfileAppsPopover::follow() {
+    const ProfileStore& store = manager_.profiles();
+    header_->setText(qs(profile_apps::header(store)));
+    followLinkedApps();
+    fallback_->setChecked(profile_apps::isFallback(store));
+    note_->setText(qs(profile_apps::fallbackNote(store)));
+    paused_->setVisible(manager_.autoSwitcher().isPaused());
+    if (isVisible()) adjustSize();
+}
+
+// Rows are made again only when the links change; the old ones go after the
+// click that removed one of them has finished.
+void ProfileAppsPopover::followLinkedApps() {
+    const auto& apps = manager_.profiles().activeProfile().linkedApps;
+    std::vector<std::string> links;
+    for (const AppTarget& app : apps) links.push_back(app.bundleID + '\n' + app.name);
+    if (links == shownLinks_) return;
+    shownLinks_ = std::move(links);
+    if (linked_) {
+        linked_->hide();
+        linked_->deleteLater();
+    }
+    removeButtons_.clear();
+    empty_->setVisible(apps.empty());
+    if (apps.empty()) return;
+    linked_ = new QWidget;
+    auto* rows = new QVBoxLayout(linked_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    for (const AppTarget& app : apps) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new AppIconView(app));
+        auto* name = new QLabel(qs(app.name.empty() ? app.bundleID : app.name));
+        name->setTextFormat(Qt::PlainText);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(name, 1);
+        auto* remove = new QPushButton;
+        remove->setFlat(true);
+        remove->setIcon(QIcon(tintedSymbol("minus.circle.fill", 16,
+                                           secondaryLabelColor(remove->palette()))));
+        remove->setToolTip(tr("Stop switching to this profile for ") + qs(app.name));
+        remove->setAccessibleName(tr("Remove ") + qs(app.name));
+        connect(remove, &QPushButton::clicked, this, [this, id = app.bundleID] {
+            ProfileStore& store = manager_.profiles();
+            store.unlinkApp(id, store.activeID());
+        });
+        row->addWidget(remove);
+        removeButtons_.push_back(remove);
+        rows->addLayout(row);
+    }
+    linkedLayout_->insertWidget(0, linked_);
+}
+
+void ProfileAppsPopover::buildMenu() {
+    menu_->clear();
+    const ProfileStore& store = manager_.profiles();
+    const auto entries = profile_apps::appsToOffer(store, running_.runningApplications(),
+                                                   manager_.autoSwitcher().ownBundleID());
+    for (const auto& entry : entries) {
+        QAction* item = menu_->addAction(title(entry.title));
+        if (auto icon = appIconImage(entry.target.bundleID))
+            item->setIcon(QIcon(QPixmap::fromImage(icon->scaled(
+                AppIconView::iconSide, AppIconView::iconSide, Qt::KeepAspectRatio,
+                Qt::SmoothTransformation))));
+        connect(item, &QAction::triggered, this, [this, target = entry.target] {
+            ProfileStore& profiles = manager_.profiles();
+            profiles.linkApp(target, profiles.activeID());
+        });
+    }
+    if (!entries.empty()) menu_->addSeparator();
+    connect(menu_->addAction(tr("Choose\u2026")), &QAction::triggered, this,
+            [this] { chooseApps(); });
+}
+
+void ProfileAppsPopover::chooseApps() {
+    ProfileStore& store = manager_.profiles();
+    // The panel is modal, but the front app may still switch profiles meanwhile.
+    const UUID profileID = store.activeID();
+    const auto chosen = chooser_.choose(profile_apps::chooserMessage(store), true);
+    profile_apps::linkChosen(store, chosen, profileID);
+}
+
+}  // namespace tarn
