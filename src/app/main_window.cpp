@@ -12,7 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/connection_summary.h"
+#include "device/connection_summary.h"
 #include "app/settings_opener.h"
 #include "app/toolbar_screen_picker.h"
 #include "base/app_environment.h"

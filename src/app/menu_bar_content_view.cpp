@@ -3,7 +3,7 @@
 #include <QSignalBlocker>
 
 #include "app/app_updater.h"
-#include "app/connection_summary.h"
+#include "device/connection_summary.h"
 #include "app/firmware_menu_item.h"
 #include "app/menu_actions.h"
 #include "base/app_environment.h"

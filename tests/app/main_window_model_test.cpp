@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/connection_summary.h"
+#include "device/connection_summary.h"
 #include "app/sidebar_item.h"
 #include "base/settings.h"
 #include "device/device_state.h"

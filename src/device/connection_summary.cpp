@@ -1,4 +1,4 @@
-#include "app/connection_summary.h"
+#include "device/connection_summary.h"
 
 #include "device/device_state.h"
 
