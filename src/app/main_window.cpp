@@ -19,6 +19,7 @@
 #include "base/launch_arguments.h"
 #include "base/undo_manager.h"
 #include "device/device_manager.h"
+#include "views/diagnostics_view.h"
 #include "views/macros_view.h"
 #include "views/placeholder_pane.h"
 #include "views/symbol_icons.h"
@@ -124,6 +125,9 @@ void MainWindow::buildPanes() {
         switch (info.item) {
             case SidebarItem::macros:
                 pane = new MacrosView(manager_, undo_, stack_);
+                break;
+            case SidebarItem::diagnostics:
+                pane = new DiagnosticsView(manager_, stack_);
                 break;
             default:
                 pane = new PlaceholderPane(qt(info.title), stack_);
