@@ -21,6 +21,7 @@
 #include "device/device_manager.h"
 #include "views/diagnostics_view.h"
 #include "views/macros_view.h"
+#include "views/now_playing_view.h"
 #include "views/placeholder_pane.h"
 #include "views/symbol_icons.h"
 
@@ -128,6 +129,9 @@ void MainWindow::buildPanes() {
                 break;
             case SidebarItem::diagnostics:
                 pane = new DiagnosticsView(manager_, stack_);
+                break;
+            case SidebarItem::nowPlaying:
+                pane = new NowPlayingView(manager_, stack_);
                 break;
             default:
                 pane = new PlaceholderPane(qt(info.title), stack_);

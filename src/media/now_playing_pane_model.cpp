@@ -1,0 +1,40 @@
+#include "media/now_playing_pane_model.h"
+
+namespace tarn {
+
+const NowPlayingPaneModel::Button NowPlayingPaneModel::previousButton{"Previous",
+                                                                      "backward.fill"};
+const NowPlayingPaneModel::Button NowPlayingPaneModel::nextButton{"Next", "forward.fill"};
+
+std::string NowPlayingPaneModel::playerName(const NowPlayingState::Source& source) {
+    if (source.kind() == NowPlayingState::Source::Kind::none) return "No player";
+    return source.playerName();
+}
+
+std::string NowPlayingPaneModel::positionText(const NowPlayingState& state) {
+    const double remaining = state.duration - state.elapsed;
+    return NowPlayingState::formatTime(state.elapsed) + " · -" +
+           NowPlayingState::formatTime(remaining > 0 ? remaining : 0);
+}
+
+std::string NowPlayingPaneModel::playbackFooter(
+    std::optional<MediaPlaybackService::Route> route) {
+    if (route == MediaPlaybackService::Route::musicAndSpotify)
+        return "macOS isn't letting Tarn read its Now Playing, so Tarn reads Apple Music and "
+               "Spotify directly. Other players still answer the transport buttons. Updates "
+               "every few seconds while the Now Playing screen is showing.";
+    return "Tarn shows whatever macOS lists as Now Playing: Music, Spotify, a browser tab, "
+           "Podcasts and others. Updates every few seconds while the Now Playing screen is "
+           "showing.";
+}
+
+NowPlayingPaneModel::Button NowPlayingPaneModel::playPauseButton(bool isPlaying) {
+    if (isPlaying) return {"Pause", "pause.fill"};
+    return {"Play", "play.fill"};
+}
+
+std::string NowPlayingPaneModel::blockedTitle(const std::string& player) {
+    return "Tarn isn't allowed to control " + player;
+}
+
+}  // namespace tarn

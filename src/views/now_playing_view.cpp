@@ -1,0 +1,129 @@
+#include "views/now_playing_view.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "device/device_manager.h"
+#include "media/now_playing_pane_model.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+namespace {
+
+using Model = NowPlayingPaneModel;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* valueLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+void showButton(QToolButton& button, const Model::Button& look) {
+    const QString title = qt(look.title);
+    if (button.text() == title) return;
+    button.setText(title);
+    button.setAccessibleName(title);
+    button.setToolTip(title);
+    button.setIcon(symbolIcon(look.symbol));
+    button.setProperty("symbol", qt(look.symbol));
+}
+
+}  // namespace
+
+NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
+    : FormPage(parent), manager_(manager) {
+    blocked_ = &addSection();
+    auto* warning = new QWidget(blocked_);
+    auto* warningLayout = new QHBoxLayout(warning);
+    warningLayout->setContentsMargins(0, 0, 0, 0);
+    auto* warningIcon = new QLabel(warning);
+    warningIcon->setPixmap(tintedSymbol("exclamationmark.triangle.fill", 16, kWarningOrange));
+    warningLayout->addWidget(warningIcon);
+    blockedTitle_ = new QLabel(warning);
+    QPalette orange = blockedTitle_->palette();
+    orange.setColor(QPalette::WindowText, kWarningOrange);
+    blockedTitle_->setPalette(orange);
+    blockedTitle_->setWordWrap(true);
+    warningLayout->addWidget(blockedTitle_, 1);
+    blocked_->addRow(warning);
+    blocked_->addRow(secondaryLabel(QString::fromUtf8(Model::blockedExplanation), blocked_));
+    openSettings_ = new QPushButton(QStringLiteral("Open System Settings"), blocked_);
+    // The automation switch is a macOS settings page; this desktop has no
+    // counterpart to open, and no player here ever refuses access.
+    auto* settingsRow = new QWidget(blocked_);
+    auto* settingsLayout = new QHBoxLayout(settingsRow);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    settingsLayout->addWidget(openSettings_);
+    settingsLayout->addStretch(1);
+    blocked_->addRow(settingsRow);
+
+    playback_ = &addSection(QStringLiteral("Playback"));
+    player_ = valueLabel(playback_);
+    track_ = valueLabel(playback_);
+    artist_ = valueLabel(playback_);
+    position_ = valueLabel(playback_);
+    // Fixed-width digits keep the row still as the seconds tick.
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPointSizeF(position_->font().pointSizeF());
+    position_->setFont(digits);
+    playback_->addRow(QStringLiteral("Player"), player_);
+    playback_->addRow(QStringLiteral("Track"), track_);
+    playback_->addRow(QStringLiteral("Artist"), artist_);
+    playback_->addRow(QStringLiteral("Position"), position_);
+
+    FormSection& controls = addSection();
+    controls.setFooter(QString::fromUtf8(Model::transportFooter));
+    transport_ = new QWidget(&controls);
+    auto* group = new QHBoxLayout(transport_);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(2);
+    auto addButton = [&](MediaControl control) {
+        auto* button = new QToolButton(transport_);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        connect(button, &QToolButton::clicked, this,
+                [this, control] { manager_.mediaControl(control); });
+        group->addWidget(button);
+        return button;
+    };
+    previous_ = addButton(MediaControl::previous);
+    playPause_ = addButton(MediaControl::playPause);
+    next_ = addButton(MediaControl::next);
+    showButton(*previous_, Model::previousButton);
+    showButton(*next_, Model::nextButton);
+    transport_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    controls.addRow(QStringLiteral("Transport"), transport_);
+    refresh_ = new QPushButton(QStringLiteral("Refresh"), &controls);
+    // Returns at once: the manager's task holds it weakly, and the rows
+    // follow its fields when the reading lands.
+    connect(refresh_, &QPushButton::clicked, this, [this] { manager_.refreshNowPlayingTask(); });
+    controls.addRow(QStringLiteral("Metadata"), refresh_);
+
+    fieldsChanged_ = manager_.fields().changed.connect([this] { redraw(); });
+    redraw();
+}
+
+void NowPlayingView::redraw() {
+    const DeviceState& fields = manager_.fields();
+    const NowPlayingState playing = fields.nowPlaying;
+
+    blocked_->setVisible(fields.nowPlayingBlockedBy.has_value());
+    if (fields.nowPlayingBlockedBy)
+        blockedTitle_->setText(qt(Model::blockedTitle(*fields.nowPlayingBlockedBy)));
+
+    player_->setText(qt(Model::playerName(playing.source)));
+    track_->setText(qt(playing.title));
+    artist_->setText(qt(playing.artist));
+    position_->setText(qt(Model::positionText(playing)));
+    playback_->setFooter(qt(Model::playbackFooter(fields.nowPlayingRoute)));
+
+    showButton(*playPause_, Model::playPauseButton(playing.isPlaying));
+    transport_->setEnabled(fields.state.isConnected());
+}
+
+}  // namespace tarn

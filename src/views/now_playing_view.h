@@ -1,0 +1,56 @@
+#pragma once
+// The main window's Now Playing pane: a player's refused access while the
+// manager reports it, the Playback rows, and the transport keys (sent through
+// the device, so usable only while it is connected) with a manual refresh.
+// It keeps nothing of its own and redraws from the manager's fields.
+#include "base/signal.h"
+#include "views/pane_kit.h"
+
+class QLabel;
+class QToolButton;
+class QPushButton;
+
+namespace tarn {
+
+class DeviceManager;
+
+class NowPlayingView : public FormPage {
+public:
+    explicit NowPlayingView(DeviceManager& manager, QWidget* parent = nullptr);
+
+    FormSection& blockedSection() const { return *blocked_; }
+    QLabel& blockedTitle() const { return *blockedTitle_; }
+    QPushButton& openSettingsButton() const { return *openSettings_; }
+    FormSection& playbackSection() const { return *playback_; }
+    QLabel& player() const { return *player_; }
+    QLabel& track() const { return *track_; }
+    QLabel& artist() const { return *artist_; }
+    QLabel& position() const { return *position_; }
+    // The middle one carries its symbol name in the property "symbol".
+    QToolButton& previousButton() const { return *previous_; }
+    QToolButton& playPauseButton() const { return *playPause_; }
+    QToolButton& nextButton() const { return *next_; }
+    QWidget& transport() const { return *transport_; }
+    QPushButton& refreshButton() const { return *refresh_; }
+
+private:
+    void redraw();
+
+    DeviceManager& manager_;
+    FormSection* blocked_;
+    QLabel* blockedTitle_;
+    QPushButton* openSettings_;
+    FormSection* playback_;
+    QLabel* player_;
+    QLabel* track_;
+    QLabel* artist_;
+    QLabel* position_;
+    QWidget* transport_;
+    QToolButton* previous_;
+    QToolButton* playPause_;
+    QToolButton* next_;
+    QPushButton* refresh_;
+    Connection fieldsChanged_;
+};
+
+}  // namespace tarn
