@@ -20,9 +20,12 @@
 #include "base/undo_manager.h"
 #include "device/device_manager.h"
 #include "views/diagnostics_view.h"
+#include "editor/screen_editor_model.h"
+#include "views/custom_screens_view.h"
 #include "views/macros_view.h"
 #include "views/now_playing_view.h"
 #include "views/placeholder_pane.h"
+#include "views/screen_editor_view.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -133,6 +136,12 @@ void MainWindow::buildPanes() {
             case SidebarItem::nowPlaying:
                 pane = new NowPlayingView(manager_, stack_);
                 break;
+            case SidebarItem::customScreens: {
+                auto* screens = new CustomScreensView(manager_, undo_, editScreen_, stack_);
+                editorPushed_ = screens->editorChanged.connect([this] { editorChanged(); });
+                pane = screens;
+                break;
+            }
             default:
                 pane = new PlaceholderPane(qt(info.title), stack_);
                 break;
@@ -182,6 +191,45 @@ void MainWindow::buildEditMenu() {
     connect(redoAction_, &QAction::triggered, this, [this] { undo_->redo(); });
     undoChanged_ = undo_->changed.connect([this] { updateEditMenu(); });
     updateEditMenu();
+
+    edit->addSeparator();
+    duplicateAction_ = edit->addAction(QStringLiteral("Duplicate"));
+    duplicateAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(duplicateAction_, &QAction::triggered, this, [this] {
+        if (!shownEditor_) return;
+        ScreenEditorModel& model = shownEditor_->model();
+        if (const auto* widget = model.selectedWidget()) model.duplicateSelection(widget->id);
+    });
+    updateDuplicate();
+}
+
+CustomScreensView& MainWindow::customScreens() const {
+    return static_cast<CustomScreensView&>(*panes_.at(SidebarItem::customScreens));
+}
+
+void MainWindow::editorChanged() {
+    ScreenEditorView* editor =
+        selection_.read() == SidebarItem::customScreens ? customScreens().editor() : nullptr;
+    if (editor != shownEditor_) {
+        shownEditor_ = editor;
+        editorModel_.disconnect();
+        if (editor)
+            editorModel_ = editor->model().changed.connect([this](ScreenEditorModel::Field field) {
+                if (field == ScreenEditorModel::Field::selection ||
+                    field == ScreenEditorModel::Field::document)
+                    updateDuplicate();
+            });
+    }
+    updateDuplicate();
+    if (stack_->currentWidget() == panes_.at(SidebarItem::customScreens)) showSelection();
+}
+
+void MainWindow::updateDuplicate() {
+    duplicateAction_->setEnabled(shownEditor_ && shownEditor_->model().selectedWidget());
+}
+
+bool MainWindow::mayQuit() {
+    return customScreens().mayLeave();
 }
 
 void MainWindow::updateEditMenu() {
@@ -208,6 +256,12 @@ QString MainWindow::subtitle() const {
 }
 
 void MainWindow::select(std::optional<SidebarItem> item) {
+    const SidebarItem next = item.value_or(SidebarItem::macros);
+    if (stack_->currentWidget() == panes_.at(SidebarItem::customScreens) &&
+        next != SidebarItem::customScreens && !customScreens().mayLeave()) {
+        showSelection();
+        return;
+    }
     selection_.write(item);
     showSelection();
 }
@@ -241,6 +295,10 @@ void MainWindow::showSelection() {
     for (QAction* action : paneActions_) toolbar_->removeAction(action);
     paneActions_ = pane->actions();
     toolbar_->addActions(paneActions_);
+    // An editor on top names the file instead.
+    ScreenEditorView* editor = item == SidebarItem::customScreens ? customScreens().editor() : nullptr;
+    if (editor) title_->setText(editor->navigationTitle());
+    if (editor != shownEditor_) editorChanged();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

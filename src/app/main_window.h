@@ -23,7 +23,9 @@ class QToolBar;
 
 namespace tarn {
 
+class CustomScreensView;
 class DeviceManager;
+class ScreenEditorView;
 class ToolbarScreenPicker;
 class UndoManager;
 struct LaunchArgument;
@@ -52,6 +54,13 @@ public:
     const std::shared_ptr<UndoManager>& undoManager() const { return undo_; }
     QAction& undoAction() const { return *undoAction_; }
     QAction& redoAction() const { return *redoAction_; }
+    // "Duplicate" in the Edit menu: the focused editor's selected widget.
+    QAction& duplicateAction() const { return *duplicateAction_; }
+    CustomScreensView& customScreens() const;
+    // The screen editor shown in this window, if any.
+    ScreenEditorView* shownEditor() const { return shownEditor_; }
+    // Whether the app may quit: an editor about to drop edits asks first.
+    bool mayQuit();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +75,8 @@ private:
     // Shows the stored selection in the sidebar, the stack and the toolbar.
     void showSelection();
     void updateEditMenu();
+    void editorChanged();
+    void updateDuplicate();
 
     DeviceManager& manager_;
     const LaunchArgument& editScreen_;
@@ -85,6 +96,10 @@ private:
     QList<QAction*> paneActions_;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
+    QAction* duplicateAction_ = nullptr;
+    ScreenEditorView* shownEditor_ = nullptr;
+    Connection editorPushed_;
+    Connection editorModel_;
     bool syncing_ = false;
 
     Connection deviceChanged_;

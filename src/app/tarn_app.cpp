@@ -240,7 +240,7 @@ void TarnApp::buildWindow() {
     window_ = std::make_unique<MainWindow>(*deviceManager_);
     QMenuBar* bar = window_->menuBar();
     QMenu* appMenu = makeApplicationMenu(
-        *updater_, [] { QApplication::quit(); }, bar);
+        *updater_, [this] { quitAsked(); }, bar);
     bar->insertMenu(bar->actions().value(0), appMenu);
     bar->addMenu(new DeviceCommands(*deviceManager_, bar));
 }
@@ -254,7 +254,7 @@ void TarnApp::buildTray() {
         *deviceManager_, *updater_, BuildInfo::current(),
         MenuBarContentView::Actions{.openWindow = [this] { showWindow(); },
                                     .openSettings = [] { openSettings(); },
-                                    .quit = [] { QApplication::quit(); }});
+                                    .quit = [this] { quitAsked(); }});
 
     tray_ = new QSystemTrayIcon(gridIcon());
     tray_->setToolTip(qt(appDisplayName()));
@@ -264,6 +264,11 @@ void TarnApp::buildTray() {
                          if (reason == QSystemTrayIcon::Trigger) showWindow();
                      });
     if (trayAvailable) tray_->show();
+}
+
+void TarnApp::quitAsked() {
+    // An editor whose last save was refused asks before its edits go.
+    if (window_->mayQuit()) QApplication::quit();
 }
 
 void TarnApp::showWindow() {

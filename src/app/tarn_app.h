@@ -57,6 +57,7 @@ private:
     void buildTray();
     void buildWindow();
     void showWindow();
+    void quitAsked();
 
     std::unique_ptr<QtScheduler> scheduler_;
     // The one background executor; declared early so that it outlives its users.

@@ -141,6 +141,9 @@ public:
     SystemVolume& systemVolume() const { return *services_.systemVolume; }
     TeamsCall& teamsCall() const { return *services_.teamsCall; }
     ScreenshotTool& screenshots() const { return *services_.screenshots; }
+    Scheduler& scheduler() const { return services_.scheduler; }
+    Workspace& workspace() const { return *services_.workspace; }
+    MacActionRunner& actionRunner() const { return *services_.actionRunner; }
     NotifyServer* notifyServer() const { return notifyServer_.get(); }
 
     // Diagnostics.
@@ -314,9 +317,9 @@ public:
     void setScreensaverTimeout(double seconds);
     void setPhotoInterval(double seconds);
     void setScreensaverStyle(ScreensaverStyle style);
-    // The editor changed the custom screen of that name: counts as use, and
+    // The editor saved the custom screen of that name: counts as use, and
     // shows the screen when the screensaver covers it.
-    void noteScreenEdited(const std::string& name);
+    void noteScreenSaved(const std::string& name);
 
     // Screensaver.
     void startScreensaver();

@@ -45,7 +45,7 @@ void DeviceManager::setScreensaverStyle(ScreensaverStyle style) {
         refreshScreen();
 }
 
-void DeviceManager::noteScreenEdited(const std::string& name) {
+void DeviceManager::noteScreenSaved(const std::string& name) {
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     if (state_.activeScreen == DeviceScreen::screensaver() &&
         state_.lastInteractiveScreen == DeviceScreen::custom(name))

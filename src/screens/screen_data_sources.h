@@ -66,6 +66,8 @@ public:
     // The screen's values plus each history under historyKey() as numbers
     // joined by one space, oldest first.
     KeyTexts renderValues(const std::string& screenID) const;
+    // What the sources fetch with; the editor's source picker tries with it too.
+    ScreenDataFetcher& fetcher() { return fetcher_; }
     // U+0000, "history.", then the value key.
     static std::string historyKey(std::string_view valueKey);
 

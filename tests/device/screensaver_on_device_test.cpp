@@ -254,9 +254,9 @@ TEST_F(ScreensaverOnDeviceTest, EditingTheCoveredScreenLeavesTheScreensaver) {
     m().navigator().show(S::custom(weather));
     m().startScreensaver();
 
-    m().noteScreenEdited("News");
+    m().noteScreenSaved("News");
     EXPECT_EQ(active(), S::screensaver());
-    m().noteScreenEdited(weather);
+    m().noteScreenSaved(weather);
     EXPECT_EQ(active(), S::custom(weather));
 
     // Turning the screensaver off leaves it too.

@@ -1,0 +1,62 @@
+#pragma once
+// The Custom Screens pane as a navigation stack: its root page and, pushed on
+// top, the editor of one screen file, with a back action. The "editScreen"
+// launch value pushes its file once: a name in the Screens folder (".json"
+// added when missing) or an absolute path. Leaving an editor whose last save
+// was refused asks first. Main thread only.
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "base/signal.h"
+
+class QAction;
+class QStackedWidget;
+
+namespace tarn {
+
+class DeviceManager;
+class ScreenEditorView;
+class SourceTries;
+class UndoManager;
+struct LaunchArgument;
+
+class CustomScreensView : public QWidget {
+public:
+    CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoManager> undo,
+                      const LaunchArgument& editScreen, QWidget* parent = nullptr);
+    ~CustomScreensView() override;
+
+    // The file a launch value names; none for an empty value.
+    static std::optional<std::filesystem::path> editTarget(std::string_view value,
+                                                           const std::filesystem::path& folder);
+
+    // Shows the editor of the file in place of the root page.
+    void push(const std::filesystem::path& file);
+    // Goes back to the root page; false when the user keeps editing.
+    bool back();
+    // Whether the shown editor may go: asks when leaving would drop edits.
+    bool mayLeave();
+    ScreenEditorView* editor() const { return editor_; }
+    QWidget& root() const { return *root_; }
+    QAction& backAction() const { return *back_; }
+
+    // Asked before edits the last save refused are dropped: true leaves.
+    std::function<bool(ScreenEditorView&)> confirmLeave;
+    // After an editor was pushed or popped.
+    Signal<> editorChanged;
+
+private:
+    DeviceManager& manager_;
+    std::weak_ptr<UndoManager> undo_;
+    std::unique_ptr<SourceTries> tries_;
+    QStackedWidget* stack_;
+    QWidget* root_;
+    ScreenEditorView* editor_ = nullptr;
+    QAction* back_;
+};
+
+}  // namespace tarn
