@@ -37,6 +37,11 @@ function(tarn_tests name)
     # themselves costs a quarter of their compile time for little gain.
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
   endif()
+  if(NOT TARN_TEST_DEBUG_INFO)
+    # Test files report failures by file and line themselves; sanitizer
+    # reports point into the code under test, which keeps its line tables.
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${target}> -DOUT=${ctest_file}

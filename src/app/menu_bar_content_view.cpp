@@ -9,15 +9,10 @@
 #include "base/app_environment.h"
 #include "device/build_info.h"
 #include "device/device_manager.h"
+#include "views/qt_text.h"
 
 namespace tarn {
-namespace {
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 MenuBarContentView::MenuBarContentView(DeviceManager& manager, AppUpdater& updater,
                                        const BuildInfo& build, Actions actions, QWidget* parent)
@@ -114,7 +109,7 @@ void MenuBarContentView::rebuild(std::vector<Entry> entries) {
     }
     shown_ = std::move(entries);
     for (const Entry& entry : shown_) {
-        const QString text = qt(entry.text);
+        const QString text = qs(entry.text);
         switch (entry.kind) {
             case Entry::Kind::divider:
                 addSeparator();

@@ -52,13 +52,10 @@
 #include "platform/linux/x11_app_activation_source.h"
 #include "platform/linux/xdg_workspace.h"
 #include "screens/screen_trust.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A filled three-by-three grid, the app's mark in the tray.
 QIcon gridIcon() {
@@ -199,7 +196,7 @@ TarnApp::TarnApp(Options options) {
             [](const std::string& text) {
                 // Not modal: the tray menu stays usable.
                 auto* box = new QMessageBox(QMessageBox::Information,
-                                            QStringLiteral("Check for Updates"), qt(text));
+                                            QStringLiteral("Check for Updates"), qs(text));
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->show();
                 box->raise();
@@ -257,7 +254,7 @@ void TarnApp::buildTray() {
                                     .quit = [this] { quitAsked(); }});
 
     tray_ = new QSystemTrayIcon(gridIcon());
-    tray_->setToolTip(qt(appDisplayName()));
+    tray_->setToolTip(qs(appDisplayName()));
     tray_->setContextMenu(trayMenu_.get());
     QObject::connect(tray_, &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) {

@@ -3,7 +3,7 @@
 namespace tarn {
 namespace {
 
-LaunchArguments& installed() {
+LaunchArguments& installedArguments() {
     static LaunchArguments arguments;
     return arguments;
 }
@@ -27,11 +27,11 @@ std::optional<std::string> LaunchArguments::value(std::string_view key) const {
 }
 
 const LaunchArguments& LaunchArguments::shared() {
-    return installed();
+    return installedArguments();
 }
 
 void LaunchArguments::install(LaunchArguments arguments) {
-    installed() = std::move(arguments);
+    installedArguments() = std::move(arguments);
 }
 
 const LaunchArgument& LaunchArgument::editScreen() {

@@ -11,7 +11,7 @@
 namespace tarn {
 namespace {
 
-const Logger kLog("settings");
+const Logger settingsLog("settings");
 
 template <typename T>
 Settings::Read<T> present(T value) {
@@ -105,7 +105,7 @@ void FileSettings::load(WallTime now) {
     if (!std::filesystem::exists(file_, ec)) return;
     auto text = files::read(file_);
     if (!text.ok()) {
-        kLog.error(text.error().description() + "; starting with default settings");
+        settingsLog.error(text.error().description() + "; starting with default settings");
         return;
     }
     auto parsed = JSONValue::parse(*text);
@@ -115,9 +115,10 @@ void FileSettings::load(WallTime now) {
         auto aside = file_;
         aside += ".corrupt-" + timestamp(now);
         std::filesystem::rename(file_, aside, ec);
-        kLog.error("Settings file " + file_.string() + " is unreadable (" +
-                   (parsed.ok() ? std::string("not an object") : parsed.error().description()) +
-                   "); moved it to " + aside.filename().string() + " and started with defaults");
+        settingsLog.error(
+            "Settings file " + file_.string() + " is unreadable (" +
+            (parsed.ok() ? std::string("not an object") : parsed.error().description()) +
+            "); moved it to " + aside.filename().string() + " and started with defaults");
         return;
     }
     for (const auto& entry : object->entries())
@@ -129,7 +130,7 @@ void FileSettings::save() const {
     for (const auto& [key, value] : values_) object.setValue(key, encode(value));
     auto written =
         files::writeAtomically(file_, JSONValue(std::move(object)).serialized() + "\n", 0600);
-    if (!written.ok()) kLog.error(written.error().description());
+    if (!written.ok()) settingsLog.error(written.error().description());
 }
 
 std::optional<FoundationValue> FileSettings::object(std::string_view key) const {

@@ -11,24 +11,24 @@ std::mutex& setupMutex() {
     return mutex;
 }
 
-Telemetry::Setup& installed() {
+Telemetry::Setup& installedSetup() {
     static Telemetry::Setup setup;
     return setup;
 }
 
 Telemetry::Setup currentSetup() {
     std::lock_guard lock(setupMutex());
-    return installed();
+    return installedSetup();
 }
 
 std::shared_ptr<TelemetryClient> installedClient() {
     std::lock_guard lock(setupMutex());
-    return installed().client;
+    return installedSetup().client;
 }
 
 Settings* installedSettings() {
     std::lock_guard lock(setupMutex());
-    return installed().settings;
+    return installedSetup().settings;
 }
 
 std::string breadcrumbText(std::string_view message, const TelemetryAttributes& attributes) {
@@ -47,7 +47,7 @@ std::string breadcrumbText(std::string_view message, const TelemetryAttributes& 
 
 void Telemetry::install(Setup setup) {
     std::lock_guard lock(setupMutex());
-    installed() = std::move(setup);
+    installedSetup() = std::move(setup);
 }
 
 bool Telemetry::isEnabled() {

@@ -25,7 +25,7 @@ InstallError mapped(const FileOperationError& error) {
     return {InstallError::Kind::failed, error.description};
 }
 
-InstallError failed(std::string text) {
+InstallError installFailure(std::string text) {
     return {InstallError::Kind::failed, std::move(text)};
 }
 
@@ -147,7 +147,7 @@ std::optional<InstallError> CommandLineToolInstaller::install() const {
 
     const auto link = linkPath();
     const Status current = status();
-    if (current.kind == Status::Kind::occupied && !current.by) return failed(notALink(link));
+    if (current.kind == Status::Kind::occupied && !current.by) return installFailure(notALink(link));
     if (current.kind != Status::Kind::notInstalled && ::unlink(link.c_str()) != 0)
         return mapped(systemError("remove", link, errno));
     if (::symlink(tool_->c_str(), link.c_str()) != 0)
@@ -159,7 +159,7 @@ std::optional<InstallError> CommandLineToolInstaller::uninstall() const {
     const auto link = linkPath();
     switch (status().kind) {
         case Status::Kind::notInstalled: return std::nullopt;
-        case Status::Kind::occupied: return failed(notOurs(link));
+        case Status::Kind::occupied: return installFailure(notOurs(link));
         case Status::Kind::installed: break;
     }
     if (::unlink(link.c_str()) != 0) return mapped(systemError("remove", link, errno));

@@ -28,7 +28,7 @@ constexpr double kConnectionTimeout = 2;
 constexpr double kPingTimeout = 1;
 constexpr int kBacklog = 8;
 
-Failure<StartError> failed(std::string text) {
+Failure<StartError> startFailure(std::string text) {
     return fail(StartError{StartError::Kind::failed, std::move(text)});
 }
 
@@ -88,18 +88,18 @@ Result<Unit, StartError> SocketNotifyServer::start() {
     const std::string path = socketPath_.string();
     {
         std::lock_guard lock(shared_->mutex);
-        if (shared_->started) return failed("the server was started before");
+        if (shared_->started) return startFailure("the server was started before");
         shared_->started = true;
     }
     sockaddr_un address;
     if (!NotifyChannel::makeAddress(path, address))
-        return failed("the socket path is longer than a Unix socket allows: " + path);
-    if (auto problem = secureFolder(socketPath_.parent_path())) return failed(*problem);
+        return startFailure("the socket path is longer than a Unix socket allows: " + path);
+    if (auto problem = secureFolder(socketPath_.parent_path())) return startFailure(*problem);
 
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode) || existing.st_uid != ::geteuid())
-            return failed(path + " is not this user's socket; it is left alone");
+            return startFailure(path + " is not this user's socket; it is left alone");
         auto ping =
             NotifyClient::send({.command = "ping", .text = "", .seconds = 1}, path, kPingTimeout);
         if (ping) return fail(StartError{StartError::Kind::alreadyServed, {}});
@@ -110,22 +110,22 @@ Result<Unit, StartError> SocketNotifyServer::start() {
             // Something live holds it, busy or speaking another version.
             return fail(StartError{StartError::Kind::alreadyServed, {}});
         } else {
-            return failed(failure.text);
+            return startFailure(failure.text);
         }
     }
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return failed(systemText(errno));
+    if (fd < 0) return startFailure(systemText(errno));
     auto giveUp = [&](int error) {
         ::close(fd);
         ::unlink(path.c_str());
-        return failed(systemText(error));
+        return startFailure(systemText(error));
     };
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);
         // The file at the path, if any, is not ours.
-        return failed(systemText(error));
+        return startFailure(systemText(error));
     }
     if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0) return giveUp(errno);
     int wake[2];

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Logger kLog("nowplaying");
+constexpr Logger mediaLog("nowplaying");
 constexpr uint32_t kPlainAccent = 0xFFB020;
 constexpr double kSampleTolerance = 1.5;  // seconds a reading may stray from the clock
 constexpr Duration kDragInterval = 80ms;
@@ -183,7 +183,7 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
         identity != state_.failedArtworkIdentity) {
         state_.requestedArtworkIdentity = identity;
         state_.artworkRequestedAt = services_.scheduler.now();
-        kLog.debug("track changed; asking for its cover");
+        mediaLog.debug("track changed; asking for its cover");
         fetchArtwork(next, identity, std::move(done));
         return;
     }
@@ -204,7 +204,7 @@ void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string
                             services_.scheduler.now() - state_.artworkRequestedAt)
                             .count();
         const char* outcome = !cover ? "missing" : cover->isStandIn ? "stood in" : "rendered";
-        kLog.debug(std::string("cover ") + outcome + " after " + std::to_string(ms) + " ms");
+        mediaLog.debug(std::string("cover ") + outcome + " after " + std::to_string(ms) + " ms");
         // Another track's own request decides for it.
         if (identityOf(state_.nowPlaying) != identity) {
             if (done) done();

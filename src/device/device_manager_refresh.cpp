@@ -12,6 +12,7 @@
 #include "pages/call_page.h"
 #include "pages/clock_pages.h"
 #include "pages/now_playing_page.h"
+#include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
 #include "pages/stocks_page.h"
 #include "screens/custom_screen_renderer.h"
@@ -23,8 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr Duration kHomeRefreshDelay = 300ms;
 constexpr uint32_t kFullScreenAsset = 2;
-constexpr int kPanelWidth = 480;
-constexpr int kPanelHeight = 320;
 constexpr int kFullScreenChunk = 4096;
 
 const Logger nowPlayingLog("nowplaying");

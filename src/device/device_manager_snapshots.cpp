@@ -14,12 +14,12 @@ namespace {
 
 using Kind = SnapshotFailure::Kind;
 
-NotifyChannel::Reply failure(std::string message) {
+NotifyChannel::Reply snapshotFailure(std::string message) {
     return {.ok = false, .message = std::move(message)};
 }
 
 NotifyChannel::Reply writeFailure(const std::filesystem::path& file, const std::string& reason) {
-    return failure("could not write " + file.string() + ": " + reason);
+    return snapshotFailure("could not write " + file.string() + ": " + reason);
 }
 
 }  // namespace
@@ -143,14 +143,14 @@ void DeviceManager::handleSnapshotCommand(const std::string& text,
     // land somewhere unexpected; the tool always sends absolute ones.
     const std::filesystem::path given(text);
     if (!text.empty() && !given.is_absolute())
-        return done(failure("could not write " + text + ": the path must be absolute"));
+        return done(snapshotFailure("could not write " + text + ": the path must be absolute"));
 
     captureSnapshot([this, given, done = std::move(done)](const SnapshotResult& result) {
-        if (!result) return done(failure(result.error().message()));
+        if (!result) return done(snapshotFailure(result.error().message()));
         const DeviceSnapshot& snapshot = *result;
         std::optional<std::vector<uint8_t>> png;
         if (services_.pngEncoder) png = snapshot.pngData(*services_.pngEncoder);
-        if (!png) return done(failure("could not encode the PNG"));
+        if (!png) return done(snapshotFailure("could not encode the PNG"));
 
         std::filesystem::path file;
         std::error_code ec;

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 constexpr Duration kNotifyRetryInterval = 5s;
 
-NotifyChannel::Reply failure(std::string message) {
+NotifyChannel::Reply commandFailure(std::string message) {
     return {.ok = false, .message = std::move(message)};
 }
 
@@ -29,9 +29,9 @@ void DeviceManager::startNotifyServer(bool retrying) {
     Scheduler& scheduler = services_.scheduler;
     NotifyServer::Handler handler = [this, &scheduler, alive = std::weak_ptr<bool>(alive_)](
                                         NotifyChannel::Request request, NotifyServer::Reply done) {
-        if (!alive.lock()) return done(failure("Tarn is shutting down"));
+        if (!alive.lock()) return done(commandFailure("Tarn is shutting down"));
         scheduler.post([this, alive, request = std::move(request), done = std::move(done)] {
-            if (!alive.lock()) return done(failure("Tarn is shutting down"));
+            if (!alive.lock()) return done(commandFailure("Tarn is shutting down"));
             handleNotifyRequest(request, done);
         });
     };
@@ -85,7 +85,7 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request,
             if (accessibility_)
                 probe_ = std::make_unique<AccessibilityProbe>(*accessibility_, services_.scheduler);
         }
-        if (!probe_) return done(failure(std::string(AccessibilityProbe::kNotTrusted)));
+        if (!probe_) return done(commandFailure(std::string(AccessibilityProbe::kNotTrusted)));
         return probe_->run(request.text, request.name,
                            [done = std::move(done)](AccessibilityProbe::Reply reply) {
                                done({.ok = reply.ok,
@@ -93,7 +93,7 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request,
                                      .lines = std::move(reply.lines)});
                            });
     }
-    done(failure("this version of Tarn does not know \"" + command + "\""));
+    done(commandFailure("this version of Tarn does not know \"" + command + "\""));
 }
 
 void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work,
@@ -105,10 +105,10 @@ void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work
 NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text, double seconds) {
     // Written so that NaN fails too.
     if (!(seconds >= 1 && seconds <= 600))
-        return failure("--seconds needs a number from 1 to 600");
-    if (!state().isConnected()) return failure("Tarn is not connected to the device");
+        return commandFailure("--seconds needs a number from 1 to 600");
+    if (!state().isConnected()) return commandFailure("Tarn is not connected to the device");
     auto toast = NotificationToast::make(text);
-    if (!toast) return failure("nothing in that text can be drawn by the device's font");
+    if (!toast) return commandFailure("nothing in that text can be drawn by the device's font");
     if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked) {
         log(Direction::system, "Notification not shown: the Mac is locked");
         return {.ok = true};
@@ -134,7 +134,7 @@ NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text,
 NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
                                                      const std::string& text) {
     if (auto refused = pushedValues().set(name, text, services_.scheduler.wallNow()))
-        return failure(*refused);
+        return commandFailure(*refused);
     for (const CustomScreen& screen : customScreens().screens())
         for (const auto& source : screen.sources)
             if (const auto* push = std::get_if<CustomScreen::DataSource::Push>(&source.kind);
@@ -147,9 +147,9 @@ NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
 }
 
 NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& text) {
-    if (!state().isConnected()) return failure("Tarn is not connected to the device");
+    if (!state().isConnected()) return commandFailure("Tarn is not connected to the device");
     if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked)
-        return failure("the Mac is locked; Tarn keeps its screensaver up until it unlocks");
+        return commandFailure("the Mac is locked; Tarn keeps its screensaver up until it unlocks");
     std::string name = text;
     if (name.size() >= 5 && unicode::equalsIgnoringCase(name.substr(name.size() - 5), ".json"))
         name.resize(name.size() - 5);
@@ -160,12 +160,12 @@ NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& t
     }
     for (const CustomScreen& screen : customScreens().screens())
         if (unicode::equalsIgnoringCase(screen.id, name))
-            return failure(screen.id +
+            return commandFailure(screen.id +
                            ".json is waiting for approval in Custom Screens, and is not shown "
                            "until it has it");
     std::string names;
     for (const DeviceScreen& choice : choices) names += (names.empty() ? "" : ", ") + choice.key();
-    return failure("no page named \"" + text + "\"; there are: " + names);
+    return commandFailure("no page named \"" + text + "\"; there are: " + names);
 }
 
 std::vector<std::string> DeviceManager::screenListLines() const {

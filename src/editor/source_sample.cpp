@@ -10,7 +10,7 @@
 namespace tarn {
 namespace {
 
-constexpr size_t kLineLimit = 65536;
+constexpr size_t kSampleLineLimit = 65536;
 
 std::string childPath(const std::string& path, const std::string& name) {
     return path.empty() ? name : path + "." + name;
@@ -63,7 +63,7 @@ Sample Sample::fromBytes(std::string_view bytes) {
         return {Json{JSONTreeNode::build({}, {}, *parsed)}};
     // Decoding a prefix may split a character: it becomes a replacement, as
     // any other invalid sequence does.
-    auto head = bytes.substr(0, kLineLimit);
+    auto head = bytes.substr(0, kSampleLineLimit);
     if (auto line = ScreenDataFetcher::firstLine(unicode::stringFromUTF8Data(head)))
         return {Text{*line}};
     return {Failure{kNothing}};

@@ -14,7 +14,7 @@ namespace tarn {
 
 namespace {
 
-const Logger kLog("profiles");
+const Logger profilesLog("profiles");
 
 // A library as stored, with the profile records that did not read left out.
 struct StoredLibrary {
@@ -163,14 +163,15 @@ void ProfileStore::keepUnreadable(const FoundationValue& stored, const std::stri
         auto kept = defaults_.object(key);
         if (!kept) break;
         if (*kept == stored) {
-            kLog.warning("stored profile library did not load whole (" + why +
-                         "); it is already kept under " + key);
+            profilesLog.warning("stored profile library did not load whole (" + why +
+                                "); it is already kept under " + key);
             return;
         }
         key = std::string(unreadableStorageKey) + "." + std::to_string(n);
     }
     defaults_.set(key, stored);
-    kLog.warning("stored profile library did not load whole (" + why + "); kept it under " + key);
+    profilesLog.warning("stored profile library did not load whole (" + why + "); kept it under " +
+                        key);
 }
 
 void ProfileStore::save() {

@@ -13,13 +13,13 @@ namespace {
 
 using namespace PropKey;
 
-constexpr uint32_t kClockID = 601;
-constexpr uint32_t kUsbID = 602;
+constexpr uint32_t kStocksClockID = 601;
+constexpr uint32_t kStocksUsbID = 602;
 constexpr uint32_t kTitleID = 603;
 constexpr uint32_t kBadgeID = 604;
 constexpr uint32_t kBadgeTextID = 605;
 constexpr uint32_t kCardBase = 610;
-constexpr uint32_t kDotsBase = 680;
+constexpr uint32_t kStocksDotsBase = 680;
 constexpr uint32_t kSparklineBase = 900;
 constexpr size_t kCards = 4;
 constexpr size_t kMaxPoints = 24;
@@ -144,13 +144,15 @@ void addCard(std::vector<PatchOp>& ops, const StockQuote& quote, size_t card, ui
     const std::string company =
         textFit(quote.companyName, 14, 188 - std::max(priceWidth, changeWidth));
 
-    addLabel(ops, {id + 1, id, 0, 12, 8, widthAtLeastOne(symbol, 18), 22, Palette::text, 18},
-             symbol);
-    addLabel(ops, {id + 2, id, 1, 12, 34, widthAtLeastOne(company, 14), 18, Palette::textMute, 14},
-             company);
-    addLabel(ops, {id + 3, id, 2, 208 - priceWidth, 6, priceWidth, 28, Palette::text, 24}, price);
+    ScreenBuilder::addLabel(
+        ops, {id + 1, id, 0, 12, 8, widthAtLeastOne(symbol, 18), 22, Palette::text, 18}, symbol);
+    ScreenBuilder::addLabel(
+        ops, {id + 2, id, 1, 12, 34, widthAtLeastOne(company, 14), 18, Palette::textMute, 14},
+        company);
+    ScreenBuilder::addLabel(
+        ops, {id + 3, id, 2, 208 - priceWidth, 6, priceWidth, 28, Palette::text, 24}, price);
     const int shownChangeWidth = std::max(1, changeWidth);
-    addLabel(
+    ScreenBuilder::addLabel(
         ops,
         {id + 4, id, 3, 208 - shownChangeWidth, 36, shownChangeWidth, 22, changeColor, changeSize},
         change);
@@ -213,10 +215,11 @@ std::vector<PatchOp> stocksPage(std::span<const StockQuote> quotes, const std::s
     const uint16_t m = chromeOn ? 0 : 2;
     std::vector<PatchOp> ops = pageFrameOps();
     if (!chromeOn) {
-        auto bar = statusBarOps(kClockID, kUsbID, 0, clockText);
+        auto bar = statusBarOps(kStocksClockID, kStocksUsbID, 0, clockText);
         ops.insert(ops.end(), bar.begin(), bar.end());
     }
-    addLabel(ops, {kTitleID, NodeId::pageRoot, m, 16, 34, 120, 22, Palette::text, 18}, "Markets");
+    ScreenBuilder::addLabel(
+        ops, {kTitleID, NodeId::pageRoot, m, 16, 34, 120, 22, Palette::text, 18}, "Markets");
     const int badgeWidth = widthAtLeastOne(badge, 14);
     ops.push_back(PatchOp::create(kBadgeID, std::string(NodeKind::cont), NodeId::pageRoot,
                                   static_cast<uint16_t>(m + 1)));
@@ -225,9 +228,10 @@ std::vector<PatchOp> stocksPage(std::span<const StockQuote> quotes, const std::s
         {intProp(x, 464 - (badgeWidth + 24)), intProp(y, 34), intProp(w, badgeWidth + 24),
          intProp(h, 22), colorProp(bg, Palette::bg), colorProp(borderColor, Palette::border),
          intProp(borderWidth, 1), intProp(radius, 11)}));
-    addLabel(ops, {kBadgeTextID, kBadgeID, 0, 12, 2, badgeWidth, 18, Palette::textMute, 14}, badge);
+    ScreenBuilder::addLabel(
+        ops, {kBadgeTextID, kBadgeID, 0, 12, 2, badgeWidth, 18, Palette::textMute, 14}, badge);
 
-    const auto dots = pageDots(indicator, kDotsBase, static_cast<uint16_t>(m + 6));
+    const auto dots = pageDots(indicator, kStocksDotsBase, static_cast<uint16_t>(m + 6));
     const int budget = sparklineBudget(indicator.dots().size(), chromeOn);
     for (size_t c = 0; c < kCards; ++c)
         addCard(ops, shown[c], c, static_cast<uint16_t>(m + 2 + c), budget);

@@ -13,7 +13,7 @@
 namespace tarn {
 namespace {
 
-constexpr Logger kLog("screens");
+constexpr Logger pushedValuesLog("screens");
 
 bool isNameByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -87,7 +87,7 @@ std::optional<std::string> PushedValues::set(std::string_view name, std::string_
 void PushedValues::save() const {
     if (!file_) return;
     const auto written = files::writeAtomically(*file_, encode(entries_));
-    if (!written.ok()) kLog.warning(written.error().description());
+    if (!written.ok()) pushedValuesLog.warning(written.error().description());
 }
 
 std::string PushedValues::encode(const Entries& entries) {
@@ -137,8 +137,9 @@ void PushedValues::load(WallTime now) {
     auto aside = *file_;
     aside += asideSuffix(now);
     std::filesystem::rename(*file_, aside, ec);
-    kLog.warning("Pushed values file " + file_->string() + " is unreadable; moved it to " +
-                 aside.filename().string() + " and started empty");
+    pushedValuesLog.warning("Pushed values file " + file_->string() +
+                            " is unreadable; moved it to " + aside.filename().string() +
+                            " and started empty");
 }
 
 }  // namespace tarn

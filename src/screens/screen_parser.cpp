@@ -7,6 +7,7 @@
 #include "base/url.h"
 #include "pages/device_text_folding.h"
 #include "pages/montserrat_metrics.h"
+#include "pages/page_vocabulary.h"
 #include "screens/pushed_values.h"
 #include "screens/screen_action.h"
 #include "screens/template.h"
@@ -16,7 +17,6 @@ namespace {
 
 using Screen = CustomScreen;
 
-constexpr int kPanelWidth = 480;
 constexpr int kTop = 28;      // below the status bar
 constexpr int kBottom = 292;  // above the page dots
 constexpr int64_t kNodeLimit = 108;

@@ -13,7 +13,7 @@
 namespace tarn {
 namespace {
 
-constexpr Logger kLog("screens");
+constexpr Logger trustLog("screens");
 
 std::string sha256HexOf(std::string_view bytes) {
     uint8_t digest[EVP_MAX_MD_SIZE];
@@ -83,7 +83,7 @@ ScreenTrust::ScreenTrust(Settings* defaults, std::optional<std::string> sampleId
     }
     if (!readable) {
         approved_.clear();
-        kLog.warning(
+        trustLog.warning(
             "The stored screen approvals do not read; every screen that runs "
             "something waits for approval again");
     }

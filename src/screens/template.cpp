@@ -224,7 +224,7 @@ std::vector<std::vector<std::string_view>> formatterCalls(std::string_view list)
     return calls;
 }
 
-std::optional<int64_t> wholeNumber(std::string_view word) {
+std::optional<int64_t> templateWholeNumber(std::string_view word) {
     int64_t value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
@@ -256,7 +256,7 @@ std::string integerText(double whole) {
 }
 
 // printf("%.*f") in the C locale: exact stored value, ties to even.
-std::string fixedText(double number, int precision) {
+std::string templateFixedText(double number, int precision) {
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, precision);
@@ -342,7 +342,7 @@ std::optional<std::string> placeholderValue(std::string_view text,
     for (const auto& words : formatterCalls(slice(text, match[2]))) {
         const auto formatter = fromRawValue<Template::Formatter>(words[0]);
         if (!formatter) continue;
-        const auto argument = words.size() > 1 ? wholeNumber(words[1]) : std::nullopt;
+        const auto argument = words.size() > 1 ? templateWholeNumber(words[1]) : std::nullopt;
         value = Template::apply(*formatter, value, argument);
     }
     return value;
@@ -360,7 +360,7 @@ std::string numberText(double number) {
         return std::string(buffer, result.ptr);
     }
     if (std::round(number) == number) return integerText(number);
-    std::string text = fixedText(number, 4);
+    std::string text = templateFixedText(number, 4);
     while (!text.empty() && text.back() == '0') text.pop_back();
     return text;
 }
@@ -385,7 +385,7 @@ std::string apply(Formatter formatter, std::string_view value, std::optional<int
             break;
         case Formatter::round: {
             const int64_t digits = std::clamp<int64_t>(argument.value_or(0), 0, 6);
-            text = fixedText(*number, static_cast<int>(digits));
+            text = templateFixedText(*number, static_cast<int>(digits));
             break;
         }
         case Formatter::upper:

@@ -12,6 +12,7 @@
 #include "screens/screen_grid.h"
 #include "views/color_well.h"
 #include "views/pane_kit.h"
+#include "views/qt_text.h"
 #include "views/value_field.h"
 
 namespace tarn {
@@ -19,10 +20,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 constexpr int kDefaultGap = 8;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The word on the left, its value on the right.
 QWidget* labelledLine(const QString& label, const QString& value) {

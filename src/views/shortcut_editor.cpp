@@ -13,6 +13,7 @@
 #include "macros/key_capture.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
+#include "views/qt_text.h"
 #include "views/shortcut_capture_popover.h"
 #include "views/symbol_icons.h"
 
@@ -31,10 +32,6 @@ constexpr ModifierToggle kToggles[] = {
     {"⇧", "Shift", HIDModifiers::shift()},
     {"⌘", "Command", HIDModifiers::command()},
 };
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 

@@ -23,13 +23,10 @@
 #include "editor/screen_editor_model.h"
 #include "screens/pushed_values.h"
 #include "views/symbol_icons.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont monospaced() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -6,7 +6,7 @@ namespace tarn {
 namespace {
 
 using S = DeviceScreen;
-using P = DevicePaging;
+using Paging = DevicePaging;
 
 // The device holds stocks and custom "x" as neighbours, grids 1 and 3 above
 // and below, at generation 4.
@@ -28,7 +28,7 @@ TEST(DevicePaging, FollowsTheDevicesTurns) {
         DevicePaging before;
         PageTurnPayload turn;
         DeviceScreen active;
-        P::TurnOutcome outcome;
+        Paging::TurnOutcome outcome;
         DevicePaging after;
     };
     auto with = [](auto change) {
@@ -42,41 +42,41 @@ TEST(DevicePaging, FollowsTheDevicesTurns) {
          holding(),
          {PageSlot::current, 4},
          S::home(),
-         P::Ignore{},
+         Paging::Ignore{},
          holding()},
         {"current, new generation",
          holding(),
          {PageSlot::current, 5},
          S::home(),
-         P::Resync{},
-         with([](P& p) { p.generation = 5, p.up = -1, p.down = -1; })},
+         Paging::Resync{},
+         with([](Paging& p) { p.generation = 5, p.up = -1, p.down = -1; })},
         {"current, new generation, no grids",
-         with([](P& p) { p.holdsGrids = false; }),
+         with([](Paging& p) { p.holdsGrids = false; }),
          {PageSlot::current, 5},
          S::home(),
-         P::Resync{},
-         with([](P& p) { p.holdsGrids = false, p.generation = 5; })},
-        {"chrome", holding(), {PageSlot::chrome, 9}, S::home(), P::Ignore{}, holding()},
+         Paging::Resync{},
+         with([](Paging& p) { p.holdsGrids = false, p.generation = 5; })},
+        {"chrome", holding(), {PageSlot::chrome, 9}, S::home(), Paging::Ignore{}, holding()},
         {"next, nothing held",
-         with([](P& p) { p.next.reset(); }),
+         with([](Paging& p) { p.next.reset(); }),
          {PageSlot::next, 5},
          S::home(),
-         P::Resync{},
-         with([](P& p) { p.next.reset(), p.generation = 5; })},
+         Paging::Resync{},
+         with([](Paging& p) { p.next.reset(), p.generation = 5; })},
         {"next",
          holding(),
          {PageSlot::next, 5},
          S::home(),
-         P::Moved{S::stocks(), PageSlot::previous, PageSlot::next},
-         with([](P& p) {
+         Paging::Moved{S::stocks(), PageSlot::previous, PageSlot::next},
+         with([](Paging& p) {
              p.generation = 5, p.previous = S::home(), p.next.reset(), p.up.reset(), p.down.reset();
          })},
         {"previous",
          holding(),
          {PageSlot::previous, 6},
          S::calculator(),
-         P::Moved{S::custom("x"), PageSlot::next, PageSlot::previous},
-         with([](P& p) {
+         Paging::Moved{S::custom("x"), PageSlot::next, PageSlot::previous},
+         with([](Paging& p) {
              p.generation = 6, p.next = S::calculator(), p.previous.reset(), p.up.reset(),
              p.down.reset();
          })},
@@ -84,38 +84,40 @@ TEST(DevicePaging, FollowsTheDevicesTurns) {
          holding(),
          {PageSlot::down, 5},
          S::home(),
-         P::MovedGrid{3, PageSlot::up, PageSlot::down},
-         with([](P& p) { p.generation = 5, p.up = 2, p.down.reset(); })},
+         Paging::MovedGrid{3, PageSlot::up, PageSlot::down},
+         with([](Paging& p) { p.generation = 5, p.up = 2, p.down.reset(); })},
         {"up",
          holding(),
          {PageSlot::up, 5},
          S::home(),
-         P::MovedGrid{1, PageSlot::down, PageSlot::up},
-         with([](P& p) { p.generation = 5, p.down = 2, p.up.reset(); })},
+         Paging::MovedGrid{1, PageSlot::down, PageSlot::up},
+         with([](Paging& p) { p.generation = 5, p.down = 2, p.up.reset(); })},
         {"down, not on home",
          holding(),
          {PageSlot::down, 5},
          S::stocks(),
-         P::Resync{},
-         with([](P& p) { p.generation = 5, p.up = -1, p.down = -1; })},
+         Paging::Resync{},
+         with([](Paging& p) { p.generation = 5, p.up = -1, p.down = -1; })},
         {"down, grid unknown",
-         with([](P& p) { p.down = -1; }),
+         with([](Paging& p) { p.down = -1; }),
          {PageSlot::down, 5},
          S::home(),
-         P::Resync{},
-         with([](P& p) { p.generation = 5, p.up = -1, p.down = -1; })},
+         Paging::Resync{},
+         with([](Paging& p) { p.generation = 5, p.up = -1, p.down = -1; })},
         {"up, nothing held",
-         with([](P& p) { p.up.reset(); }),
+         with([](Paging& p) { p.up.reset(); }),
          {PageSlot::up, 5},
          S::home(),
-         P::Resync{},
-         with([](P& p) { p.generation = 5, p.up = -1, p.down = -1; })},
+         Paging::Resync{},
+         with([](Paging& p) { p.generation = 5, p.up = -1, p.down = -1; })},
         {"up, nothing held, no grids",
-         with([](P& p) { p.holdsGrids = false, p.up.reset(), p.down.reset(); }),
+         with([](Paging& p) { p.holdsGrids = false, p.up.reset(), p.down.reset(); }),
          {PageSlot::up, 5},
          S::home(),
-         P::Resync{},
-         with([](P& p) { p.holdsGrids = false, p.up.reset(), p.down.reset(), p.generation = 5; })},
+         Paging::Resync{},
+         with([](Paging& p) {
+             p.holdsGrids = false, p.up.reset(), p.down.reset(), p.generation = 5;
+         })},
     };
     for (const auto& c : kCases) {
         DevicePaging paging = c.before;
@@ -127,12 +129,12 @@ TEST(DevicePaging, FollowsTheDevicesTurns) {
 TEST(DevicePaging, FindsNeighboursWithoutWrapping) {
     const std::vector<DeviceScreen> order{S::home(), S::stocks(), S::custom("x")};
     using Pair = std::pair<std::optional<DeviceScreen>, std::optional<DeviceScreen>>;
-    EXPECT_EQ(P::neighbours(S::home(), order), (Pair{std::nullopt, S::stocks()}));
-    EXPECT_EQ(P::neighbours(S::stocks(), order), (Pair{S::home(), S::custom("x")}));
-    EXPECT_EQ(P::neighbours(S::custom("x"), order), (Pair{S::stocks(), std::nullopt}));
-    EXPECT_EQ(P::neighbours(S::calculator(), order), Pair{});
+    EXPECT_EQ(Paging::neighbours(S::home(), order), (Pair{std::nullopt, S::stocks()}));
+    EXPECT_EQ(Paging::neighbours(S::stocks(), order), (Pair{S::home(), S::custom("x")}));
+    EXPECT_EQ(Paging::neighbours(S::custom("x"), order), (Pair{S::stocks(), std::nullopt}));
+    EXPECT_EQ(Paging::neighbours(S::calculator(), order), Pair{});
     const std::vector<DeviceScreen> withSaver{S::home(), S::screensaver(), S::stocks()};
-    EXPECT_EQ(P::neighbours(S::screensaver(), withSaver), Pair{});
+    EXPECT_EQ(Paging::neighbours(S::screensaver(), withSaver), Pair{});
 }
 
 TEST(DevicePaging, TurnsGridsOnVerticalDrags) {
@@ -145,14 +147,15 @@ TEST(DevicePaging, TurnsGridsOnVerticalDrags) {
         {0, 59, std::nullopt}, {0, -59, std::nullopt}, {-10, 200, -1},
         {0, INT32_MIN, 1},
     };
-    for (const auto& c : kCases) EXPECT_EQ(P::gridSwipe(c.dx, c.dy), c.step) << c.dx << "," << c.dy;
+    for (const auto& c : kCases)
+        EXPECT_EQ(Paging::gridSwipe(c.dx, c.dy), c.step) << c.dx << "," << c.dy;
 }
 
 TEST(DevicePaging, TurnsOnWhatTheFirmwareCanDo) {
     struct Case {
         const char* fw;
         uint16_t pv;
-        P::Abilities abilities;
+        Paging::Abilities abilities;
     };
     const Case kCases[] = {
         {"0.2.9", 1, {false, false, false}}, {"0.3.0", 1, {true, false, false}},
@@ -162,7 +165,7 @@ TEST(DevicePaging, TurnsOnWhatTheFirmwareCanDo) {
         {"dev", 1, {false, false, false}},   {"", 1, {false, false, false}},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(P::abilitiesOf(HelloPayload{c.fw, c.pv, 480, 320, 0}), c.abilities) << c.fw;
+        EXPECT_EQ(Paging::abilitiesOf(HelloPayload{c.fw, c.pv, 480, 320, 0}), c.abilities) << c.fw;
 }
 
 }  // namespace

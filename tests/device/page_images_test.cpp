@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "device_test_fixture.h"
+#include "support/app_key.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -17,14 +18,6 @@ MacroButton emojiKey(std::string emoji) {
     key.label = "E";
     key.emoji = std::move(emoji);
     key.action = MacroAction::typeText("x");
-    return key;
-}
-
-MacroButton appKey(std::string id) {
-    MacroButton key;
-    key.label = "App";
-    key.action = MacroAction::openApp({std::move(id), "App"});
-    key.appIcon = true;
     return key;
 }
 

@@ -5,20 +5,13 @@
 #include "pages/call_page.h"
 #include "pages/home_grid.h"
 #include "pages/page_vocabulary.h"
+#include "support/app_key.h"
 
 namespace tarn {
 namespace {
 
 using namespace std::chrono_literals;
 using S = DeviceScreen;
-
-MacroButton appKey(std::string id) {
-    MacroButton key;
-    key.label = "App";
-    key.action = MacroAction::openApp({std::move(id), "App"});
-    key.appIcon = true;
-    return key;
-}
 
 class ShownKeysTest : public EmulatorLinkTest {
 protected:

@@ -12,7 +12,7 @@ namespace tarn {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = SnapshotFailure::Kind;
+using FailureKind = SnapshotFailure::Kind;
 
 // Differs from pixel to pixel in places and repeats in others, so that the
 // packing has long runs, short runs and literals.
@@ -111,10 +111,10 @@ TEST_F(SnapshotCaptureTest, IdsRunFrom1To65535AndNeverUse0) {
 TEST_F(SnapshotCaptureTest, EachWayTheAnswerGoesWrongEndsTheCaptureWithItsFailure) {
     const size_t packed = packSnapshotPixels(testPattern()).size();
     const std::pair<SnapshotFault, SnapshotFailure> cases[] = {
-        {SnapshotFault::silent, SnapshotFailure::of(Kind::noAnswer)},
-        {SnapshotFault::oldID, SnapshotFailure::of(Kind::noAnswer)},
-        {SnapshotFault::stopAfterFirstChunk, SnapshotFailure::of(Kind::stalled)},
-        {SnapshotFault::refuse, SnapshotFailure::of(Kind::deviceRefused)},
+        {SnapshotFault::silent, SnapshotFailure::of(FailureKind::noAnswer)},
+        {SnapshotFault::oldID, SnapshotFailure::of(FailureKind::noAnswer)},
+        {SnapshotFault::stopAfterFirstChunk, SnapshotFailure::of(FailureKind::stalled)},
+        {SnapshotFault::refuse, SnapshotFailure::of(FailureKind::deviceRefused)},
         {SnapshotFault::wrongChecksum, SnapshotFailure::corrupt("checksum mismatch")},
         {SnapshotFault::gap,
          SnapshotFailure::corrupt("a gap at byte " +
@@ -148,7 +148,7 @@ TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) 
     EXPECT_FALSE(*silent);
     services.scheduler.advance(250ms);
     ASSERT_TRUE(*silent);
-    EXPECT_EQ((*silent)->error(), SnapshotFailure::of(Kind::noAnswer));
+    EXPECT_EQ((*silent)->error(), SnapshotFailure::of(FailureKind::noAnswer));
 
     // The header and one chunk come at once; then nothing more.
     device->setSnapshotFault(SnapshotFault::stopAfterFirstChunk);
@@ -157,7 +157,7 @@ TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) 
     EXPECT_FALSE(*stalled);
     services.scheduler.advance(250ms);
     ASSERT_TRUE(*stalled);
-    EXPECT_EQ((*stalled)->error(), SnapshotFailure::of(Kind::stalled));
+    EXPECT_EQ((*stalled)->error(), SnapshotFailure::of(FailureKind::stalled));
 }
 
 TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
@@ -169,7 +169,7 @@ TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
     EXPECT_FALSE(*result);
     services.scheduler.advance(500ms);
     ASSERT_TRUE(*result);
-    EXPECT_EQ((*result)->error(), SnapshotFailure::of(Kind::noAnswer));
+    EXPECT_EQ((*result)->error(), SnapshotFailure::of(FailureKind::noAnswer));
 }
 
 TEST_F(SnapshotCaptureTest, AStrayFrameWithoutACaptureChangesNothing) {
@@ -193,14 +193,14 @@ TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
     services.scheduler.runPending();
     for (auto* result : {&first, &second}) {
         ASSERT_TRUE(**result);
-        EXPECT_EQ((**result)->error(), SnapshotFailure::of(Kind::disconnected));
+        EXPECT_EQ((**result)->error(), SnapshotFailure::of(FailureKind::disconnected));
     }
     EXPECT_EQ(count(systemLines(), "Snapshot failed: the device disconnected"), 1u);
 
     // Not connected now: refused at once, without a request.
     auto late = capture();
     ASSERT_TRUE(*late);
-    EXPECT_EQ((*late)->error(), SnapshotFailure::of(Kind::notConnected));
+    EXPECT_EQ((*late)->error(), SnapshotFailure::of(FailureKind::notConnected));
     EXPECT_EQ(manager().fields().snapshotError, "Tarn is not connected to the device");
     EXPECT_EQ(requestIDs().size(), 1u);
 }

@@ -24,16 +24,16 @@ constexpr std::string_view kWorkedExample = R"({
 }
 )";
 
-ScreenDocument read(std::string_view bytes) {
+ScreenDocument readText(std::string_view bytes) {
     auto document = ScreenDocument::parse(bytes);
     EXPECT_TRUE(document) << (document ? "" : document.error().text()) << "\n" << bytes;
     return document ? *document : ScreenDocument{};
 }
 
 TEST(ScreenDocumentText, WritesTheWorkedExampleByteForByte) {
-    EXPECT_EQ(read(kWorkedExample).jsonText(), kWorkedExample);
+    EXPECT_EQ(readText(kWorkedExample).jsonText(), kWorkedExample);
     // The same screen written any other way comes out in the one layout.
-    const auto scrambled = read(
+    const auto scrambled = readText(
         R"({"version":2,"widgets":[{"value":"{{cpu}}","size":24,"caption":"CPU","at":[0,0],"type":"card"},)"
         R"({"action":{"kind":"keystroke","key":"q","modifiers":["control","command"]},"color":"accent",)"
         R"("size":18,"label":"Lock","type":"button","at":[1,0,1,2]},)"
@@ -124,9 +124,9 @@ TEST(ScreenDocumentText, WritesOnlyWhatTheDocumentHas) {
 TEST(ScreenDocumentText, EveryTemplateWritesReadsAndWritesTheSameBytes) {
     // The first template is the sample system.json.
     for (const ScreenTemplate& screen : ScreenTemplate::all()) {
-        const ScreenDocument document = read(screen.json);
+        const ScreenDocument document = readText(screen.json);
         const std::string text = document.jsonText();
-        const ScreenDocument reread = read(text);
+        const ScreenDocument reread = readText(text);
         EXPECT_EQ(reread, document) << screen.id;
         EXPECT_EQ(reread.jsonText(), text) << screen.id;
     }

@@ -25,7 +25,7 @@ using Field = ScreenEditorModel::Field;
 using Selection = ScreenEditorModel::Selection;
 using Kind = ScreenDocument::Kind;
 
-constexpr std::string_view kTwoCards = R"({"title": "Demo", "grid": {"cols": 2, "rows": 2}, "widgets": [
+constexpr std::string_view kTwoByTwoCards = R"({"title": "Demo", "grid": {"cols": 2, "rows": 2}, "widgets": [
     {"type": "card", "at": [0, 0], "caption": "A", "value": "1"},
     {"type": "card", "at": [1, 0], "caption": "B", "value": "2"}]})";
 
@@ -81,7 +81,7 @@ struct EditorTest : ::testing::Test {
 };
 
 TEST_F(EditorTest, ABurstOfCommitsIsWrittenOnce300msAfterTheLast) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     const std::string before = readBack(file);
     for (int i = 0; i < 10; ++i) {
         setTitle("Title " + std::to_string(i));
@@ -109,7 +109,7 @@ TEST_F(EditorTest, ABurstOfCommitsIsWrittenOnce300msAfterTheLast) {
 }
 
 TEST_F(EditorTest, ADocumentEqualUpToKeyOrderIsNoChange) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     ScreenDocument reordered = edited([](ScreenDocument& d) {
         auto& fields = d.widgets[0].fields;
         fields = JSONObject({{"value", *fields.value("value")}, {"caption", *fields.value("caption")}});
@@ -124,7 +124,7 @@ TEST_F(EditorTest, ADocumentEqualUpToKeyOrderIsNoChange) {
 }
 
 TEST_F(EditorTest, ObserversHearOnlyRealChanges) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     std::vector<Field> heard;
     auto connection = model->changed.connect([&](Field f) { heard.push_back(f); });
     model->refreshPreview();
@@ -141,7 +141,7 @@ TEST_F(EditorTest, ObserversHearOnlyRealChanges) {
 }
 
 TEST_F(EditorTest, UndoAndRedoRestoreDocumentAndBytesUnderTheActionName) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     const std::string original = readBack(file);
     setTitle("Changed");
     clock.advance(1s);
@@ -162,7 +162,7 @@ TEST_F(EditorTest, UndoAndRedoRestoreDocumentAndBytesUnderTheActionName) {
 }
 
 TEST_F(EditorTest, UndoingTheAdditionOfTheSelectedWidgetSelectsThePage) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     auto added = ScreenDocument::Widget::newFields(Kind::text, GridCell{0, 1});
     model->commit(edited([&](ScreenDocument& d) { d.widgets.push_back(added); }), "Add Text");
     model->setSelection(Selection::widget(added.id));
@@ -196,7 +196,7 @@ TEST_F(EditorTest, ARunOfOneKeyIsOneStepUntilSomethingEndsIt) {
     for (const Ender& ender : enders) {
         SCOPED_TRACE(ender.name);
         undo = std::make_shared<UndoManager>();
-        open(kTwoCards);
+        open(kTwoByTwoCards);
         setTitle("a", "page|title");
         setTitle("ab", "page|title");
         ender.act(*this);
@@ -208,7 +208,7 @@ TEST_F(EditorTest, ARunOfOneKeyIsOneStepUntilSomethingEndsIt) {
 
     // Unbroken, the whole run is one step back to before its first commit.
     undo = std::make_shared<UndoManager>();
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     for (const char* t : {"a", "ab", "abc"}) setTitle(t, "page|title");
     undo->undo();
     EXPECT_EQ(title(), "Demo");
@@ -216,9 +216,9 @@ TEST_F(EditorTest, ARunOfOneKeyIsOneStepUntilSomethingEndsIt) {
 }
 
 TEST_F(EditorTest, AnOutsideEditDropsPendingEditsAndTheHistory) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     setTitle("Mine");
-    std::string outside(kTwoCards);
+    std::string outside(kTwoByTwoCards);
     outside.replace(outside.find("Demo"), 4, "Theirs");
     outsideWrite(outside);
     EXPECT_EQ(title(), "Theirs");
@@ -230,9 +230,9 @@ TEST_F(EditorTest, AnOutsideEditDropsPendingEditsAndTheHistory) {
 }
 
 TEST_F(EditorTest, ReloadingKeepsTheSelectionByPositionElseThePage) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     model->setSelection(Selection::widget(model->document()->widgets[1].id));
-    std::string changedCaption(kTwoCards);
+    std::string changedCaption(kTwoByTwoCards);
     changedCaption.replace(changedCaption.find("\"B\""), 3, "\"C\"");
     outsideWrite(changedCaption);
     ASSERT_NE(model->selectedWidget(), nullptr);
@@ -242,7 +242,7 @@ TEST_F(EditorTest, ReloadingKeepsTheSelectionByPositionElseThePage) {
     EXPECT_EQ(model->selection(), Selection::page());
 
     model->setSelection(Selection::header());
-    outsideWrite(kTwoCards);
+    outsideWrite(kTwoByTwoCards);
     EXPECT_EQ(model->selection(), Selection::header());
 }
 
@@ -273,7 +273,7 @@ TEST_F(EditorTest, TooManyNodesAreNotWrittenAndKeepTheLastGoodCount) {
 }
 
 TEST_F(EditorTest, AFailedWriteKeepsTheEditsAndSaysWhy) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     const std::string before = readBack(file);
     setTitle("Changed");
     std::optional<FileSizeLimit> tooSmall;
@@ -302,7 +302,7 @@ TEST_F(EditorTest, AFailedWriteKeepsTheEditsAndSaysWhy) {
 }
 
 TEST_F(EditorTest, ADeletedFileIsGoneAndLoadsAgainWhenBack) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     setTitle("Pending");
     fs::remove(file);
     model->fileChanged();
@@ -317,7 +317,7 @@ TEST_F(EditorTest, ADeletedFileIsGoneAndLoadsAgainWhenBack) {
     EXPECT_EQ(writes, 0);
     EXPECT_FALSE(fs::exists(file));
 
-    outsideWrite(kTwoCards);
+    outsideWrite(kTwoByTwoCards);
     EXPECT_FALSE(model->readError());
     ASSERT_TRUE(model->document());
     EXPECT_EQ(title(), "Demo");
@@ -325,7 +325,7 @@ TEST_F(EditorTest, ADeletedFileIsGoneAndLoadsAgainWhenBack) {
 }
 
 TEST_F(EditorTest, AFailedLoadClearsThePreview) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     ASSERT_TRUE(model->screen());
     fs::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);  // a reader would block on it
@@ -337,7 +337,7 @@ TEST_F(EditorTest, AFailedLoadClearsThePreview) {
 }
 
 TEST_F(EditorTest, WorksWithoutAnUndoManager) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     undo.reset();  // the window went away
     setTitle("No undo", "page|title");
     setTitle("No undo 2", "page|title");
@@ -346,7 +346,7 @@ TEST_F(EditorTest, WorksWithoutAnUndoManager) {
 }
 
 TEST_F(EditorTest, AClosedEditorLeavesNoStepsAndNoSave) {
-    open(kTwoCards);
+    open(kTwoByTwoCards);
     const std::string before = readBack(file);
     setTitle("Unsaved");
     model.reset();
@@ -357,7 +357,7 @@ TEST_F(EditorTest, AClosedEditorLeavesNoStepsAndNoSave) {
 
 TEST_F(EditorTest, ASymbolicLinkKeepsPointingAtItsReplacedTarget) {
     const fs::path target = dir.path() / "real.json";
-    ASSERT_TRUE(files::writeAtomically(target, laidOut(kTwoCards), 0600));
+    ASSERT_TRUE(files::writeAtomically(target, laidOut(kTwoByTwoCards), 0600));
     fs::create_symlink("real.json", file);
     model = std::make_unique<ScreenEditorModel>(file, nullptr, clock);
     setTitle("Through the link");
@@ -395,7 +395,7 @@ TEST_F(EditorTest, SavingApprovesOnlyAnApprovedScreen) {
 
     // A screen that ran nothing: the source the user adds is approved.
     ScreenTrust fresh(nullptr, std::nullopt);
-    open(kTwoCards, &fresh);
+    open(kTwoByTwoCards, &fresh);
     model->commit(edited([&](ScreenDocument& d) {
                       setSource("date")(d);
                       d.widgets[0].fields.setValue("value", JSONValue("{{up}}"));

@@ -7,7 +7,7 @@
 namespace tarn {
 namespace {
 
-using Kind = SnapshotFailure::Kind;
+using FailureKind = SnapshotFailure::Kind;
 
 const WallTime kDate{std::chrono::seconds(1'800'000'000)};
 
@@ -23,14 +23,14 @@ TEST(SnapshotFailure, EachCaseHasItsSentence) {
     const std::pair<SnapshotFailure, std::string> cases[] = {
         {SnapshotFailure::corrupt("checksum mismatch"),
          "the snapshot arrived damaged: checksum mismatch"},
-        {SnapshotFailure::of(Kind::notConnected), "Tarn is not connected to the device"},
-        {SnapshotFailure::of(Kind::noAnswer),
+        {SnapshotFailure::of(FailureKind::notConnected), "Tarn is not connected to the device"},
+        {SnapshotFailure::of(FailureKind::noAnswer),
          "the device did not answer; its firmware may predate snapshots, or see Diagnostics for "
          "a device warning"},
-        {SnapshotFailure::of(Kind::stalled), "the device stopped sending part-way"},
-        {SnapshotFailure::of(Kind::deviceRefused),
+        {SnapshotFailure::of(FailureKind::stalled), "the device stopped sending part-way"},
+        {SnapshotFailure::of(FailureKind::deviceRefused),
          "the device could not capture its screen (busy or out of memory)"},
-        {SnapshotFailure::of(Kind::disconnected), "the device disconnected"},
+        {SnapshotFailure::of(FailureKind::disconnected), "the device disconnected"},
     };
     for (const auto& [failure, sentence] : cases) EXPECT_EQ(failure.message(), sentence);
 }
@@ -87,7 +87,7 @@ TEST(SnapshotAssembler, EndChecksRefusalFirstThenHeaderLengthAndChecksum) {
         SnapshotAssembler assembler(7);
         auto refused = assembler.finish({7, false, 0}, kDate);
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), SnapshotFailure::of(Kind::deviceRefused));
+        EXPECT_EQ(refused.error(), SnapshotFailure::of(FailureKind::deviceRefused));
         auto early = assembler.finish({7, true, 0}, kDate);
         ASSERT_FALSE(early);
         EXPECT_EQ(early.error().message(),

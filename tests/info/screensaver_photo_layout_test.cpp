@@ -10,6 +10,7 @@
 #include "pages/page_vocabulary.h"
 #include "pages/rgb565.h"
 #include "photo_pixels.h"
+#include "support/page_tree.h"
 
 namespace tarn {
 namespace {
@@ -18,14 +19,10 @@ using namespace std::chrono;
 using Corner = ScreensaverCorner;
 using Style = ScreensaverStyle;
 
-const DateLocale kNewYork{"en_US", "America/New_York"};
+const DateLocale kLayoutLocale{"en_US", "America/New_York"};
 // Tuesday 10 June 2025, 9:41 AM and 10:08 AM in New York.
-const WallTime kNineFortyOne = WallTime(seconds(1749562860));
-const WallTime kTenOhEight = kNineFortyOne + minutes(27);
-
-const std::vector<PatchOp>& opsOf(const Frame& frame) {
-    return std::get<PatchPayload>(frame.p).ops;
-}
+const WallTime kAtNineFortyOne = WallTime(seconds(1749562860));
+const WallTime kTenOhEight = kAtNineFortyOne + minutes(27);
 
 std::vector<PropEntry> placed(int x, int y, int w, int h, std::vector<PropEntry> more = {}) {
     std::vector<PropEntry> props{intProp("x", x), intProp("y", y), intProp("w", w),
@@ -136,16 +133,18 @@ TEST(ScreensaverPhotoLayout, CreatePatchOfEveryStyle) {
     };
     for (const auto& c : kCases) {
         const ScreensaverPhotoLayout layout{c.style, c.corner};
-        const Frame frame = layout.createPatch(33, kNineFortyOne, kNewYork);
+        const Frame frame = layout.createPatch(33, kAtNineFortyOne, kLayoutLocale);
         EXPECT_EQ(frame.q, 33);
         EXPECT_EQ(opsOf(frame), concat(pageOps(), c.overlay))
             << screensaverStyleRawValue(c.style) << " " << screensaverCornerRawValue(c.corner);
     }
     EXPECT_EQ(
-        opsOf(ScreensaverPhotoLayout{Style::corner}.createPatch(1, kNineFortyOne, kNewYork)).size(),
+        opsOf(ScreensaverPhotoLayout{Style::corner}.createPatch(1, kAtNineFortyOne, kLayoutLocale))
+            .size(),
         11u);
     EXPECT_EQ(
-        opsOf(ScreensaverPhotoLayout{Style::pill}.createPatch(1, kNineFortyOne, kNewYork)).size(),
+        opsOf(ScreensaverPhotoLayout{Style::pill}.createPatch(1, kAtNineFortyOne, kLayoutLocale))
+            .size(),
         13u);
 }
 
@@ -153,7 +152,7 @@ TEST(ScreensaverPhotoLayout, UpdatePatchMovesAndRelabelsOnly) {
     const int time24 = MontserratMetrics::width("10:08 AM", 24);
     const int date14 = MontserratMetrics::width("TUE, JUN 10", 14);
     const ScreensaverPhotoLayout moved{Style::quietCorner, Corner::topRight};
-    const auto update = moved.updatePatch(9, kTenOhEight, kNewYork);
+    const auto update = moved.updatePatch(9, kTenOhEight, kLayoutLocale);
     ASSERT_TRUE(update);
     EXPECT_EQ(update->q, 9);
     EXPECT_EQ(opsOf(*update), (std::vector<PatchOp>{
@@ -164,17 +163,18 @@ TEST(ScreensaverPhotoLayout, UpdatePatchMovesAndRelabelsOnly) {
                               }));
 
     EXPECT_EQ(opsOf(*ScreensaverPhotoLayout{Style::minimal, Corner::bottomRight}.updatePatch(
-                        1, kNineFortyOne, kNewYork))
+                        1, kAtNineFortyOne, kLayoutLocale))
                   .size(),
               2u);
-    EXPECT_EQ(ScreensaverPhotoLayout{Style::photoOnly}.updatePatch(1, kNineFortyOne, kNewYork),
-              std::nullopt);
+    EXPECT_EQ(
+        ScreensaverPhotoLayout{Style::photoOnly}.updatePatch(1, kAtNineFortyOne, kLayoutLocale),
+        std::nullopt);
 }
 
 TEST(ScreensaverPhotoLayout, PillWidthFollowsTheMinute) {
     const ScreensaverPhotoLayout pill{Style::pill, Corner::bottomLeft};
     auto capsuleWidth = [&](WallTime date) {
-        const auto update = pill.updatePatch(1, date, kNewYork);
+        const auto update = pill.updatePatch(1, date, kLayoutLocale);
         EXPECT_TRUE(update);
         const auto& first = std::get<PatchOp::SetProps>(opsOf(*update).at(0).op);
         EXPECT_EQ(first.id, 707u);
@@ -182,11 +182,11 @@ TEST(ScreensaverPhotoLayout, PillWidthFollowsTheMinute) {
         return first.props.at(2).value;
     };
     const int dw = MontserratMetrics::width("TUE JUN 10", 14);
-    EXPECT_EQ(capsuleWidth(kNineFortyOne),
+    EXPECT_EQ(capsuleWidth(kAtNineFortyOne),
               PropValue::int32(MontserratMetrics::width("9:41 AM", 18) + dw + 35));
     EXPECT_EQ(capsuleWidth(kTenOhEight),
               PropValue::int32(MontserratMetrics::width("10:08 AM", 18) + dw + 35));
-    EXPECT_NE(capsuleWidth(kNineFortyOne), capsuleWidth(kTenOhEight));
+    EXPECT_NE(capsuleWidth(kAtNineFortyOne), capsuleWidth(kTenOhEight));
 }
 
 TEST(ScreensaverPhotoLayout, TextsOfNoWidthGetOneExceptInThePill) {
@@ -204,11 +204,11 @@ TEST(ScreensaverPhotoLayout, TextsOfNoWidthGetOneExceptInThePill) {
 
 TEST(ScreensaverPhotoLayout, StripIsThePageBuildersScreensaverPage) {
     const ScreensaverPhotoLayout strip{Style::strip, Corner::topRight};
-    EXPECT_EQ(strip.createPatch(4, kNineFortyOne, kNewYork),
-              ScreenBuilder::screensaverPage(4, kNineFortyOne, kNewYork));
-    const auto update = strip.updatePatch(5, kNineFortyOne, kNewYork);
+    EXPECT_EQ(strip.createPatch(4, kAtNineFortyOne, kLayoutLocale),
+              ScreenBuilder::screensaverPage(4, kAtNineFortyOne, kLayoutLocale));
+    const auto update = strip.updatePatch(5, kAtNineFortyOne, kLayoutLocale);
     ASSERT_TRUE(update);
-    EXPECT_EQ(*update, ScreenBuilder::screensaverClockFrame(5, kNineFortyOne, kNewYork));
+    EXPECT_EQ(*update, ScreenBuilder::screensaverClockFrame(5, kAtNineFortyOne, kLayoutLocale));
     EXPECT_EQ(opsOf(*update).size(), 2u);
 }
 

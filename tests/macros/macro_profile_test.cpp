@@ -12,13 +12,13 @@ using ErrorKind = DecodingError::Kind;
 constexpr char kKeyID[] = "6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
 constexpr char kProfileID[] = "00000000-0000-4000-8000-0000000000AB";
 
-JSONValue parsed(std::string_view text) {
+JSONValue parsedJSON(std::string_view text) {
     auto value = JSONValue::parse(text);
     EXPECT_TRUE(value.ok()) << text;
     return value.ok() ? *value : JSONValue();
 }
 
-MacroButton key(std::string label, MacroAction action) {
+MacroButton profileKey(std::string label, MacroAction action) {
     MacroButton button;
     button.label = std::move(label);
     button.action = std::move(action);
@@ -28,7 +28,7 @@ MacroButton key(std::string label, MacroAction action) {
 MacroGrid assignedGrid(size_t count) {
     MacroGrid grid;
     for (size_t i = 0; i < count; ++i)
-        grid.push_back(key("K" + std::to_string(i), MacroAction::typeText("x")));
+        grid.push_back(profileKey("K" + std::to_string(i), MacroAction::typeText("x")));
     return grid;
 }
 
@@ -260,7 +260,7 @@ TEST(MacroButton, StoredForm) {
     const std::string plain =
         R"({ "id": "6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "label": "Copy", "action": { "kind": "keystroke", "usage": 6, "modifiers": 8 }, "appIcon": false, "tint": "neutral", "isToggle": false, "isActive": false })";
     EXPECT_EQ(button.toJSON().serialized(), plain);
-    EXPECT_EQ(*MacroButton::fromJSON(parsed(plain)), button);
+    EXPECT_EQ(*MacroButton::fromJSON(parsedJSON(plain)), button);
 
     button.icon = DeviceIcon::eyeOpen;
     button.emoji = "📋";
@@ -270,10 +270,10 @@ TEST(MacroButton, StoredForm) {
     const std::string full =
         R"({ "id": "6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "label": "Copy", "action": { "kind": "keystroke", "usage": 6, "modifiers": 8 }, "icon": "eyeOpen", "emoji": "📋", "appIcon": true, "tint": "green", "isToggle": true, "isActive": true })";
     EXPECT_EQ(button.toJSON().serialized(), full);
-    EXPECT_EQ(*MacroButton::fromJSON(parsed(full)), button);
+    EXPECT_EQ(*MacroButton::fromJSON(parsedJSON(full)), button);
 
     // Optional keys default; lower-case identifiers read and are written upper-case.
-    auto minimal = MacroButton::fromJSON(parsed(
+    auto minimal = MacroButton::fromJSON(parsedJSON(
         R"({"id":"6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","label":"","action":{"kind":"unassigned"},"tint":"amber","icon":null,"emoji":null})"));
     ASSERT_TRUE(minimal.ok()) << minimal.error().description();
     EXPECT_EQ(minimal->id.uuidString(), kKeyID);
@@ -283,7 +283,7 @@ TEST(MacroButton, StoredForm) {
 }
 
 TEST(MacroProfile, StoredForm) {
-    MacroProfile profile = profileWith({{key("A", MacroAction::media(MediaKey::mute))}});
+    MacroProfile profile = profileWith({{profileKey("A", MacroAction::media(MediaKey::mute))}});
     profile.id = *UUID::fromString(kProfileID);
     profile.grids[0][0].id = *UUID::fromString(kKeyID);
     const std::string key =
@@ -292,7 +292,7 @@ TEST(MacroProfile, StoredForm) {
         R"({ "id": "00000000-0000-4000-8000-0000000000AB", "version": 1, "name": "P", "buttons": [)" +
         key + R"(], "linkedApps": [] })";
     EXPECT_EQ(profile.toJSON().serialized(), single);
-    EXPECT_EQ(*MacroProfile::fromJSON(parsed(single)), profile);
+    EXPECT_EQ(*MacroProfile::fromJSON(parsedJSON(single)), profile);
 
     // Later grids go under "morePages", with the current grid beside them.
     profile.grids = {profile.grids[0], {}, profile.grids[0]};
@@ -303,7 +303,7 @@ TEST(MacroProfile, StoredForm) {
         key + R"(], "morePages": [[], [)" + key +
         R"(]], "currentGrid": 2, "linkedApps": [{ "bundleID": "com.a", "name": "A" }] })";
     EXPECT_EQ(profile.toJSON().serialized(), paged);
-    EXPECT_EQ(*MacroProfile::fromJSON(parsed(paged)), profile);
+    EXPECT_EQ(*MacroProfile::fromJSON(parsedJSON(paged)), profile);
 }
 
 TEST(MacroProfile, ReadingRules) {
@@ -311,7 +311,7 @@ TEST(MacroProfile, ReadingRules) {
     auto read = [&](std::string_view rest) {
         std::string text =
             R"({"version":1,"name":"P","buttons":[)" + key + "]" + std::string(rest) + "}";
-        auto profile = MacroProfile::fromJSON(parsed(text));
+        auto profile = MacroProfile::fromJSON(parsedJSON(text));
         EXPECT_TRUE(profile.ok()) << text << ": " << profile.error().description();
         return profile.ok() ? *profile : MacroProfile();
     };
@@ -340,8 +340,8 @@ TEST(MacroProfile, ReadingRules) {
     EXPECT_NE(read("").id, read("").id);
     EXPECT_TRUE(read("").linkedApps.empty());
     // A version other than 1 is read as it is; the store migrates it.
-    EXPECT_EQ(MacroProfile::fromJSON(parsed(R"({"version":0,"name":"P","buttons":[]})"))->version,
-              0);
+    EXPECT_EQ(
+        MacroProfile::fromJSON(parsedJSON(R"({"version":0,"name":"P","buttons":[]})"))->version, 0);
 }
 
 TEST(MacroProfile, MalformedStoredFormsNameTheirPlace) {
@@ -400,12 +400,12 @@ TEST(MacroProfile, MalformedStoredFormsNameTheirPlace) {
         {profileText(good, R"(,"linkedApps":{})"), ErrorKind::typeMismatch, "linkedApps"},
     };
     for (const auto& c : cases) {
-        auto profile = MacroProfile::fromJSON(parsed(c.json));
+        auto profile = MacroProfile::fromJSON(parsedJSON(c.json));
         ASSERT_FALSE(profile.ok()) << c.json;
         EXPECT_EQ(profile.error().kind, c.kind) << c.json << ": " << profile.error().description();
         EXPECT_EQ(profile.error().path, c.path) << c.json;
     }
-    auto unknownKind = MacroProfile::fromJSON(parsed(cases[11].json));
+    auto unknownKind = MacroProfile::fromJSON(parsedJSON(cases[11].json));
     EXPECT_EQ(unknownKind.error().description(), "Unknown action kind Keystroke");
 }
 

@@ -267,16 +267,16 @@ TEST(ProfileStore, KeepsEachDifferentUnreadableLibraryOnceAndSaysSo) {
 }
 
 // A store over three profiles, Work (active, grids A B C), Home and Play.
-struct Fixture {
+struct StoreFixture {
     CountingSettings settings;
     std::unique_ptr<ProfileStore> store;
     int changes = 0;   // onChange
     int observed = 0;  // the views' signal
     Connection connection;
 
-    explicit Fixture(std::vector<MacroGrid> workGrids = {labelledGrid("A"), labelledGrid("B"),
-                                                         labelledGrid("C")},
-                     size_t currentGrid = 0) {
+    explicit StoreFixture(std::vector<MacroGrid> workGrids = {labelledGrid("A"), labelledGrid("B"),
+                                                              labelledGrid("C")},
+                          size_t currentGrid = 0) {
         settings.set(ProfileStore::storageKey,
                      bytes(library({record(profile(kID1, "Work", workGrids, currentGrid)), kHome,
                                     record(profile(kID3, "Play", {labelledGrid("P")}))},
@@ -293,7 +293,7 @@ struct Fixture {
 };
 
 TEST(ProfileStore, SelectsProfilesAndAnswersWhichBelongsToAnApp) {
-    Fixture f;
+    StoreFixture f;
     f->linkApp({"com.example.Mail", "Mail"}, uuid(kID2));
     f->setFallbackProfile(uuid(kID3));
     EXPECT_EQ(f->linkedProfile("COM.EXAMPLE.MAIL")->name, "Home");
@@ -317,7 +317,7 @@ TEST(ProfileStore, SelectsProfilesAndAnswersWhichBelongsToAnApp) {
 }
 
 TEST(ProfileStore, NamesNewProfilesUniquelyAndPlacesThemAfterTheActiveOne) {
-    Fixture f;
+    StoreFixture f;
     EXPECT_EQ(f->addProfile(false).name, "New Profile");
     EXPECT_EQ(f->addProfile(false).name, "New Profile 2");
     EXPECT_EQ(names(*f),
@@ -355,7 +355,7 @@ TEST(ProfileStore, DeletingReactivatesTheNeighbourAndClearsTheFallback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f;
+        StoreFixture f;
         f->select(uuid(c.active));
         f->setFallbackProfile(uuid(c.deleted == kUnknownID ? kID1 : c.deleted));
         f.changes = 0;
@@ -366,7 +366,7 @@ TEST(ProfileStore, DeletingReactivatesTheNeighbourAndClearsTheFallback) {
         EXPECT_EQ(f->fallbackID().has_value(), c.deleted == kUnknownID);
     }
 
-    Fixture f;
+    StoreFixture f;
     f.changes = 0;
     f->deleteProfile(f->profiles()[0].id);  // the active one, by an id that lives in the library
     EXPECT_EQ(names(*f), (std::vector<std::string>{"Home", "Play"}));
@@ -380,7 +380,7 @@ TEST(ProfileStore, DeletingReactivatesTheNeighbourAndClearsTheFallback) {
 }
 
 TEST(ProfileStore, LinksEachAppToOneProfile) {
-    Fixture f;
+    StoreFixture f;
     f->linkApp({"com.example.Mail", "Mail"}, uuid(kID2));
     f->linkApp({"com.example.Notes", "Notes"}, uuid(kID2));
     f->linkApp({"com.example.mail", "Mail"}, uuid(kID3));  // moves it
@@ -414,7 +414,7 @@ TEST(ProfileStore, LinksEachAppToOneProfile) {
 }
 
 TEST(ProfileStore, RenamesExactly) {
-    Fixture f;
+    StoreFixture f;
     f->rename(uuid(kID2), "Home");
     EXPECT_EQ(f.settings.writes, 0);
     f->rename(uuid(kID2), "  home ");
@@ -521,7 +521,7 @@ TEST(ProfileStore, EditsGridsOfTheActiveProfile) {
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f({labelledGrid("A"), labelledGrid("B"), labelledGrid("C")}, c.currentGrid);
+        StoreFixture f({labelledGrid("A"), labelledGrid("B"), labelledGrid("C")}, c.currentGrid);
         auto undo = std::make_shared<UndoManager>();
         f->setUndoManager(undo);
         const MacroProfile before = f->activeProfile();
@@ -543,18 +543,18 @@ TEST(ProfileStore, EditsGridsOfTheActiveProfile) {
 
 TEST(ProfileStore, GridCountStaysBetweenOneAndEight) {
     std::vector<MacroGrid> eight(8, labelledGrid("G"));
-    Fixture full(eight);
+    StoreFixture full(eight);
     full->addGrid();
     EXPECT_EQ(full->activeProfile().grids.size(), 8u);
 
-    Fixture single({labelledGrid("A")});
+    StoreFixture single({labelledGrid("A")});
     single->deleteGrid(0);
     EXPECT_EQ(single->activeProfile().grids.size(), 1u);
     EXPECT_EQ(single.settings.writes + full.settings.writes, 0);
 }
 
 TEST(ProfileStore, SwapMovesTheKeysThemselves) {
-    Fixture f;
+    StoreFixture f;
     const MacroGrid before = f->activeProfile().grids[0];
     f->swapKeys(0, 11);
     const MacroGrid& after = f->activeProfile().grids[0];
@@ -563,7 +563,7 @@ TEST(ProfileStore, SwapMovesTheKeysThemselves) {
 }
 
 TEST(ProfileStore, ApplyingEqualGridsDoesNothingAtAll) {
-    Fixture f;
+    StoreFixture f;
     auto undo = std::make_shared<UndoManager>();
     f->setUndoManager(undo);
     f->select(uuid(kID2));
@@ -600,7 +600,7 @@ TEST(ProfileStore, ApplyingEqualGridsDoesNothingAtAll) {
 }
 
 TEST(ProfileStore, UndoingClearKeyRestoresTheKeyAndItsProfile) {
-    Fixture f;
+    StoreFixture f;
     auto undo = std::make_shared<UndoManager>();
     f->setUndoManager(undo);
     const MacroButton key = f->activeProfile().grids[0][5];
@@ -629,7 +629,7 @@ TEST(ProfileStore, UndoingClearKeyRestoresTheKeyAndItsProfile) {
 }
 
 TEST(ProfileStore, HoldsTheUndoManagerWeaklyAndTakesItsStepsAlong) {
-    Fixture f;
+    StoreFixture f;
     {
         auto undo = std::make_shared<UndoManager>();
         f->setUndoManager(undo);
@@ -648,7 +648,7 @@ TEST(ProfileStore, HoldsTheUndoManagerWeaklyAndTakesItsStepsAlong) {
 TEST(ProfileStore, SelectsGridsAndFlipsLatchesWithoutUndo) {
     MacroGrid latching = labelledGrid("A");
     latching[2].isToggle = true;
-    Fixture f({latching, labelledGrid("B")});
+    StoreFixture f({latching, labelledGrid("B")});
     auto undo = std::make_shared<UndoManager>();
     f->setUndoManager(undo);
 

@@ -11,10 +11,10 @@ namespace {
 using Current = NowPlayingAdapter::Current;
 using Merger = NowPlayingAdapter::StreamMerger;
 
-const WallTime kNow{};
+const WallTime kStreamNow{};
 
 std::string titleOf(const Merger& merger) {
-    auto current = merger.current(kNow);
+    auto current = merger.current(kStreamNow);
     return current && current->item ? current->item->title : "";
 }
 
@@ -39,13 +39,13 @@ TEST(StreamMerger, AcceptsOnlyDataLinesWithAnObjectPayload) {
         Merger merger;
         EXPECT_EQ(merger.ingest(line), accepted) << line;
         EXPECT_EQ(merger.hasReading(), accepted) << line;
-        EXPECT_EQ(merger.current(kNow).has_value(), accepted) << line;
+        EXPECT_EQ(merger.current(kStreamNow).has_value(), accepted) << line;
     }
 }
 
 TEST(StreamMerger, DiffsChangeTheRecordAndNullRemovesAKey) {
     Merger merger;
-    EXPECT_EQ(merger.current(kNow), std::nullopt);
+    EXPECT_EQ(merger.current(kStreamNow), std::nullopt);
 
     // A diff before any full line merges into an empty record.
     ASSERT_TRUE(merger.ingest(R"({"type":"data","diff":true,"payload":{"title":"A"}})"));
@@ -55,7 +55,7 @@ TEST(StreamMerger, DiffsChangeTheRecordAndNullRemovesAKey) {
         R"({"type":"data","payload":{"title":"A","artist":"B","artworkData":"AQI="}})"));
     ASSERT_TRUE(merger.ingest(
         R"({"type":"data","diff":true,"payload":{"artworkData":null,"elapsedTime":20}})"));
-    auto current = merger.current(kNow);
+    auto current = merger.current(kStreamNow);
     ASSERT_TRUE(current && current->item);
     EXPECT_EQ(current->item->title, "A");
     EXPECT_EQ(current->item->artist, "B");
@@ -64,7 +64,7 @@ TEST(StreamMerger, DiffsChangeTheRecordAndNullRemovesAKey) {
 
     // An empty diff changes nothing.
     ASSERT_TRUE(merger.ingest(R"({"type":"data","diff":true,"payload":{}})"));
-    EXPECT_EQ(merger.current(kNow), current);
+    EXPECT_EQ(merger.current(kStreamNow), current);
 
     // "diff" that is not the boolean true replaces the record.
     ASSERT_TRUE(merger.ingest(R"({"type":"data","diff":"yes","payload":{"title":"C"}})"));
@@ -73,13 +73,13 @@ TEST(StreamMerger, DiffsChangeTheRecordAndNullRemovesAKey) {
     // An empty full record: nothing plays, which is still a reading.
     ASSERT_TRUE(merger.ingest(R"({"type":"data","payload":{}})"));
     EXPECT_EQ(merger.payload(), std::nullopt);
-    EXPECT_EQ(merger.current(kNow), Current::nothing());
+    EXPECT_EQ(merger.current(kStreamNow), Current::nothing());
 
     // Removing the title leaves a record that is nothing.
     ASSERT_TRUE(merger.ingest(R"({"type":"data","payload":{"title":"D","album":"E"}})"));
     ASSERT_TRUE(merger.ingest(R"({"type":"data","diff":true,"payload":{"title":null}})"));
     EXPECT_EQ(merger.payload(), (JSONObject{{"album", "E"}}));
-    EXPECT_EQ(merger.current(kNow), Current::nothing());
+    EXPECT_EQ(merger.current(kStreamNow), Current::nothing());
 }
 
 class LiveStreamTest : public ::testing::Test {
@@ -106,7 +106,7 @@ TEST_F(LiveStreamTest, CutsOutputIntoLinesAndCallsOncePerChunk) {
 
     process().write(R"({"type":"data","payload":{"ti)");
     EXPECT_EQ(readings, 0);
-    EXPECT_EQ(stream->current(kNow), std::nullopt);
+    EXPECT_EQ(stream->current(kStreamNow), std::nullopt);
     process().write("tle\":\"A\"}}\n");
     EXPECT_EQ(readings, 1);
 
@@ -117,7 +117,7 @@ TEST_F(LiveStreamTest, CutsOutputIntoLinesAndCallsOncePerChunk) {
                     R"({"type":"data","diff":true,"payload":{"album":"D"}})"
                     "\n");
     EXPECT_EQ(readings, 2);
-    auto current = stream->current(kNow);
+    auto current = stream->current(kStreamNow);
     ASSERT_TRUE(current && current->item);
     EXPECT_EQ(current->item->identifier, "B\x1F"
                                          "C\x1F"
@@ -134,7 +134,7 @@ TEST_F(LiveStreamTest, CutsOutputIntoLinesAndCallsOncePerChunk) {
     EXPECT_TRUE(stream->ended());
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(readings, 2);
-    EXPECT_EQ(stream->current(kNow)->item->title, "B");
+    EXPECT_EQ(stream->current(kStreamNow)->item->title, "B");
 }
 
 TEST_F(LiveStreamTest, RegisteredWhileRunningAndTerminatedWhenDropped) {

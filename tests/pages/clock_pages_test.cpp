@@ -4,6 +4,7 @@
 
 #include "emulator/node_tree.h"
 #include "pages/page_vocabulary.h"
+#include "support/page_tree.h"
 
 namespace tarn {
 namespace {
@@ -13,10 +14,6 @@ using namespace std::chrono;
 const DateLocale kNewYork{"en_US", "America/New_York"};
 // Tuesday 2 January 2024, 20:04:30 UTC: 3:04 PM in New York.
 const WallTime kDate = WallTime(seconds(1704225870));
-
-const std::vector<PatchOp>& opsOf(const Frame& frame) {
-    return std::get<PatchPayload>(frame.p).ops;
-}
 
 NodeTree applied(const Frame& frame) {
     NodeTree tree;

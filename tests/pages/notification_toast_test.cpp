@@ -10,7 +10,7 @@
 namespace tarn {
 namespace {
 
-int width(std::string_view text, int size) {
+int toastWidth(std::string_view text, int size) {
     return MontserratMetrics::width(text, size);
 }
 
@@ -18,7 +18,7 @@ int width(std::string_view text, int size) {
 std::string wordsWiderThan(int pixels, int size) {
     const char* kWords[] = {"the", "build", "finished", "with", "two", "warnings", "and", "one"};
     std::string text;
-    for (size_t i = 0; width(text, size) <= pixels; ++i)
+    for (size_t i = 0; toastWidth(text, size) <= pixels; ++i)
         text += (text.empty() ? "" : " ") + std::string(kWords[i % 8]);
     return text;
 }
@@ -55,7 +55,7 @@ TEST(NotificationToast, ChoosesOneLineAtEighteenOrWrapsAtFourteen) {
 
     // Too wide at 18, narrow enough at 14.
     std::string medium = wordsWiderThan(372, 18);
-    ASSERT_LE(width(medium, 14), 372) << medium;
+    ASSERT_LE(toastWidth(medium, 14), 372) << medium;
     EXPECT_EQ(NotificationToast::make(medium), (NotificationToast{{medium}, 14}));
 
     // Needs more than two lines at 14: the second line ends in "..." and the rest is lost.
@@ -67,34 +67,34 @@ TEST(NotificationToast, ChoosesOneLineAtEighteenOrWrapsAtFourteen) {
     EXPECT_EQ(wrapped->height(), 60);
     EXPECT_TRUE(wrapped->lines[1].ends_with("...")) << wrapped->lines[1];
     EXPECT_NE(wrapped->lines[1][wrapped->lines[1].size() - 4], ' ');
-    for (const auto& line : wrapped->lines) EXPECT_LE(width(line, 14), 372) << line;
+    for (const auto& line : wrapped->lines) EXPECT_LE(toastWidth(line, 14), 372) << line;
     EXPECT_TRUE(longText.starts_with(wrapped->lines[0] + " "));
 }
 
 TEST(NotificationToast, CutsAWordWiderThanALine) {
     const std::string word(30, 'W');  // wider than one line, narrower than two
-    ASSERT_GT(width(word, 14), 372);
-    ASSERT_LE(width(word, 14), 2 * 372 - 60);
+    ASSERT_GT(toastWidth(word, 14), 372);
+    ASSERT_LE(toastWidth(word, 14), 2 * 372 - 60);
     auto lines = NotificationToast::wrap(word, 14, 372, 2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0] + lines[1], word);
-    EXPECT_LE(width(lines[0], 14), 372);
-    EXPECT_GT(width(lines[0] + "W", 14), 372);  // the longest beginning that fits
+    EXPECT_LE(toastWidth(lines[0], 14), 372);
+    EXPECT_GT(toastWidth(lines[0] + "W", 14), 372);  // the longest beginning that fits
 
     lines = NotificationToast::wrap(std::string(80, 'W'), 14, 372, 2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], std::string(lines[1].size() - 3, 'W') + "...");
-    EXPECT_LE(width(lines[1], 14), 372);
+    EXPECT_LE(toastWidth(lines[1], 14), 372);
 
     EXPECT_EQ(NotificationToast::truncate("", "...", 14, 372), "...");
-    EXPECT_EQ(NotificationToast::truncate("ab cd", "", 14, width("ab c", 14)), "ab c");
-    EXPECT_EQ(NotificationToast::truncate("ab cd", "!", 14, width("ab!", 14)), "ab!");
+    EXPECT_EQ(NotificationToast::truncate("ab cd", "", 14, toastWidth("ab c", 14)), "ab c");
+    EXPECT_EQ(NotificationToast::truncate("ab cd", "!", 14, toastWidth("ab!", 14)), "ab!");
 }
 
 TEST(NotificationToast, BuildsItsNodes) {
     const auto one = NotificationToast::make("Hello")->patches(5, false);
-    const int helloWidth = width("Hello", 18);
-    const int bellWidth = width("\uF0F3", 18);
+    const int helloWidth = toastWidth("Hello", 18);
+    const int bellWidth = toastWidth("\uF0F3", 18);
     EXPECT_EQ(bellWidth, 16);
     EXPECT_EQ(
         one,

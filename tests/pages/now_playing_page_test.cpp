@@ -15,7 +15,7 @@ namespace {
 using namespace ScreenBuilder;
 
 const PageIndicator kSecondOfThree{.count = 3, .active = 1};
-const PageIndicator kChrome{.count = 3, .active = 1, .drawnByDevice = true};
+const PageIndicator kNowPlayingChrome{.count = 3, .active = 1, .drawnByDevice = true};
 const VolumeSnapshot kLoud{.level = 100, .isMuted = false, .outputName = "Speakers"};
 const VolumeSnapshot kNoControl{.level = std::nullopt, .isMuted = false, .outputName = "HDMI"};
 
@@ -153,7 +153,7 @@ TEST(NowPlayingPage, BuildsTheNodesOfTheTable) {
 }
 
 TEST(NowPlayingPage, LeavesOutStatusBarAndDotsUnderTheChrome) {
-    const auto ops = nowPlayingPage(playing(), "9:41 AM", kChrome, kNoControl);
+    const auto ops = nowPlayingPage(playing(), "9:41 AM", kNowPlayingChrome, kNoControl);
     EXPECT_EQ(createdIDs(ops),
               (std::vector<uint32_t>{100, 815, 812, 813, 801, 802, 814, 803, 804, 805, 820, 830,
                                      821, 831, 822, 832, 806, 870, 875}));
@@ -164,7 +164,7 @@ TEST(NowPlayingPage, LeavesOutStatusBarAndDotsUnderTheChrome) {
                                       intProp("h", 32), colorProp("textColor", 0x6B747E),
                                       intProp("fontSize", 14)}));
     // Without a snapshot there is no volume row at all.
-    const auto bare = nowPlayingPage(playing(), "9:41 AM", kChrome, std::nullopt);
+    const auto bare = nowPlayingPage(playing(), "9:41 AM", kNowPlayingChrome, std::nullopt);
     EXPECT_EQ(createdIDs(bare).back(), 806u);
 }
 
@@ -244,7 +244,7 @@ TEST(NowPlayingPage, UpdatesTheShownPageInOneFrame) {
             PatchOp::setText(831, glyph(DeviceIcon::play)),
         }));
     // Under the chrome the device colours its own dots.
-    EXPECT_EQ(opsOf(nowPlayingUpdate(state, 41, kChrome)).size(), 13u);
+    EXPECT_EQ(opsOf(nowPlayingUpdate(state, 41, kNowPlayingChrome)).size(), 13u);
 }
 
 TEST(NowPlayingPage, ScrubFrameDrawsThePositionOfTheFraction) {
@@ -404,7 +404,7 @@ TEST(NowPlayingHitTests, TransportKeysIncludeTheirEdges) {
 }
 
 TEST(NowPlayingPage, PageAndEveryUpdateAreValidOnTheDevice) {
-    for (const auto& indicator : {kSecondOfThree, kChrome, PageIndicator{}}) {
+    for (const auto& indicator : {kSecondOfThree, kNowPlayingChrome, PageIndicator{}}) {
         for (const auto& volume : {std::optional(kLoud), std::optional(kNoControl)}) {
             NodeTree tree;
             // Replacing whatever page the device held, batch by batch.

@@ -20,7 +20,7 @@ std::vector<size_t> sizes(const std::vector<std::vector<PatchOp>>& batches) {
     return out;
 }
 
-std::vector<PatchOp> flatten(const std::vector<std::vector<PatchOp>>& batches) {
+std::vector<PatchOp> flattenBatches(const std::vector<std::vector<PatchOp>>& batches) {
     std::vector<PatchOp> out;
     for (const auto& b : batches) out.insert(out.end(), b.begin(), b.end());
     return out;
@@ -67,7 +67,7 @@ TEST(PatchBatches, GivesAnOversizedOperationABatchOfItsOwnInOrder) {
         for (auto& op : smallOps(2)) ops.push_back(op);
         auto batches = ScreenBuilder::patchBatches(ops);
         EXPECT_EQ(sizes(batches), (std::vector<size_t>{3, 1, 2})) << c.name;
-        EXPECT_EQ(flatten(batches), ops) << c.name;
+        EXPECT_EQ(flattenBatches(batches), ops) << c.name;
     }
 }
 

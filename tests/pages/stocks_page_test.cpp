@@ -22,7 +22,7 @@ std::string textOf(const NodeTree& tree, uint32_t id) {
     return tree.find(id) ? tree.find(id)->text : "<missing " + std::to_string(id) + ">";
 }
 
-PropValue prop(const NodeTree& tree, uint32_t id, const char* key) {
+PropValue stockProp(const NodeTree& tree, uint32_t id, const char* key) {
     return tree.find(id)->props.at(key);
 }
 
@@ -49,19 +49,19 @@ TEST(StocksPage, WithoutQuotesShowsFourPlaceholderCards) {
     EXPECT_EQ(textOf(tree, 603), "Markets");
     EXPECT_EQ(textOf(tree, 605), "DELAYED 15M");
     const int badgeWidth = MontserratMetrics::width("DELAYED 15M", 14);
-    EXPECT_EQ(prop(tree, 604, "x"), PropValue::int32(464 - (badgeWidth + 24)));
-    EXPECT_EQ(prop(tree, 605, "w"), PropValue::int32(badgeWidth));
+    EXPECT_EQ(stockProp(tree, 604, "x"), PropValue::int32(464 - (badgeWidth + 24)));
+    EXPECT_EQ(stockProp(tree, 605, "w"), PropValue::int32(badgeWidth));
     for (uint32_t card : {610u, 620u, 630u, 640u}) {
         EXPECT_EQ(tree.find(card)->children.size(), 4u) << card;  // no sparkline
         EXPECT_EQ(textOf(tree, card + 1), "--");
         EXPECT_EQ(textOf(tree, card + 2), "Unavailable");
         EXPECT_EQ(textOf(tree, card + 3), "--");
         EXPECT_EQ(textOf(tree, card + 4), "UNAVAILABLE");
-        EXPECT_EQ(prop(tree, card + 4, "textColor"), PropValue::color(0x6B747E));
-        EXPECT_EQ(prop(tree, card + 4, "fontSize"), PropValue::int32(14));
+        EXPECT_EQ(stockProp(tree, card + 4, "textColor"), PropValue::color(0x6B747E));
+        EXPECT_EQ(stockProp(tree, card + 4, "fontSize"), PropValue::int32(14));
     }
-    EXPECT_EQ(prop(tree, 640, "x"), PropValue::int32(244));
-    EXPECT_EQ(prop(tree, 640, "y"), PropValue::int32(172));
+    EXPECT_EQ(stockProp(tree, 640, "x"), PropValue::int32(244));
+    EXPECT_EQ(stockProp(tree, 640, "y"), PropValue::int32(172));
 }
 
 TEST(StocksPage, ShowsTheFirstFourQuotesWithTheirTexts) {
@@ -97,10 +97,10 @@ TEST(StocksPage, ShowsTheFirstFourQuotesWithTheirTexts) {
         EXPECT_EQ(textOf(tree, r.card + 1), r.symbol);
         EXPECT_EQ(textOf(tree, r.card + 3), r.price);
         EXPECT_EQ(textOf(tree, r.card + 4), r.change);
-        EXPECT_EQ(prop(tree, r.card + 4, "textColor"), PropValue::color(r.color)) << r.symbol;
-        EXPECT_EQ(prop(tree, r.card + 4, "fontSize"), PropValue::int32(r.size)) << r.symbol;
+        EXPECT_EQ(stockProp(tree, r.card + 4, "textColor"), PropValue::color(r.color)) << r.symbol;
+        EXPECT_EQ(stockProp(tree, r.card + 4, "fontSize"), PropValue::int32(r.size)) << r.symbol;
         const int priceWidth = MontserratMetrics::width(r.price, 24);
-        EXPECT_EQ(prop(tree, r.card + 3, "x"), PropValue::int32(208 - priceWidth));
+        EXPECT_EQ(stockProp(tree, r.card + 3, "x"), PropValue::int32(208 - priceWidth));
     }
     // The company gives way to the wider of price and change.
     const int room = 188 - MontserratMetrics::width("1234.57", 24);
@@ -133,9 +133,9 @@ TEST(StocksPage, DrawsTheSparklineWithThePreviousClose) {
                                         {157, 65, 2, 14, 0},
                                         {159, 65, 49, 2, 0},
                                     }));
-    EXPECT_EQ(prop(tree, 900, "bg"), PropValue::color(0x2A2E34));
-    EXPECT_EQ(prop(tree, 901, "bg"), PropValue::color(0x286340));  // 45 % of the line colour
-    EXPECT_EQ(prop(tree, 907, "bg"), PropValue::color(0x3FBF6F));
+    EXPECT_EQ(stockProp(tree, 900, "bg"), PropValue::color(0x2A2E34));
+    EXPECT_EQ(stockProp(tree, 901, "bg"), PropValue::color(0x286340));  // 45 % of the line colour
+    EXPECT_EQ(stockProp(tree, 907, "bg"), PropValue::color(0x3FBF6F));
 
     // Down 100 %: no previous close, a falling line from id 900 at child 4.
     quotes = {quote("GONE", 0.5, -100, {2, 1})};
@@ -143,7 +143,7 @@ TEST(StocksPage, DrawsTheSparklineWithThePreviousClose) {
     down.apply(ScreenBuilder::stocksPage(quotes, "", kThreePages));
     EXPECT_EQ(sparklineOf(down.tree(), 0),
               (std::vector<Rect>{{12, 65, 98, 2, 0}, {108, 65, 2, 26, 0}, {110, 89, 98, 2, 0}}));
-    EXPECT_EQ(prop(down.tree(), 902, "bg"), PropValue::color(0xE5484D));
+    EXPECT_EQ(stockProp(down.tree(), 902, "bg"), PropValue::color(0xE5484D));
 }
 
 TEST(StocksPage, ShapesSparklinesToTheirBudget) {

@@ -29,13 +29,13 @@ DataSource push(std::string key, std::string name, std::optional<double> expires
     return {std::move(key), DataSource::Push{std::move(name), expires}, 0, std::nullopt};
 }
 
-CustomScreen::Widget text(std::string templateText) {
+CustomScreen::Widget textWidget(std::string templateText) {
     CustomScreen::TextWidget widget;
     widget.text = std::move(templateText);
     return widget;
 }
 
-CustomScreen::Widget sparkline(std::string value) {
+CustomScreen::Widget sparklineWidget(std::string value) {
     CustomScreen::SparklineWidget widget;
     widget.value = std::move(value);
     return widget;
@@ -107,7 +107,7 @@ struct Harness {
 };
 
 const CustomScreen cpuScreen =
-    screen("stats", {builtin("cpu", BuiltinSource::cpu)}, {text("{{cpu}}")});
+    screen("stats", {builtin("cpu", BuiltinSource::cpu)}, {textWidget("{{cpu}}")});
 
 TEST(ScreenDataSources, KeepsLoopsForTheSameSourcesAndKeysAndRestartsOtherwise) {
     struct Row {
@@ -121,7 +121,7 @@ TEST(ScreenDataSources, KeepsLoopsForTheSameSourcesAndKeysAndRestartsOtherwise) 
         {"interval", [](CustomScreen& s) { s.sources[0].interval = 10; }, true},
         {"decimals", [](CustomScreen& s) { s.sources[0].decimals = 1; }, true},
         {"builtin", [](CustomScreen& s) { s.sources[0].kind = BuiltinSource::memory; }, true},
-        {"read keys", [](CustomScreen& s) { s.widgets.push_back(text("{{cpu}} {{other}}")); },
+        {"read keys", [](CustomScreen& s) { s.widgets.push_back(textWidget("{{cpu}} {{other}}")); },
          true},
     };
     for (const auto& row : rows) {
@@ -187,7 +187,7 @@ TEST(ScreenDataSources, BothClientsShareOneLoopAndTheEditorsVersionWins) {
 TEST(ScreenDataSources, UnapprovedScreensRunNothing) {
     Harness h;
     CustomScreen pushing = screen("pushing", {builtin("cpu", BuiltinSource::cpu), push("p", "p")},
-                                  {text("{{cpu}} {{p}}")});
+                                  {textWidget("{{cpu}} {{p}}")});
     h.rejected.push_back(pushing);
     h.show(Client::device, pushing);
     EXPECT_EQ(h.engine->runningScreen("pushing"), nullptr);
@@ -242,7 +242,7 @@ TEST(ScreenDataSources, TelemetryNamesTheKindOfAWebSource) {
     Harness h;
     DataSource web{"w", DataSource::Url{"https://example.test/w", std::nullopt, {}}, 30,
                    std::nullopt};
-    h.show(Client::device, screen("web", {web}, {text("{{w}}")}));
+    h.show(Client::device, screen("web", {web}, {textWidget("{{w}}")}));
     ASSERT_EQ(h.http.calls.size(), 1u);
     h.http.answerLast(503, "busy");
     EXPECT_EQ(h.failures("web"), (KeyTexts{{"w", "HTTP 503"}}));
@@ -253,7 +253,7 @@ TEST(ScreenDataSources, TelemetryNamesTheKindOfAWebSource) {
 TEST(ScreenDataSources, AppliesEachKeyAndCallsOnChangeAtMostOncePerFetch) {
     Harness h;
     h.show(Client::device, screen("power", {builtin("bat", BuiltinSource::battery)},
-                                  {text("{{bat}} {{bat.charging}} {{bat.x}}")}));
+                                  {textWidget("{{bat}} {{bat.charging}} {{bat.x}}")}));
     auto step = [&](const Outcome& outcome) {
         h.builtins.answer(BuiltinSource::battery, outcome);
         h.scheduler.advance(5s);
@@ -276,7 +276,7 @@ TEST(ScreenDataSources, AppliesEachKeyAndCallsOnChangeAtMostOncePerFetch) {
 TEST(ScreenDataSources, HistoriesGrowOnEveryNumericReadingAndKeepTheLast24) {
     Harness h;
     h.show(Client::device, screen("chart", {builtin("cpu", BuiltinSource::cpu)},
-                                  {sparkline("{{cpu}}"), text("{{cpu}}")}));
+                                  {sparklineWidget("{{cpu}}"), textWidget("{{cpu}}")}));
     auto step = [&](const std::string& value) {
         h.builtins.answer(BuiltinSource::cpu, reading(value));
         h.scheduler.advance(5s);
@@ -302,7 +302,7 @@ TEST(ScreenDataSources, HistoriesGrowOnEveryNumericReadingAndKeepTheLast24) {
 TEST(ScreenDataSources, RenderValuesAddsHistoriesUnderTheirKey) {
     Harness h;
     h.show(Client::device,
-           screen("chart", {builtin("cpu", BuiltinSource::cpu)}, {sparkline("{{cpu}}")}));
+           screen("chart", {builtin("cpu", BuiltinSource::cpu)}, {sparklineWidget("{{cpu}}")}));
     for (const char* value : {"40", "41.5", "42"}) {
         h.builtins.answer(BuiltinSource::cpu, reading(value));
         h.scheduler.advance(5s);
@@ -332,8 +332,8 @@ TEST(ScreenDataSources, PushSourceShowsTheStoredValueOrSaysWhyNot) {
         SCOPED_TRACE(row.pushedAgo.value_or(-1));
         Harness h;
         if (row.pushedAgo) h.push("build.status", "\n  passing \nmore", seconds(*row.pushedAgo));
-        h.show(Client::device,
-               screen("ci", {push("build", "build.status", row.expires)}, {text("{{build}}")}));
+        h.show(Client::device, screen("ci", {push("build", "build.status", row.expires)},
+                                      {textWidget("{{build}}")}));
         EXPECT_EQ(h.values("ci"), row.values);
         EXPECT_EQ(h.failures("ci"), row.failures);
     }
@@ -341,8 +341,8 @@ TEST(ScreenDataSources, PushSourceShowsTheStoredValueOrSaysWhyNot) {
 
 TEST(ScreenDataSources, NewPushReachesEveryRunningScreenThatReadsIt) {
     Harness h;
-    h.show(Client::device, screen("a", {push("s", "status")}, {text("{{s}}")}));
-    h.show(Client::editor, screen("b", {push("t", "status")}, {text("[{{t}}]")}));
+    h.show(Client::device, screen("a", {push("s", "status")}, {textWidget("{{s}}")}));
+    h.show(Client::editor, screen("b", {push("t", "status")}, {textWidget("[{{t}}]")}));
     EXPECT_TRUE(h.values("a").empty());
     h.push("status", "green");
     EXPECT_EQ(h.values("a"), (KeyTexts{{"s", "green"}}));
@@ -355,7 +355,7 @@ TEST(ScreenDataSources, NewPushReachesEveryRunningScreenThatReadsIt) {
 TEST(ScreenDataSources, PushedValueExpiresAndAFreshPushRestartsItsTime) {
     Harness h;
     h.push("temp", "21", 30s);
-    h.show(Client::device, screen("t", {push("temp", "temp", 60)}, {text("{{temp}}")}));
+    h.show(Client::device, screen("t", {push("temp", "temp", 60)}, {textWidget("{{temp}}")}));
     EXPECT_EQ(h.values("t"), (KeyTexts{{"temp", "21"}}));
     h.changes.clear();
     h.scheduler.advance(30040ms);
@@ -384,8 +384,8 @@ TEST(ScreenDataSources, IntervalsAndExpiriesOfMonthsOrMoreWaitThatLong) {
     constexpr auto day = std::chrono::hours(24);
     for (double interval : {1e10, std::numeric_limits<double>::infinity()}) {
         Harness h;
-        h.show(Client::device,
-               screen("s", {builtin("cpu", BuiltinSource::cpu, interval)}, {text("{{cpu}}")}));
+        h.show(Client::device, screen("s", {builtin("cpu", BuiltinSource::cpu, interval)},
+                                      {textWidget("{{cpu}}")}));
         ASSERT_EQ(h.builtins.reads.size(), 1u);
         h.builtins.answer(BuiltinSource::cpu, reading("10"));
         h.scheduler.advance(3650 * day);
@@ -397,7 +397,7 @@ TEST(ScreenDataSources, IntervalsAndExpiriesOfMonthsOrMoreWaitThatLong) {
     h.push("far", "1");
     h.show(Client::device,
            screen("t", {push("temp", "temp", 30 * 86400), push("far", "far", 1e300)},
-                  {text("{{temp}} {{far}}")}));
+                  {textWidget("{{temp}} {{far}}")}));
     h.scheduler.advance(30 * day - 1s);
     EXPECT_EQ(h.values("t"), (KeyTexts{{"far", "1"}, {"temp", "21"}}));
     h.scheduler.advance(2s);
@@ -408,7 +408,7 @@ TEST(ScreenDataSources, StoppedScreenKeepsItsValuesAndDropsUnreadKeysWhenItStart
     Harness h;
     CustomScreen both =
         screen("s", {builtin("cpu", BuiltinSource::cpu), builtin("mem", BuiltinSource::memory)},
-               {text("{{cpu}} {{mem}}")});
+               {textWidget("{{cpu}} {{mem}}")});
     h.show(Client::device, both);
     h.builtins.answer(BuiltinSource::cpu, reading("12"));
     h.builtins.answer(BuiltinSource::memory, failed("could not read memory use"));
@@ -419,7 +419,7 @@ TEST(ScreenDataSources, StoppedScreenKeepsItsValuesAndDropsUnreadKeysWhenItStart
 
     // Back on the device, reading only cpu: mem is declared but never runs.
     CustomScreen cpuOnly = both;
-    cpuOnly.widgets = {text("{{cpu}}")};
+    cpuOnly.widgets = {textWidget("{{cpu}}")};
     h.show(Client::device, cpuOnly);
     EXPECT_EQ(h.engine->renderValues("s"), (KeyTexts{{"cpu", "12"}}));
     EXPECT_TRUE(h.failures("s").empty());
@@ -430,7 +430,7 @@ TEST(ScreenDataSources, StoppedScreenKeepsItsValuesAndDropsUnreadKeysWhenItStart
 TEST(ScreenDataSources, PruneForgetsScreensThatLeftTheStore) {
     Harness h;
     CustomScreen chart = screen("chart", {builtin("cpu", BuiltinSource::cpu)},
-                                {sparkline("{{cpu}}"), text("{{cpu.x}}")});
+                                {sparklineWidget("{{cpu}}"), textWidget("{{cpu.x}}")});
     h.show(Client::device, chart);
     h.show(Client::editor, chart);
     h.builtins.answer(BuiltinSource::cpu, reading("5"));
@@ -451,7 +451,7 @@ TEST(ScreenDataSources, PruneForgetsScreensThatLeftTheStore) {
 TEST(ScreenDataSources, CallbacksAfterTheEngineIsGoneDoNothing) {
     Harness h;
     h.show(Client::device, screen("t", {builtin("cpu", BuiltinSource::cpu), push("p", "p", 60)},
-                                  {text("{{cpu}} {{p}}")}));
+                                  {textWidget("{{cpu}} {{p}}")}));
     h.engine.reset();
     EXPECT_EQ(h.builtins.pendingCount(), 0u);
     h.push("p", "after");

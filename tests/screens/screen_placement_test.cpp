@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                "\"yes\" is not a formatter; use short, percent, round, duration, upper, lower")})),
     rowName);
 
-Screen screenOf(const std::string& json) {
+Screen placedScreenOf(const std::string& json) {
     auto result = parseScreen(json);
     EXPECT_TRUE(result.screen) << ::testing::PrintToString(findings(result));
     return result.screen.value_or(Screen{});
@@ -193,7 +193,7 @@ Screen screenOf(const std::string& json) {
 
 TEST(ScreenParserGrid, ReadsWeightsGapsAndAreaUnderAHeader) {
     const auto screen =
-        screenOf(R"({"header": "H", "grid": {"cols": 3, "rows": [96, 56, 56], "gap": [4, 12]},
+        placedScreenOf(R"({"header": "H", "grid": {"cols": 3, "rows": [96, 56, 56], "gap": [4, 12]},
                      "widgets": []})");
     ASSERT_TRUE(screen.grid);
     EXPECT_EQ(screen.grid->columns, (std::vector<int>{1, 1, 1}));
@@ -201,7 +201,8 @@ TEST(ScreenParserGrid, ReadsWeightsGapsAndAreaUnderAHeader) {
     EXPECT_EQ(screen.grid->gap, (ScreenGrid::Gap{4, 12}));
     EXPECT_EQ(screen.grid->area, (ScreenRect{8, 62, 464, 224}));
 
-    const auto defaults = screenOf(R"({"header": "H", "grid": {"cols": 3, "rows": [96, 56, 56]},
+    const auto defaults =
+        placedScreenOf(R"({"header": "H", "grid": {"cols": 3, "rows": [96, 56, 56]},
                                        "widgets": []})");
     const auto rows = defaults.grid->rowTracks();
     ASSERT_EQ(rows.size(), 3u);
@@ -244,7 +245,7 @@ TEST(ScreenParserGrid, PlacesEachTypeInItsCellAndRecordsIt) {
 }
 
 TEST(ScreenParserGrid, SpriteCentredInAWideCell) {
-    const auto screen = screenOf(
+    const auto screen = placedScreenOf(
         R"({"grid": {"cols": 1, "rows": 1, "area": {"x": 10, "y": 40, "w": 150, "h": 112}},
             "widgets": [{"type": "sprite", "at": [0, 0], "sheet": "s.png", "count": 1}]})");
     const auto& sprite = std::get<Screen::SpriteWidget>(screen.widgets[0]);
@@ -253,14 +254,14 @@ TEST(ScreenParserGrid, SpriteCentredInAWideCell) {
 }
 
 TEST(ScreenParserConditions, EveryWidgetOfAnEntryGetsItsCondition) {
-    const auto screen = screenOf(widgetFile(
+    const auto screen = placedScreenOf(widgetFile(
         R"({"type": "card", "x": 0, "y": 40, "w": 200, "h": 80, "caption": "A", "value": "{{cpu}}",
             "hidden": "{{online}}"})"));
     ASSERT_EQ(screen.widgets.size(), 4u);
     const Screen::Condition hidden{"{{online}}", true};
     EXPECT_EQ(screen.conditions,
               (std::map<size_t, Screen::Condition>{{0, hidden}, {1, hidden}, {2, hidden}}));
-    const auto shown = screenOf(widgetFile(
+    const auto shown = placedScreenOf(widgetFile(
         R"({"type": "box", "x": 0, "y": 40, "w": 9, "h": 9, "visible": " {{online}} "})"));
     EXPECT_EQ(shown.conditions,
               (std::map<size_t, Screen::Condition>{{0, {" {{online}} ", false}}}));

@@ -27,7 +27,7 @@ CustomScreen screen(const std::string& sources, const std::string& widgets,
     return parsed.screen.value_or(CustomScreen{});
 }
 
-std::string text(const std::string& content) {
+std::string textContent(const std::string& content) {
     return R"({"type": "text", "x": 0, "y": 40, "text": ")" + content + R"("})";
 }
 
@@ -46,9 +46,9 @@ TEST(ScreenPermissions, TitlesAndDetailsOfWhatAScreenRuns) {
         kTop + R"(, "price": {"url": "https://api.example.com/p", "every": 2.5,
                   "headers": {"X-Token": "abc", "Accept-Language": "en"}},
                   "pushed": {"push": "deploy"}, "cpu": {"builtin": "cpu"})",
-        text("{{top}} {{price}} {{pushed}} {{cpu}}") + "," + button("Go", kOpenSafari) + "," +
-            button("", R"({"kind": "typeText", "text": "hi"})", R"(, "icon": "power")") + "," +
-            button("Teams", R"({"kind": "teams", "control": "hand"})") + "," +
+        textContent("{{top}} {{price}} {{pushed}} {{cpu}}") + "," + button("Go", kOpenSafari) +
+            "," + button("", R"({"kind": "typeText", "text": "hi"})", R"(, "icon": "power")") +
+            "," + button("Teams", R"({"kind": "teams", "control": "hand"})") + "," +
             button("Home", R"({"kind": "showScreen", "screen": "home"})"));
     // Files need a label or an icon; a button may still come without both.
     for (auto& widget : s.widgets) {
@@ -112,7 +112,7 @@ TEST(ScreenTrust, ScreensThatRunNothingNeedNoFingerprint) {
     // Push and built-in sources, a page jump, and a shell source no key reads.
     const CustomScreen quiet =
         screen(R"("pushed": {"push": "deploy"}, "cpu": {"builtin": "cpu"}, )" + kTop,
-               text("{{pushed}} {{cpu}}") + "," +
+               textContent("{{pushed}} {{cpu}}") + "," +
                    button("Home", R"({"kind": "showScreen", "screen": "home"})"));
     EXPECT_THAT(quiet.permissions(), IsEmpty());
     EXPECT_EQ(ScreenTrust::identity(quiet), std::nullopt);
@@ -126,45 +126,48 @@ TEST(ScreenTrust, FingerprintCoversWhatRunsAndNothingElse) {
     const auto fingerprint = [](const std::string& sources, const std::string& widgets) {
         return ScreenTrust::identity(screen(sources, widgets)).value_or("none");
     };
-    const std::string reads = text("{{top}} {{other}}");
-    const std::string base = fingerprint(kTop, text("{{top}}"));
+    const std::string reads = textContent("{{top}} {{other}}");
+    const std::string base = fingerprint(kTop, textContent("{{top}}"));
     EXPECT_THAT(base, ::testing::MatchesRegex("[0-9a-f]{64}"));
 
     // Same fingerprint: duplicates, another interval, another order.
     EXPECT_EQ(fingerprint(kTop + R"(, "other": {"shell": "top -l 1", "every": 5})", reads), base);
-    EXPECT_EQ(fingerprint(R"("top": {"shell": "top -l 1", "every": 5})", text("{{top}}")), base);
+    EXPECT_EQ(fingerprint(R"("top": {"shell": "top -l 1", "every": 5})", textContent("{{top}}")),
+              base);
     const std::string withButtons =
-        fingerprint(kTop, text("{{top}}") + "," + button("A", kOpenSafari) + "," +
+        fingerprint(kTop, textContent("{{top}}") + "," + button("A", kOpenSafari) + "," +
                               button("B", R"({"kind": "openURL", "url": "https://e.com"})"));
     EXPECT_EQ(fingerprint(kTop, button("B", R"({"kind": "openURL", "url": "https://e.com"})") +
                                     "," + button("Renamed", kOpenSafari) + "," +
-                                    button("Copy", kOpenSafari) + "," + text("{{top}}")),
+                                    button("Copy", kOpenSafari) + "," + textContent("{{top}}")),
               withButtons);
 
     // Another fingerprint: a changed command, a header, a changed action.
-    EXPECT_NE(fingerprint(R"("top": {"shell": "top -l 2", "every": 60})", text("{{top}}")), base);
+    EXPECT_NE(fingerprint(R"("top": {"shell": "top -l 2", "every": 60})", textContent("{{top}}")),
+              base);
     const std::string web = R"("p": {"url": "https://e.com/p", "every": 60)";
-    EXPECT_NE(fingerprint(web + "}", text("{{p}}")),
-              fingerprint(web + R"(, "headers": {"Authorization": "x"}})", text("{{p}}")));
-    EXPECT_NE(fingerprint(kTop, text("{{top}}") + "," + button("A", kOpenSafari) + "," +
+    EXPECT_NE(fingerprint(web + "}", textContent("{{p}}")),
+              fingerprint(web + R"(, "headers": {"Authorization": "x"}})", textContent("{{p}}")));
+    EXPECT_NE(fingerprint(kTop, textContent("{{top}}") + "," + button("A", kOpenSafari) + "," +
                                     button("B", R"({"kind": "openURL", "url": "https://f.com"})")),
               withButtons);
 }
 
 TEST(ScreenTrust, FingerprintIsTheSha256OfTheSortedIdentities) {
-    EXPECT_EQ(ScreenTrust::identity(screen(kTop, text("{{top}}"))),
+    EXPECT_EQ(ScreenTrust::identity(screen(kTop, textContent("{{top}}"))),
               "6918a8789d7401536f4c2d8792c5a69dd6f22cd62c3bb7bef1b62e0db1c59cf2");
     // "shell\0top -l 1" U+0001 "shell\0uptime", whatever the source order.
     EXPECT_EQ(ScreenTrust::identity(screen(R"("a": {"shell": "uptime", "every": 1}, )" + kTop,
-                                           text("{{a}} {{top}}"))),
+                                           textContent("{{a}} {{top}}"))),
               "9400acf157d381c44be5b5612b4929614c9c631996b54d5a1bb1a1b600e297f9");
 }
 
 struct TrustFixture : ::testing::Test {
     MemorySettings settings;
     std::vector<std::string> events;
-    CustomScreen stats = screen(kTop, text("{{top}}"), "stats");
-    CustomScreen other = screen(R"("a": {"shell": "uptime", "every": 60})", text("{{a}}"), "other");
+    CustomScreen stats = screen(kTop, textContent("{{top}}"), "stats");
+    CustomScreen other =
+        screen(R"("a": {"shell": "uptime", "every": 60})", textContent("{{a}}"), "other");
 
     void listen(ScreenTrust& trust) {
         trust.onApprove = [this](const std::string& id) { events.push_back("approve " + id); };
@@ -196,7 +199,7 @@ TEST_F(TrustFixture, ApproveRevokeAndPruneSaveOnlyOnChange) {
 
     // An edit that runs something else needs a new approval.
     const CustomScreen edited =
-        screen(R"("top": {"shell": "rm -rf ~", "every": 60})", text("{{top}}"), "stats");
+        screen(R"("top": {"shell": "rm -rf ~", "every": 60})", textContent("{{top}}"), "stats");
     EXPECT_FALSE(trust.isApproved(edited));
 
     trust.approve(other);

@@ -20,7 +20,7 @@ const std::string kTextKeys =
     "is not a setting here and is ignored (known: align, color, colorBy, h, hidden, size, text, "
     "type, visible, w, x, y)";
 
-std::string text(const std::string& members) {
+std::string textMembers(const std::string& members) {
     return R"({"type": "text", "x": 0, "y": 40, )" + members + "}";
 }
 std::string box(const std::string& members) {
@@ -31,8 +31,6 @@ std::string card(const std::string& members) {
     return R"({"type": "card", "x": 0, "y": 40, )" + members + "}";
 }
 
-constexpr auto row = widgetRow;
-
 class SharedRuleRows : public ::testing::TestWithParam<Row> {};
 TEST_P(SharedRuleRows, GiveExactlyTheirFindings) {
     expectRow(GetParam());
@@ -40,74 +38,87 @@ TEST_P(SharedRuleRows, GiveExactlyTheirFindings) {
 INSTANTIATE_TEST_SUITE_P(
     ScreenParser, SharedRuleRows,
     ::testing::Values(
-        row("no type", R"({"x": 0})",
-            {E("widgets[0]",
-               "needs a \"type\": text, box, card, bar, button, sprite or sparkline")}),
-        row("number type", R"({"type": 3})",
-            {E("widgets[0]",
-               "needs a \"type\": text, box, card, bar, button, sprite or sparkline")}),
-        row("type in capitals", R"({"type": "Text"})",
-            {E("widgets[0].type",
-               "\"Text\" is not a widget type; use text, box, card, bar, button, sprite or "
-               "sparkline")}),
-        row("unknown key", text(R"("text": "a", "font": 1)"), {W("widgets[0].font", kTextKeys)}),
-        row("size 20", text(R"("text": "a", "size": 20)"),
-            {E("widgets[0].size", "20 is not a device font size; use 14, 18, 24, 34")}),
-        row("size 24.0", text(R"("text": "a", "size": 24.0)"), {}),
-        row("size not whole", text(R"("text": "a", "size": 14.5)"),
-            {E("widgets[0].size", "must be a whole number")}),
-        row("unknown alignment", text(R"("text": "a", "w": 50, "align": "middle")"),
-            {E("widgets[0].align", "\"middle\" is not an alignment; use left, center or right")}),
-        row("alignment not text", text(R"("text": "a", "align": 1)"),
-            {E("widgets[0].align", "must be text in quotes")}),
-        row("box on the edges", R"({"type": "box", "x": 0, "y": 28, "w": 480, "h": 264})", {}),
-        row("box under the status bar", R"({"type": "box", "x": 0, "y": 27, "w": 10, "h": 10})",
-            {E("widgets[0]", "overlaps the status bar: y must be at least 28")}),
-        row("box over the page dots", R"({"type": "box", "x": 0, "y": 283, "w": 10, "h": 10})",
-            {E("widgets[0]", "overlaps the page dots: y + h is 293, the limit is 292")}),
-        row("box with every fault", R"({"type": "box", "x": -1, "y": 20, "w": 0, "h": 280})",
-            {E("widgets[0]", "w and h must be at least 1"),
-             E("widgets[0]", "reaches outside the 480 px wide panel (x -1, w 0)"),
-             E("widgets[0]", "overlaps the status bar: y must be at least 28"),
-             E("widgets[0]", "overlaps the page dots: y + h is 300, the limit is 292")}),
-        row("unknown source", text(R"("text": "{{nope}} {{cpu}} {{cpu.x}} {{nope}}")"),
-            {E("widgets[0].text", "{{nope}} is not a source in this file")}),
-        row("unknown formatter", text(R"("text": "{{cpu | Upper}}")"),
-            {E("widgets[0].text",
-               "\"Upper\" is not a formatter; use short, percent, round, duration, upper, "
-               "lower")}),
-        row("braces without a placeholder", text(R"("text": "50 {{ %")"),
-            {W("widgets[0].text", "has \"{{\" but no valid {{key}}; it will be shown as written")}),
-        row("missing glyphs", text(R"("text": "\u672C\u65E5 \u672C")"),
+        widgetRow("no type", R"({"x": 0})",
+                  {E("widgets[0]",
+                     "needs a \"type\": text, box, card, bar, button, sprite or sparkline")}),
+        widgetRow("number type", R"({"type": 3})",
+                  {E("widgets[0]",
+                     "needs a \"type\": text, box, card, bar, button, sprite or sparkline")}),
+        widgetRow("type in capitals", R"({"type": "Text"})",
+                  {E("widgets[0].type",
+                     "\"Text\" is not a widget type; use text, box, card, bar, button, sprite or "
+                     "sparkline")}),
+        widgetRow("unknown key", textMembers(R"("text": "a", "font": 1)"),
+                  {W("widgets[0].font", kTextKeys)}),
+        widgetRow("size 20", textMembers(R"("text": "a", "size": 20)"),
+                  {E("widgets[0].size", "20 is not a device font size; use 14, 18, 24, 34")}),
+        widgetRow("size 24.0", textMembers(R"("text": "a", "size": 24.0)"), {}),
+        widgetRow("size not whole", textMembers(R"("text": "a", "size": 14.5)"),
+                  {E("widgets[0].size", "must be a whole number")}),
+        widgetRow("unknown alignment", textMembers(R"("text": "a", "w": 50, "align": "middle")"),
+                  {E("widgets[0].align",
+                     "\"middle\" is not an alignment; use left, center or right")}),
+        widgetRow("alignment not text", textMembers(R"("text": "a", "align": 1)"),
+                  {E("widgets[0].align", "must be text in quotes")}),
+        widgetRow("box on the edges", R"({"type": "box", "x": 0, "y": 28, "w": 480, "h": 264})",
+                  {}),
+        widgetRow("box under the status bar",
+                  R"({"type": "box", "x": 0, "y": 27, "w": 10, "h": 10})",
+                  {E("widgets[0]", "overlaps the status bar: y must be at least 28")}),
+        widgetRow("box over the page dots",
+                  R"({"type": "box", "x": 0, "y": 283, "w": 10, "h": 10})",
+                  {E("widgets[0]", "overlaps the page dots: y + h is 293, the limit is 292")}),
+        widgetRow("box with every fault", R"({"type": "box", "x": -1, "y": 20, "w": 0, "h": 280})",
+                  {E("widgets[0]", "w and h must be at least 1"),
+                   E("widgets[0]", "reaches outside the 480 px wide panel (x -1, w 0)"),
+                   E("widgets[0]", "overlaps the status bar: y must be at least 28"),
+                   E("widgets[0]", "overlaps the page dots: y + h is 300, the limit is 292")}),
+        widgetRow("unknown source", textMembers(R"("text": "{{nope}} {{cpu}} {{cpu.x}} {{nope}}")"),
+                  {E("widgets[0].text", "{{nope}} is not a source in this file")}),
+        widgetRow("unknown formatter", textMembers(R"("text": "{{cpu | Upper}}")"),
+                  {E("widgets[0].text",
+                     "\"Upper\" is not a formatter; use short, percent, round, duration, upper, "
+                     "lower")}),
+        widgetRow("braces without a placeholder", textMembers(R"("text": "50 {{ %")"),
+                  {W("widgets[0].text",
+                     "has \"{{\" but no valid {{key}}; it will be shown as written")}),
+        widgetRow(
+            "missing glyphs", textMembers(R"("text": "\u672C\u65E5 \u672C")"),
             {W("widgets[0].text",
                "the device font has no glyph for \u65E5 \u672C; each is drawn as an empty box")}),
-        row("65 characters", text(R"("text": ")" + std::string(65, 'a') + R"(")"),
-            {W("widgets[0].text", "is longer than 64 characters and will be cut")}),
-        row("65 characters with a key", text(R"("text": "{{cpu}})" + std::string(65, 'a') + R"(")"),
-            {}),
-        row("colorBy without a key",
-            text(R"("text": "a", "colorBy": "cpu", "color": [{"at": 0, "color": "up"}])"),
+        widgetRow("65 characters", textMembers(R"("text": ")" + std::string(65, 'a') + R"(")"),
+                  {W("widgets[0].text", "is longer than 64 characters and will be cut")}),
+        widgetRow("65 characters with a key",
+                  textMembers(R"("text": "{{cpu}})" + std::string(65, 'a') + R"(")"), {}),
+        widgetRow(
+            "colorBy without a key",
+            textMembers(R"("text": "a", "colorBy": "cpu", "color": [{"at": 0, "color": "up"}])"),
             {E("widgets[0].colorBy", "must hold a {{key}}: the value the color follows")}),
-        row("colorBy reading an unknown source",
-            text(R"("text": "a", "colorBy": "{{gpu}}", "color": [{"at": 0, "color": "up"}])"),
-            {E("widgets[0].colorBy", "{{gpu}} is not a source in this file")}),
-        row("colorBy without a list", text(R"("text": "a", "colorBy": "{{cpu}}", "color": "up")"),
-            {W("widgets[0].colorBy", "does nothing without a \"color\" list for it to pick from")}),
-        row("empty colour list", text(R"("text": "{{cpu}}", "color": [])"),
-            {E("widgets[0].color",
-               "is an empty list; give a color, or { \"at\" | \"is\", \"color\" } entries")}),
-        row("list following fixed text",
-            text(R"("text": "a", "color": [{"is": "a", "color": "up"}])"),
+        widgetRow("colorBy reading an unknown source",
+                  textMembers(
+                      R"("text": "a", "colorBy": "{{gpu}}", "color": [{"at": 0, "color": "up"}])"),
+                  {E("widgets[0].colorBy", "{{gpu}} is not a source in this file")}),
+        widgetRow("colorBy without a list",
+                  textMembers(R"("text": "a", "colorBy": "{{cpu}}", "color": "up")"),
+                  {W("widgets[0].colorBy",
+                     "does nothing without a \"color\" list for it to pick from")}),
+        widgetRow("empty colour list", textMembers(R"("text": "{{cpu}}", "color": [])"),
+                  {E("widgets[0].color",
+                     "is an empty list; give a color, or { \"at\" | \"is\", \"color\" } entries")}),
+        widgetRow(
+            "list following fixed text",
+            textMembers(R"("text": "a", "color": [{"is": "a", "color": "up"}])"),
             {W("widgets[0].color",
                "follows the text, which never changes; add \"colorBy\": \"{{key}}\" or put the "
                "{{key}} in the text")}),
-        row("unknown colour", text(R"("text": "a", "color": "purple")"),
-            {E("widgets[0].color", kColorMessage)}),
-        row("colour not text", text(R"("text": "a", "color": 5)"),
-            {E("widgets[0].color", "must be text in quotes"),
-             E("widgets[0].color", kColorMessage)}),
-        row("colour list element faults",
-            text(R"("text": "{{cpu}}", "color": [5, {"at": 50, "is": "high", "color": "up"},
+        widgetRow("unknown colour", textMembers(R"("text": "a", "color": "purple")"),
+                  {E("widgets[0].color", kColorMessage)}),
+        widgetRow("colour not text", textMembers(R"("text": "a", "color": 5)"),
+                  {E("widgets[0].color", "must be text in quotes"),
+                   E("widgets[0].color", kColorMessage)}),
+        widgetRow(
+            "colour list element faults",
+            textMembers(R"("text": "{{cpu}}", "color": [5, {"at": 50, "is": "high", "color": "up"},
                  {"at": 50}, {"at": "x", "color": "up"}, {"is": "x", "color": "nope"},
                  {"is": "x", "color": 3}, {"at": 1, "color": "up", "size": 3}])"),
             {E("widgets[0].color[0]", "must be an object"), E("widgets[0].color[1]", kNeedsEither),
@@ -117,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
              E("widgets[0].color[5].color", "must be text in quotes"),
              W("widgets[0].color[6].size",
                "is not a setting here and is ignored (known: at, color, is)")}),
-        row("colour list with neither", text(R"("text": "{{cpu}}", "color": [{"color": "up"}])"),
-            {E("widgets[0].color[0]", kNeedsEither)})),
+        widgetRow("colour list with neither",
+                  textMembers(R"("text": "{{cpu}}", "color": [{"color": "up"}])"),
+                  {E("widgets[0].color[0]", kNeedsEither)})),
     rowName);
 
 class TextRows : public ::testing::TestWithParam<Row> {};
@@ -128,30 +140,34 @@ TEST_P(TextRows, GiveExactlyTheirFindings) {
 INSTANTIATE_TEST_SUITE_P(
     ScreenParser, TextRows,
     ::testing::Values(
-        row("centred without w", text(R"("text": "a", "align": "center")"),
+        widgetRow(
+            "centred without w", textMembers(R"("text": "a", "align": "center")"),
             {E("widgets[0].w",
                "is needed to align text center: it is the column the text is aligned within")}),
-        row("right with a broken w", text(R"("text": "a", "align": "right", "w": "wide")"),
+        widgetRow(
+            "right with a broken w", textMembers(R"("text": "a", "align": "right", "w": "wide")"),
             {E("widgets[0].w", "must be a number"),
              E("widgets[0].w",
                "is needed to align text right: it is the column the text is aligned within")}),
-        row("centred with w", text(R"("text": "a", "align": "center", "w": 100)"), {}),
-        row("at x 479 without w", R"({"type": "text", "x": 479, "y": 40, "text": "a"})", {}),
-        row("at x 480 without w", R"({"type": "text", "x": 480, "y": 40, "text": "a"})",
-            {E("widgets[0]", "reaches outside the 480 px wide panel (x 480, w 1)")}),
-        row("tall line", text(R"("text": "a", "h": 300)"),
-            {E("widgets[0]", "overlaps the page dots: y + h is 340, the limit is 292")}),
-        row("no x", R"({"type": "text", "y": "top", "text": "a"})",
-            {E("widgets[0].x", "is missing")}),
-        row("x not whole", R"({"type": "text", "x": 1.5, "text": "a"})",
-            {E("widgets[0].x", "must be a whole number")}),
-        row("no y", R"({"type": "text", "x": 0, "text": "a"})", {E("widgets[0].y", "is missing")}),
-        row("blank text", text(R"("text": "  \n ")"),
-            {E("widgets[0].text", "is missing or empty")}),
-        row("text not text", text(R"("text": 5)"),
-            {E("widgets[0].text", "must be text in quotes"),
-             E("widgets[0].text", "is missing or empty")}),
-        row("no text", text(R"("size": 18)"), {E("widgets[0].text", "is missing or empty")})),
+        widgetRow("centred with w", textMembers(R"("text": "a", "align": "center", "w": 100)"), {}),
+        widgetRow("at x 479 without w", R"({"type": "text", "x": 479, "y": 40, "text": "a"})", {}),
+        widgetRow("at x 480 without w", R"({"type": "text", "x": 480, "y": 40, "text": "a"})",
+                  {E("widgets[0]", "reaches outside the 480 px wide panel (x 480, w 1)")}),
+        widgetRow("tall line", textMembers(R"("text": "a", "h": 300)"),
+                  {E("widgets[0]", "overlaps the page dots: y + h is 340, the limit is 292")}),
+        widgetRow("no x", R"({"type": "text", "y": "top", "text": "a"})",
+                  {E("widgets[0].x", "is missing")}),
+        widgetRow("x not whole", R"({"type": "text", "x": 1.5, "text": "a"})",
+                  {E("widgets[0].x", "must be a whole number")}),
+        widgetRow("no y", R"({"type": "text", "x": 0, "text": "a"})",
+                  {E("widgets[0].y", "is missing")}),
+        widgetRow("blank text", textMembers(R"("text": "  \n ")"),
+                  {E("widgets[0].text", "is missing or empty")}),
+        widgetRow("text not text", textMembers(R"("text": 5)"),
+                  {E("widgets[0].text", "must be text in quotes"),
+                   E("widgets[0].text", "is missing or empty")}),
+        widgetRow("no text", textMembers(R"("size": 18)"),
+                  {E("widgets[0].text", "is missing or empty")})),
     rowName);
 
 class CardRows : public ::testing::TestWithParam<Row> {};
@@ -161,47 +177,52 @@ TEST_P(CardRows, GiveExactlyTheirFindings) {
 INSTANTIATE_TEST_SUITE_P(
     ScreenParser, CardRows,
     ::testing::Values(
-        row("too low for a size 24 value", card(R"("w": 200, "h": 52, "value": "{{cpu}}")"),
-            {E("widgets[0].h", "must be at least 53 for a 24 px value")}),
-        row("just high enough", card(R"("w": 200, "h": 53, "value": "{{cpu}}")"), {}),
-        row("too low beside a caption",
+        widgetRow("too low for a size 24 value", card(R"("w": 200, "h": 52, "value": "{{cpu}}")"),
+                  {E("widgets[0].h", "must be at least 53 for a 24 px value")}),
+        widgetRow("just high enough", card(R"("w": 200, "h": 53, "value": "{{cpu}}")"), {}),
+        widgetRow(
+            "too low beside a caption",
             card(R"("w": 200, "h": 38, "caption": "CPU", "value": "{{cpu}}")"),
             {E("widgets[0].h",
                "must be at least 39 for a 24 px value beside its caption (69 to stack them)")}),
-        row("too narrow", card(R"("w": 31, "h": 60, "value": "1")"),
-            {E("widgets[0].w", "must be at least 32"),
-             W("widgets[0].value", "is wider than the card even before its values arrive")}),
-        row("missing sides", card(R"("value": "1")"),
-            {E("widgets[0].w", "is missing"), E("widgets[0].h", "is missing")}),
-        row("outside the panel", card(R"("w": 500, "h": 60, "value": "1")"),
-            {E("widgets[0]", "reaches outside the 480 px wide panel (x 0, w 500)")}),
-        row("empty caption", card(R"("w": 200, "h": 60, "caption": "", "value": "{{cpu}}")"),
-            {E("widgets[0].caption", "is empty; leave it out for a card without one")}),
-        row("caption not text", card(R"("w": 200, "h": 60, "caption": 5, "value": "{{cpu}}")"),
-            {E("widgets[0].caption", "must be text in quotes"),
-             E("widgets[0].caption", "is empty; leave it out for a card without one")}),
-        row("caption reading an unknown source",
-            card(R"("w": 200, "h": 60, "caption": "{{gpu}}", "value": "{{cpu}}")"),
-            {E("widgets[0].caption", "{{gpu}} is not a source in this file")}),
-        row("no value", card(R"("w": 200, "h": 60, "bg": "nope")"),
+        widgetRow("too narrow", card(R"("w": 31, "h": 60, "value": "1")"),
+                  {E("widgets[0].w", "must be at least 32"),
+                   W("widgets[0].value", "is wider than the card even before its values arrive")}),
+        widgetRow("missing sides", card(R"("value": "1")"),
+                  {E("widgets[0].w", "is missing"), E("widgets[0].h", "is missing")}),
+        widgetRow("outside the panel", card(R"("w": 500, "h": 60, "value": "1")"),
+                  {E("widgets[0]", "reaches outside the 480 px wide panel (x 0, w 500)")}),
+        widgetRow("empty caption", card(R"("w": 200, "h": 60, "caption": "", "value": "{{cpu}}")"),
+                  {E("widgets[0].caption", "is empty; leave it out for a card without one")}),
+        widgetRow("caption not text",
+                  card(R"("w": 200, "h": 60, "caption": 5, "value": "{{cpu}}")"),
+                  {E("widgets[0].caption", "must be text in quotes"),
+                   E("widgets[0].caption", "is empty; leave it out for a card without one")}),
+        widgetRow("caption reading an unknown source",
+                  card(R"("w": 200, "h": 60, "caption": "{{gpu}}", "value": "{{cpu}}")"),
+                  {E("widgets[0].caption", "{{gpu}} is not a source in this file")}),
+        widgetRow(
+            "no value", card(R"("w": 200, "h": 60, "bg": "nope")"),
             {E("widgets[0].value",
                "is missing or empty: the text along the card's bottom edge, usually a {{key}}")}),
-        row("value wider than the card", card(R"("w": 40, "h": 60, "value": "{{cpu}}%")"),
-            {W("widgets[0].value", "is wider than the card even before its values arrive")}),
-        row("box settings out of range",
-            card(R"("w": 200, "h": 60, "value": "1", "borderWidth": 17, "radius": 161,
+        widgetRow("value wider than the card", card(R"("w": 40, "h": 60, "value": "{{cpu}}%")"),
+                  {W("widgets[0].value", "is wider than the card even before its values arrive")}),
+        widgetRow("box settings out of range",
+                  card(R"("w": 200, "h": 60, "value": "1", "borderWidth": 17, "radius": 161,
                  "bg": "nope", "border": "up", "captionColor": "nope")"),
-            {E("widgets[0].bg", kColorMessage),
-             E("widgets[0].borderWidth", "must be between 0 and 16"),
-             E("widgets[0].radius", "must be between 0 and 160")}),
-        row("box settings at their limits",
-            card(R"("w": 200, "h": 60, "value": "1", "borderWidth": 16, "radius": 160)"), {}),
-        row("bad caption colour",
+                  {E("widgets[0].bg", kColorMessage),
+                   E("widgets[0].borderWidth", "must be between 0 and 16"),
+                   E("widgets[0].radius", "must be between 0 and 160")}),
+        widgetRow("box settings at their limits",
+                  card(R"("w": 200, "h": 60, "value": "1", "borderWidth": 16, "radius": 160)"), {}),
+        widgetRow(
+            "bad caption colour",
             card(R"("w": 200, "h": 60, "caption": "A", "value": "1", "captionColor": "nope")"),
             {E("widgets[0].captionColor", kColorMessage)}),
-        row("negative border", card(R"("w": 200, "h": 60, "value": "1", "borderWidth": -1)"),
-            {E("widgets[0].borderWidth", "must be between 0 and 16")}),
-        row("value colour list",
+        widgetRow("negative border", card(R"("w": 200, "h": 60, "value": "1", "borderWidth": -1)"),
+                  {E("widgets[0].borderWidth", "must be between 0 and 16")}),
+        widgetRow(
+            "value colour list",
             card(R"("w": 200, "h": 60, "value": "{{cpu}}", "color": [{"at": 80, "color": "down"}],
                  "kind": 1)"),
             {W("widgets[0].kind",
@@ -217,48 +238,50 @@ TEST_P(BoxRows, GiveExactlyTheirFindings) {
 INSTANTIATE_TEST_SUITE_P(
     ScreenParser, BoxRows,
     ::testing::Values(
-        row("missing sides", R"({"type": "box", "y": 40, "h": "tall"})",
-            {E("widgets[0].x", "is missing"), E("widgets[0].w", "is missing"),
-             E("widgets[0].h", "must be a number")}),
-        row("border and radius", box(R"("borderWidth": 17, "radius": 161)"),
-            {E("widgets[0].borderWidth", "must be between 0 and 16"),
-             E("widgets[0].radius", "must be between 0 and 160")}),
-        row("bad colours", box(R"("bg": "nope", "border": 1)"),
-            {E("widgets[0].bg", kColorMessage), E("widgets[0].border", "must be text in quotes"),
-             E("widgets[0].border", kColorMessage)}),
-        row("frames not a list", box(R"("frames": {"for": 1})"),
-            {E("widgets[0].frames",
-               "must be an array of frames such as {\"for\": 0.2, \"y\": 96, \"h\": 4}")}),
-        row("one frame", box(R"("frames": [{"for": 1}])"),
-            {W("widgets[0].frames",
-               "has one frame, so the box never changes; an animation needs two or more")}),
-        row("frame faults",
-            box(R"("frames": [3, {"y": 50}, {"for": "1"}, {"for": 0.05}, {"for": 4000},
+        widgetRow("missing sides", R"({"type": "box", "y": 40, "h": "tall"})",
+                  {E("widgets[0].x", "is missing"), E("widgets[0].w", "is missing"),
+                   E("widgets[0].h", "must be a number")}),
+        widgetRow("border and radius", box(R"("borderWidth": 17, "radius": 161)"),
+                  {E("widgets[0].borderWidth", "must be between 0 and 16"),
+                   E("widgets[0].radius", "must be between 0 and 160")}),
+        widgetRow("bad colours", box(R"("bg": "nope", "border": 1)"),
+                  {E("widgets[0].bg", kColorMessage),
+                   E("widgets[0].border", "must be text in quotes"),
+                   E("widgets[0].border", kColorMessage)}),
+        widgetRow("frames not a list", box(R"("frames": {"for": 1})"),
+                  {E("widgets[0].frames",
+                     "must be an array of frames such as {\"for\": 0.2, \"y\": 96, \"h\": 4}")}),
+        widgetRow("one frame", box(R"("frames": [{"for": 1}])"),
+                  {W("widgets[0].frames",
+                     "has one frame, so the box never changes; an animation needs two or more")}),
+        widgetRow("frame faults",
+                  box(R"("frames": [3, {"y": 50}, {"for": "1"}, {"for": 0.05}, {"for": 4000},
                  {"for": 1, "y": 280}, {"for": 1, "bg": "nope", "w": 1.5, "rot": 1}])"),
-            {E("widgets[0].frames[0]", "must be an object"),
-             E("widgets[0].frames[1].for", "is missing: the seconds this frame shows"),
-             E("widgets[0].frames[2].for", "must be a number"),
-             E("widgets[0].frames[3].for", "must be between 0.1 and 3600 seconds"),
-             E("widgets[0].frames[4].for", "must be between 0.1 and 3600 seconds"),
-             E("widgets[0].frames[5]", "overlaps the page dots: y + h is 320, the limit is 292"),
-             W("widgets[0].frames[6].rot",
-               "is not a setting here and is ignored (known: bg, for, h, w, x, y)"),
-             E("widgets[0].frames[6].w", "must be a whole number"),
-             E("widgets[0].frames[6].bg", kColorMessage)})),
+                  {E("widgets[0].frames[0]", "must be an object"),
+                   E("widgets[0].frames[1].for", "is missing: the seconds this frame shows"),
+                   E("widgets[0].frames[2].for", "must be a number"),
+                   E("widgets[0].frames[3].for", "must be between 0.1 and 3600 seconds"),
+                   E("widgets[0].frames[4].for", "must be between 0.1 and 3600 seconds"),
+                   E("widgets[0].frames[5]",
+                     "overlaps the page dots: y + h is 320, the limit is 292"),
+                   W("widgets[0].frames[6].rot",
+                     "is not a setting here and is ignored (known: bg, for, h, w, x, y)"),
+                   E("widgets[0].frames[6].w", "must be a whole number"),
+                   E("widgets[0].frames[6].bg", kColorMessage)})),
     rowName);
 
 const Screen::TextWidget& textAt(const Screen& screen, size_t index) {
     return std::get<Screen::TextWidget>(screen.widgets.at(index));
 }
 
-Screen screenOf(const std::string& entry) {
+Screen widgetScreenOf(const std::string& entry) {
     auto result = parseScreen(widgetFile(entry));
     EXPECT_TRUE(result.screen) << ::testing::PrintToString(findings(result));
     return result.screen.value_or(Screen{});
 }
 
 TEST(ScreenParserText, ReadsEverySettingAndKeepsTheTextAsWritten) {
-    const auto screen = screenOf(
+    const auto screen = widgetScreenOf(
         R"({"type": "text", "x": 10, "y": 50, "w": 200, "text": " {{cpu}}%\n", "size": 24.0,
             "align": "right", "colorBy": "{{online}}", "color": [{"at": 80, "color": "down"},
             {"at": 20, "color": "up"}, {"at": 50, "color": "accent"}, {"at": 50, "color": "bg"},
@@ -281,7 +304,8 @@ TEST(ScreenParserText, ReadsEverySettingAndKeepsTheTextAsWritten) {
 }
 
 TEST(ScreenParserText, FixedColourAndDefaults) {
-    auto screen = screenOf(R"({"type": "text", "x": 0, "y": 40, "text": "a", "colorBy": "{{cpu}}",
+    auto screen =
+        widgetScreenOf(R"({"type": "text", "x": 0, "y": 40, "text": "a", "colorBy": "{{cpu}}",
                                "color": "up"})");
     EXPECT_EQ(textAt(screen, 0).color, 0x3FBF6Fu);
     EXPECT_FALSE(textAt(screen, 0).rule);
@@ -318,9 +342,9 @@ TEST(ScreenParserCard, LaysOutCaptionBesideOrStacked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.h);
         const std::string caption = c.caption ? R"("caption": "CPU", )" : "";
-        const auto screen =
-            screenOf(R"({"type": "card", "x": 0, "y": 40, "w": 200, "h": )" + std::to_string(c.h) +
-                     ", " + caption + R"("value": "{{cpu}}", "color": "up", "align": "center"})");
+        const auto screen = widgetScreenOf(
+            R"({"type": "card", "x": 0, "y": 40, "w": 200, "h": )" + std::to_string(c.h) + ", " +
+            caption + R"("value": "{{cpu}}", "color": "up", "align": "center"})");
         ASSERT_EQ(screen.widgets.size(), (c.caption ? 3u : 2u) + 1u);
         const auto& frame = std::get<Screen::BoxWidget>(screen.widgets[0]);
         EXPECT_EQ(frame.rect, (Screen::Rect{0, 40, 200, c.h}));
@@ -346,12 +370,12 @@ TEST(ScreenParserCard, LaysOutCaptionBesideOrStacked) {
 
 TEST(ScreenParserCard, ValueAlignsRightUnlessTold) {
     const auto screen =
-        screenOf(R"({"type": "card", "x": 0, "y": 40, "w": 200, "h": 60, "value": "1"})");
+        widgetScreenOf(R"({"type": "card", "x": 0, "y": 40, "w": 200, "h": 60, "value": "1"})");
     EXPECT_EQ(textAt(screen, 1).alignment, Screen::Alignment::right);
 }
 
 TEST(ScreenParserBox, FramesTakeTheBoxValuesTheyLeaveOut) {
-    const auto screen = screenOf(
+    const auto screen = widgetScreenOf(
         R"({"type": "box", "x": 5, "y": 40, "w": 100, "h": 40, "bg": "accent", "border": "#010203",
             "borderWidth": 0, "radius": 160,
             "frames": [{"for": 0.5}, {"for": 1.5, "y": 96, "h": 4, "bg": "up"}]})");

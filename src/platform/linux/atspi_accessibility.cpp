@@ -16,7 +16,7 @@ namespace tarn {
 
 namespace {
 
-const Logger kLog("accessibility");
+const Logger accessibilityLog("accessibility");
 constexpr int kTimeoutMs = 1000;
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -187,7 +187,7 @@ AtSpiAccessibility::AtSpiAccessibility() : AtSpiAccessibility(QDBusConnection::s
 
 AtSpiAccessibility::AtSpiAccessibility(const QDBusConnection& sessionBus) {
     if (!sessionBus.isConnected()) {
-        kLog.info("no session bus: other applications cannot be read");
+        accessibilityLog.info("no session bus: other applications cannot be read");
         return;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
@@ -196,13 +196,14 @@ AtSpiAccessibility::AtSpiAccessibility(const QDBusConnection& sessionBus) {
     QDBusReply<QString> address =
         QDBusConnection(sessionBus).call(message, QDBus::Block, kTimeoutMs);
     if (!address.isValid() || address.value().isEmpty()) {
-        kLog.info("no accessibility bus: other applications cannot be read");
+        accessibilityLog.info("no accessibility bus: other applications cannot be read");
         return;
     }
     auto bus = std::make_shared<QDBusConnection>(
         QDBusConnection::connectToBus(address.value(), QStringLiteral("tarn-accessibility")));
     if (!bus->isConnected()) {
-        kLog.info("the accessibility bus does not answer: other applications cannot be read");
+        accessibilityLog.info(
+            "the accessibility bus does not answer: other applications cannot be read");
         return;
     }
     bus_ = std::move(bus);

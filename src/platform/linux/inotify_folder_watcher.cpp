@@ -10,7 +10,7 @@
 namespace tarn {
 namespace {
 
-constexpr Logger kLog("folderWatcher");
+constexpr Logger folderWatcherLog("folderWatcher");
 
 constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                              IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -39,13 +39,13 @@ void InotifyFolderWatcher::start() {
     if (fd_ >= 0) return;
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) {
-        kLog.info(std::string("cannot watch folders: ") + ::strerror(errno));
+        folderWatcherLog.info(std::string("cannot watch folders: ") + ::strerror(errno));
         return;
     }
     fd_ = fd;
     parentWatch_ = ::inotify_add_watch(fd_, folder_.parent_path().c_str(), kParentEvents);
     if (!watchFolder() && parentWatch_ < 0) {
-        kLog.info("cannot watch " + folder_.string() + ": " + ::strerror(errno));
+        folderWatcherLog.info("cannot watch " + folder_.string() + ": " + ::strerror(errno));
         ::close(fd_);
         fd_ = -1;
         return;

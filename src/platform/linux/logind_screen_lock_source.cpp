@@ -13,12 +13,12 @@ namespace tarn {
 
 namespace {
 
-const Logger kLog("lock");
-const QString kService = QStringLiteral("org.freedesktop.login1");
+const Logger lockLog("lock");
+const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kLogindProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 // A bus that does not answer must not hold up the main thread for long.
-constexpr int kTimeoutMs = 2000;
+constexpr int kLogindTimeoutMs = 2000;
 
 }  // namespace
 
@@ -46,48 +46,51 @@ LogindScreenLockSource::LogindScreenLockSource()
 
 LogindScreenLockSource::LogindScreenLockSource(const QDBusConnection& bus) : bus_(bus) {
     if (!bus_.isConnected()) {
-        kLog.info("no system bus: the screen lock is unknown");
+        lockLog.info("no system bus: the screen lock is unknown");
         return;
     }
     // "auto" is the caller's own session, or else its user's graphical session.
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/login1"),
+        kLogindService, QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSession"));
     call << QStringLiteral("auto");
-    QDBusReply<QDBusObjectPath> reply = bus_.call(call, QDBus::Block, kTimeoutMs);
+    QDBusReply<QDBusObjectPath> reply = bus_.call(call, QDBus::Block, kLogindTimeoutMs);
     if (!reply.isValid()) {
-        kLog.info("no login session from logind (" + reply.error().message().toStdString() +
-                  "): the screen lock is unknown");
+        lockLog.info("no login session from logind (" + reply.error().message().toStdString() +
+                     "): the screen lock is unknown");
         return;
     }
     sessionPath_ = reply.value().path();
     receiver_ = new LogindSignals(*this);
-    bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Lock"), receiver_, SLOT(lock()));
-    bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Unlock"), receiver_,
+    bus_.connect(kLogindService, sessionPath_, kSession, QStringLiteral("Lock"), receiver_,
+                 SLOT(lock()));
+    bus_.connect(kLogindService, sessionPath_, kSession, QStringLiteral("Unlock"), receiver_,
                  SLOT(unlock()));
-    bus_.connect(kService, sessionPath_, kProperties, QStringLiteral("PropertiesChanged"),
-                 receiver_, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    bus_.connect(kLogindService, sessionPath_, kLogindProperties,
+                 QStringLiteral("PropertiesChanged"), receiver_,
+                 SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 LogindScreenLockSource::~LogindScreenLockSource() {
     if (receiver_) {
-        bus_.disconnect(kService, sessionPath_, kSession, QStringLiteral("Lock"), receiver_,
+        bus_.disconnect(kLogindService, sessionPath_, kSession, QStringLiteral("Lock"), receiver_,
                         SLOT(lock()));
-        bus_.disconnect(kService, sessionPath_, kSession, QStringLiteral("Unlock"), receiver_,
+        bus_.disconnect(kLogindService, sessionPath_, kSession, QStringLiteral("Unlock"), receiver_,
                         SLOT(unlock()));
-        bus_.disconnect(kService, sessionPath_, kProperties, QStringLiteral("PropertiesChanged"),
-                        receiver_, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        bus_.disconnect(kLogindService, sessionPath_, kLogindProperties,
+                        QStringLiteral("PropertiesChanged"), receiver_,
+                        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         delete receiver_;
     }
 }
 
 std::optional<bool> LogindScreenLockSource::screenLocked() const {
     if (!isAvailable()) return std::nullopt;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, sessionPath_, kProperties, QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kLogindService, sessionPath_,
+                                                       kLogindProperties, QStringLiteral("Get"));
     call << kSession << QStringLiteral("LockedHint");
     QDBusReply<QDBusVariant> reply =
-        const_cast<QDBusConnection&>(bus_).call(call, QDBus::Block, kTimeoutMs);
+        const_cast<QDBusConnection&>(bus_).call(call, QDBus::Block, kLogindTimeoutMs);
     if (!reply.isValid()) return std::nullopt;
     const QVariant value = reply.value().variant();
     if (value.typeId() != QMetaType::Bool) return std::nullopt;

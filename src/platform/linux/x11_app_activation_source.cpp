@@ -16,7 +16,7 @@ namespace tarn {
 
 namespace {
 
-const Logger kLog("activation");
+const Logger activationLog("activation");
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -55,7 +55,7 @@ X11AppActivationSource::X11AppActivationSource(
     xcb_connection_t* connection = xcb_connect(display->c_str(), &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        kLog.info("no X display at " + *display + ": the front application is unknown");
+        activationLog.info("no X display at " + *display + ": the front application is unknown");
         return;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -139,7 +139,7 @@ void X11AppActivationSource::readEvents() {
         std::free(event);
     }
     if (xcb_connection_has_error(connection_)) {
-        kLog.warning("lost the X display: no more application activations");
+        activationLog.warning("lost the X display: no more application activations");
         watch_.cancel();
         return;
     }

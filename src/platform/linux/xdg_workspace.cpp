@@ -11,7 +11,7 @@
 namespace tarn {
 namespace {
 
-std::string environment(const char* name) {
+std::string environmentVariable(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
@@ -35,7 +35,7 @@ std::optional<std::string> findProgram(const std::string& name) {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos)
         return isExecutableFile(name) ? std::optional(name) : std::nullopt;
-    for (const std::string& folder : split(environment("PATH"), ':')) {
+    for (const std::string& folder : split(environmentVariable("PATH"), ':')) {
         auto candidate = std::filesystem::path(folder) / name;
         if (isExecutableFile(candidate)) return candidate.string();
     }
@@ -46,11 +46,11 @@ XdgWorkspace::XdgWorkspace(ProcessRunner& processes) : processes_(processes) {}
 
 std::vector<std::filesystem::path> XdgWorkspace::applicationFolders() {
     std::vector<std::filesystem::path> folders;
-    std::string dataHome = environment("XDG_DATA_HOME");
+    std::string dataHome = environmentVariable("XDG_DATA_HOME");
     // Relative values are invalid and ignored.
-    if (!dataHome.starts_with("/")) dataHome = environment("HOME") + "/.local/share";
+    if (!dataHome.starts_with("/")) dataHome = environmentVariable("HOME") + "/.local/share";
     folders.push_back(std::filesystem::path(dataHome) / "applications");
-    std::string dataDirs = environment("XDG_DATA_DIRS");
+    std::string dataDirs = environmentVariable("XDG_DATA_DIRS");
     if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
     for (const std::string& dir : split(dataDirs, ':'))
         if (dir.starts_with("/")) folders.push_back(std::filesystem::path(dir) / "applications");
