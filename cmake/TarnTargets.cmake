@@ -22,9 +22,12 @@ endfunction()
 # CTest runs it one suite per process; tests named after SERIAL run alone
 # (those that measure real time, so a busy machine does not stretch them).
 #
+# UNITY_BATCH sets how many files compile together in a unity build (for
+# folders whose files are each heavy).
+#
 #   tarn_tests(device DEPS tarn_device SERIAL InputOnEmulatorTest.TypedText)
 function(tarn_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SERIAL" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNITY_BATCH" "DEPS;SERIAL" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -36,6 +39,9 @@ function(tarn_tests name)
     # The sanitizers watch the code under test; instrumenting the test files
     # themselves costs a quarter of their compile time for little gain.
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+  if(ARG_UNITY_BATCH)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_UNITY_BATCH})
   endif()
   if(NOT TARN_TEST_DEBUG_INFO)
     # Test files report failures by file and line themselves; sanitizer

@@ -34,10 +34,6 @@ constexpr AddRow kAddRows[] = {
     {Kind::text, "textformat"},
 };
 
-QRectF scaled(const ScreenRect& r, double scale) {
-    return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
-}
-
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
@@ -82,13 +78,13 @@ std::optional<QRectF> ScreenCanvas::tileRect(const UUID& id) const {
     if (!widget) return std::nullopt;
     const auto rect = model_.widgetRect(*widget);
     if (!rect) return std::nullopt;
-    return scaled(*rect, scale());
+    return canvasRect(*rect, scale());
 }
 
 QRectF ScreenCanvas::cellRect(const GridCell& cell) const {
     const auto grid = model_.grid();
     const auto rect = grid ? EditorCanvas::cellRect(*grid, cell) : std::nullopt;
-    return rect ? scaled(*rect, scale()) : QRectF();
+    return rect ? canvasRect(*rect, scale()) : QRectF();
 }
 
 QRectF ScreenCanvas::headerRect() const {

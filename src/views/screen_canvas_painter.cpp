@@ -16,6 +16,10 @@
 #include "views/symbol_icons.h"
 
 namespace tarn {
+QRectF canvasRect(const ScreenRect& r, double scale) {
+    return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+}
+
 namespace {
 
 using Kind = ScreenDocument::Kind;
@@ -23,10 +27,6 @@ using Widget = ScreenDocument::Widget;
 
 QColor rgb(CustomScreen::Color color) { return QColor::fromRgb(QRgb(0xFF000000u | color)); }
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
-
-QRectF scaled(const ScreenRect& r, double scale) {
-    return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
-}
 
 // An outline that stays inside the rectangle.
 void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color,
@@ -228,7 +228,7 @@ void paintText(QPainter& painter, const Widget& widget, const Template::Values& 
 
 void paintTile(QPainter& painter, const Widget& widget, const Template::Values& values,
                const ScreenRect& pixels, bool selected, double scale, const QColor& accent) {
-    const QRectF tile = scaled(pixels, scale);
+    const QRectF tile = canvasRect(pixels, scale);
     const QColor tint = rgb(EditorTile::tint(widget));
     painter.save();
     if (widget.kind != Kind::text) {
@@ -295,7 +295,7 @@ void paintScreenCanvas(QPainter& painter, const ScreenEditorModel& model,
     if (const auto grid = model.grid()) {
         for (const GridCell& cell : EditorCanvas::freeCells(model))
             if (const auto rect = EditorCanvas::cellRect(*grid, cell))
-                paintFreeCell(painter, scaled(*rect, scale), scale);
+                paintFreeCell(painter, canvasRect(*rect, scale), scale);
         const auto* selected = model.selectedWidget();
         for (const Widget& widget : document->widgets)
             if (const auto rect = model.widgetRect(widget))

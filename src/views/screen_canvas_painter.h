@@ -3,12 +3,17 @@
 // measuring how long a page takes.
 class QPainter;
 class QPalette;
+class QRectF;
 
 #include "screens/template.h"
 
 namespace tarn {
 
 class ScreenEditorModel;
+struct ScreenRect;
+
+// A page rectangle in the canvas's points.
+QRectF canvasRect(const ScreenRect& rect, double scale);
 
 // The whole page from the painter's origin, 480 x 320 times scale points.
 void paintScreenCanvas(QPainter& painter, const ScreenEditorModel& model,

@@ -12,7 +12,7 @@
 namespace tarn {
 namespace {
 
-using Kind = ScreenFileAction::Kind;
+using RowActionKind = ScreenFileAction::Kind;
 
 // One text widget (a card would draw as several).
 std::string card(int column, const std::string& value = "1") {
@@ -50,7 +50,7 @@ struct RowFixture : ::testing::Test {
 
 std::vector<std::string> titles(const std::vector<ScreenFileAction>& actions) {
     std::vector<std::string> out;
-    for (const auto& a : actions) out.push_back(a.kind == Kind::divider ? "-" : a.title);
+    for (const auto& a : actions) out.push_back(a.kind == RowActionKind::divider ? "-" : a.title);
     return out;
 }
 
