@@ -18,13 +18,10 @@
 #include "views/screen_recording_permission_row.h"
 #include "views/shortcut_capture_popover.h"
 #include "views/shortcut_editor.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QComboBox* picker(const ActionEditorRow& row) {
     auto* box = new QComboBox;

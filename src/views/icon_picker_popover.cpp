@@ -17,11 +17,12 @@
 #include "platform/character_palette.h"
 #include "platform/linux/device_font.h"
 #include "views/symbol_icons.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
 
-constexpr int kPadding = 12;
+constexpr int kPopoverPadding = 12;
 constexpr int kGap = 10;
 constexpr int kSymbolsHeight = 220;
 constexpr int kEmojiHeight = 190;
@@ -29,10 +30,6 @@ constexpr int kAppIconSide = 24;
 constexpr qreal kCellRadius = 6;
 constexpr int kSymbolPixels = 16;
 constexpr int kEmojiPixels = 20;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A fixed-height scrolling area holding a grid of 8 columns, centred.
 QScrollArea* gridArea(int height, QGridLayout*& grid) {
@@ -102,7 +99,7 @@ IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
       palette_(palette),
       pages_(new QStackedWidget) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(kPopoverPadding, kPopoverPadding, kPopoverPadding, kPopoverPadding);
     column->setSpacing(kGap);
 
     if (options_.app && options_.appImage) {

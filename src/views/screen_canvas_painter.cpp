@@ -25,7 +25,7 @@ namespace {
 using Kind = ScreenDocument::Kind;
 using Widget = ScreenDocument::Widget;
 
-QColor rgb(CustomScreen::Color color) { return QColor::fromRgb(QRgb(0xFF000000u | color)); }
+QColor colorOf(CustomScreen::Color color) { return QColor::fromRgb(QRgb(0xFF000000u | color)); }
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
 
 // An outline that stays inside the rectangle.
@@ -141,13 +141,13 @@ void paintHeader(QPainter& painter, const ScreenDocument::Header& header,
             row.width() / 2);
         detailWidth = metrics.horizontalAdvance(detail);
         painter.setFont(detailFont);
-        painter.setPen(rgb(0x6B747E));
+        painter.setPen(colorOf(0x6B747E));
         painter.drawText(QPointF(row.right() - detailWidth, baseline), detail);
     }
     const FittedText title =
         fitted(Template::render(header.title, values), titleFont, row.width() - detailWidth);
     painter.setFont(title.font);
-    painter.setPen(rgb(0xF2F4F6));
+    painter.setPen(colorOf(0xF2F4F6));
     painter.drawText(QPointF(row.left(), baseline), title.text);
     if (selected)
         strokeInside(painter, strip, 6 * scale, accent, 2);
@@ -168,7 +168,7 @@ void paintFreeCell(QPainter& painter, const QRectF& cell, double scale) {
 void paintCard(QPainter& painter, const Widget& widget, const Template::Values& values,
                const QRectF& content, int pixelHeight, double scale, const QColor& tint) {
     if (const auto caption = EditorTile::renderedField(widget, "caption", values)) {
-        const QColor color = rgb(EditorTile::colorField(widget, "captionColor").value_or(0x6B747E));
+        const QColor color = colorOf(EditorTile::colorField(widget, "captionColor").value_or(0x6B747E));
         const FittedText line = fitted(*caption, systemFont(11 * scale, QFont::Medium), content.width());
         drawLine(painter, line, content, Qt::AlignLeft | Qt::AlignTop, color);
     }
@@ -229,12 +229,12 @@ void paintText(QPainter& painter, const Widget& widget, const Template::Values& 
 void paintTile(QPainter& painter, const Widget& widget, const Template::Values& values,
                const ScreenRect& pixels, bool selected, double scale, const QColor& accent) {
     const QRectF tile = canvasRect(pixels, scale);
-    const QColor tint = rgb(EditorTile::tint(widget));
+    const QColor tint = colorOf(EditorTile::tint(widget));
     painter.save();
     if (widget.kind != Kind::text) {
-        fill(painter, tile, 8 * scale, rgb(EditorTile::colorField(widget, "bg").value_or(0x15171A)));
+        fill(painter, tile, 8 * scale, colorOf(EditorTile::colorField(widget, "bg").value_or(0x15171A)));
         strokeInside(painter, tile, 8 * scale,
-                     rgb(EditorTile::colorField(widget, "border").value_or(0x2A2E34)), 1);
+                     colorOf(EditorTile::colorField(widget, "border").value_or(0x2A2E34)), 1);
     }
     const qreal inset = widget.kind == Kind::text ? 0 : 10 * scale;
     const QRectF content = tile.adjusted(inset, inset, -inset, -inset);
@@ -283,7 +283,7 @@ void paintScreenCanvas(QPainter& painter, const ScreenEditorModel& model,
     const std::string* background = document->background ? document->background->stringValue() : nullptr;
     const auto backgroundColor = background ? parseScreenColor(*background) : std::nullopt;
     fill(painter, QRectF(0, 0, 480 * scale, 320 * scale), 10 * scale,
-         rgb(backgroundColor.value_or(0x0A0B0C)));
+         colorOf(backgroundColor.value_or(0x0A0B0C)));
     paintBand(painter, QRectF(0, 0, 480 * scale, 28 * scale), "Status bar", scale);
     paintBand(painter, QRectF(0, 292 * scale, 480 * scale, 28 * scale), "Page dots", scale);
 

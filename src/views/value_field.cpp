@@ -16,13 +16,10 @@
 #include "views/pane_kit.h"
 #include "views/source_picker_view.h"
 #include "views/symbol_icons.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 

@@ -22,16 +22,13 @@
 #include "views/size_picker.h"
 #include "views/symbol_icons.h"
 #include "views/value_field.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
 
 namespace Rules = WidgetInspectorRules;
 using Kind = ScreenDocument::Kind;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The word on the left and its control or value on the right.
 QWidget* line(const QString& label, QWidget* trailing) {
