@@ -16,7 +16,7 @@ std::string screen(std::string_view grid, std::string_view widgets, std::string_
            std::string(grid) + R"(, "widgets": [)" + std::string(widgets) + "]}";
 }
 
-std::string card(std::string_view at, std::string_view caption = "C") {
+std::string cardAt(std::string_view at, std::string_view caption = "C") {
     std::string entry = R"({"type": "card", "at": )" + std::string(at);
     if (!caption.empty()) entry += R"(, "caption": ")" + std::string(caption) + "\"";
     return entry + R"(, "value": "1"})";
@@ -46,7 +46,7 @@ TEST_F(GridEdits, FirstFreePlaceGoesRowByRowFromTheTopLeft) {
 
 TEST_F(GridEdits, CellTestsAndTheWidgetCoveringACell) {
     open(screen(R"({"cols": 3, "rows": 2})",
-                card("[0, 0, 2, 2]", "Big") + ", " + card("[1, 1]", "Over") + ", " + card("[2, 0]")));
+                cardAt("[0, 0, 2, 2]", "Big") + ", " + cardAt("[1, 1]", "Over") + ", " + cardAt("[2, 0]")));
     const UUID big = idAt(0);
     EXPECT_TRUE(model->fitsInGrid({1, 1, 2, 1}));
     for (GridCell outside : {GridCell{2, 1, 2, 1}, GridCell{-1, 0, 1, 1}, GridCell{0, 0, 0, 1}})
@@ -65,7 +65,7 @@ TEST_F(GridEdits, CellTestsAndTheWidgetCoveringACell) {
 }
 
 TEST_F(GridEdits, AddPlacesTheKindSelectsItAndRefusesTakenCells) {
-    open(screen(R"({"cols": 3, "rows": 2})", card("[0, 0]")));
+    open(screen(R"({"cols": 3, "rows": 2})", cardAt("[0, 0]")));
     const auto id = model->addWidget(Kind::button, {1, 0, 2, 1});
     ASSERT_TRUE(id);
     EXPECT_EQ(model->selection(), Selection::widget(*id));
@@ -93,7 +93,7 @@ TEST_F(GridEdits, DuplicateCopiesFieldsToTheFirstFreePlace) {
 }
 
 TEST_F(GridEdits, ACopyOfAWholeGridWidgetIsRefused) {
-    open(screen(R"({"cols": 2, "rows": 2})", card("[0, 0, 2, 2]")));
+    open(screen(R"({"cols": 2, "rows": 2})", cardAt("[0, 0, 2, 2]")));
     const auto before = snapshot();
     EXPECT_EQ(model->duplicateSelection(idAt(0)), std::nullopt);
     EXPECT_EQ(model->refusal(), "There is no free place for a copy.");
@@ -112,14 +112,14 @@ TEST_F(GridEdits, MovesAndSwaps) {
         std::vector<GridCell> after;       // every widget's cells after the move
     };
     const std::string wideAndTwo = R"({"type": "card", "at": [0, 0, 2, 1], "value": "1"}, )" +
-                                   card("[2, 0]") + ", " + card("[3, 0]");
+                                   cardAt("[2, 0]") + ", " + cardAt("[3, 0]");
     const Case cases[] = {
-        {"to a free cell", R"({"cols": 2, "rows": 2})", card("[0, 0]") + ", " + card("[1, 0]"), 0, 0,
+        {"to a free cell", R"({"cols": 2, "rows": 2})", cardAt("[0, 0]") + ", " + cardAt("[1, 0]"), 0, 0,
          1, "", {{0, 1, 1, 1}, {1, 0, 1, 1}}},
-        {"a 1 x 1 swap", R"({"cols": 2, "rows": 2})", card("[0, 0]") + ", " + card("[1, 0]"), 0, 1, 0,
+        {"a 1 x 1 swap", R"({"cols": 2, "rows": 2})", cardAt("[0, 0]") + ", " + cardAt("[1, 0]"), 0, 1, 0,
          "", {{1, 0, 1, 1}, {0, 0, 1, 1}}},
-        {"onto its own place", R"({"cols": 2, "rows": 2})", card("[0, 0]"), 0, 0, 0, "", {}},
-        {"past the grid", R"({"cols": 2, "rows": 2})", card("[0, 0, 2, 1]"), 0, 1, 0,
+        {"onto its own place", R"({"cols": 2, "rows": 2})", cardAt("[0, 0]"), 0, 0, 0, "", {}},
+        {"past the grid", R"({"cols": 2, "rows": 2})", cardAt("[0, 0, 2, 1]"), 0, 1, 0,
          "It does not fit there.", {}},
         {"the wide one onto a narrow one", R"({"cols": 4, "rows": 1})", wideAndTwo, 0, 2, 0,
          "They do not fit in each other's place.", {}},
@@ -156,7 +156,7 @@ TEST_F(GridEdits, MovesAndSwaps) {
 }
 
 TEST_F(GridEdits, ResizeNeedsFreeCells) {
-    open(screen(R"({"cols": 3, "rows": 2})", card("[0, 0]") + ", " + card("[2, 0]")));
+    open(screen(R"({"cols": 3, "rows": 2})", cardAt("[0, 0]") + ", " + cardAt("[2, 0]")));
     EXPECT_FALSE(model->resizeWidget(idAt(0), 1, 1));
     EXPECT_TRUE(model->resizeWidget(idAt(0), 2, 2));
     EXPECT_EQ(undo->undoActionName(), "Change Size");
@@ -170,7 +170,7 @@ TEST_F(GridEdits, ResizeNeedsFreeCells) {
 }
 
 TEST_F(GridEdits, DeletingTheSelectedWidgetSelectsThePage) {
-    open(screen(R"({"cols": 3, "rows": 1})", card("[0, 0]") + ", " + card("[1, 0]") + ", " +
+    open(screen(R"({"cols": 3, "rows": 1})", cardAt("[0, 0]") + ", " + cardAt("[1, 0]") + ", " +
                                                   R"({"type": "text", "at": [2, 0], "text": "T"})"));
     const UUID kept = idAt(0);
     model->setSelection(Selection::widget(kept));
@@ -192,9 +192,9 @@ TEST_F(GridEdits, AGridShrinkThatCutsOffAWidgetNamesIt) {
         std::string sentence;
     };
     const Case cases[] = {
-        {card("[3, 0]", "Load\naverage of the last fifteen minutes"),
+        {cardAt("[3, 0]", "Load\naverage of the last fifteen minutes"),
          "Move or delete \u201CLoad average of the last\u201D first."},
-        {card("[3, 0]", ""), "Move or delete the card in column 4, row 1 first."},
+        {cardAt("[3, 0]", ""), "Move or delete the card in column 4, row 1 first."},
         {R"({"type": "button", "at": [3, 0], "label": "Go", "action": {"kind": "showScreen", "screen": "home"}})",
          "Move or delete \u201CGo\u201D first."},
         {R"({"type": "text", "at": [2, 0, 2, 1], "text": "Wide"})",
@@ -254,7 +254,7 @@ TEST_F(GridEdits, SparklinesWithoutSourcesShareOnePushedValuesSource) {
 }
 
 TEST_F(GridEdits, ASparklineReadsTheFirstSourceThereIs) {
-    open(screen(R"({"cols": 2, "rows": 1})", card("[0, 0]", "Up"),
+    open(screen(R"({"cols": 2, "rows": 1})", cardAt("[0, 0]", "Up"),
                 R"("sources": {"up": {"shell": "uptime"}, "cpu": {"builtin": "cpu"}}, )"));
     ASSERT_TRUE(model->addWidget(Kind::sparkline, {1, 0, 1, 1}));
     EXPECT_EQ(*widgetAt(1).fields.value("value"), JSONValue("{{up}}"));
@@ -284,7 +284,7 @@ TEST_F(GridEdits, AnAddPastTheDeviceNodeLimitIsRefusedWithTheReadersMessage) {
 }
 
 TEST_F(GridEdits, WidgetRectIsNoneForCellsPastTheGrid) {
-    open(screen(R"({"cols": 3, "rows": 2, "gap": [4, 6]})", card("[1, 0, 2, 1]")));
+    open(screen(R"({"cols": 3, "rows": 2, "gap": [4, 6]})", cardAt("[1, 0, 2, 1]")));
     ASSERT_TRUE(model->screen());
     const auto previewGrid = model->grid();
     EXPECT_EQ(previewGrid, model->screen()->grid);
@@ -321,7 +321,7 @@ TEST_F(GridEdits, TheFallbackGridReadsGapsAndHeader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap ? c.gap : "no gap");
-        open(screen(R"({"cols": 2, "rows": [1, 3]})", card("[0, 0]"), R"("header": "Head", )"));
+        open(screen(R"({"cols": 2, "rows": [1, 3]})", cardAt("[0, 0]"), R"("header": "Head", )"));
         ScreenDocument next = document();
         if (c.gap) next.grid.gap = *JSONValue::parse(c.gap);
         next.widgets[0].at = {5, 0, 1, 1};  // an error: no preview

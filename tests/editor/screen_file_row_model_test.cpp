@@ -15,7 +15,7 @@ namespace {
 using RowActionKind = ScreenFileAction::Kind;
 
 // One text widget (a card would draw as several).
-std::string card(int column, const std::string& value = "1") {
+std::string cardAtColumn(int column, const std::string& value = "1") {
     return R"({"type": "text", "at": [)" + std::to_string(column) + R"(, 0], "text": ")" + value +
            R"("})";
 }
@@ -55,10 +55,10 @@ std::vector<std::string> titles(const std::vector<ScreenFileAction>& actions) {
 }
 
 TEST_F(RowFixture, DetailStatusAndNotesFollowTheFile) {
-    write("one.json", R"({"title": "One", "grid": {"cols": 3, "rows": 2}, "widgets": [)" + card(0) + "]}");
+    write("one.json", R"({"title": "One", "grid": {"cols": 3, "rows": 2}, "widgets": [)" + cardAtColumn(0) + "]}");
     write("three.json",
           R"({"title": "Three", "grid": {"cols": 3, "rows": 2}, "sources": {"a": {"push": "a"}, "b": {"push": "b"}},
-              "widgets": [)" + card(0, "{{a}}") + "," + card(1, "{{b}}") + "," + card(2) + "]}");
+              "widgets": [)" + cardAtColumn(0, "{{a}}") + "," + cardAtColumn(1, "{{b}}") + "," + cardAtColumn(2) + "]}");
     write("broken.json", R"({"grid": {"cols": 3, "rows": 2}, "widgets": [{"type": "card", "at": [0, 0], "caption": 5}]})");
     write("garbled.json", "{");
     store.reload();
@@ -123,7 +123,7 @@ TEST_F(RowFixture, DetailStatusAndNotesFollowTheFile) {
 
 TEST_F(RowFixture, AScreenThatRunsCommandsWaitsUntilAllowed) {
     write("waiting.json", R"({"title": "Uptime", "grid": {"cols": 3, "rows": 2}, "sources": {"up": {"shell": "uptime"}},
-                              "widgets": [)" + card(0, "{{up}}") + "]}");
+                              "widgets": [)" + cardAtColumn(0, "{{up}}") + "]}");
     store.reload();
 
     ScreenFileRowModel r = row("waiting.json");
@@ -157,7 +157,7 @@ TEST_F(RowFixture, AScreenThatRunsCommandsWaitsUntilAllowed) {
 
 TEST_F(RowFixture, TheLastGoodNoteComesFirstAndFailuresFollowInKeyOrder) {
     write("clock.json", R"({"title": "Clock", "grid": {"cols": 3, "rows": 2}, "sources": {"up": {"shell": "uptime"}},
-                            "widgets": [)" + card(0, "{{up}}") + "]}");
+                            "widgets": [)" + cardAtColumn(0, "{{up}}") + "]}");
     store.reload();
     trust.approve(*store.screen("clock"));
     write("clock.json", R"({"title": "Clock", "widgets": [)");
@@ -204,8 +204,8 @@ TEST_F(RowFixture, WarningsAreOrangeAndAFileTheEditorCannotTakeOpensAsText) {
 }
 
 TEST_F(RowFixture, OnlyTheScreenOnShowIsOnDevice) {
-    write("one.json", R"({"title": "One", "grid": {"cols": 3, "rows": 2}, "widgets": [)" + card(0) + "]}");
-    write("one.backup.json", R"({"title": "One", "grid": {"cols": 3, "rows": 2}, "widgets": [)" + card(0) + "]}");
+    write("one.json", R"({"title": "One", "grid": {"cols": 3, "rows": 2}, "widgets": [)" + cardAtColumn(0) + "]}");
+    write("one.backup.json", R"({"title": "One", "grid": {"cols": 3, "rows": 2}, "widgets": [)" + cardAtColumn(0) + "]}");
     store.reload();
     EXPECT_TRUE(row("one.json", {}, DeviceScreen::custom("one")).isOnDevice);
     EXPECT_FALSE(row("one.backup.json", {}, DeviceScreen::custom("one")).isOnDevice);

@@ -10,7 +10,7 @@ namespace {
 
 namespace R = WidgetInspectorRules;
 using Alignment = CustomScreen::Alignment;
-using Kind = MacroAction::Kind;
+using ActionKind = MacroAction::Kind;
 
 // A text, a card, a bar, a sparkline and two buttons, with the sources cpu
 // and disk in that order.
@@ -184,21 +184,21 @@ TEST_F(WidgetInspectorRulesTest, WithoutSourcesAConditionCannotBeStarted) {
 
 TEST_F(WidgetInspectorRulesTest, StartingActionsOfEachKind) {
     struct Case {
-        Kind kind;
+        ActionKind kind;
         std::string value;  // as the button stores it
     };
     const Case cases[] = {
-        {Kind::keystroke, R"({"kind":"keystroke","key":"a"})"},
-        {Kind::media, R"({"kind":"media","usage":205})"},
-        {Kind::openApp, R"({"kind":"openApp","bundleID":"","name":""})"},
-        {Kind::openURL, R"({"kind":"openURL","url":"https://"})"},
-        {Kind::runShortcut, R"({"kind":"runShortcut","shortcut":""})"},
-        {Kind::typeText, R"({"kind":"typeText","text":""})"},
-        {Kind::screenshot, R"({"kind":"screenshot","destination":"file","mode":"selection"})"},
-        {Kind::showScreen, R"({"kind":"showScreen","screen":""})"},
-        {Kind::teams, R"({"kind":"teams","control":"mute"})"},
+        {ActionKind::keystroke, R"({"kind":"keystroke","key":"a"})"},
+        {ActionKind::media, R"({"kind":"media","usage":205})"},
+        {ActionKind::openApp, R"({"kind":"openApp","bundleID":"","name":""})"},
+        {ActionKind::openURL, R"({"kind":"openURL","url":"https://"})"},
+        {ActionKind::runShortcut, R"({"kind":"runShortcut","shortcut":""})"},
+        {ActionKind::typeText, R"({"kind":"typeText","text":""})"},
+        {ActionKind::screenshot, R"({"kind":"screenshot","destination":"file","mode":"selection"})"},
+        {ActionKind::showScreen, R"({"kind":"showScreen","screen":""})"},
+        {ActionKind::teams, R"({"kind":"teams","control":"mute"})"},
     };
-    std::vector<Kind> kinds;
+    std::vector<ActionKind> kinds;
     for (const Case& c : cases) {
         kinds.push_back(c.kind);
         EXPECT_EQ(R::startingAction(c.kind).kind(), c.kind);
@@ -218,7 +218,7 @@ TEST_F(WidgetInspectorRulesTest, AnInvalidActionShowsTheHomeScreenAndWritesNothi
     auto action = R::actionBinding(*model, id);
     EXPECT_EQ(action.get(), MacroAction::showScreen("home"));
     const auto before = snapshot();
-    R::chooseActionKind(*model, id, Kind::showScreen);
+    R::chooseActionKind(*model, id, ActionKind::showScreen);
     expectUnchanged(before);
 
     action.set(MacroAction::showScreen("home2"));
@@ -228,15 +228,15 @@ TEST_F(WidgetInspectorRulesTest, AnInvalidActionShowsTheHomeScreenAndWritesNothi
 
 TEST_F(WidgetInspectorRulesTest, ChoosingAnotherKindReplacesTheActionInPlaceOnce) {
     const UUID id = idAt(button);
-    R::chooseActionKind(*model, id, Kind::typeText);
+    R::chooseActionKind(*model, id, ActionKind::typeText);
     EXPECT_EQ(stringOf(button, "action"), R"({"kind":"typeText","text":""})");
-    R::chooseActionKind(*model, id, Kind::openURL);
+    R::chooseActionKind(*model, id, ActionKind::openURL);
     EXPECT_EQ(stringOf(button, "action"), R"({"kind":"openURL","url":"https://"})");
     EXPECT_EQ(widgetAt(button).fields.keys(), (std::vector<std::string>{"label", "action"}));
     EXPECT_EQ(undo->undoActionName(), "Change Action");
 
     const auto before = snapshot();
-    R::chooseActionKind(*model, id, Kind::openURL);
+    R::chooseActionKind(*model, id, ActionKind::openURL);
     expectUnchanged(before);
 }
 
@@ -263,7 +263,7 @@ TEST_F(WidgetInspectorRulesTest, AGoneWidgetReadsEmptyAndTakesNoEdit) {
     R::stringBinding(*model, id, "caption", "Change Caption").set("x");
     R::maximumBinding(*model, id).set(50);
     R::chooseShown(*model, id, R::Shown::onlyWhile);
-    R::chooseActionKind(*model, id, Kind::teams);
+    R::chooseActionKind(*model, id, ActionKind::teams);
     expectUnchanged(before);
     EXPECT_EQ(R::stringBinding(*model, id, "caption", "Change Caption").get(), "");
 }
