@@ -15,18 +15,15 @@
 #include "views/icon_picker.h"
 #include "views/icon_picker_popover.h"
 #include "views/symbol_icons.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
 
-using Kind = MacroAction::Kind;
+using ActionKind = MacroAction::Kind;
 using Model = KeyInspectorModel;
 
-constexpr int kKindCount = static_cast<int>(Kind::teams) + 1;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+constexpr int kKindCount = static_cast<int>(ActionKind::teams) + 1;
 
 ActionEditor* makeActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
                                DeviceManager& manager, AppChooser* chooser) {
@@ -75,7 +72,7 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
     keySection_ = &addSection(qs(Model::header(index_)));
     actionPicker_ = new QComboBox;
     for (int kind = 0; kind < kKindCount; ++kind)
-        actionPicker_->addItem(qs(title(static_cast<Kind>(kind))));
+        actionPicker_->addItem(qs(title(static_cast<ActionKind>(kind))));
     connect(actionPicker_, &QComboBox::activated, this, [this](int row) { pickKind(row); });
     keySection_->addRow(QStringLiteral("Action"), actionPicker_);
     actionEditor_ = makeActionEditor({[this] { return button_.action; },
@@ -185,7 +182,7 @@ void KeyInspector::edit(std::string_view actionName,
 }
 
 void KeyInspector::pickKind(int row) {
-    const auto kind = static_cast<Kind>(row);
+    const auto kind = static_cast<ActionKind>(row);
     if (kind != button_.action.kind()) {
         edit(Model::changeAction,
              [kind](MacroButton& key) { key.action = Model::startingAction(kind); });
@@ -203,7 +200,7 @@ void KeyInspector::clearKey() {
 }
 
 void KeyInspector::refresh() {
-    const Kind kind = button_.action.kind();
+    const ActionKind kind = button_.action.kind();
     {
         const QSignalBlocker blocker(actionPicker_);
         actionPicker_->setCurrentIndex(static_cast<int>(kind));
@@ -216,7 +213,7 @@ void KeyInspector::refresh() {
         const QSignalBlocker blocker(latching_);
         latching_->setChecked(button_.isToggle);
     }
-    const bool assigned = kind != Kind::unassigned;
+    const bool assigned = kind != ActionKind::unassigned;
     behavior_->setVisible(assigned);
     buttons_->setVisible(assigned);
     refreshTestKey();
@@ -226,7 +223,7 @@ void KeyInspector::refreshTestKey() {
     const bool enabled = Model::testKeyEnabled(button_.action, manager_.state().isConnected());
     testKey_->setEnabled(enabled);
     testKey_->setToolTip(qs(Model::testKeyToolTip(button_.action.kind())));
-    testKeyShortcut_->setEnabled(enabled && button_.action.kind() != Kind::unassigned);
+    testKeyShortcut_->setEnabled(enabled && button_.action.kind() != ActionKind::unassigned);
 }
 
 }  // namespace tarn

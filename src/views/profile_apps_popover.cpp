@@ -14,13 +14,10 @@
 #include "platform/running_apps.h"
 #include "views/app_icon_view.h"
 #include "views/symbol_icons.h"
+#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A button or menu title shows an ampersand instead of taking it as a mnemonic.
 QString title(const std::string& text) {

@@ -16,7 +16,7 @@ namespace tarn {
 
 namespace {
 
-constexpr int kWidth = 520;
+constexpr int kSheetWidth = 520;
 constexpr int kListHeightLimit = 320;
 
 QWidget* permissionEntry(const CustomScreen::Permission& permission) {
@@ -65,7 +65,7 @@ ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust&
                                                QWidget* parent)
     : QDialog(parent), screen_(std::move(screen)), trust_(trust) {
     setModal(true);
-    setFixedWidth(kWidth);
+    setFixedWidth(kSheetWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
