@@ -26,6 +26,7 @@
 #include "views/now_playing_view.h"
 #include "views/placeholder_pane.h"
 #include "views/screen_editor_view.h"
+#include "views/stocks_view.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -142,6 +143,9 @@ void MainWindow::buildPanes() {
                 pane = screens;
                 break;
             }
+            case SidebarItem::stocks:
+                pane = new StocksView(manager_, stack_);
+                break;
             default:
                 pane = new PlaceholderPane(qt(info.title), stack_);
                 break;
