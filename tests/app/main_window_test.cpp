@@ -133,7 +133,8 @@ TEST_F(MainWindowTest, AnEditScreenValueOpensCustomScreensEachTimeTheWindowShows
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(stored(), "customScreens");
     EXPECT_EQ(selectedRow(), "Custom Screens");
-    EXPECT_EQ(w.paneTitle(), "Custom Screens");
+    // The pane opens the named screen in the editor, which titles the window.
+    EXPECT_EQ(w.paneTitle(), "system.json");
 
     clickRow("Stocks");
     EXPECT_EQ(stored(), "stocks");
