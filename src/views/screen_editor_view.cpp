@@ -292,7 +292,7 @@ void ScreenEditorView::buildActions() {
         if (const auto* widget = model_->selectedWidget()) model_->duplicateSelection(widget->id);
     });
     editAsText_ = new QAction(symbolIcon("curlybraces"), QStringLiteral("Edit as Text"), this);
-    editAsText_->setToolTip(QStringLiteral("Open the file in the app that edits JSON on this Mac"));
+    editAsText_->setToolTip(QStringLiteral("Open the file in the default app for JSON files"));
     connect(editAsText_, &QAction::triggered, this, [this] {
         model_->save();
         openFile();

@@ -57,6 +57,7 @@ constexpr SymbolIcon kIcons[] = {
     {"exclamationmark.triangle.fill", "dialog-warning"},
     // The screen editor's controls.
     {"curlybraces.square", "text-x-script"},
+    {"chevron.left", "go-previous"},
     {"text.alignleft", "format-justify-left"},
     {"text.aligncenter", "format-justify-center"},
     {"text.alignright", "format-justify-right"},
