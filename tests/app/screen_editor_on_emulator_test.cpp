@@ -17,6 +17,7 @@
 #include "offscreen_app.h"
 #include "screens/custom_screen_renderer.h"
 #include "support/temp_dir.h"
+#include "views/custom_screens_view.h"
 #include "views/screen_editor_view.h"
 #include "views/value_field.h"
 #include "views/widget_inspector.h"
@@ -168,7 +169,38 @@ TEST_F(ScreenEditorOnEmulatorTest, CtrlDFollowsTheSelection) {
     EXPECT_FALSE(duplicate.isEnabled());
 }
 
-TEST_F(ScreenEditorOnEmulatorTest, AnUnapprovedScreenIsNeitherShownNorRunNorApprovedBySaving) {
+TEST_F(ScreenEditorOnEmulatorTest, AnotherPaneSavesAtOnceAndRefusedEditsAskFirst) {
+    start(kEditedSystem);
+    model().updateWidget(model().document()->widgets[0].id, "Change Caption", std::nullopt,
+                         [](ScreenDocument::Widget& w) { w.setString("caption", "Uptime"); });
+    window->select(SidebarItem::stocks);
+    EXPECT_EQ(onDisk(), fixedSystem("Uptime"));
+    EXPECT_FALSE(window->shownEditor());
+
+    window->select(SidebarItem::customScreens);
+    ASSERT_TRUE(window->shownEditor());
+    EXPECT_EQ(window->paneTitle(), "system.json");
+    model().updateWidget(model().document()->widgets[0].id, "Change Value", std::nullopt,
+                         [](ScreenDocument::Widget& w) { w.setString("value", "{{nope}}"); });
+    runFor(ScreenEditorModel::kSaveDelay + 200ms);
+    ASSERT_TRUE(window->shownEditor()->holdsRefusedEdits());
+    int asked = 0;
+    bool leave = false;
+    window->customScreens().confirmLeave = [&](ScreenEditorView&) {
+        ++asked;
+        return leave;
+    };
+    window->select(SidebarItem::stocks);
+    EXPECT_EQ(window->selection(), SidebarItem::customScreens);
+    EXPECT_TRUE(window->shownEditor());
+    EXPECT_FALSE(window->mayQuit());
+    EXPECT_EQ(asked, 2);
+    leave = true;
+    EXPECT_TRUE(window->mayQuit());
+    EXPECT_EQ(onDisk(), fixedSystem("Uptime"));
+}
+
+TEST_F(ScreenEditorOnEmulatorTest, AnUnapprovedScreenIsNeitherShownNorRunUntilApprovedAndASaveDoesNotApproveIt) {
     start(R"({"title": "System", "grid": {"cols": 2, "rows": 2},
       "sources": {"up": {"shell": "touch marker", "every": 1}},
       "widgets": [{"type": "card", "at": [0, 0], "caption": "Up", "value": "{{up}}"}]})");
@@ -187,6 +219,12 @@ TEST_F(ScreenEditorOnEmulatorTest, AnUnapprovedScreenIsNeitherShownNorRunNorAppr
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(link->services.customScreens.trust().isApproved(*screen));
     EXPECT_TRUE(window->shownEditor()->showPending());
+
+    // Approved as it is now, the device shows it.
+    link->services.customScreens.trust().approve(*screen);
+    link->services.customScreens.reload();
+    EXPECT_FALSE(window->shownEditor()->showPending());
+    EXPECT_TRUE(until([&] { return deviceShows("Uptime"); }));
 }
 
 TEST_F(ScreenEditorOnEmulatorTest, ASaveLeavesTheScreensaverShownAfterTheEditedScreen) {
