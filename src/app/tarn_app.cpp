@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/menu_bar_content_view.h"
 #include "app/settings_opener.h"
+#include "app/settings_view.h"
 #include "base/app_environment.h"
 #include "base/bundle_info.h"
 #include "base/file_telemetry_client.h"
@@ -50,6 +51,7 @@
 #include "platform/linux/qt_photo_imaging.h"
 #include "platform/linux/qt_scheduler.h"
 #include "platform/linux/x11_app_activation_source.h"
+#include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/linux/xdg_workspace.h"
 #include "screens/screen_trust.h"
 #include "views/qt_text.h"
@@ -221,12 +223,19 @@ TarnApp::TarnApp(Options options) {
             [this] { connectionLog_->update(deviceManager_->state()); });
     }
 
+    loginItems_ = std::make_unique<XdgAutostartLoginItem>(
+        XdgAutostartLoginItem::defaultEntry(), QCoreApplication::applicationFilePath().toStdString(),
+        appDisplayName());
+    setSettingsOpener([this] { openSettingsWindow(); });
+
     buildWindow();
     buildTray();
     showWindow();
 }
 
 TarnApp::~TarnApp() {
+    setSettingsOpener({});
+    settingsWindow_.reset();
     connectionLogged_.disconnect();
     delete tray_;
     // Telemetry must not outlive the settings it reads.
@@ -261,6 +270,13 @@ void TarnApp::buildTray() {
                          if (reason == QSystemTrayIcon::Trigger) showWindow();
                      });
     if (trayAvailable) tray_->show();
+}
+
+void TarnApp::openSettingsWindow() {
+    if (!settingsWindow_)
+        settingsWindow_ = std::make_unique<SettingsView>(SettingsView::Services{
+            *deviceManager_, *scheduler_, *updater_, *loginItems_, BuildInfo::current()});
+    settingsWindow_->open();
 }
 
 void TarnApp::quitAsked() {

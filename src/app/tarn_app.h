@@ -2,7 +2,7 @@
 // The app: builds, once and in this order, telemetry, the profile store, the
 // photo service, the screen approvals and screens, the device manager and the
 // updater; then the main window with its application and Device menus, and
-// the tray icon with its menu. Closing the window keeps the app in the tray; without
+// the tray icon with its menu; the settings window when first asked for. Closing the window keeps the app in the tray; without
 // a tray it quits. It tells its terminal where it waits for the device and
 // when the device connects or goes. In a test run nothing is started that
 // watches the device, reports telemetry or checks for updates. Main thread only.
@@ -35,6 +35,8 @@ class ScriptRunner;
 class ApplicationNames;
 class CoverPainter;
 class ScreenTrust;
+class SettingsView;
+class XdgAutostartLoginItem;
 
 class TarnApp {
 public:
@@ -52,9 +54,12 @@ public:
     AppUpdater& updater() { return *updater_; }
     MainWindow& mainWindow() { return *window_; }
     MenuBarContentView& trayMenu() { return *trayMenu_; }
+    // None until first opened.
+    SettingsView* settingsWindow() { return settingsWindow_.get(); }
 
 private:
     void buildTray();
+    void openSettingsWindow();
     void buildWindow();
     void showWindow();
     void quitAsked();
@@ -85,7 +90,10 @@ private:
     std::unique_ptr<ConnectionLog> connectionLog_;
     Connection connectionLogged_;
 
+    std::unique_ptr<XdgAutostartLoginItem> loginItems_;
     std::unique_ptr<MainWindow> window_;
+    // Made at the first opening and kept: opening again raises it.
+    std::unique_ptr<SettingsView> settingsWindow_;
     std::unique_ptr<MenuBarContentView> trayMenu_;
     QSystemTrayIcon* tray_ = nullptr;
 };

@@ -20,6 +20,8 @@ constexpr SymbolIcon kIcons[] = {
     {"moon.stars", "weather-clear-night"},
     {"stethoscope", "utilities-system-monitor"},
     {"gearshape", "preferences-system"},
+    {"gearshape.2", "preferences-other"},
+    {"arrow.triangle.swap", "view-refresh"},
     {"display", "video-display"},
     {"sidebar.trailing", "view-right-pane"},
     // The macro editor and the feature panes.

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <filesystem>
 
 namespace tarn {
 
@@ -13,6 +14,15 @@ inline QApplication* startOffscreenApp() {
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     return new QApplication(argc, argv);
+}
+
+// An app run as tests make it: the test-run marker set, and the user's
+// folders (config, data, state) under `home`.
+inline void useTestRunFolders(const std::filesystem::path& home) {
+    ::setenv("XCTestConfigurationFilePath", "", 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
 }
 
 }  // namespace tarn

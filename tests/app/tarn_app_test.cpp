@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "emulator/pty_emulator.h"
+#include "offscreen_app.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -22,11 +23,8 @@ using namespace std::chrono_literals;
 
 // The test run marker keeps the app from watching for the device.
 TEST(TarnApp, InATestRunOpensItsWindowAndLooksForNoDevice) {
-    ASSERT_EQ(::setenv("XCTestConfigurationFilePath", "", 1), 0);
     TempDir home;
-    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+    useTestRunFolders(home.path());
     int argc = 1;
     char name[] = "app_tests";
     char* argv[] = {name, nullptr};

@@ -1,0 +1,132 @@
+#include "app/general_settings.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_updater.h"
+#include "app/login_item.h"
+#include "base/telemetry.h"
+#include "device/build_info.h"
+#include "platform/login_item_service.h"
+#include "views/pane_kit.h"
+#include "views/qt_text.h"
+
+namespace tarn {
+namespace {
+
+// The system's red, for the login item's failure.
+const QColor kLoginFailureRed{0xFF, 0x3B, 0x30};
+
+}  // namespace
+
+GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginItems,
+                                 const BuildInfo& build, QWidget* parent)
+    : QWidget(parent), updater_(updater), loginItem_(std::make_unique<LoginItem>(loginItems)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(18);
+
+    auto* login = new FormSection({}, this);
+    login_ = new QCheckBox(QStringLiteral("Open Tarn at login"), this);
+    connect(login_, &QCheckBox::clicked, this, [this](bool on) {
+        loginItem_->setEnabled(on);
+        // The toggle shows what the system reports, whatever the click asked.
+        showLoginItem();
+    });
+    login->addRow(login_);
+    approval_ = new QWidget(this);
+    auto* approvalLayout = new QHBoxLayout(approval_);
+    approvalLayout->setContentsMargins(0, 0, 0, 0);
+    auto* waiting = new WarningLine(approval_);
+    waiting->setMessage(QStringLiteral("Waiting to be allowed in System Settings"));
+    approvalLayout->addWidget(waiting, 1);
+    openLoginItems_ = new QPushButton(QStringLiteral("Open Login Items\u2026"), approval_);
+    connect(openLoginItems_, &QPushButton::clicked, this,
+            [&loginItems] { loginItems.openLoginItemsSettings(); });
+    approvalLayout->addWidget(openLoginItems_);
+    login->addRow(approval_);
+    failure_ = new QLabel(this);
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setWordWrap(true);
+    QFont callout = failure_->font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.9);
+    failure_->setFont(callout);
+    QPalette red = failure_->palette();
+    red.setColor(QPalette::WindowText, kLoginFailureRed);
+    failure_->setPalette(red);
+    login->addRow(failure_);
+    login->setFooter(QStringLiteral(
+        "The device only works while Tarn is running. Closing the window leaves it running in "
+        "the menu bar."));
+    layout->addWidget(login);
+
+    auto* updates = new FormSection({}, this);
+    auto* versionStack = new QWidget(this);
+    auto* versionLayout = new QHBoxLayout(versionStack);
+    versionLayout->setContentsMargins(0, 0, 0, 0);
+    versionLayout->setSpacing(10);
+    version_ = new QLabel(qs(build.settingsLine()), versionStack);
+    version_->setTextFormat(Qt::PlainText);
+    version_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    versionLayout->addWidget(version_, 0, Qt::AlignVCenter);
+    checkNow_ = new QPushButton(QStringLiteral("Check Now"), versionStack);
+    connect(checkNow_, &QPushButton::clicked, this, [this] { updater_.checkForUpdates(); });
+    versionLayout->addWidget(checkNow_, 0, Qt::AlignVCenter);
+    updates->addRow(QStringLiteral("Version"), versionStack);
+    automatic_ = new QCheckBox(QStringLiteral("Check for updates automatically"), this);
+    connect(automatic_, &QCheckBox::clicked, this, [this](bool on) {
+        updater_.setChecksAutomatically(on);
+        showUpdater();
+    });
+    updates->addRow(automatic_);
+    updates->setFooter(QStringLiteral("Tarn asks before installing an update."));
+    layout->addWidget(updates);
+
+    auto* reporting = new FormSection({}, this);
+    reporting_ = new QCheckBox(QStringLiteral("Send crash reports and usage data"), this);
+    reporting_->setChecked(Telemetry::isEnabled());
+    connect(reporting_, &QCheckBox::clicked, this, [](bool on) { Telemetry::setEnabled(on); });
+    reporting->addRow(reporting_);
+    reporting->setFooter(QStringLiteral(
+        "Crashes, freezes and which kinds of keys get used, to find and fix bugs. Nothing you "
+        "enter in Tarn is sent: no key labels or text, no screen files, and web addresses only "
+        "without their query."));
+    layout->addWidget(reporting);
+    layout->addStretch(1);
+
+    connections_.push_back(loginItem_->changed.connect([this] { showLoginItem(); }));
+    connections_.push_back(updater_.changed.connect([this] { showUpdater(); }));
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && isVisible()) loginItem_->refresh();
+            });
+    showLoginItem();
+    showUpdater();
+}
+
+GeneralSettings::~GeneralSettings() = default;
+
+void GeneralSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Approval or removal may have happened outside the app.
+    loginItem_->refresh();
+}
+
+void GeneralSettings::showLoginItem() {
+    login_->setChecked(loginItem_->isEnabled());
+    approval_->setVisible(loginItem_->needsApproval());
+    const auto& failure = loginItem_->failure();
+    failure_->setText(failure ? qs(*failure) : QString());
+    failure_->setVisible(failure.has_value());
+}
+
+void GeneralSettings::showUpdater() {
+    checkNow_->setEnabled(updater_.canCheckForUpdates());
+    automatic_->setChecked(updater_.checksAutomatically());
+}
+
+}  // namespace tarn

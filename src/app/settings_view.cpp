@@ -1,0 +1,88 @@
+#include "app/settings_view.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/auto_switch_settings.h"
+#include "app/device_settings.h"
+#include "app/general_settings.h"
+#include "views/placeholder_pane.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+namespace {
+
+// Holds one tab's content. The tab widget sizes itself to the largest of its
+// pages, whatever their size policies; here only the tab shown has a height.
+class SettingsTabPage : public QWidget {
+public:
+    explicit SettingsTabPage(QWidget* content) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+    void setShown(bool shown) {
+        shown_ = shown;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return heightless(QWidget::sizeHint()); }
+    QSize minimumSizeHint() const override { return heightless(QWidget::minimumSizeHint()); }
+    bool hasHeightForWidth() const override { return shown_ && QWidget::hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return shown_ ? QWidget::heightForWidth(width) : 0;
+    }
+
+private:
+    QSize heightless(QSize size) const { return shown_ ? size : QSize(size.width(), 0); }
+
+    bool shown_ = true;
+};
+
+}  // namespace
+
+SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Settings"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The window takes its content's height and does not stretch.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    tabs_ = new QTabWidget(this);
+    tabs_->setFixedWidth(kWidth);
+    general_ = new GeneralSettings(services.updater, services.loginItems, services.build);
+    auto addTab = [this](QWidget* content, std::string_view symbol, const QString& title) {
+        tabs_->addTab(new SettingsTabPage(content), symbolIcon(symbol), title);
+    };
+    addTab(general_, "gearshape", QStringLiteral("General"));
+    addTab(new DeviceSettings(services.manager, services.scheduler), "display",
+           QStringLiteral("Device"));
+    addTab(new AutoSwitchSettings(services.manager), "arrow.triangle.swap",
+           QStringLiteral("Auto-Switching"));
+    // Stands in until the Advanced tab's own view is built.
+    addTab(new PlaceholderPane(QStringLiteral("Advanced")), "gearshape.2",
+           QStringLiteral("Advanced"));
+    layout->addWidget(tabs_);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { fitTab(index); });
+    fitTab(tabs_->currentIndex());
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::open() {
+    // A window opened anew starts on General; one still open keeps its tab.
+    if (!isVisible()) tabs_->setCurrentIndex(0);
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsView::fitTab(int index) {
+    // Only the tab shown counts towards the window's height.
+    for (int i = 0; i < tabs_->count(); ++i)
+        static_cast<SettingsTabPage*>(tabs_->widget(i))->setShown(i == index);
+    // The layouts keep the size hints they read last; read them again now.
+    tabs_->updateGeometry();
+    layout()->activate();
+    adjustSize();
+}
+
+}  // namespace tarn

@@ -1,0 +1,47 @@
+#pragma once
+// The settings window: General, Device, Auto-Switching and Advanced tabs,
+// 520 wide, its height following the tab shown. The app makes it once;
+// open() brings it up again, on General unless it is already showing.
+// Main thread.
+#include <QWidget>
+
+class QTabWidget;
+
+namespace tarn {
+
+class AppUpdater;
+struct BuildInfo;
+class DeviceManager;
+class GeneralSettings;
+class LoginItemService;
+class Scheduler;
+
+class SettingsView : public QWidget {
+public:
+    static constexpr int kWidth = 520;
+
+    struct Services {
+        DeviceManager& manager;
+        Scheduler& scheduler;
+        AppUpdater& updater;
+        LoginItemService& loginItems;
+        const BuildInfo& build;
+    };
+
+    explicit SettingsView(Services services, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    // Shows the window, raised and active.
+    void open();
+
+    QTabWidget& tabs() const { return *tabs_; }
+    GeneralSettings& general() const { return *general_; }
+
+private:
+    void fitTab(int index);
+
+    QTabWidget* tabs_ = nullptr;
+    GeneralSettings* general_ = nullptr;
+};
+
+}  // namespace tarn

@@ -1,0 +1,193 @@
+// The settings window and its General tab, offscreen, over fakes of the
+// login items and the updater.
+#include "app/settings_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/app_updater.h"
+#include "app/general_settings.h"
+#include "app/login_item.h"
+#include "device/build_info.h"
+#include "device/device_manager.h"
+#include "device/device_test_fixture.h"
+#include "offscreen_app.h"
+#include "support/fake_login_item_service.h"
+#include "support/fake_updater_backend.h"
+#include "support/recording_telemetry_client.h"
+#include "views/pane_kit.h"
+
+namespace tarn {
+
+namespace {
+
+class SettingsViewTest : public DeviceManagerTest {
+protected:
+    SettingsViewTest() {
+        auto backend = std::make_unique<FakeUpdaterBackend>(updaterCalls);
+        updaterBackend = backend.get();
+        updater = std::make_unique<AppUpdater>(services.scheduler, std::move(backend), false);
+    }
+    ~SettingsViewTest() override {
+        window.reset();
+        delete qtApp;
+    }
+
+    SettingsView& open() {
+        if (!window)
+            window = std::make_unique<SettingsView>(
+                SettingsView::Services{manager(), services.scheduler, *updater, loginItems, build});
+        window->open();
+        return *window;
+    }
+    GeneralSettings& general() { return window->general(); }
+    // Every text a tab shows in a label.
+    static QStringList labelTexts(QWidget& tab) {
+        QStringList texts;
+        for (QLabel* label : tab.findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    }
+
+    QApplication* qtApp = startOffscreenApp();
+    ScopedTelemetry telemetry;
+    FakeLoginItemService loginItems;
+    std::vector<std::string> updaterCalls;
+    FakeUpdaterBackend* updaterBackend = nullptr;
+    std::unique_ptr<AppUpdater> updater;
+    BuildInfo build{.version = "2.3", .build = "41", .isDebug = true, .commit = "abc123"};
+    std::unique_ptr<SettingsView> window;
+};
+
+TEST_F(SettingsViewTest, OneWindowOfFourTabsOpensOnGeneralEachTime) {
+    SettingsView& first = open();
+    QTabWidget& tabs = first.tabs();
+    QStringList titles;
+    for (int i = 0; i < tabs.count(); ++i) titles << tabs.tabText(i);
+    EXPECT_EQ(titles, (QStringList{"General", "Device", "Auto-Switching", "Advanced"}));
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(first.width(), SettingsView::kWidth);
+
+    // The height follows the tab shown; the width stays.
+    const int generalHeight = first.height();
+    tabs.setCurrentIndex(2);
+    EXPECT_LT(first.height(), generalHeight);
+    EXPECT_EQ(first.width(), SettingsView::kWidth);
+    tabs.setCurrentIndex(0);
+    EXPECT_EQ(first.height(), generalHeight);
+
+    // Opened again while showing, it is the same window on the same tab.
+    tabs.setCurrentIndex(3);
+    EXPECT_EQ(&open(), &first);
+    EXPECT_EQ(tabs.currentIndex(), 3);
+    EXPECT_TRUE(first.isVisible());
+    // Closed and opened again, it starts on General.
+    first.close();
+    open();
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(tabs.currentIndex(), 0);
+}
+
+TEST_F(SettingsViewTest, GeneralShowsItsRowsAndFootersVerbatim) {
+    open();
+    EXPECT_EQ(general().loginToggle().text(), "Open Tarn at login");
+    EXPECT_EQ(general().versionText().text(), "2.3 (41) \u00b7 Debug \u00b7 abc123");
+    EXPECT_TRUE(general().versionText().textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(general().checkNowButton().text(), "Check Now");
+    EXPECT_EQ(general().automaticChecksToggle().text(), "Check for updates automatically");
+    EXPECT_EQ(general().reportingToggle().text(), "Send crash reports and usage data");
+    EXPECT_EQ(general().openLoginItemsButton().text(), "Open Login Items\u2026");
+    const QStringList texts = labelTexts(general());
+    for (const char* text : {"Version", "Waiting to be allowed in System Settings",
+                             "The device only works while Tarn is running. Closing the window "
+                             "leaves it running in the menu bar.",
+                             "Tarn asks before installing an update.",
+                             "Crashes, freezes and which kinds of keys get used, to find and fix "
+                             "bugs. Nothing you enter in Tarn is sent: no key labels or text, no "
+                             "screen files, and web addresses only without their query."})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST_F(SettingsViewTest, TheLoginToggleShowsApprovalFailureAndOutsideChanges) {
+    open();
+    QCheckBox& toggle = general().loginToggle();
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(general().approvalRow().isVisible());
+    EXPECT_FALSE(general().failureText().isVisible());
+
+    // Waiting for approval: the toggle stays on beside the orange row.
+    loginItems.wantsApproval = true;
+    toggle.click();
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(general().approvalRow().isVisible());
+    general().openLoginItemsButton().click();
+    EXPECT_EQ(loginItems.calls.back(), "open settings");
+    // Approved outside; coming back to the app hides the row.
+    loginItems.current = LoginItemService::Status::enabled;
+    emit qtApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(general().approvalRow().isVisible());
+
+    // A failure shows the system's text and the status the system reports.
+    loginItems.failWith = "Cannot remove /x/tarn.desktop: Permission denied";
+    toggle.click();
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(general().failureText().isVisible());
+    EXPECT_EQ(general().failureText().text(), "Cannot remove /x/tarn.desktop: Permission denied");
+    loginItems.failWith.reset();
+    toggle.click();
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(general().failureText().isVisible());
+
+    // Switched on outside while the window was closed: showing it reads again.
+    loginItems.current = LoginItemService::Status::enabled;
+    window->close();
+    emit qtApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(general().loginItem().isEnabled());
+    open();
+    EXPECT_TRUE(toggle.isChecked());
+}
+
+TEST_F(SettingsViewTest, CheckNowFollowsTheUpdaterAndTheToggleGoesThroughIt) {
+    open();
+    QPushButton& checkNow = general().checkNowButton();
+    // Nothing reported yet.
+    EXPECT_FALSE(checkNow.isEnabled());
+    services.scheduler.runPending();
+    EXPECT_TRUE(checkNow.isEnabled());
+    checkNow.click();
+    EXPECT_EQ(updaterCalls.back(), "check");
+    updaterBackend->report(false);
+    services.scheduler.runPending();
+    EXPECT_FALSE(checkNow.isEnabled());
+
+    QCheckBox& automatic = general().automaticChecksToggle();
+    EXPECT_TRUE(automatic.isChecked());
+    automatic.click();
+    EXPECT_EQ(updaterCalls.back(), "auto false");
+    EXPECT_FALSE(updater->checksAutomatically());
+    EXPECT_FALSE(automatic.isChecked());
+}
+
+TEST_F(SettingsViewTest, ReportingIsOnUntilSwitchedOffWhichIsStoredAndKept) {
+    open();
+    QCheckBox& reporting = general().reportingToggle();
+    EXPECT_TRUE(reporting.isChecked());
+    reporting.click();
+    EXPECT_EQ(telemetry.settings().boolean(Telemetry::kEnabledKey).value, false);
+    EXPECT_EQ(telemetry.client().closes(), 1);
+
+    window->close();
+    open();
+    EXPECT_FALSE(general().reportingToggle().isChecked());
+    // A window made anew reads the stored value.
+    window.reset();
+    open();
+    EXPECT_FALSE(general().reportingToggle().isChecked());
+}
+
+}  // namespace
+}  // namespace tarn
