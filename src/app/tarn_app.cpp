@@ -21,6 +21,7 @@
 #include "base/app_environment.h"
 #include "base/bundle_info.h"
 #include "base/file_telemetry_client.h"
+#include "base/program_paths.h"
 #include "base/telemetry.h"
 #include "base/thread_pool.h"
 #include "cli/socket_notify_server.h"
@@ -173,7 +174,7 @@ TarnApp::TarnApp(Options options) {
             scheduler, *executor_),
         .firmware = std::make_unique<FirmwareUpdater>(
             scheduler, loadBundled(bundledFirmwareFolder(
-                           QCoreApplication::applicationFilePath().toStdString()))),
+                           program_paths::executable().value_or("/proc/self/exe")))),
         .makeNotifyServer = [](NotifyServer::Handler handler) -> std::unique_ptr<NotifyServer> {
             return std::make_unique<SocketNotifyServer>(NotifyChannel::socketPath(),
                                                         std::move(handler));

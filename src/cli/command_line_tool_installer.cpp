@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/program_paths.h"
+
 namespace tarn {
 namespace {
 
@@ -106,10 +108,10 @@ std::filesystem::path CommandLineToolInstaller::defaultDirectory() {
 }
 
 std::optional<std::filesystem::path> CommandLineToolInstaller::bundledTool() {
+    auto program = program_paths::executable();
+    if (!program) return std::nullopt;
+    auto tool = program->parent_path() / "tarn";
     std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    auto tool = program.parent_path() / "tarn";
     if (!std::filesystem::exists(tool, error)) return std::nullopt;
     return tool;
 }

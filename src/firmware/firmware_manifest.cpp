@@ -8,6 +8,7 @@
 #include "base/hex.h"
 #include "base/json_decoding.h"
 #include "base/json_value.h"
+#include "base/program_paths.h"
 #include "link/crc32.h"
 
 namespace tarn {
@@ -79,13 +80,7 @@ std::optional<BundledFirmware> loadBundled(const std::filesystem::path& folder) 
 }
 
 std::filesystem::path bundledFirmwareFolder(const std::filesystem::path& executable) {
-    const auto folder = executable.parent_path();
-    const auto installed = (folder / ".." / "share" / "tarn" / "Firmware").lexically_normal();
-    const auto built = folder / "resources" / "Firmware";
-    std::error_code error;
-    if (std::filesystem::is_directory(installed, error)) return installed;
-    if (std::filesystem::is_directory(built, error)) return built;
-    return installed;
+    return program_paths::dataFolder(executable) / "Firmware";
 }
 
 }  // namespace tarn

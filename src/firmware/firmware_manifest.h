@@ -47,10 +47,9 @@ std::optional<std::vector<uint8_t>> sha256Digest(std::span<const uint8_t> bytes)
 // differs from the manifest's.
 std::optional<BundledFirmware> loadBundled(const std::filesystem::path& folder);
 
-// The "Firmware" folder of the installation the executable belongs to: the
-// installed shared data folder (<prefix>/share/tarn/Firmware beside
-// <prefix>/bin), else the build's resources folder beside the executable
-// (resources/Firmware). The installed one when neither exists.
+// The "Firmware" folder in the data shipped with the program at executable
+// (program_paths::dataFolder): <prefix>/share/tarn/Firmware when installed,
+// resources/Firmware beside the program in the build tree.
 std::filesystem::path bundledFirmwareFolder(const std::filesystem::path& executable);
 
 }  // namespace tarn

@@ -1,13 +1,12 @@
 #include "media/now_playing_adapter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "base/app_environment.h"
 #include "base/base64.h"
 #include "base/json_value.h"
+#include "base/program_paths.h"
 #include "media/now_playing_stream.h"
 #include "platform/process_runner.h"
 
@@ -112,20 +111,15 @@ NowPlayingAdapter::NowPlayingAdapter(std::filesystem::path program, ProcessRunne
 
 std::optional<std::filesystem::path> NowPlayingAdapter::programIn(
     const std::filesystem::path& folder) {
-    std::filesystem::path program = folder / kProgramName;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(program, error) || ::access(program.c_str(), X_OK) != 0)
-        return std::nullopt;
-    return program;
+    return program_paths::executableIn(folder, kProgramName);
 }
 
 std::optional<NowPlayingAdapter> NowPlayingAdapter::locate(ProcessRunner& runner,
                                                            const Clock& clock) {
     if (isRunningTests()) return std::nullopt;
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    auto program = programIn(executable.parent_path());
+    auto executable = program_paths::executable();
+    if (!executable) return std::nullopt;
+    auto program = program_paths::helperProgram(*executable, kProgramName);
     if (!program) return std::nullopt;
     return NowPlayingAdapter(*program, runner, clock);
 }

@@ -71,8 +71,9 @@ public:
 
     NowPlayingAdapter(std::filesystem::path program, ProcessRunner& runner, const Clock& clock);
 
-    // The adapter program beside the app's executable; none when it is missing
-    // or not executable, and always none in a test run.
+    // The adapter program beside the app's executable, else in the install's
+    // libexec/tarn; none when it is missing or not executable, and always none
+    // in a test run.
     static std::optional<NowPlayingAdapter> locate(ProcessRunner& runner, const Clock& clock);
     // The adapter program in the folder when it is an executable file.
     static std::optional<std::filesystem::path> programIn(const std::filesystem::path& folder);
