@@ -1,0 +1,38 @@
+# The install tree and its Debian package. The app finds its resources from
+# its own file (src/base/program_paths.h), so these places are fixed relative
+# to the prefix: bin, libexec/tarn and share/tarn.
+install(TARGETS tarn-app tarn RUNTIME DESTINATION bin)
+install(TARGETS tarn-emulator tarn-nowplaying RUNTIME DESTINATION libexec/tarn)
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/Firmware)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Firmware DESTINATION share/tarn)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/tarn.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/tarn.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
+# Relative to the prefix: /usr/lib/udev/rules.d from the package, which udev
+# reads on merged and split /usr alike.
+set(TARN_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where the device's udev rule is installed")
+install(FILES ${PROJECT_SOURCE_DIR}/resources/70-tarn.rules DESTINATION ${TARN_UDEV_RULES_DIR})
+
+set(CPACK_PACKAGE_NAME tarn)
+set(CPACK_PACKAGE_VENDOR Tarn)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop companion of the Tarn desk device")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Finds the Tarn desk device on USB, talks to it over its serial line and decides what its touch panel shows: macro keys, Now Playing, stocks, a calculator, call controls, a screensaver and custom screens.")
+set(TARN_PACKAGE_MAINTAINER "Tarn maintainers <tarn@localhost>" CACHE STRING
+    "Maintainer named in the Debian package")
+set(CPACK_PACKAGE_CONTACT "${TARN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The libraries the programs link come from dpkg-shlibdeps; the fonts the
+# panel and key images are drawn with, and xdg-open for opening apps and
+# links, are not linked.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji, fonts-dejavu-core, fonts-font-awesome")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)
