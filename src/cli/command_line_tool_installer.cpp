@@ -63,27 +63,6 @@ std::string quoted(const std::string& path) {
     return text + "'";
 }
 
-// $1 the folder, $2 the tool, $3 the link. Refuses to replace anything that
-// is not a symbolic link, as install does.
-constexpr const char* kInstallScript =
-    "set -e\n"
-    "mkdir -p -- \"$1\"\n"
-    "if [ -e \"$3\" ] && [ ! -L \"$3\" ]; then\n"
-    "  printf '%s is not a symbolic link, so Tarn left it in place.\\n' \"$3\" >&2\n"
-    "  exit 1\n"
-    "fi\n"
-    "ln -sfn -- \"$2\" \"$3\"\n";
-
-// $1 the link, $2 the tool. Removes the link only while it points at the
-// tool, as uninstall does.
-constexpr const char* kRemoveScript =
-    "if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then exit 0; fi\n"
-    "if [ ! -L \"$1\" ] || [ \"$(readlink -- \"$1\")\" != \"$2\" ]; then\n"
-    "  printf '%s does not point at this copy of Tarn, so Tarn left it in place.\\n' \"$1\" >&2\n"
-    "  exit 1\n"
-    "fi\n"
-    "rm -f -- \"$1\"\n";
-
 }  // namespace
 
 const char* const CommandLineToolInstaller::administratorDirectory = "/usr/local/bin";
@@ -175,16 +154,24 @@ std::optional<std::string> CommandLineToolInstaller::adminCommand(bool install) 
            " " + quoted(linkPath().string());
 }
 
-std::optional<std::vector<std::string>> CommandLineToolInstaller::privilegedArguments(
-    bool install) const {
-    if (!tool_) return std::nullopt;
-    // "tarn" becomes $0 of the script; the paths follow as $1...
-    if (install)
-        return std::vector<std::string>{"pkexec",        "/bin/sh",        "-c",
-                                        kInstallScript,  "tarn",           directory_.string(),
-                                        tool_->string(), linkPath().string()};
-    return std::vector<std::string>{"pkexec", "/bin/sh",           "-c",
-                                    kRemoveScript, "tarn", linkPath().string(), tool_->string()};
+Result<std::vector<CommandLineToolInstaller::Command>, InstallError>
+CommandLineToolInstaller::privilegedCommands(bool install) const {
+    const auto link = linkPath();
+    const Status current = status();
+    if (!install) {
+        if (current.kind == Status::Kind::notInstalled) return std::vector<Command>{};
+        if (current.kind == Status::Kind::occupied) return fail(installFailure(notOurs(link)));
+        return std::vector<Command>{{"pkexec", "/usr/bin/rm", "-f", "--", link.string()}};
+    }
+    if (!tool_) return fail(InstallError{InstallError::Kind::toolMissing});
+    if (current.kind == Status::Kind::occupied && !current.by)
+        return fail(installFailure(notALink(link)));
+    std::vector<Command> commands;
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory_, error))
+        commands.push_back({"pkexec", "/usr/bin/mkdir", "-p", "--", directory_.string()});
+    commands.push_back({"pkexec", "/usr/bin/ln", "-sfn", "--", tool_->string(), link.string()});
+    return commands;
 }
 
 bool CommandLineToolInstaller::isPermissionError(const FileOperationError& error) {

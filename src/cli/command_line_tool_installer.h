@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace tarn {
 
 // A failed file operation, and the error that caused it when it wraps one.
@@ -67,10 +69,14 @@ public:
     // The shell command that does the same as root, for showing to the user;
     // none when installing without a tool.
     std::optional<std::string> adminCommand(bool install) const;
-    // What is actually run as root: pkexec, a fixed shell script and the
-    // paths as separate arguments, keeping the rules of install and
-    // uninstall. None without a tool.
-    std::optional<std::vector<std::string>> privilegedArguments(bool install) const;
+    // The commands that make the same change as root, run one after another:
+    // pkexec and a program by its full path, every path one argument, no
+    // shell. Install makes the folder first only when it is missing. Made only
+    // while the link path holds nothing or a link that install or uninstall
+    // would replace or remove; anything else is refused with their sentence,
+    // so nothing else there is ever deleted. No tool: toolMissing.
+    using Command = std::vector<std::string>;
+    Result<std::vector<Command>, InstallError> privilegedCommands(bool install) const;
 
     static bool isPermissionError(const FileOperationError& error);
 

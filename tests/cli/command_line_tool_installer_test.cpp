@@ -165,29 +165,6 @@ TEST(ToolLinkCommands, QuotesPathsForTheShell) {
               "rm -f '/usr/local/bin/tarn'");
 }
 
-TEST(ToolLinkCommands, PrivilegedRunPassesThePathsAsArguments) {
-    const fs::path tool = "/opt/Tarn $(reboot)/tarn";
-    CommandLineToolInstaller installer(tool, "/usr/local/bin");
-    auto install = installer.privilegedArguments(true).value();
-    auto remove = installer.privilegedArguments(false).value();
-    ASSERT_EQ(install.size(), 8u);
-    EXPECT_EQ(std::vector(install.begin(), install.begin() + 3),
-              (std::vector<std::string>{"pkexec", "/bin/sh", "-c"}));
-    EXPECT_EQ(std::vector(install.begin() + 4, install.end()),
-              (std::vector<std::string>{"tarn", "/usr/local/bin", tool, "/usr/local/bin/tarn"}));
-    ASSERT_EQ(remove.size(), 7u);
-    EXPECT_EQ(std::vector(remove.begin(), remove.begin() + 3),
-              (std::vector<std::string>{"pkexec", "/bin/sh", "-c"}));
-    EXPECT_EQ(std::vector(remove.begin() + 4, remove.end()),
-              (std::vector<std::string>{"tarn", "/usr/local/bin/tarn", tool}));
-    // The scripts are fixed: no path ever becomes part of them.
-    EXPECT_EQ(install[3], CommandLineToolInstaller(fs::path("/y/tarn"), "/x")
-                              .privilegedArguments(true)->at(3));
-    EXPECT_EQ(install[3].find("/usr/local"), std::string::npos);
-    EXPECT_EQ(remove[3].find("/usr/local"), std::string::npos);
-    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, "/x").privilegedArguments(false), std::nullopt);
-}
-
 // Runs what pkexec would run, as the current user, and returns its exit status.
 int runWithoutPkexec(std::vector<std::string> arguments) {
     arguments.erase(arguments.begin());
@@ -207,31 +184,52 @@ int runWithoutPkexec(std::vector<std::string> arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(ToolLink, PrivilegedScriptsKeepTheSameRules) {
-    auto install = installer.privilegedArguments(true).value();
-    auto remove = installer.privilegedArguments(false).value();
+TEST_F(ToolLink, PrivilegedCommandsPassEachPathAsOneArgumentAndKeepTheRules) {
+    const fs::path odd = temp.path() / "Tarn 'a' \"b\" \\c $(x)" / "tarn";
+    writeFile(odd, "#!/bin/sh\n", fs::perms(0755));
+    CommandLineToolInstaller oddInstaller(odd, folder);
+    using Commands = std::vector<CommandLineToolInstaller::Command>;
+    auto run = [](const Commands& commands) {
+        for (const auto& command : commands) ASSERT_EQ(runWithoutPkexec(command), 0);
+    };
+    auto refusal = [&](bool install) {
+        auto commands = oddInstaller.privilegedCommands(install);
+        return commands ? std::string("allowed") : commands.error().description();
+    };
 
-    EXPECT_EQ(runWithoutPkexec(remove), 0);  // nothing there yet
-    fs::create_directories(folder);
+    const Commands makeAndLink = {
+        {"pkexec", "/usr/bin/mkdir", "-p", "--", folder.string()},
+        {"pkexec", "/usr/bin/ln", "-sfn", "--", odd.string(), link.string()}};
+    const Commands remove = {{"pkexec", "/usr/bin/rm", "-f", "--", link.string()}};
+    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), makeAndLink);
+    EXPECT_EQ(oddInstaller.privilegedCommands(false).value(), Commands{});
+    run(makeAndLink);
+    EXPECT_EQ(oddInstaller.status(), kInstalled);
+    EXPECT_EQ(destination(link), odd.string());
+    // The folder is there now: only the link is made again.
+    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), Commands{makeAndLink[1]});
+    EXPECT_EQ(oddInstaller.privilegedCommands(false).value(), remove);
+    run(remove);
+    EXPECT_EQ(oddInstaller.status(), kNotInstalled);
+
+    // Another link is replaced by install but never removed.
     fs::create_symlink("/opt/Old Tarn/tarn", link);
-    EXPECT_NE(runWithoutPkexec(remove), 0);
-    EXPECT_EQ(destination(link), "/opt/Old Tarn/tarn");
-    EXPECT_EQ(runWithoutPkexec(install), 0);
-    EXPECT_EQ(installer.status(), kInstalled);
-    EXPECT_EQ(runWithoutPkexec(install), 0);
-    EXPECT_EQ(installer.status(), kInstalled);
-    EXPECT_EQ(runWithoutPkexec(remove), 0);
-    EXPECT_EQ(installer.status(), kNotInstalled);
+    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), Commands{makeAndLink[1]});
+    EXPECT_EQ(refusal(false),
+              link.string() + " does not point at this copy of Tarn, so Tarn left it in place.");
+    fs::remove(link);
 
+    // Anything but a link stays where it is.
     writeFile(link, "mine", fs::perms(0644));
-    EXPECT_NE(runWithoutPkexec(install), 0);
-    EXPECT_NE(runWithoutPkexec(remove), 0);
-    EXPECT_EQ(files::read(link).value(), "mine");
-
+    EXPECT_EQ(refusal(true), link.string() + " is not a symbolic link, so Tarn left it in place.");
+    EXPECT_NE(refusal(false), "allowed");
     fs::remove(link);
     fs::create_directories(link);
-    EXPECT_NE(runWithoutPkexec(install), 0);
-    EXPECT_TRUE(fs::is_empty(link));
+    EXPECT_NE(refusal(true), "allowed");
+    EXPECT_TRUE(fs::is_directory(link));
+
+    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, folder).privilegedCommands(true).error(),
+              InstallError{InstallError::Kind::toolMissing});
 }
 
 TEST(ToolLinkErrors, PermissionErrorsAskForAnAdministrator) {
