@@ -122,13 +122,22 @@ TeamsCall::Reading TeamsCall::read(TeamsAccessibility& backend) {
 void TeamsCall::refresh(std::function<void()> then) {
     tasks_->run([backend = backend_] { return read(*backend); },
                 [this, then = std::move(then)](Reading reading) {
-                    if (reading.trusted != isTrusted) {
-                        isTrusted = reading.trusted;
-                        if (onTrustChange) onTrustChange();
-                    }
+                    setTrusted(reading.trusted);
                     poll(reading.labels.value_or(Labels{}));
                     if (then) then();
                 });
+}
+
+bool TeamsCall::requestTrust() {
+    setTrusted(backend_->requestTrust());
+    return isTrusted;
+}
+
+void TeamsCall::setTrusted(bool trusted) {
+    if (trusted == isTrusted) return;
+    isTrusted = trusted;
+    if (onTrustChange) onTrustChange();
+    changed();
 }
 
 void TeamsCall::poll(const Labels& labels) {
@@ -167,6 +176,7 @@ void TeamsCall::poll(const Labels& labels) {
     if (next != state) {
         state = std::move(next);
         if (onChange) onChange();
+        changed();
     }
 }
 
@@ -175,6 +185,7 @@ void TeamsCall::setMute(bool muted) {
     expectedMute_ = {muted, now_() + kMuteHold};
     state.micMuted = muted;
     if (onChange) onChange();
+    changed();
     perform(Control::microphone);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/scheduler.h"
+#include "base/signal.h"
 #include "pages/teams_call_state.h"
 
 namespace tarn {
@@ -42,6 +43,8 @@ public:
     // Called on the main thread after state changed, after isTrusted changed.
     std::function<void()> onChange;
     std::function<void()> onTrustChange;
+    // For views: after state or isTrusted changed.
+    Signal<> changed;
     State state;
     // Whether this app may read Teams, as last read; false until then.
     bool isTrusted = false;
@@ -61,6 +64,10 @@ public:
     // Only in a call: presses the control, then refreshes. Returns at once.
     virtual void perform(Control control);
 
+    // Asks the backend with the desktop's own prompt, at once on this thread,
+    // and keeps the answer in isTrusted.
+    bool requestTrust();
+
     // One read of the backend, folded in with poll() on the main thread.
     void refresh(std::function<void()> then = {});
     // Folds one read of the control labels into state.
@@ -76,6 +83,7 @@ private:
     struct Reading;
     static Reading read(TeamsAccessibility& backend);
     void pass();
+    void setTrusted(bool trusted);
 
     std::shared_ptr<TeamsAccessibility> backend_;
     Scheduler& scheduler_;

@@ -225,6 +225,27 @@ TEST(TeamsCall, ReadsTheTreeOnlyWhenACallIsLikely) {
     }
 }
 
+TEST(TeamsCall, RequestTrustKeepsTheAnswerAndTellsOnlyOfAChange) {
+    CallFixture f;
+    int changes = 0, trustChanges = 0;
+    Connection following = f.call.changed.connect([&] { ++changes; });
+    f.call.onTrustChange = [&] { ++trustChanges; };
+    f.backend->trusted = false;
+    EXPECT_FALSE(f.call.requestTrust());
+    EXPECT_EQ(changes, 0);
+    f.backend->trusted = true;
+    EXPECT_TRUE(f.call.requestTrust());
+    EXPECT_TRUE(f.call.requestTrust());
+    EXPECT_TRUE(f.call.isTrusted);
+    EXPECT_EQ(f.backend->trustRequests, 3);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(trustChanges, 1);
+    f.backend->labels = {{Control::leave, ""}};
+    f.call.refresh();
+    f.settle();
+    EXPECT_EQ(changes, 2);  // the call started
+}
+
 TEST(TeamsCall, PollsEveryTwoSecondsAndFourTimesASecondInACall) {
     CallFixture f;
     f.call.startPolling();

@@ -10,7 +10,10 @@ namespace tarn {
 class FakeTeamsAccessibility : public TeamsAccessibility {
 public:
     bool processIsTrusted() override { return trusted; }
-    bool requestTrust() override { return trusted; }
+    bool requestTrust() override {
+        ++trustRequests;
+        return trusted;
+    }
     bool teamsIsRunning() override { return running; }
     bool microphoneInUse() override { return microphone; }
     bool hasCallControls() override { return callControls; }
@@ -33,6 +36,7 @@ public:
     bool callControls = false;
     TeamsCall::Labels labels;
     int reads = 0;
+    int trustRequests = 0;
     std::vector<TeamsCall::Control> presses;
     std::vector<TeamsReaction> reactions;
 };
