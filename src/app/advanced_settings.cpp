@@ -1,0 +1,232 @@
+#include "app/advanced_settings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/advanced_settings_content.h"
+#include "media/teams_call.h"
+#include "platform/process_runner.h"
+#include "screens/custom_screen_store.h"
+#include "views/pane_kit.h"
+#include "views/qt_text.h"
+#include "views/symbol_icons.h"
+
+namespace tarn {
+namespace {
+
+const QColor kAdvancedAllowedGreen{0x34, 0xC7, 0x59};
+const QColor kAdvancedFailureRed{0xFF, 0x3B, 0x30};
+
+// A title with a second line beneath it in the secondary colour, at the
+// leading edge of a row whose trailing edge holds the controls.
+struct AdvancedTitledRow {
+    QLabel* title;
+    QLabel* second;
+    QHBoxLayout* trailing;
+};
+
+AdvancedTitledRow advancedTitledRow(QWidget* row, const QString& title) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, row);
+    titleLabel->setTextFormat(Qt::PlainText);
+    texts->addWidget(titleLabel);
+    QLabel* second = secondaryLabel({}, row);
+    texts->addWidget(second);
+    layout->addLayout(texts, 1);
+    return {titleLabel, second, layout};
+}
+
+void advancedColour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+}  // namespace
+
+AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& screens,
+                                   ProcessRunner& processes, CommandLineToolInstaller installer,
+                                   QWidget* parent)
+    : QWidget(parent),
+      teamsCall_(teamsCall),
+      screens_(screens),
+      processes_(processes),
+      installer_(std::move(installer)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new FormPage(this);
+    layout->addWidget(page);
+
+    // Microsoft Teams
+    FormSection& teams = page->addSection(QStringLiteral("Microsoft Teams"));
+    auto* teamsRow = new QWidget(this);
+    const AdvancedTitledRow teamsParts =
+        advancedTitledRow(teamsRow, QStringLiteral("Accessibility"));
+    accessibilityDetail_ = teamsParts.second;
+    allowed_ = new QWidget(teamsRow);
+    auto* allowedLayout = new QHBoxLayout(allowed_);
+    allowedLayout->setContentsMargins(0, 0, 0, 0);
+    allowedLayout->setSpacing(4);
+    auto* check = new QLabel(allowed_);
+    const int side = fontMetrics().height();
+    check->setPixmap(tintedSymbol("checkmark.circle.fill", side, kAdvancedAllowedGreen));
+    allowedLayout->addWidget(check);
+    auto* allowedText = new QLabel(QStringLiteral("Allowed"), allowed_);
+    advancedColour(*allowedText, kAdvancedAllowedGreen);
+    allowedLayout->addWidget(allowedText);
+    teamsParts.trailing->addWidget(allowed_);
+    allowButton_ = new QPushButton(QStringLiteral("Allow…"), teamsRow);
+    // There is no settings page of the desktop to open: the answer is all.
+    connect(allowButton_, &QPushButton::clicked, this, [this] { teamsCall_.requestTrust(); });
+    teamsParts.trailing->addWidget(allowButton_);
+    teams.addRow(teamsRow);
+    teams.setFooter(QStringLiteral(
+        "Tarn reads Teams' mute, camera and hand buttons and presses them for you, with Teams in "
+        "the background. It only looks while an app is using your microphone."));
+
+    // Command-Line Tool
+    FormSection& tool = page->addSection(QStringLiteral("Command-Line Tool"));
+    auto* toolRow = new QWidget(this);
+    const AdvancedTitledRow toolParts = advancedTitledRow(toolRow, QStringLiteral("tarn command"));
+    toolStatus_ = toolParts.second;
+    toolButton_ = new QPushButton(toolRow);
+    connect(toolButton_, &QPushButton::clicked, this, [this] { runToolAction(); });
+    toolParts.trailing->addWidget(toolButton_);
+    tool.addRow(toolRow);
+    toolFailure_ = new QLabel(this);
+    toolFailure_->setTextFormat(Qt::PlainText);
+    toolFailure_->setWordWrap(true);
+    QFont callout = toolFailure_->font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.9);
+    toolFailure_->setFont(callout);
+    advancedColour(*toolFailure_, kAdvancedFailureRed);
+    toolFailure_->hide();
+    tool.addRow(toolFailure_);
+    tool.footer().setTextFormat(Qt::MarkdownText);
+    tool.setFooter(QStringLiteral(
+        "`tarn notify`, `tarn snapshot` and `tarn screen` from any shell. The link points into "
+        "this copy of Tarn, so install it again if the app moves."));
+
+    // Trusted Screens
+    FormSection& trusted = page->addSection(QStringLiteral("Trusted Screens"));
+    noTrusted_ =
+        secondaryLabel(QStringLiteral("No screen file has been allowed to do anything."), this);
+    trusted.addRow(noTrusted_);
+    trustedList_ = new QWidget(this);
+    trustedLayout_ = new QVBoxLayout(trustedList_);
+    trustedLayout_->setContentsMargins(0, 0, 0, 0);
+    trustedLayout_->setSpacing(8);
+    trusted.addRow(trustedList_);
+    trusted.setFooter(
+        QStringLiteral("A revoked page leaves the device until it is allowed again in Custom "
+                       "Screens."));
+
+    connections_.push_back(teamsCall_.changed.connect([this] { refreshAccessibility(); }));
+    auto followScreens = [this] { refreshTrustedScreens(); };
+    connections_.push_back(screens_.trust().changed.connect(followScreens));
+    connections_.push_back(screens_.changed.connect(followScreens));
+    refreshAccessibility();
+    readToolStatus();
+    refreshTrustedScreens();
+}
+
+AdvancedSettings::~AdvancedSettings() = default;
+
+void AdvancedSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!running_) readToolStatus();
+}
+
+void AdvancedSettings::refreshAccessibility() {
+    accessibilityDetail_->setText(qs(tarn::accessibilityDetail(teamsCall_.state.inCall)));
+    allowed_->setVisible(teamsCall_.isTrusted);
+    allowButton_->setVisible(!teamsCall_.isTrusted);
+}
+
+void AdvancedSettings::readToolStatus() {
+    const CommandLineToolRow row = commandLineToolRow(installer_.status(), installer_.linkPath());
+    toolStatus_->setText(qs(row.statusText));
+    toolButton_->setText(qs(row.button));
+    buttonInstalls_ = row.installs;
+}
+
+void AdvancedSettings::runToolAction() {
+    if (running_) return;
+    toolFailure_->clear();
+    toolFailure_->hide();
+    const bool install = buttonInstalls_;
+    const auto error = install ? installer_.install() : installer_.uninstall();
+    if (!error) return endToolAction(std::nullopt);
+    if (error->kind != CommandLineToolInstaller::InstallError::Kind::needsAdministrator)
+        return endToolAction(error->description());
+    // Read again just before: only nothing or a link of ours is ever touched.
+    auto commands = installer_.privilegedCommands(install);
+    if (!commands) return endToolAction(commands.error().description());
+    running_ = true;
+    toolButton_->setEnabled(false);
+    runPrivileged(std::move(commands).value());
+}
+
+// One command after another, each waited for off the main thread, so the
+// link to the device keeps going while the password dialog is up.
+void AdvancedSettings::runPrivileged(std::vector<CommandLineToolInstaller::Command> commands) {
+    if (commands.empty()) return endToolAction(std::nullopt);
+    CommandLineToolInstaller::Command command = std::move(commands.front());
+    commands.erase(commands.begin());
+    ProcessRequest request;
+    request.program = command.front();
+    request.arguments.assign(command.begin() + 1, command.end());
+    request.outputLimit = 64 * 1024;
+    auto started = processes_.run(std::move(request),
+                                  [this, rest = std::move(commands)](ProcessResult result) mutable {
+                                      if (!result.succeeded())
+                                          return endToolAction(privilegedRunFailure(result));
+                                      runPrivileged(std::move(rest));
+                                  });
+    if (!started) return endToolAction(std::string(kLinkNotMade));
+    privilegedRun_ = std::move(started).value();
+}
+
+void AdvancedSettings::endToolAction(std::optional<std::string> failure) {
+    running_ = false;
+    toolButton_->setEnabled(true);
+    toolFailure_->setText(failure ? qs(*failure) : QString());
+    toolFailure_->setVisible(failure.has_value());
+    readToolStatus();
+}
+
+void AdvancedSettings::refreshTrustedScreens() {
+    std::vector<TrustedScreenRow> rows = trustedScreenRows(screens_.trust().approved(), screens_);
+    noTrusted_->setVisible(rows.empty());
+    trustedList_->setVisible(!rows.empty());
+    if (rows == trustedShown_) return;
+    trustedShown_ = std::move(rows);
+    // A row may be the one whose Revoke is being handled: it goes later.
+    for (const TrustedRowWidgets& shown : trustedWidgets_) {
+        QWidget* line = shown.revoke->parentWidget();
+        line->hide();
+        trustedLayout_->removeWidget(line);
+        line->deleteLater();
+    }
+    trustedWidgets_.clear();
+    for (const TrustedScreenRow& row : trustedShown_) {
+        auto* line = new QWidget(trustedList_);
+        const AdvancedTitledRow parts = advancedTitledRow(line, qs(row.title));
+        QLabel* details = parts.second;
+        details->setText(qs(row.details));
+        details->setVisible(!row.details.empty());
+        auto* revoke = new QPushButton(QStringLiteral("Revoke"), line);
+        connect(revoke, &QPushButton::clicked, this,
+                [this, identifier = row.identifier] { screens_.trust().revoke(identifier); });
+        parts.trailing->addWidget(revoke, 0, Qt::AlignTop);
+        trustedLayout_->addWidget(line);
+        trustedWidgets_.push_back({parts.title, details, revoke});
+    }
+}
+
+}  // namespace tarn
