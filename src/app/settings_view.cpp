@@ -3,10 +3,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/advanced_settings.h"
 #include "app/auto_switch_settings.h"
 #include "app/device_settings.h"
 #include "app/general_settings.h"
-#include "views/placeholder_pane.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -57,9 +57,9 @@ SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent,
            QStringLiteral("Device"));
     addTab(new AutoSwitchSettings(services.manager), "arrow.triangle.swap",
            QStringLiteral("Auto-Switching"));
-    // Stands in until the Advanced tab's own view is built.
-    addTab(new PlaceholderPane(QStringLiteral("Advanced")), "gearshape.2",
-           QStringLiteral("Advanced"));
+    addTab(new AdvancedSettings(services.teamsCall, services.screens, services.processes,
+                                services.toolInstaller),
+           "gearshape.2", QStringLiteral("Advanced"));
     layout->addWidget(tabs_);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { fitTab(index); });
     fitTab(tabs_->currentIndex());

@@ -11,10 +11,14 @@ namespace tarn {
 
 class AppUpdater;
 struct BuildInfo;
+class CommandLineToolInstaller;
+class CustomScreenStore;
 class DeviceManager;
 class GeneralSettings;
 class LoginItemService;
+class ProcessRunner;
 class Scheduler;
+class TeamsCall;
 
 class SettingsView : public QWidget {
 public:
@@ -26,6 +30,11 @@ public:
         AppUpdater& updater;
         LoginItemService& loginItems;
         const BuildInfo& build;
+        // What the Advanced tab shows and runs, and its copy of the installer.
+        TeamsCall& teamsCall;
+        CustomScreenStore& screens;
+        ProcessRunner& processes;
+        const CommandLineToolInstaller& toolInstaller;
     };
 
     explicit SettingsView(Services services, QWidget* parent = nullptr);

@@ -24,6 +24,7 @@
 #include "base/program_paths.h"
 #include "base/telemetry.h"
 #include "base/thread_pool.h"
+#include "cli/command_line_tool_installer.h"
 #include "cli/socket_notify_server.h"
 #include "device/build_info.h"
 #include "device/serial_frame_port.h"
@@ -274,9 +275,14 @@ void TarnApp::buildTray() {
 }
 
 void TarnApp::openSettingsWindow() {
-    if (!settingsWindow_)
-        settingsWindow_ = std::make_unique<SettingsView>(SettingsView::Services{
-            *deviceManager_, *scheduler_, *updater_, *loginItems_, BuildInfo::current()});
+    if (!settingsWindow_) {
+        const CommandLineToolInstaller installer(CommandLineToolInstaller::bundledTool(),
+                                                 CommandLineToolInstaller::defaultDirectory());
+        settingsWindow_ = std::make_unique<SettingsView>(
+            SettingsView::Services{*deviceManager_, *scheduler_, *updater_, *loginItems_,
+                                   BuildInfo::current(), deviceManager_->teamsCall(),
+                                   *customScreens_, *processes_, installer});
+    }
     settingsWindow_->open();
 }
 

@@ -10,16 +10,20 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/advanced_settings.h"
 #include "app/app_updater.h"
 #include "app/general_settings.h"
 #include "app/login_item.h"
+#include "cli/command_line_tool_installer.h"
 #include "device/build_info.h"
 #include "device/device_manager.h"
 #include "device/device_test_fixture.h"
 #include "offscreen_app.h"
 #include "support/fake_login_item_service.h"
+#include "support/fake_process_runner.h"
 #include "support/fake_updater_backend.h"
 #include "support/recording_telemetry_client.h"
+#include "support/temp_dir.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
@@ -40,8 +44,9 @@ protected:
 
     SettingsView& open() {
         if (!window)
-            window = std::make_unique<SettingsView>(
-                SettingsView::Services{manager(), services.scheduler, *updater, loginItems, build});
+            window = std::make_unique<SettingsView>(SettingsView::Services{
+                manager(), services.scheduler, *updater, loginItems, build, manager().teamsCall(),
+                manager().customScreens(), processes, toolInstaller});
         window->open();
         return *window;
     }
@@ -59,6 +64,9 @@ protected:
     std::vector<std::string> updaterCalls;
     FakeUpdaterBackend* updaterBackend = nullptr;
     std::unique_ptr<AppUpdater> updater;
+    FakeProcessRunner processes;
+    TempDir toolFolder;
+    CommandLineToolInstaller toolInstaller{std::nullopt, toolFolder.path()};
     BuildInfo build{.version = "2.3", .build = "41", .isDebug = true, .commit = "abc123"};
     std::unique_ptr<SettingsView> window;
 };
@@ -71,6 +79,9 @@ TEST_F(SettingsViewTest, OneWindowOfFourTabsOpensOnGeneralEachTime) {
     EXPECT_EQ(titles, (QStringList{"General", "Device", "Auto-Switching", "Advanced"}));
     EXPECT_EQ(tabs.currentIndex(), 0);
     EXPECT_EQ(first.width(), SettingsView::kWidth);
+    const auto advanced = tabs.widget(3)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(advanced.size(), 1);
+    EXPECT_TRUE(dynamic_cast<AdvancedSettings*>(advanced.front()));
 
     // The height follows the tab shown; the width stays.
     const int generalHeight = first.height();
