@@ -12,7 +12,10 @@ void FixedPathDeviceWatcher::start() {
     if (started_) return;
     started_ = true;
     check();
-    poll_ = scheduler_.every(interval_, [this] { check(); });
+}
+
+void FixedPathDeviceWatcher::poll() {
+    if (!poll_.active()) poll_ = scheduler_.every(interval_, [this] { check(); });
 }
 
 std::optional<FixedPathDeviceWatcher::Identity> FixedPathDeviceWatcher::probe() const {
@@ -27,20 +30,26 @@ void FixedPathDeviceWatcher::portLost(uint64_t registryID) {
     if (!present_ || registryID != currentID_) return;
     present_.reset();
     detached(currentID_);
+    poll();
 }
 
 void FixedPathDeviceWatcher::check() {
     std::optional<Identity> now = probe();
-    if (now == present_) return;
-    if (present_) {
-        present_.reset();
-        detached(currentID_);
+    if (now != present_) {
+        if (present_) {
+            present_.reset();
+            detached(currentID_);
+        }
+        if (now) {
+            present_ = now;
+            currentID_ = ++lastID_;
+            attached(Device{currentID_, path_});
+        }
     }
-    if (now) {
-        present_ = now;
-        currentID_ = ++lastID_;
-        attached(Device{currentID_, path_});
-    }
+    if (present_)
+        poll_.cancel();
+    else
+        poll();
 }
 
 }  // namespace tarn

@@ -2,10 +2,13 @@
 // Watches one known path instead of USB: the device is attached while the path
 // exists (a symlink counts only while its target exists) and detached when it
 // goes away. The path is checked at start() and then every interval on the
-// main thread. A path that is replaced between two checks (the emulated device
-// restarted) is reported as a detach followed by a new attachment, and so is
-// one whose line was lost: a replug between two checks may bring back the
-// same identity (pseudo-terminal numbers and inodes are reused).
+// main thread, but only while nothing is attached: an attached port's line
+// ends by itself when the device goes (its hang-up reaches portLost), so
+// polling it would only wake the app. A path that is replaced between two
+// checks (the emulated device restarted) is reported as a detach followed by
+// a new attachment, and so is one whose line was lost: a replug between two
+// checks may bring back the same identity (pseudo-terminal numbers and inodes
+// are reused).
 #include <sys/types.h>
 
 #include <optional>
@@ -36,6 +39,7 @@ private:
     };
     std::optional<Identity> probe() const;
     void check();
+    void poll();
 
     Scheduler& scheduler_;
     std::string path_;

@@ -59,7 +59,7 @@ TEST_F(FixedPathWatcherTest, ReportsAPresentPathBeforeStartReturnsAndOnlyOnce) {
     EXPECT_EQ(watcher.devices().size(), 1u);
 }
 
-TEST_F(FixedPathWatcherTest, DetachesOnceAndReattachesUnderANewId) {
+TEST_F(FixedPathWatcherTest, PollsOnlyWhileNothingIsAttached) {
     const fs::path link = dir / "dev";
     FixedPathDeviceWatcher watcher(scheduler, link.string());
     reports.attach(watcher);
@@ -70,9 +70,13 @@ TEST_F(FixedPathWatcherTest, DetachesOnceAndReattachesUnderANewId) {
     fs::create_symlink(dir / "pts1", link);
     scheduler.advance(FixedPathDeviceWatcher::kDefaultInterval);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"attach 1 dev"}));
+    // Attached: the line's own hang-up tells when it goes, nothing wakes.
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 
     fs::remove(dir / "pts1");  // a dangling link is no device
-    scheduler.advance(FixedPathDeviceWatcher::kDefaultInterval);
+    scheduler.advance(5s);
+    EXPECT_TRUE(reports.take().empty());
+    watcher.portLost(1);
     scheduler.advance(5s);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"detach 1 dev"}));
 
@@ -80,10 +84,12 @@ TEST_F(FixedPathWatcherTest, DetachesOnceAndReattachesUnderANewId) {
     scheduler.advance(FixedPathDeviceWatcher::kDefaultInterval);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"attach 2 dev"}));
 
-    // Replaced between two checks: a new device, though the path never vanished.
+    // Replaced while attached (the emulated device restarted): once the old
+    // line is lost, the new one is a new device.
     touch(dir / "pts2");
     fs::create_symlink(dir / "pts2", dir / "next");
     fs::rename(dir / "next", link);
+    watcher.portLost(2);
     scheduler.advance(FixedPathDeviceWatcher::kDefaultInterval);
     EXPECT_EQ(reports.take(), (std::vector<std::string>{"detach 2 dev", "attach 3 dev"}));
 }
