@@ -1,6 +1,7 @@
 #include "emulator/panel/panel_painter.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,30 @@ constexpr int kDefaultFontSize = 14;
 // Deeper trees than this are not drawn further; the node limit keeps real
 // pages far below it.
 constexpr int kMaxDepth = 256;
+
+// The device's labels are Montserrat Medium: drawn in a wider face the
+// preview would cut texts the device shows whole. Icons and anything the face
+// lacks fall back to the system's fonts.
+QString montserratFamily() {
+    static int id = -1;
+    if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty())
+        id = QFontDatabase::addApplicationFont(
+            QStringLiteral(":/emulator/fonts/Montserrat-Medium.woff"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+QFont panelFont(int pixelSize) {
+    QFont font = deviceFont(pixelSize);
+    if (const QString family = montserratFamily(); !family.isEmpty()) {
+        QStringList families = font.families();
+        families.prepend(family);
+        font.setFamilies(families);
+    }
+    // The device places glyphs at their own advances, not at hinted ones.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
 
 QColor rgb(uint32_t value) {
     return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
@@ -136,7 +161,7 @@ private:
 
     const QFont& fontOfSize(int size) {
         auto it = fonts_.find(size);
-        if (it == fonts_.end()) it = fonts_.emplace(size, deviceFont(size)).first;
+        if (it == fonts_.end()) it = fonts_.emplace(size, panelFont(size)).first;
         return it->second;
     }
 

@@ -3,10 +3,10 @@
 // page slot, the chrome slot's tree on top of it, and the page dots the device
 // draws itself when it was told a visible page indicator. Boxes ("cont",
 // "btn" and any other kind) take their fill, border and corner radius;
-// labels their colour and size in a scalable sans font; images the asset
-// named by "assetId". Hidden nodes and their children are left out, and
-// children are clipped to their parent's box. Needs a QGuiApplication (for
-// the fonts); safe on any one thread at a time.
+// labels their colour and size in the device's face, Montserrat Medium;
+// images the asset named by "assetId". Hidden nodes and their children are
+// left out, and children are clipped to their parent's box. Needs a
+// QGuiApplication (for the fonts); safe on any one thread at a time.
 #include <QImage>
 #include <cstdint>
 #include <optional>
