@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QWidget>
+#include <string_view>
 
 #include "views/binding.h"
 
@@ -14,6 +15,11 @@ class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace tarn {
+
+// An empty state: the symbol large in the secondary colour over a bold title
+// and, when descriptionOut is given, a secondary description, centred.
+QWidget* emptyStateView(std::string_view symbol, const QString& title, QLabel** titleOut,
+                        QLabel** descriptionOut, QWidget* parent);
 
 // The system's orange, for warnings and badges.
 inline const QColor kWarningOrange{0xFF, 0x95, 0x00};

@@ -59,33 +59,6 @@ QWidget* symbolLine(std::string_view symbol, const QColor& color, const QString&
 
 const QColor kRed{0xFF, 0x3B, 0x30};
 
-QWidget* emptyStateView(std::string_view symbol, const QString& title, QLabel** titleOut,
-                        QLabel** descriptionOut, QWidget* parent) {
-    auto* view = new QWidget(parent);
-    auto* layout = new QVBoxLayout(view);
-    layout->addStretch(1);
-    auto* icon = new QLabel(view);
-    icon->setPixmap(tintedSymbol(symbol, 40, secondaryLabelColor(view->palette())));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
-    auto* heading = new QLabel(title, view);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    layout->addWidget(heading);
-    if (titleOut) *titleOut = heading;
-    if (descriptionOut) {
-        auto* description = secondaryLabel({}, view);
-        description->setAlignment(Qt::AlignCenter);
-        layout->addWidget(description);
-        *descriptionOut = description;
-    }
-    layout->addStretch(1);
-    return view;
-}
-
 }  // namespace
 
 // Inspector column
