@@ -117,11 +117,8 @@ MacrosView::MacrosView(DeviceManager& manager, std::weak_ptr<UndoManager> undo, 
 }
 
 MacrosView::~MacrosView() {
-    // The confirmation may outlive the pane in the event queue.
-    if (confirmation_) {
-        confirmation_->disconnect(this);
-        confirmation_->deleteLater();
-    }
+    // The confirmation goes with the pane, answering nothing.
+    if (confirmation_) confirmation_->disconnect(this);
 }
 
 QWidget* MacrosView::buildGridBar() {

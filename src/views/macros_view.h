@@ -11,7 +11,6 @@
 // store in place, so the name field keeps its cursor while typing.
 // When shown it hands the window's undo history (held weakly) to the store
 // and starts loading its Shortcut names. Main thread only.
-#include <QPointer>
 #include <QWidget>
 #include <cstddef>
 #include <memory>
@@ -134,7 +133,7 @@ private:
     QAction* deleteProfileItem_ = nullptr;
     ProfileAppsButton* apps_ = nullptr;
     QPushButton* resend_ = nullptr;
-    QPointer<QMessageBox> confirmation_;
+    QMessageBox* confirmation_ = nullptr;
 
     QWidget* inspector_ = nullptr;
     QStackedWidget* inspectorStack_ = nullptr;

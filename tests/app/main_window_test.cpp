@@ -18,6 +18,7 @@
 #include "offscreen_app.h"
 #include "support/fake_device_services.h"
 #include "views/inspector_toggle.h"
+#include "views/key_canvas.h"
 #include "views/macros_view.h"
 
 namespace tarn {
@@ -150,6 +151,20 @@ TEST_F(MainWindowTest, WithoutAnEditScreenValueShowingKeepsTheSelection) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(stored(), "stocks");
     EXPECT_EQ(w.paneTitle(), "Stocks");
+}
+
+TEST_F(MainWindowTest, TheMacrosEntryShowsTheMacrosPaneRecordingInTheWindowsHistory) {
+    services.profiles.setUndoManager({});
+    MainWindow& w = makeWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickRow("Macros");
+    auto* macros = dynamic_cast<MacrosView*>(&w.currentPane());
+    ASSERT_NE(macros, nullptr);
+    EXPECT_TRUE(macros->canvas().isVisible());
+    EXPECT_EQ(services.profiles.undoManager(), w.undoManager());
+    macros->addGridButton().click();
+    EXPECT_EQ(w.undoAction().text(), "Undo Add Grid");
 }
 
 TEST_F(MainWindowTest, CtrlAltIFlipsTheMacrosInspector) {
