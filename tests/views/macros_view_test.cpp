@@ -22,6 +22,7 @@
 #include "macros/profile_store.h"
 #include "macros/shortcuts_catalog.h"
 #include "support/pane_fixture.h"
+#include "views/inspector_toggle.h"
 #include "views/key_canvas.h"
 #include "views/key_inspector.h"
 #include "views/key_tile.h"
@@ -337,6 +338,20 @@ TEST_F(MacrosViewTest, ShowingHandsTheWindowsUndoHistoryToTheStoreAndLoadsShortc
     pane.show();
     EXPECT_EQ(store().undoManager(), fixture.undo());
     EXPECT_TRUE(pane.shortcuts().isLoading());
+}
+
+TEST_F(MacrosViewTest, AHiddenInspectorStaysHiddenInTheNextPane) {
+    show();
+    EXPECT_TRUE(view->inspector().isVisible());
+    view->inspectorToggle().trigger();
+    EXPECT_FALSE(view->inspector().isVisible());
+    delete window;
+    window = nullptr;
+
+    show();
+    EXPECT_FALSE(view->isInspectorShown());
+    EXPECT_FALSE(view->inspector().isVisible());
+    EXPECT_EQ(view->inspectorToggle().text(), "Show Inspector");
 }
 
 }  // namespace
