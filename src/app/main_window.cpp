@@ -24,8 +24,8 @@
 #include "views/custom_screens_view.h"
 #include "views/macros_view.h"
 #include "views/now_playing_view.h"
-#include "views/placeholder_pane.h"
 #include "views/screen_editor_view.h"
+#include "views/screensaver_view.h"
 #include "views/stocks_view.h"
 #include "views/symbol_icons.h"
 
@@ -146,8 +146,8 @@ void MainWindow::buildPanes() {
             case SidebarItem::stocks:
                 pane = new StocksView(manager_, stack_);
                 break;
-            default:
-                pane = new PlaceholderPane(qt(info.title), stack_);
+            case SidebarItem::screensaver:
+                pane = new ScreensaverView(manager_, stack_);
                 break;
         }
         stack_->addWidget(pane);

@@ -131,6 +131,10 @@ public:
 
     Settings& settings() const { return services_.settings; }
     ProfileStore& profiles() const { return services_.profiles; }
+    // The photo store that imports go to; constant for the manager's life.
+    ScreensaverPhotoService& photoService() const { return services_.photoService; }
+    // Where background work runs; none: on the main thread.
+    BackgroundExecutor* executor() const { return services_.executor; }
     ProfileAutoSwitcher& autoSwitcher() const { return *services_.autoSwitcher; }
     CustomScreenStore& customScreens() const { return services_.customScreens; }
     StockStore& stocks() const { return services_.stocks; }

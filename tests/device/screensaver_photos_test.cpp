@@ -1,7 +1,5 @@
 // The Screensaver pane's photo operations on a real library in a temporary
 // folder, with Qt's codecs, and the panel kept in step on the emulated device.
-#include <QBuffer>
-#include <QImage>
 #include <filesystem>
 #include <fstream>
 
@@ -10,22 +8,13 @@
 #include "info/screensaver_photo_library.h"
 #include "platform/linux/qt_photo_imaging.h"
 #include "screensaver_fixture.h"
+#include "support/solid_png.h"
 
 namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
 using S = DeviceScreen;
-
-std::string pngOf(QColor colour) {
-    QImage image(90, 60, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes.toStdString();
-}
 
 class ScreensaverPhotosTest : public ScreensaverLinkTest {
 protected:
@@ -78,7 +67,7 @@ TEST_F(ScreensaverPhotosTest, AFirstImportReplacesTheIdlePageAndLaterOnesJoinThe
     link();
     m().startScreensaver();
     ASSERT_TRUE(showsIdlePage());
-    import({file("red.png", pngOf(Qt::red)), file("blue.png", pngOf(Qt::blue))});
+    import({file("red.png", solidPng(Qt::red)), file("blue.png", solidPng(Qt::blue))});
     EXPECT_EQ(names(), (std::vector<std::string>{"red.png", "blue.png"}));
     EXPECT_FALSE(m().screensaver().photoError);
     EXPECT_EQ(photoLines, std::vector<std::string>{"Photo import finished: 2 in library, error: none"});
@@ -87,7 +76,7 @@ TEST_F(ScreensaverPhotosTest, AFirstImportReplacesTheIdlePageAndLaterOnesJoinThe
     EXPECT_EQ(m().photoLibrary()[m().fields().photoIndex].displayName, "red.png");
 
     const size_t before = device->received().size();
-    import({file("green.png", pngOf(Qt::green))});
+    import({file("green.png", solidPng(Qt::green))});
     EXPECT_EQ(names(), (std::vector<std::string>{"red.png", "blue.png", "green.png"}));
     EXPECT_EQ(device->received().size(), before);
     EXPECT_EQ(library.loadAll(), m().photoLibrary());
@@ -97,7 +86,7 @@ TEST_F(ScreensaverPhotosTest, ItemsThatCannotBeReadAreNamedAndTheRestImported) {
     link();
     const fs::path big = file("big.png", "");
     fs::resize_file(big, DeviceManager::kPhotoFileLimit + 1);  // sparse: nothing is written
-    import({file("cat.png", pngOf(Qt::gray)), file("notes.txt", "not a picture"), big,
+    import({file("cat.png", solidPng(Qt::gray)), file("notes.txt", "not a picture"), big,
             services.dataDir.path() / "in" / "gone.png"});
     EXPECT_EQ(names(), std::vector<std::string>{"cat.png"});
     const std::string error = "Could not read notes.txt, big.png, gone.png";
@@ -105,14 +94,14 @@ TEST_F(ScreensaverPhotosTest, ItemsThatCannotBeReadAreNamedAndTheRestImported) {
     EXPECT_EQ(photoLines,
               std::vector<std::string>{"Photo import finished: 1 in library, error: " + error});
     // The next import starts with no error.
-    import({file("dog.png", pngOf(Qt::white))});
+    import({file("dog.png", solidPng(Qt::white))});
     EXPECT_FALSE(m().screensaver().photoError);
 }
 
 TEST_F(ScreensaverPhotosTest, MovesKeepTheShownPhotoOnThePanel) {
     link();
-    import({file("a.png", pngOf(Qt::red)), file("b.png", pngOf(Qt::green)),
-            file("c.png", pngOf(Qt::blue))});
+    import({file("a.png", solidPng(Qt::red)), file("b.png", solidPng(Qt::green)),
+            file("c.png", solidPng(Qt::blue))});
     const auto [a, b, c] = std::tuple{ids()[0], ids()[1], ids()[2]};
     m().startScreensaver();
     m().fields().photoIndex = 1;  // b
@@ -140,7 +129,7 @@ TEST_F(ScreensaverPhotosTest, MovesKeepTheShownPhotoOnThePanel) {
 
 TEST_F(ScreensaverPhotosTest, RemovingTheLastPhotoShowsTheIdlePage) {
     link();
-    import({file("a.png", pngOf(Qt::red))});
+    import({file("a.png", solidPng(Qt::red))});
     m().startScreensaver();
     ASSERT_TRUE(showsPhotoPage());
     const std::string a = ids()[0];
@@ -156,7 +145,7 @@ TEST_F(ScreensaverPhotosTest, RemovingTheLastPhotoShowsTheIdlePage) {
 
 TEST_F(ScreensaverPhotosTest, ANewFramingOfTheShownPhotoIsSentAndMeasuredAgain) {
     link();
-    import({file("a.png", pngOf(Qt::red)), file("b.png", pngOf(Qt::blue))});
+    import({file("a.png", solidPng(Qt::red)), file("b.png", solidPng(Qt::blue))});
     const std::string a = ids()[0];
     m().setScreensaverStyle(ScreensaverStyle::quietCorner);
     m().startScreensaver();

@@ -1,0 +1,60 @@
+#pragma once
+// One photo of the Screensaver pane: its 54 x 36 preview, its name shortened
+// in the middle, the crop and remove buttons, and the menu of a secondary
+// click anywhere on the row (Move Up, Move Down, Remove…).
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "info/screensaver_pane_model.h"
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace tarn {
+
+struct RgbaBitmap;
+
+class ScreensaverPhotoRow : public QWidget {
+public:
+    struct Actions {
+        std::function<void()> crop;
+        std::function<void()> remove;
+        std::function<void(int offset)> move;
+    };
+
+    ScreensaverPhotoRow(const ScreensaverState::Photo& photo, Actions actions,
+                        QWidget* parent = nullptr);
+    ~ScreensaverPhotoRow() override;
+
+    const ScreensaverState::Photo& photo() const { return photo_; }
+    // None hides the thumbnail; the name then begins the row.
+    void setPreview(std::shared_ptr<const RgbaBitmap> preview);
+    void setMoves(PhotoMoves moves) { moves_ = moves; }
+    // The menu a secondary click opens, built afresh.
+    std::unique_ptr<QMenu> makeMenu();
+
+    QLabel& thumbnail() const { return *thumbnail_; }
+    QLabel& nameLabel() const { return *name_; }
+    QToolButton& cropButton() const { return *crop_; }
+    QToolButton& removeButton() const { return *remove_; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elideName();
+
+    ScreensaverState::Photo photo_;
+    Actions actions_;
+    PhotoMoves moves_;
+    std::shared_ptr<const RgbaBitmap> preview_;
+    QLabel* thumbnail_;
+    QLabel* name_;
+    QToolButton* crop_;
+    QToolButton* remove_;
+};
+
+}  // namespace tarn
