@@ -32,6 +32,14 @@ TaskHandle QtScheduler::every(Duration interval, std::function<void()> fn) {
     return start(interval, true, std::move(fn));
 }
 
+Duration QtScheduler::coarseSlack(Duration interval) {
+    using namespace std::chrono_literals;
+    if (interval < 1s) return 1ms;
+    // Qt's coarse timers fire up to 5 % early; a little more is taken as due,
+    // so an early timeout is not armed again for the rest.
+    return std::min<Duration>(interval / 16, 1s);
+}
+
 std::chrono::milliseconds QtScheduler::armingStep(Duration left) {
     return std::min(std::chrono::ceil<std::chrono::milliseconds>(std::max(left, Duration::zero())),
                     kLongestStep);
@@ -41,15 +49,18 @@ TaskHandle QtScheduler::start(Duration interval, bool repeat, std::function<void
     using namespace std::chrono_literals;
     auto alive = std::make_shared<bool>(true);
     auto* timer = new QTimer(context_);
-    timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(true);
     interval = std::min(std::max(interval, Duration::zero()), kLongestDelay);
+    // Delays of a second or more may move by a few per cent so that Qt wakes
+    // the thread once for the heartbeat, the tick and the polls together.
+    const Duration slack = coarseSlack(interval);
+    timer->setTimerType(slack > 1ms ? Qt::CoarseTimer : Qt::PreciseTimer);
     auto due = std::make_shared<MonoTime>(now() + interval);
     // Each run re-arms after the task finished: a fixed sleep between runs.
     QObject::connect(timer, &QTimer::timeout, timer,
-                     [this, timer, alive, repeat, interval, due, fn = std::move(fn)] {
+                     [this, timer, alive, repeat, interval, slack, due, fn = std::move(fn)] {
                          if (!*alive) return;
-                         if (const Duration left = *due - now(); left >= 1ms) {
+                         if (const Duration left = *due - now(); left >= slack) {
                              timer->start(armingStep(left));
                              return;
                          }

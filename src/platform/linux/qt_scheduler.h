@@ -24,6 +24,9 @@ public:
     static constexpr std::chrono::milliseconds kLongestStep{std::numeric_limits<int>::max()};
     // What the timer is armed with when the task is due `left` from now.
     static std::chrono::milliseconds armingStep(Duration left);
+    // How early a task counts as due: delays of a second or more run on Qt's
+    // coarse timers, which line up with each other to share wake-ups.
+    static Duration coarseSlack(Duration interval);
 
 private:
     TaskHandle start(Duration interval, bool repeat, std::function<void()> fn);
