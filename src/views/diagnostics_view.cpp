@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -27,18 +26,12 @@
 #include "device/device_manager.h"
 #include "device/diagnostics_report.h"
 #include "platform/linux/qt_png_encoder.h"
+#include "views/pane_kit.h"
+#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QFont monospaced() {
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-}
 
 QDateTime localDateTime(WallTime date) {
     return QDateTime::fromMSecsSinceEpoch(
@@ -107,10 +100,10 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return qt(line->text);
+            return qs(line->text);
         case Qt::AccessibleTextRole:
-            return LogRow::timeOfDay(*line) + QLatin1Char(' ') + qt(directionText(line->direction)) +
-                   QLatin1Char(' ') + qt(line->text);
+            return LogRow::timeOfDay(*line) + QLatin1Char(' ') +
+                   qs(directionText(line->direction)) + QLatin1Char(' ') + qs(line->text);
         default:
             return {};
     }
@@ -174,7 +167,7 @@ void LogRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                         option.widget);
 
     painter->save();
-    QFont font = monospaced();
+    QFont font = monospacedFont();
     painter->setFont(font);
     const bool selected = option.state & QStyle::State_Selected;
     const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
@@ -191,17 +184,17 @@ void LogRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setFont(semibold);
     painter->setPen(text);
     painter->drawText(QRect(rect.left(), rect.top(), 22, rect.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, qt(directionText(line->direction)));
+                      Qt::AlignLeft | Qt::AlignVCenter, qs(directionText(line->direction)));
     rect.setLeft(rect.left() + 22 + 8);
 
     painter->setFont(font);
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(qt(line->text), Qt::ElideRight, rect.width()));
+                      metrics.elidedText(qs(line->text), Qt::ElideRight, rect.width()));
     painter->restore();
 }
 
 QSize LogRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return {200, QFontMetrics(monospaced()).height() + 6};
+    return {200, QFontMetrics(monospacedFont()).height() + 6};
 }
 
 // --- SnapshotPicture
@@ -289,8 +282,8 @@ DeviceScreenSection::DeviceScreenSection(DeviceManager& manager, QWidget* parent
         manager_.captureSnapshot([](const SnapshotResult&) {});
     });
     chooseSavePath_ = [](QWidget& parent, const QString& name) -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(
-            &parent, QStringLiteral("Save"), name, QStringLiteral("PNG image (*.png)"));
+        const QString path = QFileDialog::getSaveFileName(&parent, QStringLiteral("Save"), name,
+                                                          QStringLiteral("PNG image (*.png)"));
         if (path.isEmpty()) return std::nullopt;
         return path;
     };
@@ -318,10 +311,11 @@ void DeviceScreenSection::refresh() {
     }
     picture_->setVisible(!picture_->image().isNull());
 
-    const auto status = captureStatus(fields.snapshotProgress, fields.snapshotError, shown_ != nullptr);
+    const auto status =
+        captureStatus(fields.snapshotProgress, fields.snapshotError, shown_ != nullptr);
     progress_->setVisible(status.kind == CaptureStatus::Kind::progress);
     progress_->setValue(static_cast<int>(status.progress * 1000));
-    error_->setMessage(status.kind == CaptureStatus::Kind::error ? qt(status.error) : QString());
+    error_->setMessage(status.kind == CaptureStatus::Kind::error ? qs(status.error) : QString());
     status_->setVisible(status.kind == CaptureStatus::Kind::nothingCaptured ||
                         status.kind == CaptureStatus::Kind::captured);
     if (status.kind == CaptureStatus::Kind::nothingCaptured)
@@ -334,7 +328,7 @@ void DeviceScreenSection::refresh() {
     const auto buttons = captureButtons(fields.state, shown_ != nullptr, fields.snapshotProgress);
     copy_->setVisible(buttons.showsCopyAndSave);
     save_->setVisible(buttons.showsCopyAndSave);
-    if (capture_->text() != qt(buttons.captureTitle)) capture_->setText(qt(buttons.captureTitle));
+    if (capture_->text() != qs(buttons.captureTitle)) capture_->setText(qs(buttons.captureTitle));
     capture_->setEnabled(buttons.captureEnabled);
 }
 
@@ -358,12 +352,10 @@ void DeviceScreenSection::copySnapshot() {
 void DeviceScreenSection::saveSnapshot() {
     auto png = pngData();
     if (!png) return;
-    const auto path =
-        chooseSavePath_(*this, qt(DeviceManager::snapshotFileName(shown_->date)));
+    const auto path = chooseSavePath_(*this, qs(DeviceManager::snapshotFileName(shown_->date)));
     if (!path) return;
     QSaveFile file(*path);
-    if (file.open(QIODevice::WriteOnly) && file.write(*png) == png->size() && file.commit())
-        return;
+    if (file.open(QIODevice::WriteOnly) && file.write(*png) == png->size() && file.commit()) return;
     QMessageBox::critical(this, QStringLiteral("Save"),
                           QStringLiteral("The file \u201c%1\u201d couldn't be saved: %2")
                               .arg(QFileInfo(*path).fileName(), file.errorString()));
@@ -385,13 +377,13 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
     panel_ = addRow("Panel");
     psram_ = addRow("PSRAM");
     port_ = addRow("Port");
-    QFont callout = monospaced();
+    QFont callout = monospacedFont();
     port_.value->setFont(callout);
     port_.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     screen_ = new DeviceScreenSection(manager_, widget());
-    static_cast<QVBoxLayout*>(widget()->layout())->insertWidget(widget()->layout()->count() - 1,
-                                                                 screen_);
+    static_cast<QVBoxLayout*>(widget()->layout())
+        ->insertWidget(widget()->layout()->count() - 1, screen_);
 
     FormSection& events = addSection(QStringLiteral("Events"));
     events.setFooter(QStringLiteral(
@@ -417,7 +409,8 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
     headerLayout->addStretch(1);
     clear_ = new QPushButton(symbolIcon("trash"), QStringLiteral("Clear"), header);
     clear_->setToolTip(QStringLiteral("Empty the events and the frame log"));
-    copyReport_ = new QPushButton(symbolIcon("doc.on.doc"), QStringLiteral("Copy Diagnostics"), header);
+    copyReport_ =
+        new QPushButton(symbolIcon("doc.on.doc"), QStringLiteral("Copy Diagnostics"), header);
     copyReport_->setToolTip(QStringLiteral(
         "Copy the app and device versions, the connection, the events and the frame log, for a "
         "bug report"));
@@ -461,7 +454,7 @@ QListView* DiagnosticsView::makeList(LogListModel* model) {
 
 void DiagnosticsView::fitList(QListView& list) {
     const int rows = list.model()->rowCount();
-    const int rowHeight = QFontMetrics(monospaced()).height() + 6;
+    const int rowHeight = QFontMetrics(monospacedFont()).height() + 6;
     list.setFixedHeight(rows * rowHeight + 2 * list.frameWidth());
     list.setVisible(rows > 0);
 }
@@ -478,18 +471,17 @@ QList<QPair<QString, QString>> DiagnosticsView::connectionRows() const {
 
 void DiagnosticsView::refresh() {
     const ConnectionState& state = manager_.state();
-    setTextIfChanged(*status_.value, qt(connectionSummary(state)));
+    setTextIfChanged(*status_.value, qs(connectionSummary(state)));
     const auto* connected = std::get_if<ConnectionState::Connected>(&state.value);
     for (const Row* row : {&firmware_, &protocol_, &panel_, &psram_, &port_})
         row->row->setVisible(connected != nullptr);
     if (connected) {
         const auto& hello = connected->hello;
-        setTextIfChanged(*firmware_.value, qt(hello.fw));
+        setTextIfChanged(*firmware_.value, qs(hello.fw));
         setTextIfChanged(*protocol_.value, QLocale().toString(hello.pv));
         setTextIfChanged(*panel_.value, QStringLiteral("%1 \u00d7 %2").arg(hello.pw).arg(hello.ph));
-        setTextIfChanged(*psram_.value,
-                         byteCount(hello.psram, QLocale::DataSizeTraditionalFormat));
-        setTextIfChanged(*port_.value, qt(connected->path));
+        setTextIfChanged(*psram_.value, byteCount(hello.psram, QLocale::DataSizeTraditionalFormat));
+        setTextIfChanged(*port_.value, qs(connected->path));
     }
 
     screen_->refresh();
@@ -504,7 +496,7 @@ void DiagnosticsView::refresh() {
 QString DiagnosticsView::report() const {
     const std::string system = QSysInfo::prettyProductName().toStdString();
     const std::string zone = currentZone();
-    return qt(diagnosticsReport({appDisplayName(), BuildInfo::current(), system,
+    return qs(diagnosticsReport({appDisplayName(), BuildInfo::current(), system,
                                  std::chrono::system_clock::now(), zone, manager_.state(),
                                  manager_.diagnostics()}));
 }

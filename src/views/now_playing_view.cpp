@@ -8,14 +8,13 @@
 
 #include "device/device_manager.h"
 #include "media/now_playing_pane_model.h"
+#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
 namespace {
 
-using Model = NowPlayingPaneModel;
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+using NowPlayingModel = NowPlayingPaneModel;
 
 QLabel* valueLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -24,14 +23,14 @@ QLabel* valueLabel(QWidget* parent) {
     return label;
 }
 
-void showButton(QToolButton& button, const Model::Button& look) {
-    const QString title = qt(look.title);
+void showButton(QToolButton& button, const NowPlayingModel::Button& look) {
+    const QString title = qs(look.title);
     if (button.text() == title) return;
     button.setText(title);
     button.setAccessibleName(title);
     button.setToolTip(title);
     button.setIcon(symbolIcon(look.symbol));
-    button.setProperty("symbol", qt(look.symbol));
+    button.setProperty("symbol", qs(look.symbol));
 }
 
 }  // namespace
@@ -52,7 +51,8 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     blockedTitle_->setWordWrap(true);
     warningLayout->addWidget(blockedTitle_, 1);
     blocked_->addRow(warning);
-    blocked_->addRow(secondaryLabel(QString::fromUtf8(Model::blockedExplanation), blocked_));
+    blocked_->addRow(
+        secondaryLabel(QString::fromUtf8(NowPlayingModel::blockedExplanation), blocked_));
     openSettings_ = new QPushButton(QStringLiteral("Open System Settings"), blocked_);
     // The automation switch is a macOS settings page; this desktop has no
     // counterpart to open, and no player here ever refuses access.
@@ -78,7 +78,7 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     playback_->addRow(QStringLiteral("Position"), position_);
 
     FormSection& controls = addSection();
-    controls.setFooter(QString::fromUtf8(Model::transportFooter));
+    controls.setFooter(QString::fromUtf8(NowPlayingModel::transportFooter));
     transport_ = new QWidget(&controls);
     auto* group = new QHBoxLayout(transport_);
     group->setContentsMargins(0, 0, 0, 0);
@@ -94,8 +94,8 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     previous_ = addButton(MediaControl::previous);
     playPause_ = addButton(MediaControl::playPause);
     next_ = addButton(MediaControl::next);
-    showButton(*previous_, Model::previousButton);
-    showButton(*next_, Model::nextButton);
+    showButton(*previous_, NowPlayingModel::previousButton);
+    showButton(*next_, NowPlayingModel::nextButton);
     transport_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     controls.addRow(QStringLiteral("Transport"), transport_);
     refresh_ = new QPushButton(QStringLiteral("Refresh"), &controls);
@@ -114,15 +114,15 @@ void NowPlayingView::redraw() {
 
     blocked_->setVisible(fields.nowPlayingBlockedBy.has_value());
     if (fields.nowPlayingBlockedBy)
-        blockedTitle_->setText(qt(Model::blockedTitle(*fields.nowPlayingBlockedBy)));
+        blockedTitle_->setText(qs(NowPlayingModel::blockedTitle(*fields.nowPlayingBlockedBy)));
 
-    player_->setText(qt(Model::playerName(playing.source)));
-    track_->setText(qt(playing.title));
-    artist_->setText(qt(playing.artist));
-    position_->setText(qt(Model::positionText(playing)));
-    playback_->setFooter(qt(Model::playbackFooter(fields.nowPlayingRoute)));
+    player_->setText(qs(NowPlayingModel::playerName(playing.source)));
+    track_->setText(qs(playing.title));
+    artist_->setText(qs(playing.artist));
+    position_->setText(qs(NowPlayingModel::positionText(playing)));
+    playback_->setFooter(qs(NowPlayingModel::playbackFooter(fields.nowPlayingRoute)));
 
-    showButton(*playPause_, Model::playPauseButton(playing.isPlaying));
+    showButton(*playPause_, NowPlayingModel::playPauseButton(playing.isPlaying));
     transport_->setEnabled(fields.state.isConnected());
 }
 

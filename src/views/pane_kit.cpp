@@ -1,5 +1,6 @@
 #include "views/pane_kit.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,10 @@ namespace tarn {
 
 QColor secondaryLabelColor(const QPalette& palette) {
     return palette.color(QPalette::PlaceholderText);
+}
+
+QFont monospacedFont() {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 
 QColor tertiaryLabelColor(const QPalette& palette) {
@@ -65,7 +70,9 @@ void WarningLine::setMessage(const QString& message) {
     setVisible(!message.isEmpty());
 }
 
-QString WarningLine::message() const { return text_->text(); }
+QString WarningLine::message() const {
+    return text_->text();
+}
 
 FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -93,7 +100,9 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     layout->addWidget(footer_);
 }
 
-void FormSection::addRow(QWidget* row) { rows_->addWidget(row); }
+void FormSection::addRow(QWidget* row) {
+    rows_->addWidget(row);
+}
 
 void FormSection::addRow(const QString& label, QWidget* control) {
     auto* row = new QWidget(group_);

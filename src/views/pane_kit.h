@@ -25,6 +25,8 @@ QWidget* emptyStateView(std::string_view symbol, const QString& title, QLabel** 
 inline const QColor kWarningOrange{0xFF, 0x95, 0x00};
 QColor secondaryLabelColor(const QPalette& palette);
 QColor tertiaryLabelColor(const QPalette& palette);
+// The system's fixed-width face, for logs, code and numbers that line up.
+QFont monospacedFont();
 // A plain text that wraps, in the secondary colour.
 QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
 

@@ -21,6 +21,7 @@
 #include "views/inspector_toggle.h"
 #include "views/page_inspector.h"
 #include "views/pane_kit.h"
+#include "views/qt_text.h"
 #include "views/screen_canvas.h"
 #include "views/symbol_icons.h"
 #include "views/widget_inspector.h"
@@ -29,11 +30,7 @@ namespace tarn {
 namespace {
 
 using Field = ScreenEditorModel::Field;
-using Kind = ScreenEditorModel::Selection::Kind;
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using SelectionKind = ScreenEditorModel::Selection::Kind;
 
 // A symbol and a text in one colour, as one row.
 QWidget* symbolLine(std::string_view symbol, const QColor& color, const QString& text,
@@ -82,10 +79,10 @@ void ScreenEditorInspector::refresh() {
     const auto& selection = model_.selection();
     if (!model_.document()) {
         key = "none";
-    } else if (selection && selection->kind == Kind::widget && selection->widgetID) {
+    } else if (selection && selection->kind == SelectionKind::widget && selection->widgetID) {
         key = model_.widget(*selection->widgetID) ? "widget " + selection->widgetID->uuidString()
                                                   : "gone";
-    } else if (selection && selection->kind == Kind::header) {
+    } else if (selection && selection->kind == SelectionKind::header) {
         key = "header";
     } else {
         key = "page";
@@ -165,7 +162,7 @@ void EditorStatusLine::refresh() {
     saving_->setVisible(model_.hasUnsavedChanges() && !model_.saveProblem());
 
     const auto& problem = model_.saveProblem() ? model_.saveProblem() : model_.refusal();
-    problem_->setText(problem ? qt(*problem) : QString());
+    problem_->setText(problem ? qs(*problem) : QString());
     problemRow_->setVisible(problem.has_value());
 
     while (QLayoutItem* item = issues_->takeAt(0)) {
@@ -174,8 +171,9 @@ void EditorStatusLine::refresh() {
     }
     for (const auto& issue : visibleIssues(model_)) {
         const bool warning = issue.severity == ScreenIssue::Severity::warning;
-        issues_->addWidget(symbolLine(warning ? "exclamationmark.triangle" : "exclamationmark.octagon",
-                                      warning ? kWarningOrange : kRed, qt(issue.text()), nullptr));
+        issues_->addWidget(
+            symbolLine(warning ? "exclamationmark.triangle" : "exclamationmark.octagon",
+                       warning ? kWarningOrange : kRed, qs(issue.text()), nullptr));
     }
 }
 
@@ -198,10 +196,12 @@ ScreenEditorView::ScreenEditorView(std::filesystem::path fileURL, DeviceManager&
       manager_(manager),
       undo_(std::move(undo)),
       tries_(tries),
-      model_(std::make_unique<ScreenEditorModel>(std::move(fileURL), nullptr, manager.scheduler())) {
+      model_(
+          std::make_unique<ScreenEditorModel>(std::move(fileURL), nullptr, manager.scheduler())) {
     buildContent();
     buildActions();
-    modelChanged_ = model_->changed.connect([this](Field field) { modelChanged(static_cast<int>(field)); });
+    modelChanged_ =
+        model_->changed.connect([this](Field field) { modelChanged(static_cast<int>(field)); });
     refreshContent();
 }
 
@@ -217,7 +217,7 @@ std::string ScreenEditorView::screenID() const {
 }
 
 QString ScreenEditorView::navigationTitle() const {
-    return qt(model_->fileURL().filename().string());
+    return qs(model_->fileURL().filename().string());
 }
 
 void ScreenEditorView::buildContent() {
@@ -259,8 +259,10 @@ void ScreenEditorView::buildContent() {
 }
 
 void ScreenEditorView::buildActions() {
-    duplicate_ = new QAction(symbolIcon("plus.square.on.square"), QStringLiteral("Duplicate"), this);
-    duplicate_->setToolTip(QStringLiteral("Duplicate the selected widget into the next free cell (⌘D)"));
+    duplicate_ =
+        new QAction(symbolIcon("plus.square.on.square"), QStringLiteral("Duplicate"), this);
+    duplicate_->setToolTip(
+        QStringLiteral("Duplicate the selected widget into the next free cell (⌘D)"));
     connect(duplicate_, &QAction::triggered, this, [this] {
         if (const auto* widget = model_->selectedWidget()) model_->duplicateSelection(widget->id);
     });
@@ -304,9 +306,9 @@ void ScreenEditorView::refreshContent() {
                                                  : QStringLiteral("Edited by Hand"));
         QString description;
         if (model_->readError())
-            description = qt(*model_->readError());
+            description = qs(*model_->readError());
         else if (model_->notEditable())
-            description = qt(model_->notEditable()->text());
+            description = qs(model_->notEditable()->text());
         emptyDescription_->setText(description);
     }
     duplicate_->setVisible(model_->selectedWidget() != nullptr);
@@ -334,7 +336,8 @@ bool ScreenEditorView::isApprovedInStore() const {
     return screen && store.trust().isApproved(*screen);
 }
 
-void ScreenEditorView::refreshPreviewSources(DeviceManager& manager, const ScreenEditorModel& model) {
+void ScreenEditorView::refreshPreviewSources(DeviceManager& manager,
+                                             const ScreenEditorModel& model) {
     ScreenDataSources& sources = manager.screenData();
     const auto& screen = model.screen();
     if (screen && manager.customScreens().trust().isApproved(*screen)) {

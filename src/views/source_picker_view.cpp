@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,15 +21,12 @@
 #include "base/unicode.h"
 #include "editor/screen_editor_model.h"
 #include "screens/pushed_values.h"
-#include "views/symbol_icons.h"
+#include "views/pane_kit.h"
 #include "views/qt_text.h"
+#include "views/symbol_icons.h"
 
 namespace tarn {
 namespace {
-
-QFont monospaced() {
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-}
 
 QFont caption() {
     QFont font;
@@ -74,7 +70,7 @@ public:
             rowLayout->setContentsMargins(0, 0, 0, 0);
             auto* line = new QLabel(qs(text->line));
             line->setObjectName("sampleLine");
-            line->setFont(monospaced());
+            line->setFont(monospacedFont());
             rowLayout->addWidget(line, 1);
             auto* insert = new QPushButton("Insert");
             insert->setObjectName("sampleInsert");
@@ -90,10 +86,11 @@ public:
             tree->setFixedHeight(200);
             tree->header()->setStretchLastSection(true);
             for (const auto& child : *json->root.children) tree->addTopLevelItem(item(child));
-            QObject::connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* clicked) {
-                auto path = clicked->data(0, Qt::UserRole);
-                if (path.isValid()) pick_(path.toString().toStdString());
-            });
+            QObject::connect(tree, &QTreeWidget::itemClicked, this,
+                             [this](QTreeWidgetItem* clicked) {
+                                 auto path = clicked->data(0, Qt::UserRole);
+                                 if (path.isValid()) pick_(path.toString().toStdString());
+                             });
             layout_->addWidget(tree);
         } else if (const auto* failure = std::get_if<Sample::Failure>(&sample.value)) {
             auto* row = new QWidget;
@@ -114,7 +111,7 @@ public:
 private:
     static QTreeWidgetItem* item(const JSONTreeNode& node) {
         auto* row = new QTreeWidgetItem({qs(node.name), qs(node.preview)});
-        row->setFont(0, monospaced());
+        row->setFont(0, monospacedFont());
         if (node.children) {
             // A container opens; it is never picked itself.
             row->setFlags(Qt::ItemIsEnabled);
@@ -152,7 +149,7 @@ QPushButton* pickRow(const std::string& title, const std::string& detail, bool m
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(4, 3, 4, 3);
     auto* titleLabel = new QLabel(qs(title));
-    if (mono) titleLabel->setFont(monospaced());
+    if (mono) titleLabel->setFont(monospacedFont());
     layout->addWidget(titleLabel);
     layout->addStretch(1);
     auto* detailLabel = secondaryText(qs(detail), false);
@@ -166,7 +163,8 @@ class ExistingTab : public QWidget {
 public:
     ExistingTab(ScreenEditorModel& model, SourcePicker& picker) : model_(model), picker_(picker) {
         auto* layout = stack(this, 4);
-        empty_ = secondaryText("This screen has no values yet. Add one from the other tabs.", false);
+        empty_ =
+            secondaryText("This screen has no values yet. Add one from the other tabs.", false);
         empty_->setObjectName("existingEmpty");
         layout->addWidget(empty_);
         auto* scroll = new QScrollArea;
@@ -236,9 +234,9 @@ QWidget* builtinTab(SourcePicker& picker) {
         if (reading.paths.empty()) {
             auto* insert = new QPushButton("Insert");
             insert->setObjectName(qs("builtin:" + name));
-            QObject::connect(insert, &QPushButton::clicked, tab, [&picker, source = reading.source] {
-                picker.pickBuiltin(source, std::nullopt);
-            });
+            QObject::connect(
+                insert, &QPushButton::clicked, tab,
+                [&picker, source = reading.source] { picker.pickBuiltin(source, std::nullopt); });
             rowLayout->addWidget(insert);
         } else {
             auto* insert = new QToolButton;
@@ -246,10 +244,9 @@ QWidget* builtinTab(SourcePicker& picker) {
             insert->setObjectName(qs("builtin:" + name));
             insert->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(insert);
-            QObject::connect(menu->addAction(qs(reading.title)), &QAction::triggered, tab,
-                             [&picker, source = reading.source] {
-                                 picker.pickBuiltin(source, std::nullopt);
-                             });
+            QObject::connect(
+                menu->addAction(qs(reading.title)), &QAction::triggered, tab,
+                [&picker, source = reading.source] { picker.pickBuiltin(source, std::nullopt); });
             for (auto path : reading.paths) {
                 QObject::connect(menu->addAction(qs("." + std::string(path))), &QAction::triggered,
                                  tab, [&picker, source = reading.source, path = std::string(path)] {
@@ -262,7 +259,8 @@ QWidget* builtinTab(SourcePicker& picker) {
         layout->addWidget(row);
     }
     layout->addSpacing(4);
-    layout->addWidget(secondaryText("Read by Tarn itself: nothing runs and nothing needs allowing."));
+    layout->addWidget(
+        secondaryText("Read by Tarn itself: nothing runs and nothing needs allowing."));
     return tab;
 }
 
@@ -283,7 +281,7 @@ public:
         field_->setObjectName(web ? "address" : "command");
         field_->setPlaceholderText(web ? WebTab::kPrompt
                                        : "sysctl -n vm.loadavg | awk '{print $2}'");
-        if (!web) field_->setFont(monospaced());
+        if (!web) field_->setFont(monospacedFont());
         rowLayout->addWidget(field_, 1);
         button_ = new QPushButton(web ? "Fetch" : "Test");
         button_->setObjectName(web ? "fetch" : "test");
@@ -303,7 +301,7 @@ public:
             auto* boxLayout = stack(box, 4);
             headers_ = new QPlainTextEdit;
             headers_->setObjectName("headers");
-            headers_->setFont(monospaced());
+            headers_->setFont(monospacedFont());
             headers_->setFixedHeight(44);
             boxLayout->addWidget(headers_);
             boxLayout->addWidget(secondaryText(
@@ -390,7 +388,7 @@ QWidget* pushedTab(SourcePicker& picker) {
     commandLayout->setContentsMargins(0, 0, 0, 0);
     auto* commandLine = new QLabel(qs(SourcePicker::pushCommandLine("")));
     commandLine->setObjectName("pushCommand");
-    commandLine->setFont(monospaced());
+    commandLine->setFont(monospacedFont());
     commandLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     commandLayout->addWidget(commandLine, 1);
     auto* copy = new QPushButton("Copy");
@@ -504,11 +502,16 @@ void SourcePickerView::showTab(SourcePicker::Tab tab) {
 
 QWidget* SourcePickerView::makeTab(SourcePicker::Tab tab) {
     switch (tab) {
-    case SourcePicker::Tab::existing: return new ExistingTab(model_, picker_);
-    case SourcePicker::Tab::builtin: return builtinTab(picker_);
-    case SourcePicker::Tab::web: return new TryTab(TryTab::Kind::web, picker_, tries_);
-    case SourcePicker::Tab::command: return new TryTab(TryTab::Kind::command, picker_, tries_);
-    case SourcePicker::Tab::pushed: return pushedTab(picker_);
+        case SourcePicker::Tab::existing:
+            return new ExistingTab(model_, picker_);
+        case SourcePicker::Tab::builtin:
+            return builtinTab(picker_);
+        case SourcePicker::Tab::web:
+            return new TryTab(TryTab::Kind::web, picker_, tries_);
+        case SourcePicker::Tab::command:
+            return new TryTab(TryTab::Kind::command, picker_, tries_);
+        case SourcePicker::Tab::pushed:
+            return pushedTab(picker_);
     }
     return new QWidget;
 }

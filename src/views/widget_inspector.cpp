@@ -19,10 +19,10 @@
 #include "views/icon_picker_popover.h"  // icon_picker.h holds it by QPointer
 #include "views/page_inspector.h"
 #include "views/pane_kit.h"
+#include "views/qt_text.h"
 #include "views/size_picker.h"
 #include "views/symbol_icons.h"
 #include "views/value_field.h"
-#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
@@ -55,7 +55,7 @@ void selectIndex(QComboBox& box, int index) {
     box.setCurrentIndex(index);
 }
 
-QString numberText(double value) {
+QString localNumberText(double value) {
     return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -340,7 +340,7 @@ void WidgetInspector::refreshKind() {
     if (icon_) icon_->refresh();
     // A number being typed is kept until it is committed.
     if (fullAt_ && !fullAt_->isModified())
-        syncText(*fullAt_, numberText(Rules::maximumBinding(model_, id_).get()));
+        syncText(*fullAt_, localNumberText(Rules::maximumBinding(model_, id_).get()));
     if (points_) {
         const int points = Rules::pointsBinding(model_, id_).get();
         points_->setValue(points, qs(Rules::pointsText(points)));
@@ -377,7 +377,7 @@ void WidgetInspector::commitFullAt() {
     fullAt_->setModified(false);
     if (ok) Rules::maximumBinding(model_, id_).set(typed);
     // What the bar now has; text that is not a number goes back to it.
-    syncText(*fullAt_, numberText(Rules::maximumBinding(model_, id_).get()));
+    syncText(*fullAt_, localNumberText(Rules::maximumBinding(model_, id_).get()));
 }
 
 }  // namespace tarn

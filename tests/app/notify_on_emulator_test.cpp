@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "emulator/pty_emulator.h"
+#include "pages/page_vocabulary.h"
 #include "program_runner.h"
 #include "support/process_checks.h"
 #include "support/temp_dir.h"
@@ -15,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kPageRoot = 100;
 constexpr uint32_t kToast = 9000;
 
 struct ToolRun {
@@ -54,14 +54,14 @@ protected:
     }
     bool pageDrawn() {
         return emulator->call([](EmulatedDevice& device) {
-            return device.tree(PageSlot::current).contains(kPageRoot);
+            return device.tree(PageSlot::current).contains(NodeId::pageRoot);
         });
     }
     // The toast's line while the toast is the page root's last child.
     std::optional<std::string> toastOnTop() {
         return emulator->call([](EmulatedDevice& device) -> std::optional<std::string> {
             const NodeTree& page = device.tree(PageSlot::current);
-            const auto* root = page.find(kPageRoot);
+            const auto* root = page.find(NodeId::pageRoot);
             if (!root || root->children.empty() || root->children.back() != kToast) return {};
             const auto* line = page.find(kToast + 2);
             return line ? line->text : "";
@@ -92,9 +92,10 @@ TEST_F(NotifyOnEmulatorTest, ToastsComeAndGoOnThePanel) {
     EXPECT_EQ(tool({"notify", "Second", "--seconds", "60"}).status, 0);
     EXPECT_TRUE(waitFor([&] { return toastOnTop() == "Second"; }));
     EXPECT_EQ(emulator->call([](EmulatedDevice& device) {
-        const auto& children = device.tree(PageSlot::current).find(kPageRoot)->children;
+        const auto& children = device.tree(PageSlot::current).find(NodeId::pageRoot)->children;
         return std::count(children.begin(), children.end(), kToast);
-    }), 1);
+    }),
+              1);
 
     // A new page brings it back on top.
     EXPECT_EQ(tool({"screen", "show", "stocks"}).status, 0);

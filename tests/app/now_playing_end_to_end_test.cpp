@@ -11,6 +11,7 @@
 #include "emulator/pty_emulator.h"
 #include "nowplaying/session_fixture.h"
 #include "pages/now_playing_page.h"
+#include "pages/page_vocabulary.h"
 #include "program_runner.h"
 #include "support/process_checks.h"
 #include "support/temp_dir.h"
@@ -19,8 +20,6 @@ namespace tarn {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr uint32_t kPageRoot = 100;
 
 class NowPlayingEndToEndTest : public ::testing::Test {
 protected:
@@ -92,7 +91,7 @@ TEST_F(NowPlayingEndToEndTest, ThePlayersTrackAndCoverReachThePanelAndPlayPauseT
     ASSERT_TRUE(waitFor(
         [&] {
             return tool({"ping"}) == 0 && onDevice([](EmulatedDevice& device) {
-                       return device.tree(PageSlot::current).contains(kPageRoot);
+                       return device.tree(PageSlot::current).contains(NodeId::pageRoot);
                    });
         },
         60s));

@@ -124,14 +124,14 @@ TEST_F(InputOnEmulatorTest, TheDevicesOwnPageTurnIsAdoptedAndOnlyTheFreedSlotIsS
 
     // The page now on show and the emptied next slot; home, kept in the
     // previous slot, is not sent again.
-    const auto slots = device.emulator->call([before](EmulatedDevice& d) {
+    const auto patchedSlots = device.emulator->call([before](EmulatedDevice& d) {
         std::set<PageSlot> out;
         for (size_t i = before; i < d.received().size(); ++i)
             if (auto* patch = d.received()[i].frame.get<PagePatchPayload>())
                 out.insert(patch->slot);
         return out;
     });
-    EXPECT_THAT(slots, ::testing::ElementsAre(PageSlot::current, PageSlot::next));
+    EXPECT_THAT(patchedSlots, ::testing::ElementsAre(PageSlot::current, PageSlot::next));
     EXPECT_TRUE(
         device.emulator->call([](EmulatedDevice& d) { return d.sent(MessageType::rejected); })
             .empty());

@@ -15,19 +15,12 @@
 #include "media/stand_in_cover.h"
 #include "pages/now_playing_state.h"
 #include "pages/rgb565.h"
+#include "support/encoded_image.h"
 #include "support/gui_app_test.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
 namespace {
-
-std::vector<uint8_t> encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, 95));
-    return {bytes.begin(), bytes.end()};
-}
 
 QImage picture(int width, int height, std::vector<std::pair<QRect, QColor>> fills) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -59,7 +52,7 @@ void expectColour(const QImage& image, int x, int y, QColor expected, int tolera
 class QtCoverPainterTest : public GuiAppTest {
 protected:
     std::optional<NowPlayingBackdrop> backdropOf(const QImage& cover) {
-        return NowPlayingBackdrop::make(encoded(cover, "JPEG"), painter);
+        return NowPlayingBackdrop::make(encodedImage(cover, "JPEG", 95), painter);
     }
     QImage standIn(const StandInCover::Parameters& parameters) {
         auto png = StandInCover::render(parameters, painter);
@@ -75,10 +68,11 @@ protected:
 
 TEST_F(QtCoverPainterTest, AWideCoverShowsItsMiddleInTheSquareOverItsBlurredSelf) {
     // Red outer quarters, green and blue in the middle half.
-    const QImage cover = picture(600, 300, {{QRect(0, 0, 150, 300), Qt::red},
-                                            {QRect(150, 0, 150, 300), Qt::green},
-                                            {QRect(300, 0, 150, 300), Qt::blue},
-                                            {QRect(450, 0, 150, 300), Qt::red}});
+    const QImage cover = picture(600, 300,
+                                 {{QRect(0, 0, 150, 300), Qt::red},
+                                  {QRect(150, 0, 150, 300), Qt::green},
+                                  {QRect(300, 0, 150, 300), Qt::blue},
+                                  {QRect(450, 0, 150, 300), Qt::red}});
     auto backdrop = backdropOf(cover);
     ASSERT_TRUE(backdrop);
     ASSERT_EQ(backdrop->pixels.size(), 307200u);
@@ -141,8 +135,8 @@ TEST_F(QtCoverPainterTest, TheBackgroundIsBlurredOverClampedEdgesAndSaturated) {
     auto halves = QtCoverPainter::blurredBackground(
         picture(480, 320, {{QRect(240, 0, 240, 320), Qt::white}}), 480, 320);
     EXPECT_NEAR(halves.pixelColor(240, 160).red(), 128, 12);
-    EXPECT_NEAR(halves.pixelColor(240 - 36, 160).red(), 40, 10);   // about 16 % at one sigma
-    EXPECT_NEAR(halves.pixelColor(240 + 72, 160).red(), 249, 5);   // about 98 % at two
+    EXPECT_NEAR(halves.pixelColor(240 - 36, 160).red(), 40, 10);  // about 16 % at one sigma
+    EXPECT_NEAR(halves.pixelColor(240 + 72, 160).red(), 249, 5);  // about 98 % at two
     EXPECT_EQ(halves.pixelColor(0, 160).red(), 0);
 }
 
@@ -152,14 +146,15 @@ TEST_F(QtCoverPainterTest, UntrustedBytesThatAreNoUsableImageGiveNothing) {
     EXPECT_FALSE(NowPlayingBackdrop::make(std::vector<uint8_t>(page.begin(), page.end()), painter));
 
     // A real picture padded past 16 MiB.
-    auto small = encoded(picture(8, 8, {}), "PNG");
+    auto small = encodedImage(picture(8, 8, {}), "PNG", 95);
     ASSERT_TRUE(painter.decode(small));
     small.resize(CoverPainter::kMaxEncodedBytes + 1);
     EXPECT_FALSE(painter.decode(small));
 
     // A PNG header promising 40000 x 40000 pixels is refused before decoding.
     std::vector<uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const uint8_t header[] = {'I', 'H', 'D', 'R', 0, 0, 0x9C, 0x40, 0, 0, 0x9C, 0x40, 8, 6, 0, 0, 0};
+    const uint8_t header[] = {'I', 'H',  'D',  'R', 0, 0, 0x9C, 0x40, 0,
+                              0,   0x9C, 0x40, 8,   6, 0, 0,    0};
     huge.insert(huge.end(), {0, 0, 0, 13});
     huge.insert(huge.end(), std::begin(header), std::end(header));
     const uLong crc = crc32(0, header, sizeof header);
@@ -191,10 +186,12 @@ TEST_F(QtCoverPainterTest, APlaceholderShowsTheAppsIconWithItsShadow) {
     const auto iconFile = dir.path() / "player.png";
     ASSERT_TRUE(picture(64, 64, {{QRect(0, 0, 64, 64), QColor(0, 160, 255)}})
                     .save(QString::fromStdString(iconFile.string())));
-    ASSERT_TRUE(files::writeAtomically(dir.path() / "home/applications/org.example.player.desktop",
-                                       "[Desktop Entry]\nType=Application\nName=Player\nExec=player\n"
-                                       "Icon=" + iconFile.string() + "\n")
-                    .ok());
+    ASSERT_TRUE(
+        files::writeAtomically(dir.path() / "home/applications/org.example.player.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Player\nExec=player\n"
+                               "Icon=" +
+                                   iconFile.string() + "\n")
+            .ok());
     EXPECT_FALSE(painter.appIcon("org.example.missing"));
 
     NowPlayingState state;

@@ -13,6 +13,7 @@
 
 #include "base/app_environment.h"
 #include "screens/screen_data_fetcher.h"
+#include "support/fake_builtin_reader.h"
 #include "support/fake_process_runner.h"
 #include "support/loopback_http_server.h"
 
@@ -132,14 +133,9 @@ TEST_F(QtHttpClientTest, CancellingDropsTheAnswer) {
     EXPECT_FALSE(called);
 }
 
-class NoBuiltins : public BuiltinReader {
-public:
-    TaskHandle read(BuiltinSource, Completion) override { return {}; }
-};
-
 TEST_F(QtHttpClientTest, WebSourcesOfScreens) {
     FakeProcessRunner processes;
-    NoBuiltins builtins;
+    FakeBuiltinReader builtins;
     ScreenDataFetcher fetcher(processes, client, builtins);
     auto fetch = [&](CustomScreen::DataSource source, std::set<std::string> paths) {
         std::optional<ScreenDataFetcher::FetchResult> result;

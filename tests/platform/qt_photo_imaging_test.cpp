@@ -6,26 +6,17 @@
 #include <QImageWriter>
 
 #include "info/photo_adjustment.h"
+#include "support/encoded_image.h"
 
 namespace tarn {
 namespace {
 
-PhotoImagePtr wrap(QImage image) { return std::make_shared<QtPhotoImage>(std::move(image)); }
+PhotoImagePtr wrap(QImage image) {
+    return std::make_shared<QtPhotoImage>(std::move(image));
+}
 
 const QImage& qimage(const PhotoImagePtr& image) {
     return dynamic_cast<const QtPhotoImage&>(*image).image();
-}
-
-std::vector<uint8_t> encoded(const QImage& image, const char* format,
-                             QImageIOHandler::Transformations transformation = {}) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setTransformation(transformation);
-    writer.setQuality(100);
-    EXPECT_TRUE(writer.write(image));
-    return {bytes.begin(), bytes.end()};
 }
 
 QImage solid(int width, int height, QColor colour, QImage::Format format = QImage::Format_RGB32) {
@@ -40,8 +31,12 @@ TEST(QtPhotoImaging, TurnsClockwiseThenMirrors) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) source.setPixel(x, y, qRgb(10 + 60 * x, 10 + 60 * y, 0));
     const QtPhotoImaging imaging;
-    struct Case { int turns; bool mirrored; };
-    const Case cases[] = {{1, false}, {2, false}, {3, false}, {0, true}, {1, true}, {5, false}, {-1, false}, {4, true}};
+    struct Case {
+        int turns;
+        bool mirrored;
+    };
+    const Case cases[] = {{1, false}, {2, false}, {3, false},  {0, true},
+                          {1, true},  {5, false}, {-1, false}, {4, true}};
     for (const Case& c : cases) {
         const PhotoAdjustment adjustment{.quarterTurns = c.turns, .mirrored = c.mirrored};
         auto turned = imaging.orientedImage(wrap(source), adjustment);
@@ -71,20 +66,25 @@ TEST(QtPhotoImaging, LeavesAnUnturnedPictureAsItIs) {
 
 TEST(QtPhotoImaging, PacksPremultipliedColoursByTruncation) {
     const QtPhotoImaging imaging;
-    struct Case { QColor colour; uint8_t low, high; };
+    struct Case {
+        QColor colour;
+        uint8_t low, high;
+    };
     const Case cases[] = {
         {QColor(255, 255, 255), 0xFF, 0xFF},
         {QColor(7, 3, 7), 0x00, 0x00},
         {QColor(255, 0, 0), 0x00, 0xF8},
-        {QColor(0, 255, 0, 0), 0x00, 0x00},     // transparent comes out black
+        {QColor(0, 255, 0, 0), 0x00, 0x00},        // transparent comes out black
         {QColor(255, 255, 255, 128), 0x10, 0x84},  // half transparent is darkened: 128, 128, 128
     };
     for (const Case& c : cases) {
-        auto pixels = imaging.renderRGB565(*wrap(solid(60, 40, c.colour, QImage::Format_ARGB32)), {}, 48, 32);
+        auto pixels =
+            imaging.renderRGB565(*wrap(solid(60, 40, c.colour, QImage::Format_ARGB32)), {}, 48, 32);
         ASSERT_TRUE(pixels);
         ASSERT_EQ(pixels->size(), 48u * 32 * 2);
         for (size_t i = 0; i < pixels->size(); i += 2) {
-            ASSERT_EQ((*pixels)[i], c.low) << c.colour.name(QColor::HexArgb).toStdString() << " at " << i;
+            ASSERT_EQ((*pixels)[i], c.low)
+                << c.colour.name(QColor::HexArgb).toStdString() << " at " << i;
             ASSERT_EQ((*pixels)[i + 1], c.high) << c.colour.name(QColor::HexArgb).toStdString();
         }
     }
@@ -101,7 +101,7 @@ TEST(QtPhotoImaging, RendersTheMiddleBandOfATurnedPicture) {
     ASSERT_TRUE(pixels);
     ASSERT_EQ(pixels->size(), 307200u);
     auto at = [&](int x, int y) { return (*pixels)[(y * 480 + x) * 2 + 1]; };
-    EXPECT_EQ(at(0, 0), 0x00);    // blue on the left
+    EXPECT_EQ(at(0, 0), 0x00);      // blue on the left
     EXPECT_EQ(at(479, 319), 0xF8);  // red on the right
 }
 
@@ -121,16 +121,17 @@ TEST(QtPhotoImaging, UnpacksDevicePixelsWithZeroLowBits) {
     ASSERT_TRUE(red);
     const QImage rgba = qimage(red).convertToFormat(QImage::Format_RGBA8888);
     const uchar* bytes = rgba.constScanLine(0);
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{0xF8, 0x00, 0x00, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4),
+              (std::vector<uint8_t>{0xF8, 0x00, 0x00, 0xFF}));
 }
 
 TEST(QtPhotoImaging, DecodesUprightWithinTheSizeLimit) {
     const QtPhotoImaging imaging;
-    auto wide = imaging.photoThumbnail(encoded(solid(3000, 1000, Qt::green), "png"), 2048);
+    auto wide = imaging.photoThumbnail(encodedImage(solid(3000, 1000, Qt::green), "png"), 2048);
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->width(), 2048);
     EXPECT_EQ(wide->height(), 683);
-    auto small = imaging.photoThumbnail(encoded(solid(30, 20, Qt::green), "bmp"), 2048);
+    auto small = imaging.photoThumbnail(encodedImage(solid(30, 20, Qt::green), "bmp"), 2048);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->width(), 30);
 
@@ -139,7 +140,8 @@ TEST(QtPhotoImaging, DecodesUprightWithinTheSizeLimit) {
     QImage stored = solid(60, 40, Qt::blue);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 30; ++x) stored.setPixel(x, y, qRgb(255, 0, 0));
-    auto upright = imaging.photoThumbnail(encoded(stored, "jpeg", QImageIOHandler::TransformationRotate90), 2048);
+    auto upright = imaging.photoThumbnail(
+        encodedImage(stored, "jpeg", 100, QImageIOHandler::TransformationRotate90), 2048);
     ASSERT_TRUE(upright);
     EXPECT_EQ(upright->width(), 40);
     EXPECT_EQ(upright->height(), 60);
@@ -150,7 +152,8 @@ TEST(QtPhotoImaging, DecodesUprightWithinTheSizeLimit) {
 TEST(QtPhotoImaging, RefusesWhatIsNoPicture) {
     const QtPhotoImaging imaging;
     const std::string text = "plain text, not a picture";
-    EXPECT_FALSE(imaging.photoThumbnail({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, 2048));
+    EXPECT_FALSE(
+        imaging.photoThumbnail({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, 2048));
     EXPECT_FALSE(imaging.photoThumbnail({}, 2048));
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/linux/posix_process_runner.h"
 #include "screens/screen_data_fetcher.h"
+#include "support/fake_builtin_reader.h"
 #include "support/fake_http_client.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
@@ -20,11 +21,6 @@ namespace {
 
 using Failure = ScreenDataFetcher::Failure;
 namespace fs = std::filesystem;
-
-class NoBuiltins : public BuiltinReader {
-public:
-    TaskHandle read(BuiltinSource, Completion) override { return {}; }
-};
 
 // Live (not zombie) processes of a process group.
 std::vector<pid_t> groupMembers(pid_t group) {
@@ -99,7 +95,7 @@ protected:
     ManualScheduler scheduler;
     PosixProcessRunner runner{scheduler};
     FakeHttpClient http;
-    NoBuiltins builtins;
+    FakeBuiltinReader builtins;
 };
 
 TEST_F(ShellSourceFetchTest, OutputsAndEveryKindOfEnd) {
