@@ -16,8 +16,24 @@ icu::Locale localeFor(const std::string& id) {
     return id.empty() ? icu::Locale::getDefault() : icu::Locale(id.c_str());
 }
 
+// ICU's lookup of the host's zone stats and reads the zone file, too dear for
+// a clock formatted every second: the zone read is kept for a minute, so a
+// change of zone shows within one.
+icu::TimeZone* hostTimeZone() {
+    static std::mutex mutex;
+    static std::unique_ptr<icu::TimeZone> zone;
+    static std::chrono::steady_clock::time_point readAt;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex);
+    if (!zone || now - readAt >= std::chrono::minutes(1)) {
+        zone.reset(icu::TimeZone::detectHostTimeZone());
+        readAt = now;
+    }
+    return zone->clone();
+}
+
 icu::TimeZone* zoneFor(const std::string& id) {
-    if (id.empty()) return icu::TimeZone::detectHostTimeZone();
+    if (id.empty()) return hostTimeZone();
     return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id));
 }
 

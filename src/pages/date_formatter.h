@@ -1,8 +1,8 @@
 #pragma once
 // Dates as the user reads them, written with an ICU pattern ("h:mm a"). The
 // locale and the time zone come with each call: the app passes the defaults
-// (the process locale and the host's current zone, looked up at every call so
-// that a change of zone shows at once); tests pass fixed ones. Safe from any
+// (the process locale and the host's current zone, read again at most once a
+// minute, so that a change of zone shows within one); tests pass fixed ones. Safe from any
 // thread.
 #include <memory>
 #include <string>
