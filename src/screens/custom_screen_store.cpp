@@ -165,7 +165,7 @@ void CustomScreenStore::createFolder() {
     if (!fs::create_directories(folder_, ec) && ec) {
         problem = ec.message();
     } else {
-        const std::string& sample = ScreenTemplate::all().front().json;
+        const std::string& sample = ScreenTemplate::catalog().front().json;
         auto written = files::writeAtomically(folder_ / "system.json", sample);
         if (!written) problem = written.error().description();
     }

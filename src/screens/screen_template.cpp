@@ -111,7 +111,7 @@ std::string lowerCased(std::string_view text) {
 
 }  // namespace
 
-const std::vector<ScreenTemplate>& ScreenTemplate::all() {
+const std::vector<ScreenTemplate>& ScreenTemplate::catalog() {
     static const std::vector<ScreenTemplate> templates = {
         {"system", "System Stats", "gauge.with.dots.needle.33percent", std::string(kSystem)},
         {"cards", "Stat Cards", "rectangle.grid.2x2", std::string(kCards)},
@@ -120,6 +120,11 @@ const std::vector<ScreenTemplate>& ScreenTemplate::all() {
         {"blank", "Blank", "doc", std::string(kBlank)},
     };
     return templates;
+}
+
+const ScreenTemplate& ScreenTemplate::emptyGrid() {
+    static const ScreenTemplate grid{"screen", "Empty Grid", "square.grid.3x3", std::string(kBlank)};
+    return grid;
 }
 
 std::string ScreenTemplate::uniqueName(std::string_view base,

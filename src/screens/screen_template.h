@@ -15,7 +15,9 @@ struct ScreenTemplate {
     std::string json;    // the complete screen file text
 
     // System Stats, Stat Cards, Button Grid, Pushed Values, Blank.
-    static const std::vector<ScreenTemplate>& all();
+    static const std::vector<ScreenTemplate>& catalog();
+    // "New Empty Grid": Blank's text under the file name "screen".
+    static const ScreenTemplate& emptyGrid();
     // A file stem no existing screen file uses: the base name itself, else
     // base-2, base-3... Existing ".json" names (any case) are compared by
     // their stem, ignoring letter case; other names never clash.

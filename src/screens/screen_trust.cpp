@@ -54,7 +54,7 @@ std::optional<std::string> ScreenTrust::identity(const CustomScreen& screen) {
 
 std::optional<std::string> ScreenTrust::sampleIdentity() {
     static const std::optional<std::string> sample = []() -> std::optional<std::string> {
-        const ScreenTemplate& system = ScreenTemplate::all().front();
+        const ScreenTemplate& system = ScreenTemplate::catalog().front();
         auto parsed = ScreenParser::parse(system.json, system.id, system.id + ".json");
         if (!parsed.screen) return std::nullopt;
         return identity(*parsed.screen);

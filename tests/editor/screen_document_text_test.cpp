@@ -123,7 +123,7 @@ TEST(ScreenDocumentText, WritesOnlyWhatTheDocumentHas) {
 
 TEST(ScreenDocumentText, EveryTemplateWritesReadsAndWritesTheSameBytes) {
     // The first template is the sample system.json.
-    for (const ScreenTemplate& screen : ScreenTemplate::all()) {
+    for (const ScreenTemplate& screen : ScreenTemplate::catalog()) {
         const ScreenDocument document = readText(screen.json);
         const std::string text = document.jsonText();
         const ScreenDocument reread = readText(text);

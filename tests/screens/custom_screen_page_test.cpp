@@ -153,7 +153,7 @@ struct Sample {
 
 std::vector<Sample> samples() {
     std::vector<Sample> out;
-    for (const auto& t : ScreenTemplate::all()) {
+    for (const auto& t : ScreenTemplate::catalog()) {
         auto result = ScreenParser::parse(t.json, t.id, t.id + ".json");
         EXPECT_TRUE(result.screen) << t.id;
         if (result.screen) out.push_back({t.id, *result.screen});

@@ -221,7 +221,7 @@ TEST_F(StoreFixture, NamesThatLeaveTheFolderAreRefused) {
 
 TEST_F(StoreFixture, CreatingNeverOverwrites) {
     store.start();
-    const ScreenTemplate& system = ScreenTemplate::all().front();
+    const ScreenTemplate& system = ScreenTemplate::catalog().front();
     auto id = store.createFromTemplate(system);
     ASSERT_TRUE(id);
     EXPECT_EQ(*id, "system-2");

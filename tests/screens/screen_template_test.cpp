@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "screens/screen_parser.h"
@@ -14,7 +15,7 @@ using ::testing::ElementsAre;
 
 TEST(ScreenTemplate, CatalogueInOrder) {
     std::vector<std::string> rows;
-    for (const auto& t : ScreenTemplate::all())
+    for (const auto& t : ScreenTemplate::catalog())
         rows.push_back(t.id + "|" + t.name + "|" + t.symbol);
     EXPECT_THAT(rows, ElementsAre("system|System Stats|gauge.with.dots.needle.33percent",
                                   "cards|Stat Cards|rectangle.grid.2x2",
@@ -22,8 +23,33 @@ TEST(ScreenTemplate, CatalogueInOrder) {
                                   "pushed|Pushed Values|arrow.down.to.line", "blank|Blank|doc"));
 }
 
+// The empty grid is Blank's text under another file name; only the
+// templates that run commands, fetch or fire actions wait for approval.
+TEST(ScreenTemplate, EmptyGridAndWhatEachTemplateRuns) {
+    const ScreenTemplate& grid = ScreenTemplate::emptyGrid();
+    EXPECT_EQ(grid.id + "|" + grid.name + "|" + grid.symbol, "screen|Empty Grid|square.grid.3x3");
+    EXPECT_EQ(grid.json, ScreenTemplate::catalog().back().json);
+
+    struct RunsCase {
+        const ScreenTemplate* screen;
+        long lines;
+        bool runsSomething;
+    };
+    const auto& catalog = ScreenTemplate::catalog();
+    const RunsCase cases[] = {{&catalog[0], 26, true}, {&catalog[1], 22, true},
+                              {&catalog[2], 15, true}, {&catalog[3], 16, false},
+                              {&catalog[4], 6, false}, {&grid, 6, false}};
+    for (const RunsCase& c : cases) {
+        SCOPED_TRACE(c.screen->id);
+        EXPECT_EQ(std::count(c.screen->json.begin(), c.screen->json.end(), '\n'), c.lines);
+        const auto parsed = ScreenParser::parse(c.screen->json, c.screen->id, c.screen->id + ".json");
+        ASSERT_TRUE(parsed.screen);
+        EXPECT_EQ(!parsed.screen->permissions().empty(), c.runsSomething);
+    }
+}
+
 TEST(ScreenTemplate, EveryTemplateReadsWithoutAnyFinding) {
-    for (const auto& t : ScreenTemplate::all()) {
+    for (const auto& t : ScreenTemplate::catalog()) {
         SCOPED_TRACE(t.id);
         const auto result = ScreenParser::parse(t.json, t.id, t.id + ".json");
         EXPECT_TRUE(result.screen);
@@ -55,11 +81,11 @@ TEST(ScreenTemplate, PushedTextByteForByte) {
         "build.note hello\", \"color\": \"text-dim\" }\n"
         "  ]\n"
         "}\n";
-    EXPECT_EQ(ScreenTemplate::all()[3].json, expected);
+    EXPECT_EQ(ScreenTemplate::catalog()[3].json, expected);
 }
 
 TEST(ScreenTemplate, SourceBracesStandInOneColumn) {
-    for (const auto& t : ScreenTemplate::all()) {
+    for (const auto& t : ScreenTemplate::catalog()) {
         SCOPED_TRACE(t.id);
         const auto start = t.json.find("  \"sources\": {\n");
         if (start == std::string::npos) continue;
@@ -108,7 +134,7 @@ std::pair<int, std::string> run(const std::string& command) {
 
 TEST(ScreenTemplate, EveryShellCommandPrintsAValueOnThisSystem) {
     int commands = 0;
-    for (const auto& t : ScreenTemplate::all()) {
+    for (const auto& t : ScreenTemplate::catalog()) {
         const auto screen = ScreenParser::parse(t.json, t.id, t.id + ".json").screen;
         ASSERT_TRUE(screen);
         for (const auto& source : screen->sources) {

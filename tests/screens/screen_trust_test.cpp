@@ -218,7 +218,7 @@ TEST_F(TrustFixture, ApproveRevokeAndPruneSaveOnlyOnChange) {
 }
 
 TEST_F(TrustFixture, FirstRunApprovesOnlyTheSample) {
-    const ScreenTemplate& system = ScreenTemplate::all().front();
+    const ScreenTemplate& system = ScreenTemplate::catalog().front();
     auto sample = ScreenParser::parse(system.json, "system", "system.json").screen.value();
     auto copy = ScreenParser::parse(system.json, "copy", "copy.json").screen.value();
     ASSERT_TRUE(ScreenTrust::sampleIdentity());
@@ -250,7 +250,7 @@ TEST_F(TrustFixture, FirstRunWithAnEmptyFolderStoresAnEmptyDictionary) {
 
 TEST_F(TrustFixture, AMalformedStoredValueApprovesNothing) {
     const auto sample =
-        ScreenParser::parse(ScreenTemplate::all().front().json, "system", "system.json")
+        ScreenParser::parse(ScreenTemplate::catalog().front().json, "system", "system.json")
             .screen.value();
     const FoundationValue malformed[] = {
         FoundationValue("not a dictionary"),
