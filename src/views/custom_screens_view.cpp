@@ -11,7 +11,7 @@
 #include "editor/source_picker.h"
 #include "screens/custom_screen_store.h"
 #include "screens/screen_data_sources.h"
-#include "views/placeholder_pane.h"
+#include "views/custom_screen_files_form.h"
 #include "views/screen_editor_view.h"
 #include "views/symbol_icons.h"
 
@@ -45,7 +45,9 @@ CustomScreensView::CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoM
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
-    root_ = new PlaceholderPane(QStringLiteral("Custom Screens"), stack_);
+    form_ = new CustomScreenFilesForm(
+        manager_, [this](const std::filesystem::path& file) { push(file); }, {}, stack_);
+    root_ = form_;
     stack_->addWidget(root_);
     layout->addWidget(stack_);
 
@@ -54,6 +56,8 @@ CustomScreensView::CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoM
     back_->setVisible(false);
     connect(back_, &QAction::triggered, this, [this] { back(); });
     addAction(back_);
+    // The list's toolbar items show only while the list does.
+    addActions(form_->toolbarActions());
 
     if (editScreen.value)
         if (auto file = editTarget(*editScreen.value, manager_.customScreens().folder())) push(*file);
@@ -77,6 +81,7 @@ std::optional<std::filesystem::path> CustomScreensView::editTarget(
 
 void CustomScreensView::push(const std::filesystem::path& file) {
     if (editor_ && !back()) return;
+    for (QAction* action : form_->toolbarActions()) removeAction(action);
     editor_ = new ScreenEditorView(file, manager_, undo_, *tries_, stack_);
     stack_->addWidget(editor_);
     stack_->setCurrentWidget(editor_);
@@ -99,6 +104,7 @@ bool CustomScreensView::back() {
     editor->disappear();
     delete editor;
     back_->setVisible(false);
+    addActions(form_->toolbarActions());
     editorChanged();
     return true;
 }

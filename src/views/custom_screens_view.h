@@ -1,6 +1,7 @@
 #pragma once
-// The Custom Screens pane as a navigation stack: its root page and, pushed on
-// top, the editor of one screen file, with a back action. The "editScreen"
+// The Custom Screens pane as a navigation stack: the list of screen files and,
+// pushed on top in its place, the editor of one screen file, with a back
+// action. Opening another file replaces the editor. The "editScreen"
 // launch value pushes its file once: a name in the Screens folder (".json"
 // added when missing) or an absolute path. Leaving an editor whose last save
 // was refused asks first. Main thread only.
@@ -18,6 +19,7 @@ class QStackedWidget;
 
 namespace tarn {
 
+class CustomScreenFilesForm;
 class DeviceManager;
 class ScreenEditorView;
 class SourceTries;
@@ -42,6 +44,7 @@ public:
     bool mayLeave();
     ScreenEditorView* editor() const { return editor_; }
     QWidget& root() const { return *root_; }
+    CustomScreenFilesForm& form() const { return *form_; }
     QAction& backAction() const { return *back_; }
 
     // Asked before edits the last save refused are dropped: true leaves.
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<SourceTries> tries_;
     QStackedWidget* stack_;
     QWidget* root_;
+    CustomScreenFilesForm* form_;
     ScreenEditorView* editor_ = nullptr;
     QAction* back_;
 };
