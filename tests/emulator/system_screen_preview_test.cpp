@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(SystemScreenPreview, ShowsEveryCardValueWhole) {
-    const ScreenTemplate& sample = ScreenTemplate::all().front();
+    const ScreenTemplate& sample = ScreenTemplate::catalog().front();
     ASSERT_EQ(sample.id, "system");
     const auto parsed = ScreenParser::parse(sample.json, sample.id, sample.id + ".json");
     ASSERT_TRUE(parsed.screen);
