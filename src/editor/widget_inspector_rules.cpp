@@ -130,31 +130,7 @@ Binding<std::optional<DeviceIcon>> iconBinding(ScreenEditorModel& model, const U
 }
 
 MacroAction startingAction(MacroAction::Kind kind) {
-    using Kind = MacroAction::Kind;
-    switch (kind) {
-        case Kind::unassigned:
-            return MacroAction::unassigned();
-        case Kind::keystroke:
-            return MacroAction::keystroke(KeyChord{4, {}});
-        case Kind::media:
-            return MacroAction::media(kAllMediaKeys.front());
-        case Kind::openApp:
-            return MacroAction::openApp({});
-        case Kind::openURL:
-            return MacroAction::openURL("https://");
-        case Kind::runShortcut:
-            return MacroAction::runShortcut("");
-        case Kind::typeText:
-            return MacroAction::typeText("");
-        case Kind::screenshot:
-            return MacroAction::screenshot(
-                {ScreenshotOptions::Mode::selection, ScreenshotOptions::Destination::file});
-        case Kind::showScreen:
-            return MacroAction::showScreen("");
-        case Kind::teams:
-            return MacroAction::teams(TeamsControl::mute);
-    }
-    return MacroAction::unassigned();
+    return MacroAction::starting(kind);
 }
 
 std::vector<MacroAction::Kind> actionKinds() {

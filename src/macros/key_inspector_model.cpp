@@ -20,30 +20,7 @@ std::string KeyInspectorModel::header(size_t index) {
 }
 
 MacroAction KeyInspectorModel::startingAction(Kind kind) {
-    switch (kind) {
-        case Kind::unassigned:
-            return MacroAction::unassigned();
-        case Kind::keystroke:
-            return MacroAction::keystroke(KeyChord{4, {}});
-        case Kind::media:
-            return MacroAction::media(MediaKey::playPause);
-        case Kind::openApp:
-            return MacroAction::openApp({});
-        case Kind::openURL:
-            return MacroAction::openURL("https://");
-        case Kind::runShortcut:
-            return MacroAction::runShortcut("");
-        case Kind::typeText:
-            return MacroAction::typeText("");
-        case Kind::screenshot:
-            return MacroAction::screenshot(
-                {ScreenshotOptions::Mode::selection, ScreenshotOptions::Destination::file});
-        case Kind::showScreen:
-            return MacroAction::showScreen("");
-        case Kind::teams:
-            return MacroAction::teams(TeamsControl::mute);
-    }
-    return {};
+    return MacroAction::starting(kind);
 }
 
 bool KeyInspectorModel::isDeviceSent(Kind kind) {

@@ -122,6 +122,8 @@ public:
         return make<Kind::showScreen>(std::move(name));
     }
     static MacroAction teams(TeamsControl control) { return make<Kind::teams>(control); }
+    // What an inspector puts in place when the user picks a kind.
+    static MacroAction starting(Kind kind);
 
     Kind kind() const { return static_cast<Kind>(payload_.index()); }
 
