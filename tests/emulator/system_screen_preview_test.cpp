@@ -2,8 +2,6 @@
 // each card value out at its own width, and the preview must show it whole.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include "emulator/panel/panel_painter.h"
 #include "link/cobs.h"
 #include "pages/page_vocabulary.h"
@@ -11,18 +9,15 @@
 #include "screens/custom_screen_renderer.h"
 #include "screens/screen_parser.h"
 #include "screens/screen_template.h"
+#include "support/gui_app_test.h"
 #include "support/manual_scheduler.h"
 #include "support/panel_pixels.h"
 
 namespace tarn {
 namespace {
 
-class SystemScreenPreview : public ::testing::Test {
+class SystemScreenPreview : public GuiAppTest {
 protected:
-    int argc = 1;
-    char name[16] = "emulator_tests";
-    char* argv[2] = {name, nullptr};
-    QGuiApplication app{argc, argv};
     ManualScheduler clock;
     EmulatedDevice device{clock};
     uint16_t sequence = 1;
