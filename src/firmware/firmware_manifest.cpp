@@ -1,7 +1,5 @@
 #include "firmware/firmware_manifest.h"
 
-#include <openssl/evp.h>
-
 #include <utility>
 
 #include "base/files.h"
@@ -9,6 +7,7 @@
 #include "base/json_decoding.h"
 #include "base/json_value.h"
 #include "base/program_paths.h"
+#include "base/sha256.h"
 #include "link/crc32.h"
 
 namespace tarn {
@@ -42,12 +41,8 @@ JSONValue FirmwareManifest::toJSON() const {
 }
 
 std::optional<std::vector<uint8_t>> sha256Digest(std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
-    digest.resize(length);
-    return digest;
+    const auto digest = sha256(bytes);
+    return std::vector<uint8_t>(digest.begin(), digest.end());
 }
 
 FirmwareManifest FirmwareManifest::describing(std::string version,

@@ -39,7 +39,7 @@ struct BundledFirmware {
     std::vector<uint8_t> image;
 };
 
-// The SHA-256 digest (32 bytes); none only when the library fails.
+// The SHA-256 digest (32 bytes).
 std::optional<std::vector<uint8_t>> sha256Digest(std::span<const uint8_t> bytes);
 
 // Reads manifest.json and tarn.bin from folder. None when either is missing or

@@ -1,11 +1,10 @@
 #include "screens/screen_trust.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 
 #include "base/hex.h"
 #include "base/log.h"
+#include "base/sha256.h"
 #include "base/unicode.h"
 #include "screens/screen_parser.h"
 #include "screens/screen_template.h"
@@ -14,13 +13,6 @@ namespace tarn {
 namespace {
 
 constexpr Logger trustLog("screens");
-
-std::string sha256HexOf(std::string_view bytes) {
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    return lowerHex(std::span<const uint8_t>(digest, length));
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ std::optional<std::string> ScreenTrust::identity(const CustomScreen& screen) {
         if (i > 0) joined += '\x01';
         joined += entries[i].text;
     }
-    return sha256HexOf(joined);
+    return lowerHex(sha256(joined));
 }
 
 std::optional<std::string> ScreenTrust::sampleIdentity() {
