@@ -4,10 +4,10 @@
 
 namespace tarn {
 
-ThreadPool::ThreadPool(size_t threads) {
-    if (threads == 0) threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4);
-    workers_.reserve(threads);
-    for (size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { workLoop(); });
+ThreadPool::ThreadPool(size_t threads)
+    : limit_(threads != 0 ? threads
+                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4)) {
+    workers_.reserve(limit_);
 }
 
 ThreadPool::~ThreadPool() {
@@ -27,8 +27,19 @@ void ThreadPool::run(std::function<void()> work) {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         queue_.push_back(std::move(work));
+        if (queue_.size() > idle_ && workers_.size() < limit_) {
+            workers_.emplace_back([this] { workLoop(); });
+            // Free until it takes an item, so the next item waits for it
+            // rather than starting yet another thread.
+            ++idle_;
+        }
     }
     wake_.notify_one();
+}
+
+size_t ThreadPool::threadCount() const {
+    std::lock_guard lock(mutex_);
+    return workers_.size();
 }
 
 void ThreadPool::workLoop() {
@@ -40,8 +51,12 @@ void ThreadPool::workLoop() {
             if (stopping_) return;
             work = std::move(queue_.front());
             queue_.pop_front();
+            --idle_;
         }
         runBackgroundWork(work);
+        work = nullptr;  // captured objects go before the thread counts as free
+        std::lock_guard lock(mutex_);
+        ++idle_;
     }
 }
 

@@ -11,22 +11,27 @@
 
 namespace tarn {
 
-// The destructor drops the queued work and waits for the work that is running.
+// Threads start as work comes, one whenever no started thread is free, up to
+// the limit; an idle app keeps none it never needed. The destructor drops the
+// queued work and waits for the work that is running.
 class ThreadPool final : public BackgroundExecutor {
 public:
-    // 0 threads picks a small number from the machine's cores.
+    // A limit of 0 picks a small number from the machine's cores.
     explicit ThreadPool(size_t threads = 0);
     ~ThreadPool() override;
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     void run(std::function<void()> work) override;
-    size_t threadCount() const { return workers_.size(); }
+    // The threads started so far.
+    size_t threadCount() const;
 
 private:
     void workLoop();
 
-    std::mutex mutex_;
+    size_t limit_;
+    size_t idle_ = 0;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;

@@ -59,6 +59,29 @@ TEST(BackgroundExecutor, StrandsKeepTheirOrderUnderLoad) {
     }
 }
 
+TEST(BackgroundExecutor, PoolStartsThreadsOnlyAsWorkNeedsThem) {
+    ThreadPool pool(3);
+    EXPECT_EQ(pool.threadCount(), 0u);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> entered = 0;
+    std::latch finished(5);
+    for (int i = 0; i < 5; ++i) {
+        pool.run([&] {
+            ++entered;
+            gate.wait_for(10s);
+            finished.count_down();
+        });
+    }
+    while (entered < 3) std::this_thread::yield();
+    // Three items hold every thread the limit allows; the other two wait.
+    EXPECT_EQ(pool.threadCount(), 3u);
+    EXPECT_EQ(entered, 3);
+    release.set_value();
+    finished.wait();  // the two queued items ran once a thread was free
+    EXPECT_EQ(pool.threadCount(), 3u);
+}
+
 TEST(BackgroundExecutor, WorkQueuedWhenThePoolGoesIsNeverRun) {
     std::atomic<bool> queuedRan = false;
     std::promise<void> started;
