@@ -171,14 +171,18 @@ private:
 
 }  // namespace
 
-QtHttpClient::QtHttpClient() : manager_(std::make_unique<QNetworkAccessManager>()) {
-    // Nothing on disk, nothing remembered between requests.
-    manager_->setCache(nullptr);
-}
+QtHttpClient::QtHttpClient() = default;
 
 QtHttpClient::~QtHttpClient() = default;
 
 TaskHandle QtHttpClient::get(HttpRequest request, Completion done) {
+    // Made with the first request: an app that fetches nothing keeps no
+    // network state.
+    if (!manager_) {
+        manager_ = std::make_unique<QNetworkAccessManager>();
+        // Nothing on disk, nothing remembered between requests.
+        manager_->setCache(nullptr);
+    }
     auto alive = std::make_shared<bool>(true);
     QUrl url(QString::fromStdString(request.url));
     auto* transfer = new Transfer(manager_.get(), std::move(request), std::move(done), alive);
