@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/overloaded.h"
 #include "pages/now_playing_page.h"
 
 namespace tarn {
@@ -10,10 +11,6 @@ namespace {
 using Direction = LogEntry::Direction;
 using CallControl = ScreenBuilder::CallControl;
 
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 }  // namespace
 

@@ -63,13 +63,14 @@ std::optional<PhotoAdjustment> PhotoAdjustment::fromJSON(const JSONValue& json) 
     const auto zoom = number("zoom"), centerX = number("centerX"), centerY = number("centerY");
     const JSONValue* turns = object->value("quarterTurns");
     const auto quarterTurns = turns ? turns->intValue() : std::nullopt;
-    const JSONValue* mirrored = object->value("mirrored");
-    const auto isMirrored = mirrored ? mirrored->boolValue() : std::nullopt;
-    if (!zoom || !centerX || !centerY || !quarterTurns || !isMirrored) return std::nullopt;
-    if (*quarterTurns < std::numeric_limits<int>::min() ||
+    if (!quarterTurns || *quarterTurns < std::numeric_limits<int>::min() ||
         *quarterTurns > std::numeric_limits<int>::max())
         return std::nullopt;
-    return PhotoAdjustment{*zoom, *centerX, *centerY, static_cast<int>(*quarterTurns), *isMirrored};
+    const int wholeTurns = static_cast<int>(*quarterTurns);
+    const JSONValue* mirrored = object->value("mirrored");
+    const auto isMirrored = mirrored ? mirrored->boolValue() : std::nullopt;
+    if (!zoom || !centerX || !centerY || !isMirrored) return std::nullopt;
+    return PhotoAdjustment{*zoom, *centerX, *centerY, wholeTurns, *isMirrored};
 }
 
 }  // namespace tarn

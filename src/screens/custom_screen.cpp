@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/overloaded.h"
 #include "screens/template.h"
 
 namespace tarn {
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void insertKeys(std::set<std::string>& keys, std::string_view text) {
     for (auto& key : Template::keys(text)) keys.insert(std::move(key));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/overloaded.h"
 #include "base/url.h"
 #include "pages/device_icon.h"
 #include "pages/montserrat_metrics.h"
@@ -38,12 +39,6 @@ constexpr int kSpriteWidth = 120;
 constexpr int kSpriteHeight = 112;
 constexpr Color kDefaultBarColor = Palette::accent;
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 int lineHeight(int fontSize) {
     return MontserratMetrics::font(fontSize).data.lineHeight;

@@ -37,7 +37,7 @@ protected:
         for (int g = 0; g < 3; ++g) {
             MacroGrid grid;
             for (int k = 0; k < 12; ++k) {
-                std::string emoji = unicode::toUtf8({static_cast<char32_t>(base[g] + k)});
+                std::string emoji = unicode::toUtf8(static_cast<char32_t>(base[g] + k));
                 grid.push_back(emojiKey(std::to_string(g) + "." + std::to_string(k), emoji));
             }
             profile.grids.push_back(grid);

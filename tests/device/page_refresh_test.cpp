@@ -18,7 +18,7 @@ using S = DeviceScreen;
 MacroButton emojiKey(const std::string& label, char32_t emoji) {
     MacroButton key;
     key.label = label;
-    key.emoji = unicode::toUtf8({emoji});
+    key.emoji = unicode::toUtf8(emoji);
     key.action = MacroAction::typeText("x");
     return key;
 }

@@ -71,7 +71,7 @@ protected:
                     const T old = value;
                     value = next;
                     changed.push_back(name);
-                    undo.registerUndo(this, [this, &value, old] { value = old; });
+                    undo.registerUndo(this, [&value, old] { value = old; });
                 }};
     }
     void make(bool allowsEmoji, std::optional<AppTarget> app) {
