@@ -53,7 +53,6 @@ constexpr SymbolIcon kIcons[] = {
     {"antenna.radiowaves.left.and.right.slash", "network-offline"},
     {"checkmark.circle", "emblem-ok"},
     {"checkmark.circle.fill", "emblem-ok"},
-    {"list.bullet", "view-list"},
     {"app.dashed", "application-x-executable"},
     {"macwindow.on.rectangle", "preferences-system-windows"},
     {"exclamationmark.triangle.fill", "dialog-warning"},
@@ -72,6 +71,24 @@ constexpr SymbolIcon kIcons[] = {
     {"chart.bar.fill", "office-chart-bar"},
     {"chart.xyaxis.line", "office-chart-line"},
     {"textformat", "format-text-bold"},
+    // The screen editor's widget counter and the empty states.
+    {"square.stack.3d.up", "insert-object"},
+    {"square.dashed", "edit-select-all"},
+    // The source picker's built-in readings.
+    {"battery.75percent", "battery-good"},
+    {"cpu", "utilities-system-monitor"},
+    {"memorychip", "media-flash"},
+    {"internaldrive", "drive-harddisk"},
+    {"clock", "preferences-system-time"},
+    {"calendar", "x-office-calendar"},
+    {"timer", "appointment-soon"},
+    {"desktopcomputer", "computer"},
+    // The new-screen templates.
+    {"gauge.with.dots.needle.33percent", "utilities-system-monitor"},
+    {"rectangle.grid.2x2", "view-grid"},
+    {"square.grid.3x2", "view-grid"},
+    {"arrow.down.to.line", "go-bottom"},
+    {"doc", "text-x-generic"},
     // Screen file rows and the review sheet.
     {"rectangle.on.rectangle", "video-display"},
     {"hand.raised", "dialog-question"},
@@ -83,10 +100,15 @@ constexpr SymbolIcon kIcons[] = {
 
 }  // namespace
 
-QIcon symbolIcon(std::string_view symbol) {
+const char* symbolThemeIcon(std::string_view symbol) {
     for (const auto& entry : kIcons)
-        if (entry.symbol == symbol) return QIcon::fromTheme(QString::fromLatin1(entry.themeIcon));
-    return {};
+        if (entry.symbol == symbol) return entry.themeIcon;
+    return nullptr;
+}
+
+QIcon symbolIcon(std::string_view symbol) {
+    const char* themeIcon = symbolThemeIcon(symbol);
+    return themeIcon ? QIcon::fromTheme(QString::fromLatin1(themeIcon)) : QIcon();
 }
 
 QPixmap tintedSymbol(std::string_view symbol, int side, const QColor& color) {

@@ -6,6 +6,8 @@
 
 namespace tarn {
 
+// The freedesktop icon name the symbol maps to; null for a symbol not mapped.
+const char* symbolThemeIcon(std::string_view symbol);
 QIcon symbolIcon(std::string_view symbol);
 // The symbol in one colour, `side` pixels square; null without a theme icon.
 QPixmap tintedSymbol(std::string_view symbol, int side, const QColor& color);
