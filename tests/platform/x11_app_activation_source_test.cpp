@@ -1,19 +1,14 @@
 #include "platform/linux/x11_app_activation_source.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "support/fake_descriptor_watcher.h"
 #include "support/temp_dir.h"
+#include "support/x11_desktop.h"
 #include "support/xvfb.h"
 
 namespace tarn {
@@ -59,46 +54,6 @@ TEST(X11AppActivationSource, WithoutADisplayIsUnavailable) {
     }
 }
 
-// A client that plays the window manager.
-class WindowManager {
-public:
-    explicit WindowManager(const std::string& display) {
-        connection_ = xcb_connect(display.c_str(), nullptr);
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        auto* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
-        active_ = reply->atom;
-        std::free(reply);
-    }
-    ~WindowManager() { xcb_disconnect(connection_); }
-
-    uint32_t window(std::string_view instanceAndClass) {
-        uint32_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 10, 10, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
-                            XCB_ATOM_STRING, 8, static_cast<uint32_t>(instanceAndClass.size()),
-                            instanceAndClass.data());
-        xcb_flush(connection_);
-        return window;
-    }
-    void activate(uint32_t window) {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, active_, XCB_ATOM_WINDOW, 32,
-                            1, &window);
-        xcb_aux_sync();
-    }
-
-private:
-    void xcb_aux_sync() {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
-
-    xcb_connection_t* connection_;
-    uint32_t root_;
-    uint32_t active_;
-};
-
 bool waitReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 5000) > 0;
@@ -110,7 +65,7 @@ TEST(X11AppActivationSource, FollowsTheActiveWindowOfAnXServer) {
     TempDir dir;
     writeEntry(dir.path() / "com.example.TarnTest.desktop",
                "Name=Tarn Test\nStartupWMClass=TarnTest\n");
-    WindowManager wm(server.display());
+    X11Desktop wm(server.display());
     const uint32_t test = wm.window(std::string_view("tarn-test\0TarnTest\0", 19));
     const uint32_t other = wm.window(std::string_view("xterm\0XTerm\0", 12));
     const uint32_t second = wm.window(std::string_view("tarn-test\0TarnTest\0", 19));
