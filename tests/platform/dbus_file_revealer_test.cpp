@@ -1,16 +1,15 @@
 #include "platform/linux/dbus_file_revealer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStringList>
 #include <QThread>
 
 #include "support/fake_workspace.h"
+#include "support/private_dbus.h"
 
 namespace tarn {
 
@@ -32,20 +31,15 @@ protected:
     static void SetUpTestSuite() {
         static int argc = 0;
         app = new QCoreApplication(argc, nullptr);
-        daemon = new QProcess;
-        daemon->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon->waitForStarted(5000) || !daemon->waitForReadyRead(5000)) return;
-        address = daemon->readLine().trimmed().toStdString();
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        privateBus = new PrivateDBus;
+        privateBus->becomeSessionBus();
     }
     static void TearDownTestSuite() {
-        daemon->kill();
-        daemon->waitForFinished();
-        delete daemon;
+        delete privateBus;
         delete app;
     }
     void SetUp() override {
-        if (address.empty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
+        if (privateBus->address().empty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
     }
 
     // Runs the event loop until the condition holds or the time is up.
@@ -61,8 +55,7 @@ protected:
     }
 
     static inline QCoreApplication* app = nullptr;
-    static inline QProcess* daemon = nullptr;
-    static inline std::string address;
+    static inline PrivateDBus* privateBus = nullptr;
 };
 
 TEST_F(DBusFileRevealerTest, AsksTheFileManagerElseOpensTheFolder) {
@@ -74,7 +67,8 @@ TEST_F(DBusFileRevealerTest, AsksTheFileManagerElseOpensTheFolder) {
     ASSERT_TRUE(waitFor([&] { return !workspace.urls.empty(); }));
     EXPECT_EQ(workspace.urls[0].url, "file:///home/ann/My%20Screens");
 
-    auto bus = QDBusConnection::connectToBus(QString::fromStdString(address), "filemanager");
+    auto bus =
+        QDBusConnection::connectToBus(QString::fromStdString(privateBus->address()), "filemanager");
     TestFileManager manager;
     ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager,
                                    QDBusConnection::ExportAllSlots));

@@ -1,7 +1,6 @@
 #include "platform/linux/dbus_screenshot_portal.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -10,13 +9,13 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <filesystem>
 
+#include "support/private_dbus.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -75,11 +74,8 @@ protected:
         // One application for all: it closes the session bus when it goes.
         static int argc = 0;
         app = new QGuiApplication(argc, nullptr);
-        daemon = new QProcess;
-        daemon->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon->waitForStarted(5000) || !daemon->waitForReadyRead(5000)) return;
-        address = daemon->readLine().trimmed().toStdString();
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        privateBus = new PrivateDBus;
+        privateBus->becomeSessionBus();
     }
 
     static void TearDownTestSuite() {
@@ -89,14 +85,12 @@ protected:
             delete portalThread;
             portalThread = nullptr;
         }
-        daemon->kill();
-        daemon->waitForFinished();
-        delete daemon;
+        delete privateBus;
         delete app;
     }
 
     void SetUp() override {
-        if (address.empty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
+        if (privateBus->address().empty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
         if (portal) portal->code = 0;
     }
 
@@ -110,7 +104,8 @@ protected:
         auto* starter = new QObject;
         starter->moveToThread(portalThread);
         QMetaObject::invokeMethod(starter, [starter, &ready] {
-            auto bus = QDBusConnection::connectToBus(QString::fromStdString(address), "portal");
+            auto bus = QDBusConnection::connectToBus(QString::fromStdString(privateBus->address()),
+                                                     "portal");
             portal = new FakePortal(bus, pictures.path());
             bus.registerObject(
                 "/org/freedesktop/portal/desktop", portal,
@@ -143,8 +138,7 @@ protected:
     TempDir dir;
 
     static inline QGuiApplication* app = nullptr;
-    static inline QProcess* daemon = nullptr;
-    static inline std::string address;
+    static inline PrivateDBus* privateBus = nullptr;
     static inline QThread* portalThread = nullptr;
     static inline FakePortal* portal = nullptr;
     static inline TempDir pictures;
