@@ -107,6 +107,10 @@ void IconPicker::refresh() {
     updateGeometry();
 }
 
+IconPickerPopover* IconPicker::popover() const {
+    return popover_;
+}
+
 void IconPicker::setPresented(bool presented) {
     isPresented_ = presented;
     if (presented) {

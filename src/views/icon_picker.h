@@ -40,7 +40,7 @@ public:
     bool isPresented() const { return isPresented_; }
     void setPresented(bool presented);
     // The open popup; null while closed.
-    IconPickerPopover* popover() const { return popover_; }
+    IconPickerPopover* popover() const;
     QLabel& previewImage() const { return *image_; }
     QLabel& previewText() const { return *text_; }
 

@@ -13,9 +13,8 @@
 #include "macros/profile_store.h"
 #include "views/action_editor.h"
 #include "views/icon_picker.h"
-#include "views/icon_picker_popover.h"
-#include "views/symbol_icons.h"
 #include "views/qt_text.h"
+#include "views/symbol_icons.h"
 
 namespace tarn {
 namespace {

@@ -25,7 +25,6 @@
 #include "views/key_inspector.h"
 #include "views/pane_kit.h"
 #include "views/profile_apps_button.h"
-#include "views/profile_apps_popover.h"
 #include "views/qt_text.h"
 #include "views/symbol_icons.h"
 

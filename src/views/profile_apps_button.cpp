@@ -43,6 +43,10 @@ void ProfileAppsButton::refresh() {
                 .replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
+ProfileAppsPopover* ProfileAppsButton::popover() const {
+    return popover_;
+}
+
 void ProfileAppsButton::setPresented(bool presented) {
     if (presented == isPresented_) return;
     isPresented_ = presented;

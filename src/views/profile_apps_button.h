@@ -28,7 +28,7 @@ public:
     bool isPresented() const { return isPresented_; }
     void setPresented(bool presented);
     // The open popup; null while closed.
-    ProfileAppsPopover* popover() const { return popover_; }
+    ProfileAppsPopover* popover() const;
 
 private:
     ProfileAppsButton(DeviceManager& manager, RunningApps* running, AppChooser* chooser,

@@ -16,7 +16,6 @@
 #include "views/action_editor.h"
 #include "views/color_well.h"
 #include "views/icon_picker.h"
-#include "views/icon_picker_popover.h"  // icon_picker.h holds it by QPointer
 #include "views/page_inspector.h"
 #include "views/pane_kit.h"
 #include "views/qt_text.h"
