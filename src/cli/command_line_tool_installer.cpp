@@ -52,17 +52,6 @@ std::optional<std::string> storedDestination(const std::filesystem::path& link) 
     }
 }
 
-std::string quoted(const std::string& path) {
-    std::string text = "'";
-    for (char c : path) {
-        if (c == '\'')
-            text += "'\\''";
-        else
-            text += c;
-    }
-    return text + "'";
-}
-
 }  // namespace
 
 const char* const CommandLineToolInstaller::administratorDirectory = "/usr/local/bin";
@@ -145,13 +134,6 @@ std::optional<InstallError> CommandLineToolInstaller::uninstall() const {
     }
     if (::unlink(link.c_str()) != 0) return mapped(systemError("remove", link, errno));
     return std::nullopt;
-}
-
-std::optional<std::string> CommandLineToolInstaller::adminCommand(bool install) const {
-    if (!install) return "rm -f " + quoted(linkPath().string());
-    if (!tool_) return std::nullopt;
-    return "mkdir -p " + quoted(directory_.string()) + " && ln -sfn " + quoted(tool_->string()) +
-           " " + quoted(linkPath().string());
 }
 
 Result<std::vector<CommandLineToolInstaller::Command>, InstallError>

@@ -66,9 +66,6 @@ public:
     // Removes the link while it is installed; nothing there is no error.
     std::optional<InstallError> uninstall() const;
 
-    // The shell command that does the same as root, for showing to the user;
-    // none when installing without a tool.
-    std::optional<std::string> adminCommand(bool install) const;
     // The commands that make the same change as root, run one after another:
     // pkexec and a program by its full path, every path one argument, no
     // shell. Install makes the folder first only when it is missing. Made only

@@ -149,20 +149,6 @@ TEST_F(ToolLink, MissingOrUnrunnableToolTouchesNothing) {
         EXPECT_EQ(error->description(), "This copy of Tarn has no tarn tool inside it.");
         EXPECT_FALSE(fs::exists(folder));
     }
-    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, folder).adminCommand(true), std::nullopt);
-}
-
-TEST(ToolLinkCommands, QuotesPathsForTheShell) {
-    CommandLineToolInstaller installer(
-        fs::path("/Volumes/Disk 'B'/Tarn.app/Contents/SharedSupport/bin/tarn"),
-        CommandLineToolInstaller::administratorDirectory);
-    EXPECT_EQ(installer.adminCommand(true),
-              "mkdir -p '/usr/local/bin' && ln -sfn "
-              "'/Volumes/Disk '\\''B'\\''/Tarn.app/Contents/SharedSupport/bin/tarn' "
-              "'/usr/local/bin/tarn'");
-    EXPECT_EQ(installer.adminCommand(false), "rm -f '/usr/local/bin/tarn'");
-    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, "/usr/local/bin").adminCommand(false),
-              "rm -f '/usr/local/bin/tarn'");
 }
 
 // Runs what pkexec would run, as the current user, and returns its exit status.
