@@ -89,7 +89,7 @@ TEST_F(CustomScreenUpdatesTest, NothingIsSentWithoutAChangeOnTheScreenTheDeviceH
     const size_t drawn = patchCount();
 
     // The same values lay out the same: no frame, yet the layout is the new one.
-    fields.customLayout->buttons.push_back({});
+    fields.customLayout->buttons.emplace_back();
     manager().applyCustomValues();
     settle();
     EXPECT_EQ(patchCount(), drawn);
