@@ -114,6 +114,8 @@ public:
     std::vector<CustomScreen::Widget> parseCard(const JSONObject& entry, std::string_view path,
                                                 const SourceNames& sources);
     std::optional<CustomScreen::BoxWidget> parseBox(const JSONObject& entry, std::string_view path);
+    CustomScreen::BoxWidget parseBoxLook(const JSONObject& entry, std::string_view path,
+                                         CustomScreen::Rect rect);
     std::vector<CustomScreen::BoxFrame> parseBoxFrames(const JSONValue* value,
                                                        std::string_view path,
                                                        const CustomScreen::Rect& rect,

@@ -322,12 +322,7 @@ std::vector<CustomScreen::Widget> ScreenParser::parseCard(const JSONObject& entr
         warning(issuePath(path, "value"), "is wider than the card even before its values arrive");
     }
 
-    CustomScreen::BoxWidget box;
-    box.rect = {int(*x), int(*y), int(*w), int(*h)};
-    box.background = colorValue(entry, "bg", path, kSurface);
-    box.border = colorValue(entry, "border", path, kBorder);
-    box.borderWidth = boundedWholeNumber(entry, "borderWidth", path, 1, 0, 16);
-    box.radius = boundedWholeNumber(entry, "radius", path, 8, 0, 160);
+    CustomScreen::BoxWidget box = parseBoxLook(entry, path, {int(*x), int(*y), int(*w), int(*h)});
 
     std::optional<CustomScreen::TextWidget> captionWidget;
     if (entry.value("caption")) {
@@ -380,14 +375,21 @@ std::optional<CustomScreen::BoxWidget> ScreenParser::parseBox(const JSONObject& 
     if (!x || !y || !w || !h) return std::nullopt;
     if (!checkRect(*x, *y, *w, *h, path)) return std::nullopt;
 
+    CustomScreen::BoxWidget box = parseBoxLook(entry, path, {int(*x), int(*y), int(*w), int(*h)});
+    box.frames =
+        parseBoxFrames(entry.value("frames"), issuePath(path, "frames"), box.rect, box.background);
+    return box;
+}
+
+// A card draws its frame as a box does: fill, border and corners.
+CustomScreen::BoxWidget ScreenParser::parseBoxLook(const JSONObject& entry, std::string_view path,
+                                                   CustomScreen::Rect rect) {
     CustomScreen::BoxWidget box;
-    box.rect = {int(*x), int(*y), int(*w), int(*h)};
+    box.rect = rect;
     box.background = colorValue(entry, "bg", path, kSurface);
     box.border = colorValue(entry, "border", path, kBorder);
     box.borderWidth = boundedWholeNumber(entry, "borderWidth", path, 1, 0, 16);
     box.radius = boundedWholeNumber(entry, "radius", path, 8, 0, 160);
-    box.frames =
-        parseBoxFrames(entry.value("frames"), issuePath(path, "frames"), box.rect, box.background);
     return box;
 }
 
