@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/cobs.h"
 #include "link/crc32.h"
+#include "support/emulated_line.h"
 #include "support/manual_scheduler.h"
 
 using namespace std::chrono_literals;
@@ -26,11 +26,7 @@ struct Harness {
         };
     }
     void send(uint16_t q, Frame::Payload payload) {
-        auto bytes = Frame{q, std::move(payload)}.encode();
-        ASSERT_TRUE(bytes.ok());
-        std::vector<uint8_t> wire = Cobs::encode(*bytes);
-        wire.push_back(0);
-        device.receive(wire);
+        sendOverLine(device, Frame{q, std::move(payload)});
     }
     // The device's answers, briefly: "ack 5", "rejected 5 op 1: reason".
     std::vector<std::string> answers() {

@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "emulator/panel/panel_preview.h"
-#include "link/cobs.h"
 #include "link/crc32.h"
 #include "pages/home_grid.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
+#include "support/emulated_line.h"
 #include "support/manual_scheduler.h"
 #include "support/panel_pixels.h"
 #include "support/temp_dir.h"
@@ -39,11 +39,7 @@ struct Panel {
     uint16_t q = 1;
 
     void send(Frame::Payload payload) {
-        auto bytes = Frame{q++, std::move(payload)}.encode();
-        ASSERT_TRUE(bytes.ok());
-        std::vector<uint8_t> wire = Cobs::encode(*bytes);
-        wire.push_back(0);
-        device.receive(wire);
+        sendOverLine(device, Frame{q++, std::move(payload)});
         for (const auto& frame : device.sent(MessageType::rejected))
             FAIL() << "refused: " << frame.get<RejectedPayload>()->reason;
     }

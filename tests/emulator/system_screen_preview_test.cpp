@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "emulator/panel/panel_painter.h"
-#include "link/cobs.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
 #include "screens/custom_screen_renderer.h"
 #include "screens/screen_parser.h"
 #include "screens/screen_template.h"
+#include "support/emulated_line.h"
 #include "support/gui_app_test.h"
 #include "support/manual_scheduler.h"
 #include "support/panel_pixels.h"
@@ -23,11 +23,7 @@ protected:
     uint16_t sequence = 1;
 
     void patch(std::vector<PatchOp> ops) {
-        auto bytes = Frame{sequence++, PatchPayload{std::move(ops)}}.encode();
-        ASSERT_TRUE(bytes.ok());
-        std::vector<uint8_t> wire = Cobs::encode(*bytes);
-        wire.push_back(0);
-        device.receive(wire);
+        sendOverLine(device, Frame{sequence++, PatchPayload{std::move(ops)}});
         for (const auto& frame : device.sent(MessageType::rejected))
             FAIL() << "refused: " << frame.get<RejectedPayload>()->reason;
     }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "emulator/emulated_device.h"
-#include "link/cobs.h"
 #include "pages/screen_builder.h"
+#include "support/emulated_line.h"
 #include "support/manual_scheduler.h"
 
 namespace tarn {
@@ -32,13 +32,8 @@ struct EmulatedPanel {
     }
 
     void apply(const std::vector<PatchOp>& ops) {
-        for (auto& batch : ScreenBuilder::patchBatches(ops)) {
-            auto bytes = Frame{seq++, PatchPayload{std::move(batch)}}.encode();
-            ASSERT_TRUE(bytes.ok());
-            std::vector<uint8_t> wire = Cobs::encode(*bytes);
-            wire.push_back(0);
-            device.receive(wire);
-        }
+        for (auto& batch : ScreenBuilder::patchBatches(ops))
+            sendOverLine(device, Frame{seq++, PatchPayload{std::move(batch)}});
         clock.runPending();
     }
     void apply(const std::vector<std::vector<PatchOp>>& lists) {

@@ -6,12 +6,12 @@
 #include <iostream>
 
 #include "emulator/emulated_device.h"
-#include "link/cobs.h"
 #include "pages/screen_builder.h"
 #include "screens/custom_screen_renderer.h"
 #include "screens/screen_parser.h"
 #include "screens/screen_template.h"
 #include "screens/twenty_widget_screen.h"
+#include "support/emulated_line.h"
 #include "support/manual_scheduler.h"
 
 namespace tarn {
@@ -33,13 +33,8 @@ public:
 
     // Sends the operations as the device manager does: in patch batches.
     void send(const std::vector<PatchOp>& ops) {
-        for (auto& batch : ScreenBuilder::patchBatches(ops)) {
-            auto bytes = Frame{seq_++, PatchPayload{batch}}.encode();
-            ASSERT_TRUE(bytes.ok());
-            auto wire = Cobs::encode(*bytes);
-            wire.push_back(0);
-            device_.receive(wire);
-        }
+        for (auto& batch : ScreenBuilder::patchBatches(ops))
+            sendOverLine(device_, Frame{seq_++, PatchPayload{batch}});
     }
 
     const NodeTree& tree() const { return device_.tree(PageSlot::current); }
