@@ -39,6 +39,20 @@ std::string notOurs(const std::filesystem::path& link) {
     return link.string() + " does not point at this copy of Tarn, so Tarn left it in place.";
 }
 
+// The root side checks the path again right before acting and refuses
+// whatever took the name since the check made without privilege. Arguments:
+// the link, the tool and the refusal; none is ever part of the script.
+constexpr const char* kLinkScript =
+    "if [ -e \"$1\" ] && [ ! -L \"$1\" ]; then printf '%s\\n' \"$3\" >&2; exit 1; fi\n"
+    "exec /usr/bin/ln -sfn -- \"$2\" \"$1\"\n";
+constexpr const char* kUnlinkScript =
+    "if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then exit 0; fi\n"
+    "if [ -L \"$1\" ]; then\n"
+    "  destination=$(/usr/bin/readlink -- \"$1\"; printf x)\n"  // keeps final line feeds
+    "  [ \"${destination%??}\" = \"$2\" ] && exec /usr/bin/rm -f -- \"$1\"\n"
+    "fi\n"
+    "printf '%s\\n' \"$3\" >&2; exit 1\n";
+
 std::optional<std::string> storedDestination(const std::filesystem::path& link) {
     std::string buffer(256, '\0');
     for (;;) {
@@ -143,7 +157,8 @@ CommandLineToolInstaller::privilegedCommands(bool install) const {
     if (!install) {
         if (current.kind == Status::Kind::notInstalled) return std::vector<Command>{};
         if (current.kind == Status::Kind::occupied) return fail(installFailure(notOurs(link)));
-        return std::vector<Command>{{"pkexec", "/usr/bin/rm", "-f", "--", link.string()}};
+        return std::vector<Command>{{"pkexec", "/bin/sh", "-c", kUnlinkScript, "sh", link.string(),
+                                     tool_->string(), notOurs(link)}};
     }
     if (!tool_) return fail(InstallError{InstallError::Kind::toolMissing});
     if (current.kind == Status::Kind::occupied && !current.by)
@@ -152,7 +167,8 @@ CommandLineToolInstaller::privilegedCommands(bool install) const {
     std::error_code error;
     if (!std::filesystem::is_directory(directory_, error))
         commands.push_back({"pkexec", "/usr/bin/mkdir", "-p", "--", directory_.string()});
-    commands.push_back({"pkexec", "/usr/bin/ln", "-sfn", "--", tool_->string(), link.string()});
+    commands.push_back({"pkexec", "/bin/sh", "-c", kLinkScript, "sh", link.string(),
+                        tool_->string(), notALink(link)});
     return commands;
 }
 

@@ -67,11 +67,14 @@ public:
     std::optional<InstallError> uninstall() const;
 
     // The commands that make the same change as root, run one after another:
-    // pkexec and a program by its full path, every path one argument, no
-    // shell. Install makes the folder first only when it is missing. Made only
-    // while the link path holds nothing or a link that install or uninstall
-    // would replace or remove; anything else is refused with their sentence,
-    // so nothing else there is ever deleted. No tool: toolMissing.
+    // pkexec and a program by its full path, every path one argument. Install
+    // makes the folder first only when it is missing. Made only while the link
+    // path holds nothing or a link that install or uninstall would replace or
+    // remove; anything else is refused with their sentence. The link is made
+    // or removed by a fixed sh script that checks the path the same way right
+    // before acting and refuses with that sentence on its error output, so
+    // nothing else put there meanwhile is ever replaced or deleted. No tool:
+    // toolMissing.
     using Command = std::vector<std::string>;
     Result<std::vector<Command>, InstallError> privilegedCommands(bool install) const;
 

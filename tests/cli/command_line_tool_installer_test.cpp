@@ -34,6 +34,11 @@ void writeFile(const fs::path& path, const std::string& bytes, fs::perms mode) {
     fs::permissions(path, mode);
 }
 
+std::string contents(const fs::path& file) {
+    auto bytes = files::read(file);
+    return bytes ? bytes.value() : std::string();
+}
+
 std::string destination(const fs::path& link) {
     std::error_code error;
     return fs::read_symlink(link, error).string();
@@ -151,52 +156,61 @@ TEST_F(ToolLink, MissingOrUnrunnableToolTouchesNothing) {
     }
 }
 
-// Runs what pkexec would run, as the current user, and returns its exit status.
-int runWithoutPkexec(std::vector<std::string> arguments) {
+// What pkexec would run, run as the current user: its exit status and error output.
+struct PrivilegedRun {
+    int status = -1;
+    std::string errors;
+};
+PrivilegedRun runWithoutPkexec(std::vector<std::string> arguments, const fs::path& errorFile) {
     arguments.erase(arguments.begin());
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    if (spawned != 0) return {};
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(errorFile)};
 }
 
 TEST_F(ToolLink, PrivilegedCommandsPassEachPathAsOneArgumentAndKeepTheRules) {
-    const fs::path odd = temp.path() / "Tarn 'a' \"b\" \\c $(x)" / "tarn";
+    const fs::path odd = temp.path() / "Tarn 'a' \"b\" \\c $(x) %s\n" / "tarn";
     writeFile(odd, "#!/bin/sh\n", fs::perms(0755));
     CommandLineToolInstaller oddInstaller(odd, folder);
     using Commands = std::vector<CommandLineToolInstaller::Command>;
-    auto run = [](const Commands& commands) {
-        for (const auto& command : commands) ASSERT_EQ(runWithoutPkexec(command), 0);
+    auto run = [&](const Commands& commands) {
+        for (const auto& command : commands)
+            ASSERT_EQ(runWithoutPkexec(command, temp.path() / "errors").status, 0);
     };
     auto refusal = [&](bool install) {
         auto commands = oddInstaller.privilegedCommands(install);
         return commands ? std::string("allowed") : commands.error().description();
     };
 
-    const Commands makeAndLink = {
-        {"pkexec", "/usr/bin/mkdir", "-p", "--", folder.string()},
-        {"pkexec", "/usr/bin/ln", "-sfn", "--", odd.string(), link.string()}};
-    const Commands remove = {{"pkexec", "/usr/bin/rm", "-f", "--", link.string()}};
-    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), makeAndLink);
+    const Commands makeAndLink = oddInstaller.privilegedCommands(true).value();
+    ASSERT_EQ(makeAndLink.size(), 2u);
+    EXPECT_EQ(makeAndLink[0], (CommandLineToolInstaller::Command{"pkexec", "/usr/bin/mkdir", "-p",
+                                                                 "--", folder.string()}));
+    for (const auto& command : makeAndLink) EXPECT_EQ(command[0], "pkexec");
     EXPECT_EQ(oddInstaller.privilegedCommands(false).value(), Commands{});
     run(makeAndLink);
     EXPECT_EQ(oddInstaller.status(), kInstalled);
     EXPECT_EQ(destination(link), odd.string());
     // The folder is there now: only the link is made again.
     EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), Commands{makeAndLink[1]});
-    EXPECT_EQ(oddInstaller.privilegedCommands(false).value(), remove);
+    const Commands remove = oddInstaller.privilegedCommands(false).value();
+    ASSERT_EQ(remove.size(), 1u);
     run(remove);
     EXPECT_EQ(oddInstaller.status(), kNotInstalled);
+    // Gone already: nothing to do is no failure.
+    run(remove);
 
     // Another link is replaced by install but never removed.
     fs::create_symlink("/opt/Old Tarn/tarn", link);
@@ -213,9 +227,69 @@ TEST_F(ToolLink, PrivilegedCommandsPassEachPathAsOneArgumentAndKeepTheRules) {
     fs::create_directories(link);
     EXPECT_NE(refusal(true), "allowed");
     EXPECT_TRUE(fs::is_directory(link));
+    fs::remove(link);
 
     EXPECT_EQ(CommandLineToolInstaller(std::nullopt, folder).privilegedCommands(true).error(),
               InstallError{InstallError::Kind::toolMissing});
+}
+
+// The commands are made after a check without privilege; whatever takes the
+// name before they run is refused by the privileged side itself.
+TEST_F(ToolLink, PrivilegedCommandsCheckThePathAgainRightBeforeActing) {
+    fs::create_directories(folder);
+    const auto linking = installer.privilegedCommands(true).value();
+    ASSERT_EQ(linking.size(), 1u);
+    const std::string notALink =
+        link.string() + " is not a symbolic link, so Tarn left it in place.\n";
+    const std::string notOurs =
+        link.string() + " does not point at this copy of Tarn, so Tarn left it in place.\n";
+    const fs::path errors = temp.path() / "errors";
+
+    // A file or a folder put there meanwhile is left as it is.
+    writeFile(link, "mine", fs::perms(0644));
+    PrivilegedRun refused = runWithoutPkexec(linking[0], errors);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, notALink);
+    EXPECT_EQ(contents(link), "mine");
+    fs::remove(link);
+    fs::create_directories(link / "inside");
+    EXPECT_EQ(runWithoutPkexec(linking[0], errors).errors, notALink);
+    EXPECT_TRUE(fs::is_directory(link / "inside"));
+    fs::remove_all(link);
+    // A link put there meanwhile is replaced, as install would.
+    fs::create_symlink("/opt/Old Tarn/tarn", link);
+    EXPECT_EQ(runWithoutPkexec(linking[0], errors).status, 0);
+    EXPECT_EQ(destination(link), tool.string());
+
+    const auto unlinking = installer.privilegedCommands(false).value();
+    ASSERT_EQ(unlinking.size(), 1u);
+    struct Occupant {
+        const char* name;
+        std::function<void()> place;
+        std::function<bool()> kept;
+    };
+    const Occupant occupants[] = {
+        {"another link", [&] { fs::create_symlink("/opt/Old Tarn/tarn", link); },
+         [&] { return destination(link) == "/opt/Old Tarn/tarn"; }},
+        {"a link to this tool with a line feed after it",
+         [&] { fs::create_symlink(tool.string() + "\n", link); },
+         [&] { return destination(link) == tool.string() + "\n"; }},
+        {"a file", [&] { writeFile(link, "mine", fs::perms(0644)); },
+         [&] { return contents(link) == "mine"; }},
+        {"a folder", [&] { fs::create_directories(link / "inside"); },
+         [&] { return fs::is_directory(link / "inside"); }},
+    };
+    for (const Occupant& occupant : occupants) {
+        fs::remove(link);
+        occupant.place();
+        refused = runWithoutPkexec(unlinking[0], errors);
+        EXPECT_EQ(refused.status, 1) << occupant.name;
+        EXPECT_EQ(refused.errors, notOurs) << occupant.name;
+        EXPECT_TRUE(occupant.kept()) << occupant.name;
+        fs::remove_all(link);
+    }
+    // Nothing there: nothing to do.
+    EXPECT_EQ(runWithoutPkexec(unlinking[0], errors).status, 0);
 }
 
 TEST(ToolLinkErrors, PermissionErrorsAskForAnAdministrator) {
