@@ -158,18 +158,22 @@ TeamsCall::Labels AXTeamsAccessibility::readControls() {
         if (pid_ == app->pid) cached = elements_;
     }
     const bool hasLeave = cached.contains(Control::leave);
-    bool needSearch = !hasLeave;
+    // The reactions button may show up after the call's first search.
+    const bool lacksReact = hasLeave && !cached.contains(Control::react);
+    bool needSearch = !hasLeave || lacksReact;
+    bool lostElement = false;
     TeamsCall::Labels labels;
     // An element that no longer answers is searched for again.
     for (auto& [control, element] : cached)
-        if (!labelsOf(control, *element, labels)) needSearch = true;
+        if (!labelsOf(control, *element, labels)) lostElement = true;
     if (hasLeave)
         if (auto title = windowTitle(*cached.at(Control::leave))) labels[Control::window] = *title;
-    if (!needSearch) return labels;
+    if (!needSearch && !lostElement) return labels;
     {
         std::lock_guard guard(lock_);
-        // A cache with the leave button that lost another element is searched at once.
-        if (!hasLeave && lastSearch_ && services_.clock.now() - *lastSearch_ < kSearchThrottle)
+        // A cache with the leave button that lost an element is searched at once.
+        const bool atOnce = hasLeave && lostElement;
+        if (!atOnce && lastSearch_ && services_.clock.now() - *lastSearch_ < kSearchThrottle)
             return labels;
     }
     Elements found = findControls(applicationElement(*app));

@@ -4,7 +4,8 @@
 // elements found (for one Teams process), reads their labels and presses them.
 // A search visits at most 30000 elements on 80 levels; without a cached leave
 // button it runs at most every 2 s, with one it runs at once when a cached
-// element stops answering. Failures read as absent labels or false presses.
+// element stops answering, and while it lacks the reactions button at most
+// every 2 s until that is found. Failures read as absent labels or false presses.
 #include <functional>
 #include <map>
 #include <memory>

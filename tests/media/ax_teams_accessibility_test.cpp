@@ -183,6 +183,37 @@ TEST(AXTeamsAccessibility, SearchesAtMostEveryTwoSecondsUntilTheCallIsFound) {
     EXPECT_EQ(f.teams->readControls().at(Control::microphone), "Unmute");
 }
 
+TEST(AXTeamsAccessibility, AReactionsButtonThatShowsUpLaterIsSearchedForEveryTwoSeconds) {
+    TeamsFixture f;
+    // Every search of the tree sets this on the application first.
+    auto searched = [&] { return f.app->settings.erase("AXManualAccessibility") > 0; };
+    f.add(Control::leave, "Leave");
+    f.teams->readControls();
+    ASSERT_TRUE(searched());
+    f.clock.advance(2s);
+    f.teams->readControls();
+    EXPECT_TRUE(searched());  // still without the button
+
+    auto menu = f.add(Control::react, "React");
+    f.clock.advance(1999ms);
+    EXPECT_FALSE(f.teams->readControls().contains(Control::react));
+    EXPECT_FALSE(searched());
+    EXPECT_FALSE(f.teams->react(TeamsReaction::like));
+    f.clock.advance(1ms);
+    EXPECT_EQ(f.teams->readControls().at(Control::react), "React");
+    EXPECT_TRUE(searched());
+    f.onSleep = [&] {
+        f.window->add(fakeElement("AXButton"))->set("AXDOMIdentifier", std::string("like-button"));
+    };
+    EXPECT_TRUE(f.teams->react(TeamsReaction::like));
+    EXPECT_EQ(menu->presses, 1);
+
+    // Found: the cache answers from then on.
+    f.clock.advance(10s);
+    EXPECT_EQ(f.teams->readControls().at(Control::react), "React");
+    EXPECT_FALSE(searched());
+}
+
 TEST(AXTeamsAccessibility, ARestartedTeamsIsSearchedAfresh) {
     TeamsFixture f;
     auto oldLeave = f.add(Control::leave, "Leave");
