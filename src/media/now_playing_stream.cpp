@@ -1,7 +1,5 @@
 #include "media/now_playing_stream.h"
 
-#include <algorithm>
-
 #include "media/adapter_processes.h"
 #include "platform/process_runner.h"
 
@@ -103,17 +101,36 @@ NowPlayingAdapter::LiveStream::~LiveStream() {
 }
 
 bool NowPlayingAdapter::LiveStream::consume(std::string_view chunk) {
-    // Only the new bytes can hold a line feed not yet seen.
-    size_t searchFrom = buffer_.size();
-    buffer_.append(chunk);
     bool accepted = false;
-    size_t start = 0, end;
-    while ((end = buffer_.find('\n', std::max(start, searchFrom))) != std::string::npos) {
-        accepted |= merger_.ingest(std::string_view(buffer_).substr(start, end - start));
-        start = end + 1;
+    while (!chunk.empty()) {
+        const size_t end = chunk.find('\n');
+        const std::string_view piece = chunk.substr(0, end);
+        if (!overlong_ && buffer_.size() + piece.size() > kLineLimit) {
+            overlong_ = true;
+            std::string().swap(buffer_);
+        }
+        if (end == std::string_view::npos) {
+            if (!overlong_) buffer_.append(piece);
+            break;
+        }
+        if (!overlong_) {
+            if (buffer_.empty()) {
+                accepted |= merger_.ingest(piece);
+            } else {
+                buffer_.append(piece);
+                accepted |= merger_.ingest(buffer_);
+                buffer_.clear();
+            }
+        }
+        overlong_ = false;
+        chunk.remove_prefix(end + 1);
     }
-    buffer_.erase(0, start);
     return accepted;
+}
+
+size_t NowPlayingAdapter::LiveStream::pendingBytes() const {
+    std::lock_guard lock(lock_);
+    return buffer_.size();
 }
 
 bool NowPlayingAdapter::LiveStream::ended() const {

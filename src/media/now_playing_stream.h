@@ -3,8 +3,9 @@
 // plays changes: {"type": "data", "payload": {...}} with a whole record, or
 // with "diff": true only the keys that changed (null removes a key).
 // StreamMerger keeps the current record; LiveStream owns the process and cuts
-// its output into lines. Lines that are not such objects are skipped; bytes
-// after the last line feed when the process ends are dropped.
+// its output into lines. Lines that are not such objects are skipped, and so
+// is a line longer than kLineLimit, whose bytes are not kept; bytes after the
+// last line feed when the process ends are dropped.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +40,10 @@ private:
 
 class NowPlayingAdapter::LiveStream {
 public:
+    // Room for the largest line the adapter prints: a record with a cover of
+    // 8 MiB, which Base64 makes about 11 MB.
+    static constexpr size_t kLineLimit = size_t{16} << 20;
+
     // Starts the program with its output read on a thread of the runner:
     // `onReading` runs once for each chunk of output that carried an accepted
     // line, `onEnd` once when the process has ended; both on that thread and
@@ -59,6 +64,8 @@ public:
     std::optional<Current> current(WallTime now) const;
     bool isRunning() const;
     void terminate();
+    // The bytes kept of a line not yet ended.
+    size_t pendingBytes() const;
 
 private:
     LiveStream() = default;
@@ -66,8 +73,9 @@ private:
     bool consume(std::string_view chunk);
 
     std::shared_ptr<RunningProcess> process_;
-    mutable std::mutex lock_;  // guards the three below
+    mutable std::mutex lock_;  // guards the four below
     std::string buffer_;
+    bool overlong_ = false;  // the line being received is skipped to its end
     StreamMerger merger_;
     bool ended_ = false;
 };

@@ -137,6 +137,35 @@ TEST_F(LiveStreamTest, CutsOutputIntoLinesAndCallsOncePerChunk) {
     EXPECT_EQ(stream->current(kStreamNow)->item->title, "B");
 }
 
+TEST_F(LiveStreamTest, ALineLongerThanTheLimitIsSkippedWithoutBeingKept) {
+    auto stream = start();
+    const size_t limit = NowPlayingAdapter::LiveStream::kLineLimit;
+    auto line = [](char fill, size_t length) {
+        const std::string head = R"({"type":"data","payload":{"title":")", tail = R"("}})";
+        return head + std::string(length - head.size() - tail.size(), fill) + tail;
+    };
+    // Written a MiB at a time, as a pipe hands it over.
+    auto write = [&](const std::string& text) {
+        for (size_t at = 0; at < text.size(); at += size_t{1} << 20) {
+            process().write(std::string_view(text).substr(at, size_t{1} << 20));
+            ASSERT_LE(stream->pendingBytes(), limit);
+        }
+    };
+
+    write(line('a', limit) + "\n");
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(stream->current(kStreamNow)->item->title.size(), limit - 38);
+
+    write(line('b', limit + 1));
+    EXPECT_EQ(stream->pendingBytes(), 0u);
+    write(std::string(3 * limit, 'b'));
+    EXPECT_EQ(stream->pendingBytes(), 0u);
+    write("\n" + line('c', 50) + "\n");
+    EXPECT_EQ(readings, 2);
+    EXPECT_EQ(stream->current(kStreamNow)->item->title, std::string(12, 'c'));
+    EXPECT_EQ(stream->pendingBytes(), 0u);
+}
+
 TEST_F(LiveStreamTest, RegisteredWhileRunningAndTerminatedWhenDropped) {
     const size_t before = AdapterProcesses::count();
     auto stream = start();
