@@ -1,6 +1,7 @@
 #include "editor/screen_document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "base/unicode.h"
@@ -87,6 +88,27 @@ Result<ScreenDocument::Widget, ScreenNotEditable> readWidget(const JSONValue& el
 
 std::string placeholder(std::string_view key) { return "{{" + std::string(key) + "}}"; }
 
+// The path of the first number beyond a double's range, which reads as
+// infinite and could only be written back changed.
+std::optional<std::string> unwritableNumber(const JSONValue& value, const std::string& path) {
+    if (auto number = value.numberValue()) {
+        if (std::isfinite(*number)) return std::nullopt;
+        return path;
+    }
+    if (const JSONArray* list = value.arrayValue()) {
+        for (size_t i = 0; i < list->size(); ++i)
+            if (auto found = unwritableNumber((*list)[i], path + "[" + std::to_string(i) + "]"))
+                return found;
+    }
+    if (const JSONObject* object = value.objectValue()) {
+        for (const auto& entry : object->entries())
+            if (auto found = unwritableNumber(entry.value,
+                                              path.empty() ? entry.key : path + "." + entry.key))
+                return found;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ScreenDocument::GridSpec::Tracks ScreenDocument::GridSpec::Tracks::from(const JSONValue* value) {
@@ -143,6 +165,8 @@ Result<ScreenDocument, ScreenNotEditable> ScreenDocument::parse(std::string_view
     }
     auto json = JSONValue::parse(bytes);
     if (!json || !json->objectValue()) return fail(ScreenNotEditable{"", "is not a JSON object"});
+    if (auto path = unwritableNumber(*json, ""))
+        return fail(ScreenNotEditable{*path, "is a number too large for the editor to write back"});
     const JSONObject& object = *json->objectValue();
     const JSONValue* grid = object.value("grid");
     if (!grid || !grid->objectValue()) {

@@ -3,9 +3,10 @@
 // typed (title, header, grid, widgets placed by cell); everything else is kept
 // as ordered JSON, so writing the document back loses nothing the author
 // wrote. Reading runs the screen reader first, then the editor's own checks:
-// a "grid" object, and only cards, buttons, bars, sparklines and texts placed
-// by cell ("at" with 2 or 4 whole numbers), without "frames". The first
-// failing check is the one reported. Pure.
+// no number beyond a double's range anywhere (it could only be written back
+// changed), a "grid" object, and only cards, buttons, bars, sparklines and
+// texts placed by cell ("at" with 2 or 4 whole numbers), without "frames".
+// The first failing check is the one reported. Pure.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -27,6 +27,17 @@ TEST(ScreenDocument, TellsWhyTheEditorCannotOpenAFile) {
          ScreenNotEditable{"widgets[0]", "is placed by x/y"}},
         {file(R"({"type": "card", "at": [0, 0, 1], "caption": "A", "value": "1"})"),
          ScreenNotEditable{"widgets[0].at", "does not read"}},
+        // A number beyond a double's range could only be written back changed,
+        // wherever it stands; the largest double and a number too small to
+        // tell from 0 are written back as what they read as.
+        {file(R"({"type": "card", "at": [0, 0], "caption": "A", "value": "1", "note": 1e400})"),
+         ScreenNotEditable{"widgets[0].note",
+                           "is a number too large for the editor to write back"}},
+        {file("", R"("grid": {"cols": 2, "rows": 2}, "later": [1, {"deep": -1E+400}], )"),
+         ScreenNotEditable{"later[1].deep", "is a number too large for the editor to write back"}},
+        {file(R"({"type": "card", "at": [0, 0], "caption": "A", "value": "1",
+                  "note": [1.7976931348623157e308, -1e-400]})"),
+         std::nullopt},
     };
     for (const Row& row : rows) {
         auto problem = ScreenDocument::editorProblem(row.bytes);

@@ -201,6 +201,16 @@ TEST_F(RowFixture, WarningsAreOrangeAndAFileTheEditorCannotTakeOpensAsText) {
     EXPECT_THAT(titles(actions("placed.json")),
                 ::testing::ElementsAre("Show on Device", "-", "Edit as Text", "Duplicate",
                                        "Reveal in Finder", "-", "Move to Trash…"));
+
+    // Saved by the editor, 1e400 would become 0.
+    write("huge.json", R"({"title": "Huge", "grid": {"cols": 3, "rows": 2}, "limit": 1e400, "widgets": []})");
+    store.reload();
+    EXPECT_EQ(row("huge.json").editHelp,
+              "Opens as text: the editor cannot take this file (limit is a number too large for "
+              "the editor to write back)");
+    EXPECT_THAT(titles(actions("huge.json")),
+                ::testing::ElementsAre("Show on Device", "-", "Edit as Text", "Duplicate",
+                                       "Reveal in Finder", "-", "Move to Trash…"));
 }
 
 TEST_F(RowFixture, OnlyTheScreenOnShowIsOnDevice) {

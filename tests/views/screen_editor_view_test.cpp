@@ -112,6 +112,17 @@ TEST_F(ScreenEditorViewTest, EmptyStatesForAFileGoneOrEditedByHand) {
     EXPECT_EQ(editor().emptyDescription().text(), QStringLiteral("widgets[0] has frames"));
     EXPECT_TRUE(editor().emptyEditButton().isVisibleTo(&editor()));
 
+    // A number the editor would write back as 0, under a key it does not model.
+    const std::string huge =
+        R"({"grid": {"cols": 2, "rows": 2}, "widgets": [{"type": "card", "at": [0, 0], "value": "1", "weight": 1e400}]})";
+    ASSERT_TRUE(files::writeAtomically(file, huge));
+    pane.manager().customScreens().reload();
+    EXPECT_EQ(editor().emptyTitle().text(), QStringLiteral("Edited by Hand"));
+    EXPECT_EQ(
+        editor().emptyDescription().text(),
+        QStringLiteral("widgets[0].weight is a number too large for the editor to write back"));
+    EXPECT_EQ(files::read(file).value(), huge);
+
     // Mended by hand: the editor comes back.
     ASSERT_TRUE(files::writeAtomically(file, kSystem));
     pane.manager().customScreens().reload();
