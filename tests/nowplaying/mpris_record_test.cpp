@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "media/now_playing_stream.h"
 
 namespace tarn {
@@ -48,16 +50,43 @@ TEST(MprisRecord, TheRecordReadsBackAsTheItem) {
                                               .elapsed = 3.25,
                                               .isPlaying = true,
                                               .bundleID = "vlc",
-                                              .identifier = "/t/1"}));
+                                              .identifier = "/t/1\x1F\x1FT\x1F"
+                                                            "A, B, C\x1FL"}));
     reading.status = "Paused";
     reading.lengthMicros.reset();
-    reading.trackId.clear();
     record = playerRecord(reading);
     EXPECT_EQ(record.value("duration"), nullptr);
     EXPECT_EQ(record.value("playing")->boolValue(), false);
-    EXPECT_EQ(NowPlayingAdapter::parseItem(record, WallTime{})->identifier,
-              "T\x1F"
-              "A, B, C\x1FL");
+}
+
+TEST(MprisRecord, AnotherCoverOrTagsMakeAnotherTrackUnderTheSameTrackId) {
+    // mpv's plugin names the first track of a replaced playlist "/0" again.
+    const PlayerReading first{.status = "Playing",
+                              .title = "T",
+                              .artists = {"A", "B"},
+                              .album = "L",
+                              .trackId = "/0",
+                              .artUrl = "file:///music/one/cover.png"};
+    auto identifier = [](const PlayerReading& reading) {
+        return NowPlayingAdapter::parseItem(playerRecord(reading), WallTime{})->identifier;
+    };
+    const std::function<void(PlayerReading&)> changes[] = {
+        [](PlayerReading& r) { r.artUrl = "file:///music/two/cover.png"; },
+        [](PlayerReading& r) { r.artUrl.clear(); },
+        [](PlayerReading& r) { r.title = "U"; },
+        [](PlayerReading& r) { r.artists = {"A"}; },
+        [](PlayerReading& r) { r.album = "M"; },
+        [](PlayerReading& r) { r.trackId = "/1"; },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        PlayerReading next = first;
+        changes[i](next);
+        EXPECT_NE(identifier(next), identifier(first)) << i;
+    }
+    PlayerReading same = first;
+    same.positionMicros = 9'000'000;
+    same.status = "Paused";
+    EXPECT_EQ(identifier(same), identifier(first));
 }
 
 TEST(MprisRecord, TimestampsAreWholeSecondsInUtc) {

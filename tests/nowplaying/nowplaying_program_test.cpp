@@ -59,8 +59,8 @@ TEST_F(NowPlayingProgramTest, GetPrintsThePlayingRecordWithAndWithoutItsCover) {
     TestPlayerProcess player(bus, "test");
     ASSERT_TRUE(player.ready());
     ASSERT_TRUE(player.set(kTrack));
-    ASSERT_TRUE(
-        player.set(R"({"artUrl":"file://)" + (dir.path() / "cover.png").string() + R"("})"));
+    const std::string coverUrl = "file://" + (dir.path() / "cover.png").string();
+    ASSERT_TRUE(player.set(R"({"artUrl":")" + coverUrl + R"("})"));
 
     auto withCover = get(true);
     ASSERT_TRUE(withCover.item) << run(NowPlayingAdapter::getArguments(true)).output;
@@ -71,7 +71,8 @@ TEST_F(NowPlayingProgramTest, GetPrintsThePlayingRecordWithAndWithoutItsCover) {
                                      .elapsed = 42,
                                      .isPlaying = true,
                                      .bundleID = "spotify",
-                                     .identifier = "/org/tarn/track/7",
+                                     .identifier = "/org/tarn/track/7\x1F" + coverUrl +
+                                                   "\x1FTeardrop\x1FMassive, Attack\x1FMezzanine",
                                      .artwork = kPng};
     EXPECT_EQ(*withCover.item, expected);
     // A desktop entry stands for the app: not the Spotify script's player.
@@ -155,7 +156,7 @@ TEST_F(NowPlayingProgramTest, StreamPrintsAWholeLineThenChangesAndEndsWithItsOut
     ASSERT_TRUE(diff);
     ASSERT_TRUE(merger.ingest(*diff));
     EXPECT_EQ(JSONValue::parse(*diff)->objectValue()->value("payload")->objectValue()->keys(),
-              std::vector<std::string>{"title"})
+              (std::vector<std::string>{"title", "contentItemIdentifier"}))
         << *diff;
     current = merger.current(now());
     ASSERT_TRUE(current && current->item);

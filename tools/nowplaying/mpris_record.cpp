@@ -50,7 +50,12 @@ JSONObject playerRecord(const PlayerReading& player) {
     record.setValue("playing", player.status == "Playing");
     record.setValue("playbackRate", player.rate);
     record.setValue("bundleIdentifier", player.desktopEntry);
-    if (!player.trackId.empty()) record.setValue("contentItemIdentifier", player.trackId);
+    // A track id alone does not tell tracks apart: mpv's plugin numbers them by
+    // their place in the playlist, so a replaced playlist starts at "/0" again.
+    std::string identifier = player.trackId;
+    for (const std::string& part : {player.artUrl, player.title, artist, player.album})
+        identifier += '\x1F' + part;
+    record.setValue("contentItemIdentifier", identifier);
     return record;
 }
 

@@ -29,7 +29,8 @@ struct PlayerReading {
 // The first playing player in bus-name order, else the first paused one.
 std::optional<size_t> choosePlayer(const std::vector<PlayerReading>& players);
 
-// The record without position and cover.
+// The record without position and cover. Its identifier, which matches covers
+// to tracks, is made of the track id, the art URL, title, artist and album.
 JSONObject playerRecord(const PlayerReading& player);
 
 // "2024-05-01T12:30:00Z" for seconds since 1970, fractions cut off.
