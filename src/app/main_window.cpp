@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QActionEvent>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -261,8 +262,9 @@ QString MainWindow::subtitle() const {
 
 void MainWindow::select(std::optional<SidebarItem> item) {
     const SidebarItem next = item.value_or(SidebarItem::macros);
+    // Another pane leaves the editor as Back does; the list shows on return.
     if (stack_->currentWidget() == panes_.at(SidebarItem::customScreens) &&
-        next != SidebarItem::customScreens && !customScreens().mayLeave()) {
+        next != SidebarItem::customScreens && !customScreens().back()) {
         showSelection();
         return;
     }
@@ -311,6 +313,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A pane taking back one of its actions, or deleting it, takes it from the
+    // toolbar too: the window must not keep it.
+    if (event->type() == QEvent::ActionRemoved) {
+        QAction* action = static_cast<QActionEvent*>(event)->action();
+        if (watched == stack_->currentWidget() && paneActions_.removeOne(action))
+            toolbar_->removeAction(action);
+    }
     // A line edit would keep Ctrl+Z for its own text; edits are undone here.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -13,13 +13,17 @@
 
 #include "app/settings_opener.h"
 #include "app/toolbar_screen_picker.h"
+#include "base/files.h"
 #include "base/launch_arguments.h"
 #include "base/undo_manager.h"
 #include "offscreen_app.h"
 #include "support/fake_device_services.h"
+#include "views/custom_screen_files_form.h"
+#include "views/custom_screens_view.h"
 #include "views/inspector_toggle.h"
 #include "views/key_canvas.h"
 #include "views/macros_view.h"
+#include "views/screen_editor_view.h"
 
 namespace tarn {
 namespace {
@@ -233,6 +237,44 @@ TEST_F(MainWindowTest, TheEditMenuNamesStepsAndCtrlZInALineEditUndoesThem) {
     EXPECT_EQ(w.redoAction().text(), "Redo Change Size");
     QTest::keySequence(field, QKeySequence::Redo);
     EXPECT_EQ(value, 5);
+}
+
+TEST_F(MainWindowTest, TheEditorsToolbarItemsGoWithItAndAnotherPaneLeavesIt) {
+    const std::filesystem::path folder = services.customScreens.folder();
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.json", "b.json"})
+        ASSERT_TRUE(files::writeAtomically(folder / name, R"({"grid": {"cols": 2, "rows": 2},
+              "widgets": [{"type": "card", "at": [0, 0], "caption": "Up", "value": "1"}]})"));
+    services.customScreens.reload();
+    MainWindow& w = makeWindow();
+    w.show();
+    clickRow("Custom Screens");
+    CustomScreensView& screens = w.customScreens();
+    const QList<QAction*> listItems = w.toolbar().actions();
+
+    screens.push(folder / "a.json");
+    QAction* firstItem = &screens.editor()->editAsTextAction();
+    EXPECT_TRUE(w.toolbar().actions().contains(firstItem));
+    // A second file replaces the first, whose items leave the toolbar as it goes.
+    screens.push(folder / "b.json");
+    EXPECT_EQ(w.paneTitle(), "b.json");
+    EXPECT_EQ(w.toolbar().actions().count(&screens.editor()->editAsTextAction()), 1);
+    EXPECT_EQ(w.toolbar().actions().size(), listItems.size() -
+                                                screens.form().toolbarActions().size() +
+                                                screens.editor()->actions().size());
+    screens.backAction().trigger();
+    EXPECT_EQ(screens.editor(), nullptr);
+    EXPECT_EQ(w.paneTitle(), "Custom Screens");
+    EXPECT_EQ(w.toolbar().actions(), listItems);
+
+    // Another pane leaves the editor: Custom Screens comes back as its list.
+    screens.push(folder / "a.json");
+    clickRow("Stocks");
+    EXPECT_EQ(screens.editor(), nullptr);
+    EXPECT_EQ(w.shownEditor(), nullptr);
+    clickRow("Custom Screens");
+    EXPECT_EQ(w.paneTitle(), "Custom Screens");
+    EXPECT_EQ(w.toolbar().actions(), listItems);
 }
 
 TEST_F(MainWindowTest, SubtitleAndPickerFollowTheConnection) {

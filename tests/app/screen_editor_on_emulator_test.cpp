@@ -177,7 +177,11 @@ TEST_F(ScreenEditorOnEmulatorTest, AnotherPaneSavesAtOnceAndRefusedEditsAskFirst
     EXPECT_EQ(onDisk(), fixedSystem("Uptime"));
     EXPECT_FALSE(window->shownEditor());
 
+    // The pane comes back as its list.
     window->select(SidebarItem::customScreens);
+    EXPECT_FALSE(window->shownEditor());
+    EXPECT_EQ(window->paneTitle(), "Custom Screens");
+    window->customScreens().push(file);
     ASSERT_TRUE(window->shownEditor());
     EXPECT_EQ(window->paneTitle(), "system.json");
     model().updateWidget(model().document()->widgets[0].id, "Change Value", std::nullopt,
