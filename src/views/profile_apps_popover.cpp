@@ -202,11 +202,19 @@ void ProfileAppsPopover::buildMenu() {
 }
 
 void ProfileAppsPopover::chooseApps() {
-    ProfileStore& store = manager_.profiles();
-    // The panel is modal, but the front app may still switch profiles meanwhile.
-    const UUID profileID = store.activeID();
-    const auto chosen = chooser_.choose(profile_apps::chooserMessage(store), true);
-    profile_apps::linkChosen(store, chosen, profileID);
+    // The panel's event loop must not run under the menu or this popup: they
+    // close as it opens, and the popup goes with its menu. The anchor owns the
+    // chooser and outlives them; the panel opens once the menu has returned.
+    QMetaObject::invokeMethod(
+        parentWidget(),
+        [&manager = manager_, &chooser = chooser_] {
+            ProfileStore& store = manager.profiles();
+            // The panel is modal, but the front app may still switch profiles meanwhile.
+            const UUID profileID = store.activeID();
+            const auto chosen = chooser.choose(profile_apps::chooserMessage(store), true);
+            profile_apps::linkChosen(store, chosen, profileID);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tarn

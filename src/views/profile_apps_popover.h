@@ -36,8 +36,8 @@ public:
 
     // Shows the store's and the switcher's current values.
     void follow();
-    // "Choose…": links the apps chosen in the open panel to the profile that
-    // was active when it opened.
+    // "Choose…": once control is back in the event loop, links the apps
+    // chosen in the open panel to the profile that was active when it opened.
     void chooseApps();
 
     QLabel& headerText() const { return *header_; }

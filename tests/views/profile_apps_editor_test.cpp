@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
@@ -145,6 +148,8 @@ TEST_F(ProfileAppsEditorTest, ChooserLinksToTheProfileActiveWhenItOpened) {
     QAction* choose = menuItem("Choose\u2026");
     ASSERT_NE(choose, nullptr);
     choose->trigger();
+    EXPECT_TRUE(chooser.requests.empty());  // not under the menu
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_EQ(chooser.requests[0].message,
               "Choose the apps that switch Tarn to \u201CHome\u201D.");
@@ -153,6 +158,49 @@ TEST_F(ProfileAppsEditorTest, ChooserLinksToTheProfileActiveWhenItOpened) {
     store().select(home);
     EXPECT_EQ(store().activeProfile().linkedApps,
               (std::vector<AppTarget>{{"org.example.Mail", "Mail"}, {"org.example.Notes", "Notes"}}));
+}
+
+// Stands for the file panel: it closes the popup as a modal window opening
+// does, and runs its own event loop, in which the popup goes.
+class PanelChooser : public FakeAppChooser {
+public:
+    std::vector<ChosenApp> choose(const std::string& message, bool allowsMultiple) override {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QDialog panel;
+        QTimer::singleShot(0, &panel, [&panel] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            panel.accept();
+        });
+        panel.exec();
+        return FakeAppChooser::choose(message, allowsMultiple);
+    }
+};
+
+TEST(ProfileAppsChooserTest, ThePanelOpensFromTheMenuAsAUserClicksAndThePopupGoes) {
+    paneApplication();
+    PaneFixture fixture;
+    ListedApps running;
+    PanelChooser chooser;
+    chooser.answer = {{"org.example.Mail", "Mail"}};
+    ProfileAppsButton button(fixture.manager(), running, chooser);
+    button.show();
+    button.setPresented(true);
+    QToolButton& addApp = button.popover()->addAppButton();
+    QMenu& menu = button.popover()->addAppMenu();
+    // The menu runs its own loop while it is open: its item is clicked from there.
+    QTimer::singleShot(50, &menu, [&menu] {
+        for (QAction* action : menu.actions())
+            if (action->text() == "Choose\u2026")
+                QTest::mouseClick(&menu, Qt::LeftButton, {},
+                                  menu.actionGeometry(action).center());
+    });
+    QTest::mouseClick(&addApp, Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_FALSE(button.isPresented());
+    EXPECT_EQ(button.popover(), nullptr);
+    EXPECT_EQ(fixture.profiles().activeProfile().linkedApps,
+              (std::vector<AppTarget>{{"org.example.Mail", "Mail"}}));
 }
 
 TEST_F(ProfileAppsEditorTest, PausedRowShowsUntilResumed) {
