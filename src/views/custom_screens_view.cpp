@@ -8,6 +8,7 @@
 
 #include "base/launch_arguments.h"
 #include "device/device_manager.h"
+#include "editor/screen_editor_model.h"
 #include "editor/source_picker.h"
 #include "screens/custom_screen_store.h"
 #include "screens/screen_data_sources.h"
@@ -91,7 +92,10 @@ void CustomScreensView::push(const std::filesystem::path& file) {
 }
 
 bool CustomScreensView::mayLeave() {
-    return !editor_ || !editor_->holdsRefusedEdits() || confirmLeave(*editor_);
+    if (!editor_) return true;
+    // An edit still waiting for its save may mend what the last save refused.
+    editor_->model().save();
+    return !editor_->holdsRefusedEdits() || confirmLeave(*editor_);
 }
 
 bool CustomScreensView::back() {

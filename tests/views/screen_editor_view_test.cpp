@@ -173,6 +173,34 @@ TEST_F(ScreenEditorViewTest, LeavingRefusedEditsAsksFirst) {
     EXPECT_FALSE(pane.undo()->canUndo());
 }
 
+TEST_F(ScreenEditorViewTest, LeavingWithinTheSaveDelayJudgesByThatSave) {
+    open(kSystem);
+    int asked = 0;
+    view->confirmLeave = [&](ScreenEditorView&) {
+        ++asked;
+        return false;
+    };
+    auto setValue = [&](const std::string& value) {
+        model().updateWidget(model().document()->widgets[0].id, "Change Value", std::nullopt,
+                             [&](ScreenDocument::Widget& w) { w.setString("value", value); });
+    };
+    setValue("{{nope}}");
+    pane.services.scheduler.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(editor().holdsRefusedEdits());
+
+    // Still refused when the save runs: asked.
+    setValue("{{nope.again}}");
+    EXPECT_FALSE(view->back());
+    EXPECT_EQ(asked, 1);
+
+    // The pending save mends it: nothing to ask.
+    setValue("2");
+    pane.services.scheduler.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(view->back());
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(onDisk().find("\"2\""), std::string::npos) << onDisk();
+}
+
 TEST_F(ScreenEditorViewTest, DuplicateFollowsTheSelectedWidget) {
     open(kSystem);
     EXPECT_FALSE(editor().duplicateAction().isVisible());
