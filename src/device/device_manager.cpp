@@ -292,6 +292,17 @@ void DeviceManager::assignDisplayFlipped(bool flipped) {
 
 void DeviceManager::screenApproved(const std::string& screenID) {
     log(Direction::system, "Screens: " + screenID + " approved");
+    // A save approves what it has just written, before the store has read it:
+    // the store's older version no longer matches and the device would drop
+    // the screen it shows. Reading the folder now keeps the approved one.
+    CustomScreenStore& store = services_.customScreens;
+    const CustomScreen* held = store.screen(screenID);
+    if (!held || !store.trust().isApproved(*held)) {
+        const std::vector<CustomScreen> before = store.screens();
+        store.reload();
+        // A reload that changed the screens has brought the device up to date.
+        if (store.screens() != before) return;
+    }
     customScreensChanged();
 }
 

@@ -231,6 +231,27 @@ TEST_F(ScreenEditorOnEmulatorTest, AnUnapprovedScreenIsNeitherShownNorRunUntilAp
     EXPECT_TRUE(until([&] { return deviceShows("Uptime"); }));
 }
 
+TEST_F(ScreenEditorOnEmulatorTest, TheDeviceKeepsTheScreenWhoseSaveRenewsItsApproval) {
+    start(R"({"title": "System", "grid": {"cols": 2, "rows": 2},
+      "widgets": [{"type": "card", "at": [0, 0], "caption": "Up", "value": "1"},
+        {"type": "button", "at": [1, 0], "label": "A", "action": {"kind": "openURL", "url": "https://a.example"}},
+        {"type": "button", "at": [1, 1], "label": "B", "action": {"kind": "openURL", "url": "https://b.example"}}]})");
+    CustomScreenStore& store = link->services.customScreens;
+    store.trust().approve(*store.screen("system"));
+    store.reload();
+    ASSERT_TRUE(until([&] { return deviceShows("B"); }));
+
+    // Without its last button the screen runs less: the save approves it anew.
+    model().deleteWidget(model().document()->widgets[2].id);
+    runFor(ScreenEditorModel::kSaveDelay + 200ms);
+    ASSERT_EQ(onDisk().find("b.example"), std::string::npos);
+    store.reload();
+    runFor(200ms);
+    EXPECT_EQ(fields().activeScreen, DeviceScreen::custom("system"));
+    EXPECT_EQ(fields().lastInteractiveScreen, DeviceScreen::custom("system"));
+    EXPECT_TRUE(until([&] { return deviceShows("A") && !deviceShows("B"); }));
+}
+
 TEST_F(ScreenEditorOnEmulatorTest, ASaveLeavesTheScreensaverShownAfterTheEditedScreen) {
     start(kEditedSystem);
     ASSERT_TRUE(until([&] { return deviceShows("Up"); }));
