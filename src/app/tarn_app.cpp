@@ -287,8 +287,15 @@ void TarnApp::openSettingsWindow() {
 }
 
 void TarnApp::quitAsked() {
-    // An editor whose last save was refused asks before its edits go.
-    if (window_->mayQuit()) QApplication::quit();
+    // An editor whose last save was refused asks before its edits go. The
+    // question waits for the menu that asked to quit to return: the menus
+    // rebuild their items as the device changes, the chosen one included.
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+            if (window_->mayQuit()) QApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 void TarnApp::showWindow() {

@@ -299,9 +299,11 @@ void KeyTile::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    QMenu menu(this);
-    for (QAction* action : moves_) menu.addAction(action);
-    menu.exec(event->globalPos());
+    // Not modal: a change of the grid may take this tile away while the menu is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : moves_) menu->addAction(action);
+    menu->popup(event->globalPos());
 }
 
 }  // namespace tarn

@@ -185,9 +185,14 @@ void ScreenFileRow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ScreenFileRow::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    if (handlers_.actions) handlers_.actions(menu);
-    if (!menu.isEmpty()) menu.exec(event->globalPos());
+    // Not modal: a reload of the folder may take this row away while the menu is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (handlers_.actions) handlers_.actions(*menu);
+    if (menu->isEmpty())
+        delete menu;
+    else
+        menu->popup(event->globalPos());
     event->accept();
 }
 

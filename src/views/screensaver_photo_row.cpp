@@ -110,8 +110,10 @@ std::unique_ptr<QMenu> ScreensaverPhotoRow::makeMenu() {
 }
 
 void ScreensaverPhotoRow::contextMenuEvent(QContextMenuEvent* event) {
-    const std::unique_ptr<QMenu> menu = makeMenu();
-    menu->exec(event->globalPos());
+    // Not modal: a change of the library may take this row away while the menu is open.
+    QMenu* menu = makeMenu().release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
     event->accept();
 }
 

@@ -5,9 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include "base/undo_manager.h"
 #include "support/pane_fixture.h"
@@ -106,6 +110,31 @@ TEST_F(KeyCanvasTest, MoveItemsSwapAndKeepTheSelection) {
     EXPECT_FALSE(tile.moveAction(KeyMove::left).isEnabled());
     EXPECT_TRUE(tile.moveAction(KeyMove::right).isEnabled());
     EXPECT_FALSE(canvas.tile(11).moveAction(KeyMove::down).isEnabled());
+}
+
+TEST_F(KeyCanvasTest, ATileCanGoWhileItsMenuIsOpen) {
+    QPointer<KeyTile> tile = &canvas.tile(5);
+    // The key's tile goes, as when the front app switches the profile.
+    auto replaceKey = [this] {
+        MacroProfile edited = pane.profiles().activeProfile();
+        edited.grids[edited.currentGrid][5] = MacroButton::blank();
+        pane.profiles().applyEdit(edited, "Clear Key");
+        show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // A menu running a loop of its own would meet the change inside it.
+    QTimer::singleShot(200, &canvas, [&] {
+        if (qobject_cast<QMenu*>(QApplication::activePopupWidget())) replaceKey();
+    });
+    const QPoint at = tile->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile->mapToGlobal(at));
+    QApplication::sendEvent(tile, &event);
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_FALSE(menu.isNull());
+    EXPECT_EQ(menu->actions().size(), 4);
+    replaceKey();
+    EXPECT_TRUE(tile.isNull());
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST_F(KeyCanvasTest, AClickSelectsOneTile) {
