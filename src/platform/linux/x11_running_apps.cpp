@@ -56,7 +56,8 @@ struct Display {
         std::vector<uint32_t> out;
         if (!reply || reply->format != 32) return out;
         out.resize(static_cast<size_t>(xcb_get_property_value_length(reply.get())) / 4);
-        std::memcpy(out.data(), xcb_get_property_value(reply.get()), out.size() * 4);
+        if (!out.empty())  // an empty vector's data() may be null, which memcpy must not get
+            std::memcpy(out.data(), xcb_get_property_value(reply.get()), out.size() * 4);
         return out;
     }
 };
