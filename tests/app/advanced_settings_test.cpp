@@ -182,8 +182,12 @@ TEST_F(AdvancedSettingsTest, AFolderTheUserMayNotChangeGoesThroughPkexecWithoutB
             all.push_back(argument);
         return all;
     };
-    const std::vector<std::string> linkArgv = {"pkexec", "/usr/bin/ln", "-sfn",
-                                               "--",     tool.string(), link.string()};
+    // The installer's own commands, each run through pkexec.
+    auto commandFor = [&](bool install) {
+        return CommandLineToolInstaller(tool, folder).privilegedCommands(install).value().back();
+    };
+    const std::vector<std::string> linkArgv = commandFor(true);
+    ASSERT_EQ(linkArgv.at(0), "pkexec");
     // What root would have done by the time pkexec ends.
     auto asRoot = [&](const std::function<void()> change) {
         advancedLockFolder(folder, false);
@@ -202,6 +206,10 @@ TEST_F(AdvancedSettingsTest, AFolderTheUserMayNotChangeGoesThroughPkexecWithoutB
                                    "This incident has been reported.\n"),
          "Error executing command as another user: Not authorized"},
         {FakeProcessRunner::exited(1), "The link could not be made."},
+        // What root found at the path just before acting.
+        {FakeProcessRunner::exited(
+             1, "", link.string() + " is not a symbolic link, so Tarn left it in place.\n"),
+         link.string() + " is not a symbolic link, so Tarn left it in place."},
     };
     for (const auto& outcome : outcomes) {
         tab->toolButton().click();
@@ -221,9 +229,10 @@ TEST_F(AdvancedSettingsTest, AFolderTheUserMayNotChangeGoesThroughPkexecWithoutB
     EXPECT_EQ(failure(), "");
     EXPECT_EQ(text(tab->toolStatus()), "Installed at " + link.string());
 
+    const std::vector<std::string> unlinkArgv = commandFor(false);
+    ASSERT_EQ(unlinkArgv.at(0), "pkexec");
     tab->toolButton().click();
-    EXPECT_EQ(argv(processes.runs.size() - 1),
-              (std::vector<std::string>{"pkexec", "/usr/bin/rm", "-f", "--", link.string()}));
+    EXPECT_EQ(argv(processes.runs.size() - 1), unlinkArgv);
     EXPECT_FALSE(tab->toolButton().isEnabled());
     asRoot([&] { fs::remove(link); });
     processes.finishLast(FakeProcessRunner::exited(0));
@@ -253,6 +262,8 @@ TEST_F(AdvancedSettingsTest, AMissingFolderIsMadeFirstAndClosingTheTabEndsTheRun
     if (!advancedLockFolder(folder, true)) GTEST_SKIP() << "no way to lock a folder here";
     const fs::path inner = folder / "Tools 'x'";
     open(tool, inner);
+    const auto linkCommand =
+        CommandLineToolInstaller(tool, inner).privilegedCommands(true).value().back();
     tab->toolButton().click();
     ASSERT_EQ(processes.runs.size(), 1u);
     EXPECT_EQ(processes.runs[0].request.arguments,
@@ -260,8 +271,7 @@ TEST_F(AdvancedSettingsTest, AMissingFolderIsMadeFirstAndClosingTheTabEndsTheRun
     processes.finishLast(FakeProcessRunner::exited(0));
     ASSERT_EQ(processes.runs.size(), 2u);
     EXPECT_EQ(processes.runs[1].request.arguments,
-              (std::vector<std::string>{"/usr/bin/ln", "-sfn", "--", tool.string(),
-                                        (inner / "tarn").string()}));
+              std::vector<std::string>(linkCommand.begin() + 1, linkCommand.end()));
     EXPECT_FALSE(tab->toolButton().isEnabled());
 
     processes.finishLast(FakeProcessRunner::exited(0));
