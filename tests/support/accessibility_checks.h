@@ -1,0 +1,58 @@
+#pragma once
+// Checks that drive a window as an assistive technology does, through the
+// accessibility interfaces Qt gives a screen reader, for the tests of any
+// window: every control a person meets has a name, and a checkable control
+// toggled through its accessibility action acts as a click on it does.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAbstractButton;
+class QWidget;
+
+namespace tarn {
+
+// Runs the named action (QAccessibleActionInterface::toggleAction(),
+// pressAction()...) of the control's accessibility interface, as a screen
+// reader does. False when the control offers no such action.
+bool doAccessibleAction(QWidget& control, const QString& action);
+bool toggleThroughAccessibility(QWidget& control);
+
+// What a screen reader says the control is: its accessible name, its own text
+// or the label that names it. A combo box's own text is its current item,
+// which does not say what it picks, so it needs a name or a label.
+QString accessibleNameOf(QWidget& control);
+
+// The visible, enabled controls under `root` (the root included) that a
+// person can reach: buttons, fields, sliders, combo boxes, lists and any other
+// widget that takes focus from the keyboard. Scroll bars, tab bars, tab
+// widgets (their tabs carry the names) and the inner parts of spin and combo
+// boxes are read through what holds them or what they hold.
+QList<QWidget*> reachableControls(QWidget& root);
+
+// Those of reachableControls(root) without a name, each described for a
+// failure message.
+QStringList unnamedControls(QWidget& root);
+
+// Describes a control for a failure message: class, object name, text or
+// tooltip, and its window's title.
+QString describeControl(QWidget& control);
+
+// For every visible, enabled checkable button under `root`: toggles it
+// through its accessibility action and reads `observe()` (what the caller
+// can see of the setting or model, after whatever flushing it needs), puts
+// it back the same way, then clicks it and reads `observe()` again, and puts
+// it back by a click. A control whose toggle leaves a different result than
+// its click is described in the list returned. What root shows is part of
+// the result: the checked state of its checkable buttons, the page of its
+// stacked widgets and how many of its widgets are visible. A checked button
+// of an exclusive group, which neither can uncheck, is left alone.
+struct ToggleCheck {
+    QStringList unlikeClicks;
+    int toggled = 0;
+};
+ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString()>& observe);
+
+}  // namespace tarn

@@ -1,0 +1,123 @@
+// The checks that drive windows as a screen reader does, on a small window
+// with a fault of each kind next to its sound twin.
+#include "support/accessibility_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "support/pane_fixture.h"
+
+namespace tarn {
+namespace {
+
+TEST(AccessibilityChecks, UnnamedControlsAreTheShownEnabledOnesNothingNames) {
+    paneApplication();
+    QWidget window;
+    window.setWindowTitle("Checks");
+    auto* layout = new QVBoxLayout(&window);
+    auto add = [&layout](QWidget* widget) {
+        layout->addWidget(widget);
+        return widget;
+    };
+    add(new QPushButton("Save"));
+    auto* iconOnly = new QToolButton;
+    iconOnly->setObjectName("iconOnly");
+    iconOnly->setToolTip("Rotate");  // a tooltip is no name
+    add(iconOnly);
+    auto* named = new QToolButton;
+    named->setAccessibleName("Mirror");
+    add(named);
+    auto* label = new QLabel("Title");
+    add(label);
+    label->setBuddy(add(new QLineEdit));
+    add(new QLineEdit)->setObjectName("bare");
+    auto* picker = new QComboBox;
+    picker->setObjectName("picker");
+    picker->addItem("5 minutes");  // its current item is no name either
+    add(picker);
+    auto* namedPicker = new QComboBox;
+    namedPicker->addItem("5 minutes");
+    namedPicker->setAccessibleName("Idle timeout");
+    add(namedPicker);
+    add(new QCheckBox("Latching"));
+    add(new QToolButton)->hide();
+    add(new QToolButton)->setEnabled(false);
+    add(new QScrollArea);
+    window.show();
+
+    EXPECT_EQ(unnamedControls(window).join("\n").toStdString(),
+              "QToolButton #iconOnly (tooltip 'Rotate') of window 'Checks'\n"
+              "QLineEdit #bare of window 'Checks'\n"
+              "QComboBox #picker '5 minutes' of window 'Checks'");
+    EXPECT_EQ(reachableControls(window).size(), 8);
+}
+
+// A model of two settings, each shown twice: by a control that acts on
+// `clicked` only and by one that acts on its new state.
+struct TwoSettings {
+    bool on = false;
+    int choice = 0;
+};
+
+TEST(AccessibilityChecks, TogglesThatActOnClicksOnlyAreFound) {
+    paneApplication();
+    TwoSettings clickedOnly, sound;
+    QWidget window;
+    window.setWindowTitle("Checks");
+    auto* layout = new QVBoxLayout(&window);
+    auto* faultyBox = new QCheckBox("Faulty box");
+    QObject::connect(faultyBox, &QCheckBox::clicked, [&](bool on) { clickedOnly.on = on; });
+    auto* soundBox = new QCheckBox("Sound box");
+    QObject::connect(soundBox, &QCheckBox::toggled, [&](bool on) { sound.on = on; });
+    layout->addWidget(faultyBox);
+    layout->addWidget(soundBox);
+    auto group = [&](const QString& name, TwoSettings& settings, bool onClicks) {
+        auto* buttons = new QButtonGroup(&window);
+        for (int id = 0; id < 2; ++id) {
+            auto* button = new QRadioButton(name + QString::number(id));
+            button->setChecked(id == 0);
+            buttons->addButton(button, id);
+            layout->addWidget(button);
+        }
+        if (onClicks)
+            QObject::connect(buttons, &QButtonGroup::idClicked,
+                             [&settings](int id) { settings.choice = id; });
+        else
+            QObject::connect(buttons, &QButtonGroup::idToggled, [&settings](int id, bool on) {
+                if (on) settings.choice = id;
+            });
+    };
+    group("Faulty choice ", clickedOnly, true);
+    group("Sound choice ", sound, false);
+    window.show();
+
+    const ToggleCheck check = checkTogglesActLikeClicks(window, [&] {
+        return QStringLiteral("%1%2 %3%4")
+            .arg(clickedOnly.on)
+            .arg(clickedOnly.choice)
+            .arg(sound.on)
+            .arg(sound.choice);
+    });
+    ASSERT_EQ(check.unlikeClicks.size(), 2) << check.unlikeClicks.join("\n").toStdString();
+    EXPECT_TRUE(check.unlikeClicks[0].startsWith("QCheckBox 'Faulty box'"));
+    EXPECT_TRUE(check.unlikeClicks[1].startsWith("QRadioButton 'Faulty choice 1'"));
+    // Both boxes, and the unchecked button of each group.
+    EXPECT_EQ(check.toggled, 4);
+    // Each control is put back as it was.
+    EXPECT_FALSE(sound.on);
+    EXPECT_EQ(sound.choice, 0);
+    EXPECT_FALSE(soundBox->isChecked());
+}
+
+}  // namespace
+}  // namespace tarn
