@@ -18,7 +18,7 @@ AutoSwitchSettings::AutoSwitchSettings(DeviceManager& manager, QWidget* parent)
     layout->setContentsMargins(20, 20, 20, 20);
     auto* section = new FormSection({}, this);
     toggle_ = new QCheckBox(QStringLiteral("Switch profiles with the app in front"), this);
-    connect(toggle_, &QCheckBox::clicked, this,
+    connect(toggle_, &QCheckBox::toggled, this,
             [this](bool on) { manager_.autoSwitcher().setPaused(!on); });
     section->addRow(toggle_);
     picker_ = new QComboBox(this);

@@ -83,7 +83,7 @@ DeviceSettings::DeviceSettings(DeviceManager& manager, Scheduler& scheduler, QWi
     flipToggle_ = new FlipDisplayToggle(manager_, this);
     flip_ = new QCheckBox(flipToggle_->text(), this);
     flip_->setChecked(manager_.isDisplayFlipped());
-    connect(flip_, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(flip_, &QCheckBox::toggled, this, [this](bool checked) {
         if (flipToggle_->isChecked() != checked) flipToggle_->trigger();
     });
     panel->addRow(flip_);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/app_updater.h"
@@ -32,9 +33,9 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
 
     auto* login = new FormSection({}, this);
     login_ = new QCheckBox(QStringLiteral("Open Tarn at login"), this);
-    connect(login_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(login_, &QCheckBox::toggled, this, [this](bool on) {
         loginItem_->setEnabled(on);
-        // The toggle shows what the system reports, whatever the click asked.
+        // The toggle shows what the system reports, whatever was asked.
         showLoginItem();
     });
     login->addRow(login_);
@@ -78,7 +79,7 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
     versionLayout->addWidget(checkNow_, 0, Qt::AlignVCenter);
     updates->addRow(QStringLiteral("Version"), versionStack);
     automatic_ = new QCheckBox(QStringLiteral("Check for updates automatically"), this);
-    connect(automatic_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(automatic_, &QCheckBox::toggled, this, [this](bool on) {
         updater_.setChecksAutomatically(on);
         showUpdater();
     });
@@ -89,7 +90,7 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
     auto* reporting = new FormSection({}, this);
     reporting_ = new QCheckBox(QStringLiteral("Send crash reports and usage data"), this);
     reporting_->setChecked(Telemetry::isEnabled());
-    connect(reporting_, &QCheckBox::clicked, this, [](bool on) { Telemetry::setEnabled(on); });
+    connect(reporting_, &QCheckBox::toggled, this, [](bool on) { Telemetry::setEnabled(on); });
     reporting->addRow(reporting_);
     reporting->setFooter(QStringLiteral(
         "Crashes, freezes and which kinds of keys get used, to find and fix bugs. Nothing you "
@@ -117,7 +118,10 @@ void GeneralSettings::showEvent(QShowEvent* event) {
 }
 
 void GeneralSettings::showLoginItem() {
-    login_->setChecked(loginItem_->isEnabled());
+    {
+        const QSignalBlocker blocker(login_);
+        login_->setChecked(loginItem_->isEnabled());
+    }
     approval_->setVisible(loginItem_->needsApproval());
     const auto& failure = loginItem_->failure();
     failure_->setText(failure ? qs(*failure) : QString());
@@ -126,6 +130,7 @@ void GeneralSettings::showLoginItem() {
 
 void GeneralSettings::showUpdater() {
     checkNow_->setEnabled(updater_.canCheckForUpdates());
+    const QSignalBlocker blocker(automatic_);
     automatic_->setChecked(updater_.checksAutomatically());
 }
 

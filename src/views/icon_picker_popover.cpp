@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -148,8 +149,9 @@ IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
             tabs_->addButton(segment, static_cast<int>(tab));
             segments->addWidget(segment);
         }
-        connect(tabs_, &QButtonGroup::idClicked, this,
-                [this](int id) { setTab(static_cast<IconPickerTab>(id)); });
+        connect(tabs_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+            if (checked) setTab(static_cast<IconPickerTab>(id));
+        });
         column->addWidget(tabSwitch_);
     }
 
@@ -267,7 +269,10 @@ void IconPickerPopover::setTab(IconPickerTab tab) {
         pages_->addWidget(emojiPage_);
         followFields();
     }
-    if (tabs_) tabs_->button(static_cast<int>(tab))->setChecked(true);
+    if (tabs_) {
+        const QSignalBlocker blocker(tabs_);
+        tabs_->button(static_cast<int>(tab))->setChecked(true);
+    }
     pages_->setCurrentIndex(tab == IconPickerTab::symbols ? 0 : 1);
     footer_->setText(qs(IconPickerChoices::footer(options_.allowsEmoji, tab)));
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "base/undo_manager.h"
 #include "device/device_manager.h"
@@ -122,8 +123,17 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
     tintRow->setSpacing(8);
     for (const TintSwatch& swatch : Model::swatches()) {
         auto* button = new TintSwatchButton(swatch, tints);
-        connect(button, &QAbstractButton::clicked, this, [this, tint = swatch.tint] {
+        auto pick = [this, tint = swatch.tint] {
             edit(Model::changeTint, [tint](MacroButton& key) { key.tint = tint; });
+        };
+        // A click leaves the check to the key; the accessibility action
+        // toggles it, and unchecking the key's own tint picks nothing.
+        connect(button, &QAbstractButton::clicked, this, pick);
+        connect(button, &QAbstractButton::toggled, this, [this, pick](bool on) {
+            if (on)
+                pick();
+            else
+                refresh();
         });
         tintRow->addWidget(button, 0, Qt::AlignVCenter);
         swatches_.push_back(button);
@@ -133,7 +143,7 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
     behavior_ = &addSection(QStringLiteral("Behavior"));
     latching_ = new QCheckBox;
     latching_->setAccessibleName(QStringLiteral("Latching"));
-    connect(latching_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(latching_, &QCheckBox::toggled, this, [this](bool on) {
         edit(Model::changeLatching, [on](MacroButton& key) { key.isToggle = on; });
     });
     behavior_->addRow(QStringLiteral("Latching"), latching_);
@@ -207,7 +217,10 @@ void KeyInspector::refresh() {
     actionEditor_->update();
     syncText(*label_, QString::fromStdString(button_.label));
     iconPicker_->setApp(Model::iconApp(button_.action));
-    for (TintSwatchButton* swatch : swatches_) swatch->setChecked(swatch->tint() == button_.tint);
+    for (TintSwatchButton* swatch : swatches_) {
+        const QSignalBlocker blocker(swatch);
+        swatch->setChecked(swatch->tint() == button_.tint);
+    }
     {
         const QSignalBlocker blocker(latching_);
         latching_->setChecked(button_.isToggle);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -141,7 +142,9 @@ QWidget* MacrosView::buildGridBar() {
     segmentRow->setSpacing(0);
     gridGroup_ = new QButtonGroup(segments_);
     gridGroup_->setExclusive(true);
-    connect(gridGroup_, &QButtonGroup::idClicked, this, [this](int id) { chooseGrid(id); });
+    connect(gridGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) chooseGrid(id);
+    });
     row->addWidget(segments_);
 
     gridMenuButton_ = new QToolButton(bar);
@@ -346,7 +349,10 @@ void MacrosView::refreshGridBar() {
         segments_->layout()->addWidget(button);
         gridSegmentButtons_.push_back(button);
     }
-    if (several) gridSegmentButtons_[c]->setChecked(true);
+    if (several) {
+        const QSignalBlocker blocker(gridGroup_);
+        gridSegmentButtons_[c]->setChecked(true);
+    }
 
     addGridItem_->setEnabled(n < ProfileStore::kMaxGrids);
     moveUpItem_->setEnabled(c > 0);

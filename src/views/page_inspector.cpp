@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -111,7 +112,7 @@ PageInspector::PageInspector(ScreenEditorModel& model, QWidget* parent)
     header_->setObjectName("headerToggle");
     header_->setAccessibleName("Header");
     page_->addRow("Header", header_);
-    connect(header_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(header_, &QCheckBox::toggled, this, [this](bool on) {
         if (!model_.document()) return;
         model_.updatePage(on ? "Add Header" : "Remove Header", std::nullopt,
                           [this, on](ScreenDocument& document) {
@@ -185,7 +186,10 @@ void PageInspector::refresh() {
     if (!document) return;
 
     syncText(*title_, QString::fromStdString(document->title.value_or(std::string())));
-    header_->setChecked(document->header.has_value());
+    {
+        const QSignalBlocker blocker(header_);
+        header_->setChecked(document->header.has_value());
+    }
     const JSONValue* background = document->background ? &*document->background : nullptr;
     const std::string* color = background ? background->stringValue() : nullptr;
     background_->setValue(color ? std::optional(*color) : std::nullopt);

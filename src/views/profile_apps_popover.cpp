@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,7 +86,7 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     auto* toggleStack = new QVBoxLayout;
     toggleStack->setSpacing(2);
     fallback_ = new QCheckBox(tr("Use for all other apps"));
-    connect(fallback_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(fallback_, &QCheckBox::toggled, this, [this](bool on) {
         ProfileStore& store = manager_.profiles();
         store.setFallbackProfile(on ? std::optional(store.activeID()) : std::nullopt);
         follow();  // a refused change puts the box back
@@ -130,7 +131,10 @@ void ProfileAppsPopover::follow() {
     const ProfileStore& store = manager_.profiles();
     header_->setText(qs(profile_apps::header(store)));
     followLinkedApps();
-    fallback_->setChecked(profile_apps::isFallback(store));
+    {
+        const QSignalBlocker blocker(fallback_);
+        fallback_->setChecked(profile_apps::isFallback(store));
+    }
     note_->setText(qs(profile_apps::fallbackNote(store)));
     paused_->setVisible(manager_.autoSwitcher().isPaused());
     if (isVisible()) adjustSize();

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -173,7 +174,7 @@ void ScreensaverView::build() {
         "The first touch wakes Tarn without pressing the key underneath. While the Mac is locked, "
         "touches do nothing and notifications are not shown; unlocking wakes Tarn."));
     idle_ = new QCheckBox(&starting);
-    connect(idle_, &QCheckBox::clicked, this,
+    connect(idle_, &QCheckBox::toggled, this,
             [this](bool on) { manager_.setScreensaverEnabled(on); });
     starting.addRow(QStringLiteral("Start after idle"), idle_);
     timeout_ = secondsPicker(kIdleTimeoutChoices, &starting);
@@ -182,7 +183,7 @@ void ScreensaverView::build() {
     });
     starting.addRow(QStringLiteral("Idle timeout"), timeout_);
     onLock_ = new QCheckBox(&starting);
-    connect(onLock_, &QCheckBox::clicked, this,
+    connect(onLock_, &QCheckBox::toggled, this,
             [this](bool on) { manager_.setStartsWhenMacLocks(on); });
     starting.addRow(QStringLiteral("Start when the Mac locks"), onLock_);
 
@@ -248,10 +249,16 @@ void ScreensaverView::build() {
 
 void ScreensaverView::refresh() {
     const ScreensaverState& saver = manager_.screensaver();
-    idle_->setChecked(saver.isEnabled);
+    {
+        const QSignalBlocker blocker(idle_);
+        idle_->setChecked(saver.isEnabled);
+    }
     timeout_->setEnabled(saver.isEnabled);
     showSeconds(*timeout_, kIdleTimeoutChoices, saver.timeout);
-    onLock_->setChecked(saver.startsWhenMacLocks);
+    {
+        const QSignalBlocker blocker(onLock_);
+        onLock_->setChecked(saver.startsWhenMacLocks);
+    }
 
     const ScreensaverPhotoRows shown = screensaverPhotoRows(saver.photos.size());
     empty_->setVisible(shown.emptyText);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QToolButton>
 
@@ -105,7 +106,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
         button->setAccessibleName(QString::fromUtf8(kToggles[i].name));
         button->setCheckable(true);
         const HIDModifiers bit = kToggles[i].bit;
-        QObject::connect(button, &QToolButton::clicked, this, [this, bit](bool on) {
+        QObject::connect(button, &QToolButton::toggled, this, [this, bit](bool on) {
             if (chord_.get) write(withModifier(chord_.get(), bit, on));
         });
         toggles->addWidget(button, 0, Qt::AlignVCenter);
@@ -144,8 +145,10 @@ void ShortcutEditor::refresh() {
     const KeyChord chord = chord_.get ? chord_.get() : KeyChord{};
     field_->setText(QString::fromStdString(chordText(chord)));
     key_->setCurrentIndex(key_->findData(chord.usage, Qt::UserRole));
-    for (size_t i = 0; i < toggles_.size(); ++i)
+    for (size_t i = 0; i < toggles_.size(); ++i) {
+        const QSignalBlocker blocker(toggles_[i]);
         toggles_[i]->setChecked(chord.modifiers.contains(kToggles[i].bit));
+    }
 }
 
 void ShortcutEditor::write(KeyChord chord) {

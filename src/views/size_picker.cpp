@@ -76,7 +76,8 @@ AlignmentPicker::AlignmentPicker(Binding<CustomScreen::Alignment> alignment, QWi
         segments_->addButton(button, static_cast<int>(segment.alignment));
         line->addWidget(button);
     }
-    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) {
+    connect(segments_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked) return;
         const auto picked = static_cast<CustomScreen::Alignment>(id);
         if (alignment_.set && (!alignment_.get || alignment_.get() != picked)) alignment_.set(picked);
         refresh();

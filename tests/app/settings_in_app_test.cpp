@@ -18,6 +18,7 @@
 #include "base/files.h"
 #include "offscreen_app.h"
 #include "platform/linux/desktop_entry.h"
+#include "support/accessibility_checks.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -67,6 +68,13 @@ TEST(SettingsInApp, EveryOpenerRaisesOneWindowWhoseLoginToggleWritesTheAutostart
     EXPECT_EQ(*command,
               std::vector<std::string>{QCoreApplication::applicationFilePath().toStdString()});
     toggle.click();
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // A screen reader toggles it through its accessibility action, which clicks nothing.
+    ASSERT_TRUE(toggleThroughAccessibility(toggle));
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    ASSERT_TRUE(toggleThroughAccessibility(toggle));
     EXPECT_FALSE(toggle.isChecked());
     EXPECT_FALSE(std::filesystem::exists(entry));
 

@@ -9,16 +9,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 
 #include "app/advanced_settings.h"
 #include "app/app_updater.h"
 #include "app/general_settings.h"
 #include "app/login_item.h"
+#include "base/telemetry.h"
 #include "cli/command_line_tool_installer.h"
 #include "device/build_info.h"
 #include "device/device_manager.h"
 #include "device/device_test_fixture.h"
+#include "macros/profile_auto_switcher.h"
 #include "offscreen_app.h"
+#include "support/accessibility_checks.h"
 #include "support/fake_login_item_service.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_updater_backend.h"
@@ -51,6 +55,13 @@ protected:
         return *window;
     }
     GeneralSettings& general() { return window->general(); }
+    // The check box of that text, on whichever tab.
+    QCheckBox& box(const QString& text) {
+        for (QCheckBox* box : window->findChildren<QCheckBox*>())
+            if (box->text() == text) return *box;
+        ADD_FAILURE() << "no box " << text.toStdString();
+        return *window->findChild<QCheckBox*>();
+    }
     // Every text a tab shows in a label.
     static QStringList labelTexts(QWidget& tab) {
         QStringList texts;
@@ -198,6 +209,59 @@ TEST_F(SettingsViewTest, ReportingIsOnUntilSwitchedOffWhichIsStoredAndKept) {
     window.reset();
     open();
     EXPECT_FALSE(general().reportingToggle().isChecked());
+}
+
+// A screen reader toggles a box through its accessibility action, which
+// clicks nothing: each box acts on its new state all the same.
+TEST_F(SettingsViewTest, EveryBoxActsWhenToggledThroughItsAccessibilityAction) {
+    open();
+    services.scheduler.runPending();
+    struct Row {
+        const char* text;
+        std::function<bool()> setting;
+    };
+    const Row rows[] = {
+        {"Open Tarn at login",
+         [&] { return loginItems.current == LoginItemService::Status::enabled; }},
+        {"Check for updates automatically", [&] { return updater->checksAutomatically(); }},
+        {"Send crash reports and usage data", [] { return Telemetry::isEnabled(); }},
+        {"Flip Display", [&] { return manager().isDisplayFlipped(); }},
+        {"Switch profiles with the app in front",
+         [&] { return !manager().autoSwitcher().isPaused(); }},
+    };
+    for (const Row& row : rows) {
+        QCheckBox& toggle = box(row.text);
+        const bool was = row.setting();
+        EXPECT_EQ(toggle.isChecked(), was) << row.text;
+        for (const bool expected : {!was, was}) {
+            ASSERT_TRUE(toggleThroughAccessibility(toggle)) << row.text;
+            EXPECT_EQ(row.setting(), expected) << row.text;
+            EXPECT_EQ(toggle.isChecked(), expected) << row.text;
+        }
+    }
+}
+
+// A box set from what it shows writes nothing back.
+TEST_F(SettingsViewTest, BoxesFollowChangesFromOutsideWithoutWritingThemBack) {
+    open();
+    services.scheduler.runPending();
+    const size_t updaterCallsBefore = updaterCalls.size();
+    updater->setChecksAutomatically(false);
+    EXPECT_FALSE(box("Check for updates automatically").isChecked());
+    EXPECT_EQ(updaterCalls.size(), updaterCallsBefore + 1);
+    EXPECT_FALSE(updater->checksAutomatically());
+
+    loginItems.current = LoginItemService::Status::enabled;
+    emit qtApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(box("Open Tarn at login").isChecked());
+    EXPECT_EQ(loginItems.calls, std::vector<std::string>());
+
+    manager().setDisplayFlipped(true);
+    EXPECT_TRUE(box("Flip Display").isChecked());
+    EXPECT_TRUE(manager().isDisplayFlipped());
+    manager().autoSwitcher().setPaused(true);
+    EXPECT_FALSE(box("Switch profiles with the app in front").isChecked());
+    EXPECT_TRUE(manager().autoSwitcher().isPaused());
 }
 
 }  // namespace

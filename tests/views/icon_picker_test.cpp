@@ -17,6 +17,7 @@
 #include "base/files.h"
 #include "base/undo_manager.h"
 #include "platform/character_palette.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "support/temp_dir.h"
 #include "views/icon_picker_popover.h"
@@ -157,6 +158,19 @@ TEST_F(IconPickerTest, EmojiTabSwitchesFooterAndEachOpeningStartsAfresh) {
     EXPECT_EQ(popover->searchField().text(), "");
     EXPECT_EQ(popover->symbolCells().size(), 56u);
     EXPECT_TRUE(changed.empty());
+}
+
+// A screen reader toggles a tab through its accessibility action.
+TEST_F(IconPickerTest, TheEmojiTabOpensThroughAccessibility) {
+    make(true, std::nullopt);
+    IconPickerPopover& popover = open();
+    ASSERT_NE(popover.tabSwitch(), nullptr);
+    const auto tabs = popover.tabSwitch()->findChildren<QPushButton*>();
+    ASSERT_EQ(tabs.size(), 2);
+    ASSERT_TRUE(toggleThroughAccessibility(*tabs[1]));
+    EXPECT_EQ(popover.tab(), IconPickerTab::emoji);
+    EXPECT_EQ(popover.footer().text(), "Emoji are drawn on the Mac and sent to Tarn.");
+    EXPECT_FALSE(tabs[0]->isChecked());
 }
 
 TEST_F(IconPickerTest, AMissingAppGivesNoRowAndThePreviewFallsBack) {

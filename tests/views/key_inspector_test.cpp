@@ -19,6 +19,7 @@
 #include "base/undo_manager.h"
 #include "device/device_manager.h"
 #include "macros/profile_store.h"
+#include "support/accessibility_checks.h"
 #include "support/fake_app_chooser.h"
 #include "support/pane_fixture.h"
 #include "support/shortcuts_catalog_fixture.h"
@@ -305,6 +306,34 @@ TEST_F(KeyInspectorTest, SwatchesNameTheirTintAndCheckTheKeys) {
         QAccessible::queryAccessibleInterface(&shown.swatch(KeyTint::amber));
     ASSERT_NE(amber, nullptr);
     EXPECT_TRUE(amber->state().checked);
+}
+
+// A screen reader toggles through the accessibility action, which clicks nothing.
+TEST_F(KeyInspectorTest, LatchingAndTintsActWhenToggledThroughAccessibility) {
+    MacroButton key;
+    key.action = MacroAction::media(MediaKey::playPause);
+    put(4, key);
+    KeyInspector& shown = show(4);
+    ASSERT_TRUE(toggleThroughAccessibility(shown.latchingSwitch()));
+    EXPECT_TRUE(stored(4).isToggle);
+    EXPECT_EQ(undo().undoActionName(), "Change Latching");
+    ASSERT_TRUE(toggleThroughAccessibility(shown.swatch(KeyTint::green)));
+    EXPECT_EQ(stored(4).tint, KeyTint::green);
+    EXPECT_FALSE(shown.swatch(KeyTint::neutral).isChecked());
+    // Unchecking the key's own tint picks nothing; its swatch stays checked.
+    ASSERT_TRUE(toggleThroughAccessibility(shown.swatch(KeyTint::green)));
+    EXPECT_EQ(stored(4).tint, KeyTint::green);
+    EXPECT_TRUE(shown.swatch(KeyTint::green).isChecked());
+    EXPECT_EQ(steps(), 2);
+
+    // Undo sets the controls from the key and writes nothing back.
+    undo().undo();
+    EXPECT_TRUE(shown.swatch(KeyTint::neutral).isChecked());
+    EXPECT_FALSE(shown.swatch(KeyTint::green).isChecked());
+    undo().undo();
+    EXPECT_FALSE(shown.latchingSwitch().isChecked());
+    EXPECT_FALSE(undo().canUndo());
+    EXPECT_TRUE(undo().canRedo());
 }
 
 TEST_F(KeyInspectorTest, TestKeyFollowsTheConnectionForDeviceSentKeysOnly) {

@@ -21,6 +21,7 @@
 #include "device/device_manager.h"
 #include "macros/profile_store.h"
 #include "macros/shortcuts_catalog.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "views/inspector_toggle.h"
 #include "views/key_canvas.h"
@@ -169,6 +170,25 @@ TEST_F(MacrosViewTest, ChoosingAGridTellsTheDeviceOnlyWhenItChanges) {
     EXPECT_EQ(told, 1);
     EXPECT_EQ(checkedSegment(), "3");
     EXPECT_FALSE(undo().canUndo());
+}
+
+// A screen reader toggles a segment through its accessibility action, which
+// clicks nothing; a grid chosen outside is shown without being chosen again.
+TEST_F(MacrosViewTest, AGridSegmentActsThroughAccessibilityAndFollowsWithoutEchoing) {
+    store().addGrid();
+    store().addGrid();
+    store().selectGrid(0);
+    show();
+    int told = 0;
+    store().onChange = [&told] { ++told; };
+
+    ASSERT_TRUE(toggleThroughAccessibility(*view->gridButtons().button(1)));
+    EXPECT_EQ(active().currentGrid, 1u);
+    EXPECT_EQ(checkedSegment(), "2");
+    EXPECT_EQ(told, 1);
+    store().selectGrid(2);
+    EXPECT_EQ(checkedSegment(), "3");
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(MacrosViewTest, SelectionFollowsTheTableOfEvents) {

@@ -11,6 +11,7 @@
 
 #include "base/files.h"
 #include "editor/editor_model_fixture.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "views/color_well.h"
 #include "views/header_inspector.h"
@@ -82,6 +83,28 @@ TEST_F(PageInspectorsTest, TheHeaderToggleTakesTheFileNameWithoutATitle) {
     EXPECT_FALSE(document().header);
     EXPECT_FALSE(page->headerToggle().isChecked());
     EXPECT_TRUE(header->isEmpty());
+}
+
+// A screen reader toggles the box through its accessibility action, which
+// clicks nothing; and undo, which sets the box from the file, writes nothing
+// back, so the step stays to be redone.
+TEST_F(PageInspectorsTest, TheHeaderToggleActsThroughAccessibilityAndUndoDoesNotEchoBack) {
+    show(R"({"grid": {"cols": 2, "rows": 2}, "widgets": []})", "system.json");
+    ASSERT_TRUE(toggleThroughAccessibility(page->headerToggle()));
+    ASSERT_TRUE(document().header);
+    EXPECT_EQ(undo->undoActionName(), "Add Header");
+
+    undo->undo();
+    EXPECT_FALSE(document().header);
+    EXPECT_FALSE(page->headerToggle().isChecked());
+    EXPECT_TRUE(undo->canRedo());
+    undo->redo();
+    EXPECT_TRUE(page->headerToggle().isChecked());
+    EXPECT_EQ(undo->undoActionName(), "Add Header");
+
+    ASSERT_TRUE(toggleThroughAccessibility(page->headerToggle()));
+    EXPECT_FALSE(document().header);
+    EXPECT_EQ(undo->undoActionName(), "Remove Header");
 }
 
 TEST_F(PageInspectorsTest, EmptyTextsKeepTheHeaderTitleAndRemoveTheOthers) {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "support/accessibility_checks.h"
 #include "support/fake_app_chooser.h"
 #include "support/pane_fixture.h"
 #include "platform/running_apps.h"
@@ -117,6 +118,21 @@ TEST_F(ProfileAppsEditorTest, FollowsTheStoreAndTogglesTheFallback) {
     store().select(work);
     EXPECT_EQ(button->text(), "No Apps");
     EXPECT_FALSE(popover().emptyText().isHidden());
+}
+
+// A screen reader toggles the box through its accessibility action, which
+// clicks nothing; another profile made the fallback outside unchecks the box
+// and is kept, not cleared by the box's own change.
+TEST_F(ProfileAppsEditorTest, TheFallbackActsThroughAccessibilityAndFollowsWithoutEchoing) {
+    ASSERT_TRUE(toggleThroughAccessibility(popover().fallbackToggle()));
+    EXPECT_EQ(store().fallbackID(), home);
+    store().setFallbackProfile(work);
+    EXPECT_FALSE(popover().fallbackToggle().isChecked());
+    EXPECT_EQ(store().fallbackID(), work);
+    ASSERT_TRUE(toggleThroughAccessibility(popover().fallbackToggle()));
+    EXPECT_EQ(store().fallbackID(), home);
+    ASSERT_TRUE(toggleThroughAccessibility(popover().fallbackToggle()));
+    EXPECT_EQ(store().fallbackID(), std::nullopt);
 }
 
 TEST_F(ProfileAppsEditorTest, AddAppOffersRunningAppsAndMovesThem) {

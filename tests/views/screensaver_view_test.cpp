@@ -23,6 +23,7 @@
 #include "info/screensaver_photo_library.h"
 #include "platform/linux/file_dialog_photo_picker.h"
 #include "platform/linux/qt_photo_imaging.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "support/solid_png.h"
 #include "views/pane_kit.h"
@@ -183,6 +184,34 @@ TEST_F(ScreensaverViewTest, RowsAndPickersFollowThePhotos) {
     EXPECT_EQ(manager->screensaver().style, ScreensaverStyle::photoOnly);
     EXPECT_EQ(view->clockPicker().currentText(), "Photo Only");
     EXPECT_EQ(view->styleDescription().text(), "No clock.");
+}
+
+// A screen reader toggles a switch through its accessibility action, which
+// clicks nothing; a switch set from the manager writes nothing back.
+TEST_F(ScreensaverViewTest, SwitchesActThroughAccessibilityAndFollowWithoutEchoing) {
+    struct Row {
+        const char* key;
+        QCheckBox& box;
+        bool ScreensaverState::*field;
+    };
+    const Row rows[] = {
+        {"screensaver.enabled", view->idleSwitch(), &ScreensaverState::isEnabled},
+        {"screensaver.onLock", view->lockSwitch(), &ScreensaverState::startsWhenMacLocks},
+    };
+    for (const Row& row : rows) {
+        EXPECT_TRUE(row.box.isChecked()) << row.key;
+        ASSERT_TRUE(toggleThroughAccessibility(row.box)) << row.key;
+        EXPECT_FALSE(manager->screensaver().*row.field) << row.key;
+        EXPECT_EQ(services.settings.boolean(row.key).value, std::optional<bool>(false)) << row.key;
+        ASSERT_TRUE(toggleThroughAccessibility(row.box)) << row.key;
+        EXPECT_TRUE(manager->screensaver().*row.field) << row.key;
+        EXPECT_EQ(services.settings.boolean(row.key).value, std::optional<bool>(true)) << row.key;
+
+        manager->fields().screensaver.*row.field = false;
+        manager->fields().changed();
+        EXPECT_FALSE(row.box.isChecked()) << row.key;
+        EXPECT_EQ(services.settings.boolean(row.key).value, std::optional<bool>(true)) << row.key;
+    }
 }
 
 TEST_F(ScreensaverViewTest, SwitchesAndSecondsPickers) {

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "macros/hid_key_names.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
@@ -129,6 +130,26 @@ TEST_F(ShortcutEditorTest, ShowsTheChordInTheFieldPickerAndToggles) {
     }
     EXPECT_EQ(editor->toggle(1).toolTip(), "Option");
     EXPECT_EQ(editor->toggle(1).accessibleName(), "Option");
+}
+
+// A screen reader toggles through the accessibility action, which clicks
+// nothing; a chord shown from outside writes nothing back.
+TEST_F(ShortcutEditorTest, ModifierTogglesActThroughAccessibilityAndFollowWithoutEchoing) {
+    const M bits[] = {M::control(), M::option(), M::shift(), M::command()};
+    for (size_t i = 0; i < 4; ++i) {
+        const bool was = chord.modifiers.contains(bits[i]);
+        const size_t written = writes.size();
+        ASSERT_TRUE(toggleThroughAccessibility(editor->toggle(i))) << i;
+        EXPECT_EQ(writes.size(), written + 1) << i;
+        EXPECT_EQ(chord.modifiers.contains(bits[i]), !was) << i;
+        EXPECT_EQ(chord.usage, 33) << i;
+        EXPECT_EQ(editor->toggle(i).isChecked(), !was) << i;
+    }
+    chord = {33, M::none()};
+    const size_t written = writes.size();
+    editor->refresh();
+    EXPECT_EQ(toggles(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(writes.size(), written);
 }
 
 TEST_F(ShortcutEditorTest, KeyPickerHasAHeaderPerGroupThenItsKeys) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "editor/editor_model_fixture.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "views/color_well.h"
 #include "views/idle_source_tries.h"
@@ -228,6 +229,11 @@ TEST(SizeAndAlignmentPickers, ReadAndWriteTheirBindings) {
     alignment = CustomScreen::Alignment::left;
     align.refresh();
     EXPECT_TRUE(align.segments().buttons()[0]->isChecked());
+    EXPECT_EQ(writes, 1);
+    // A screen reader toggles a segment through its accessibility action.
+    ASSERT_TRUE(toggleThroughAccessibility(*align.segments().buttons()[1]));
+    EXPECT_EQ(alignment, CustomScreen::Alignment::center);
+    EXPECT_EQ(writes, 2);
 }
 
 }  // namespace
