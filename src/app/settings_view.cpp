@@ -1,5 +1,7 @@
 #include "app/settings_view.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -63,6 +65,13 @@ SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent,
     layout->addWidget(tabs_);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { fitTab(index); });
     fitTab(tabs_->currentIndex());
+
+    // Ctrl+W closes it like any window; Escape too, as a settings window does.
+    auto* close = new QAction(this);
+    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 }
 
 SettingsView::~SettingsView() = default;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <functional>
 
 #include "app/advanced_settings.h"
@@ -262,6 +263,17 @@ TEST_F(SettingsViewTest, BoxesFollowChangesFromOutsideWithoutWritingThemBack) {
     manager().autoSwitcher().setPaused(true);
     EXPECT_FALSE(box("Switch profiles with the app in front").isChecked());
     EXPECT_TRUE(manager().autoSwitcher().isPaused());
+}
+
+TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheWindow) {
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_W, QKeyCombination(Qt::Key_Escape)}) {
+        SettingsView& shown = open();
+        QApplication::setActiveWindow(&shown);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+        box("Open Tarn at login").setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(shown.isVisible()) << QKeySequence(key).toString().toStdString();
+    }
 }
 
 }  // namespace
