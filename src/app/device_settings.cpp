@@ -69,6 +69,7 @@ DeviceSettings::DeviceSettings(DeviceManager& manager, Scheduler& scheduler, QWi
     slider_->setSingleStep(1);
     slider_->setFixedWidth(220);
     slider_->setValue(brightness_);
+    slider_->setAccessibleName(QStringLiteral("Brightness"));
     percent_ = new QLabel(this);
     // Digits of equal width keep the text still while the slider moves.
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -90,6 +90,7 @@ void MainWindow::buildSidebar() {
     column->setSpacing(0);
 
     sidebar_ = new QListWidget(sidebarColumn_);
+    sidebar_->setAccessibleName(QStringLiteral("Sidebar"));
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setSpacing(2);

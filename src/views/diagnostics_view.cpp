@@ -394,6 +394,7 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
     eventModel_ = new LogListModel(
         [this]() -> const std::deque<LogEntry>& { return manager_.diagnostics().events(); }, this);
     events_ = makeList(eventModel_);
+    events_->setAccessibleName(QStringLiteral("Events"));
     events.addRow(events_);
 
     FormSection& log = addSection();
@@ -422,6 +423,7 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
     trafficModel_ = new LogListModel(
         [this]() -> const std::deque<LogEntry>& { return manager_.diagnostics().traffic(); }, this);
     traffic_ = makeList(trafficModel_);
+    traffic_->setAccessibleName(QStringLiteral("Frame Log"));
     log.addRow(traffic_);
 
     connect(clear_, &QPushButton::clicked, this, [this] { manager_.clearDiagnostics(); });

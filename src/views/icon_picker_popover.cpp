@@ -190,6 +190,7 @@ QWidget* IconPickerPopover::makeSymbolsPage() {
     column->setSpacing(kGap);
     search_ = new QLineEdit;
     search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(false);
     column->addWidget(search_);
     column->addWidget(gridArea(kSymbolsHeight, symbolGrid_));
@@ -212,6 +213,7 @@ QWidget* IconPickerPopover::makeEmojiPage() {
     line->setSpacing(8);
     emojiField_ = new QLineEdit;
     emojiField_->setPlaceholderText(QStringLiteral("Type or paste an emoji"));
+    emojiField_->setAccessibleName(emojiField_->placeholderText());
     line->addWidget(emojiField_);
     if (palette_.isAvailable()) {
         more_ = new QPushButton(QStringLiteral("More…"));

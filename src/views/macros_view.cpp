@@ -195,6 +195,7 @@ QWidget* MacrosView::buildProfileBar() {
 
     name_ = new QLineEdit(bar);
     name_->setPlaceholderText(QStringLiteral("Profile name"));
+    name_->setAccessibleName(name_->placeholderText());
     name_->setMinimumWidth(80);
     name_->setMaximumWidth(170);
     name_->setToolTip(QStringLiteral("Rename this profile"));

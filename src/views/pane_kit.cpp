@@ -1,5 +1,6 @@
 #include "views/pane_kit.h"
 
+#include <QAbstractButton>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,6 +113,12 @@ void FormSection::addRow(const QString& label, QWidget* control) {
     layout->addStretch(1);
     layout->addWidget(control);
     rows_->addWidget(row);
+    // The row's label names a control that has no name of its own for a
+    // screen reader; a row of several controls names each itself.
+    const auto* button = qobject_cast<QAbstractButton*>(control);
+    if (control->accessibleName().isEmpty() && (control->focusPolicy() & Qt::TabFocus) &&
+        !(button && !button->text().isEmpty()))
+        control->setAccessibleName(label);
 }
 
 void FormSection::setFooter(const QString& footer) {

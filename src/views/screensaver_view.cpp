@@ -227,6 +227,7 @@ void ScreensaverView::build() {
     pickerRow->addWidget(new QLabel(QStringLiteral("Clock"), styleRow_));
     pickerRow->addStretch(1);
     style_ = new QComboBox(styleRow_);
+    style_->setAccessibleName(QStringLiteral("Clock"));
     for (ScreensaverStyle style : kAllScreensaverStyles)
         style_->addItem(qs(screensaverStyleTitle(style)), qs(screensaverStyleRawValue(style)));
     connect(style_, &QComboBox::activated, this, [this](int index) {

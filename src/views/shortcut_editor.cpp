@@ -64,6 +64,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     if (presets_->icon().isNull()) presets_->setText(QStringLiteral("☰"));
     presets_->setToolTip(
         QStringLiteral("Common system shortcuts, for when the recorder cannot capture them"));
+    presets_->setAccessibleName(presets_->toolTip());
     presets_->setPopupMode(QToolButton::InstantPopup);
     presets_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(presets_);

@@ -81,6 +81,7 @@ public:
             layout_->addWidget(secondaryText("Click the value to show:"));
             auto* tree = new QTreeWidget;
             tree->setObjectName("sampleTree");
+            tree->setAccessibleName("Sample");
             tree->setColumnCount(2);
             tree->setHeaderHidden(true);
             tree->setFixedHeight(200);
@@ -146,6 +147,8 @@ QVBoxLayout* stack(QWidget* widget, int spacing) {
 QPushButton* pickRow(const std::string& title, const std::string& detail, bool mono) {
     auto* button = new QPushButton;
     button->setFlat(true);
+    // Its text is in the labels it holds.
+    button->setAccessibleName(qs(title));
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(4, 3, 4, 3);
     auto* titleLabel = new QLabel(qs(title));
@@ -279,6 +282,7 @@ public:
         rowLayout->addWidget(new QLabel(web ? "Address" : "Command"));
         field_ = new QLineEdit;
         field_->setObjectName(web ? "address" : "command");
+        field_->setAccessibleName(web ? "Address" : "Command");
         field_->setPlaceholderText(web ? WebTab::kPrompt
                                        : "sysctl -n vm.loadavg | awk '{print $2}'");
         if (!web) field_->setFont(monospacedFont());
@@ -301,6 +305,7 @@ public:
             auto* boxLayout = stack(box, 4);
             headers_ = new QPlainTextEdit;
             headers_->setObjectName("headers");
+            headers_->setAccessibleName("Headers");
             headers_->setFont(monospacedFont());
             headers_->setFixedHeight(44);
             boxLayout->addWidget(headers_);
@@ -379,6 +384,7 @@ QWidget* pushedTab(SourcePicker& picker) {
     nameLayout->addWidget(new QLabel("Name"));
     auto* name = new QLineEdit;
     name->setObjectName("name");
+    name->setAccessibleName("Name");
     name->setPlaceholderText("build.status");
     nameLayout->addWidget(name, 1);
     layout->addWidget(nameRow);
@@ -454,6 +460,7 @@ SourcePickerView::SourcePickerView(ScreenEditorModel& model, SourceTries& tries,
     row->addWidget(new QLabel("Refresh every"));
     every_ = new QLineEdit;
     every_->setObjectName("every");
+    every_->setAccessibleName("Refresh every");
     every_->setPlaceholderText("default");
     every_->setFixedWidth(70);
     row->addWidget(every_);
@@ -462,6 +469,7 @@ SourcePickerView::SourcePickerView(ScreenEditorModel& model, SourceTries& tries,
     row->addWidget(new QLabel("Decimals"));
     decimals_ = new QComboBox;
     decimals_->setObjectName("decimals");
+    decimals_->setAccessibleName("Decimals");
     decimals_->addItem("As it comes");
     for (int i = 0; i <= 4; ++i) decimals_->addItem(QString::number(i), i);
     row->addWidget(decimals_);

@@ -265,6 +265,16 @@ TEST_F(SettingsViewTest, BoxesFollowChangesFromOutsideWithoutWritingThemBack) {
     EXPECT_TRUE(manager().autoSwitcher().isPaused());
 }
 
+TEST_F(SettingsViewTest, EveryControlOnEveryTabHasAnAccessibleName) {
+    SettingsView& shown = open();
+    services.scheduler.runPending();
+    for (int tab = 0; tab < shown.tabs().count(); ++tab) {
+        shown.tabs().setCurrentIndex(tab);
+        EXPECT_EQ(unnamedControls(shown).join("\n").toStdString(), "") << tab;
+        EXPECT_GE(reachableControls(shown).size(), 2) << tab;
+    }
+}
+
 TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheWindow) {
     for (const QKeyCombination key : {Qt::CTRL | Qt::Key_W, QKeyCombination(Qt::Key_Escape)}) {
         SettingsView& shown = open();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +57,28 @@ TEST_F(PaneKitTest, FormSectionHidesWhatItLacks) {
     EXPECT_TRUE(named.header().isVisible());
     EXPECT_TRUE(named.footer().wordWrap());
     EXPECT_TRUE(named.footer().isVisible());
+}
+
+// A screen reader reads the row's label as the name of a control that has
+// none; a box keeps its own text, and a row of several controls names each.
+TEST_F(PaneKitTest, ARowsLabelNamesItsControl) {
+    FormSection section;
+    auto* timeout = new QComboBox;
+    section.addRow("Idle timeout", timeout);
+    auto* named = new QLineEdit;
+    named->setAccessibleName("Symbol");
+    section.addRow("Ticker", named);
+    auto* box = new QCheckBox("Flip Display");
+    section.addRow("Display", box);
+    auto* unlabelled = new QCheckBox;
+    section.addRow("Latching", unlabelled);
+    auto* stack = new QWidget;
+    section.addRow("Brightness", stack);
+    EXPECT_EQ(timeout->accessibleName(), "Idle timeout");
+    EXPECT_EQ(named->accessibleName(), "Symbol");
+    EXPECT_EQ(box->accessibleName(), "");
+    EXPECT_EQ(unlabelled->accessibleName(), "Latching");
+    EXPECT_EQ(stack->accessibleName(), "");
 }
 
 TEST_F(PaneKitTest, PopupIsOpenExactlyWhileItsFlagIsSet) {
