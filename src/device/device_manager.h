@@ -308,7 +308,8 @@ public:
     // The device's client of the data sources follows the custom screen on show.
     void syncDataSources();
 
-    // Stocks: one refresh at a time, then the stocks page redrawn.
+    // Stocks: one refresh at a time, then the stocks page redrawn when a
+    // quote it shows changed.
     void refreshStocks(std::function<void()> done = {});
     void redrawStocks();
     // Looks up one slot's symbol unless it is known, not found or being checked.

@@ -86,8 +86,12 @@ void DeviceManager::refreshStocks(std::function<void()> done) {
     auto finish = [this, alive = std::weak_ptr<bool>(alive_),
                    done = std::move(done)](StockService::Lookups lookups) {
         if (!alive.lock()) return;
+        // The page on the device shows the quotes as they were; a refresh
+        // that changed none of them (the service unreachable, the market
+        // closed) would send the same page again.
+        const auto shown = services_.stocks.displayedQuotes();
         services_.stocks.apply(lookups, services_.scheduler.wallNow());
-        redrawStocks();
+        if (services_.stocks.displayedQuotes() != shown) redrawStocks();
         if (done) done();
     };
     if (!services_.stockService) {

@@ -248,6 +248,60 @@ TEST_F(PageRefreshTest, ABurstOfProfileEditsRedrawsHomeOnce) {
         EXPECT_EQ(device->received()[i].frame.messageType(), MessageType::ping);
 }
 
+TEST_F(PageRefreshTest, APageTurnOfTheDeviceSendsTheNewPageOnce) {
+    link();  // firmware 0.6.1 runs the swipes itself
+    settle();
+    FakeStockService& quotes = *services.stockService;
+    // Whole pages sent to the page on show from `from` on.
+    auto pagesFrom = [this](size_t from) {
+        size_t n = 0;
+        const auto& records = device->received();
+        for (size_t i = from; i < records.size(); ++i) {
+            const auto* patch = records[i].frame.get<PagePatchPayload>();
+            n += patch && patch->slot == PageSlot::current &&
+                 patch->ops.front() == PatchOp::remove(100);
+        }
+        return n;
+    };
+    auto answer = [&](const StockService::Lookup& lookup) {
+        ASSERT_FALSE(quotes.refreshes.empty());
+        StockService::Lookups lookups;
+        for (const std::string& symbol : quotes.refreshes.back().symbols)
+            lookups[symbol] = lookup;
+        quotes.refreshes.back().done(lookups);
+        settle();
+    };
+
+    // Home to stocks; the refresh the page starts reaches no quote service.
+    size_t from = device->received().size();
+    device->swipe(SwipeDirection::left);
+    settle();
+    ASSERT_EQ(manager().fields().activeScreen, S::stocks());
+    answer(StockService::Unreachable{});
+    EXPECT_EQ(pagesFrom(from), 1u);
+
+    // On to the calculator and back: stocks is shown again, and drawn once.
+    device->swipe(SwipeDirection::left);
+    settle();
+    ASSERT_EQ(manager().fields().activeScreen, S::calculator());
+    from = device->received().size();
+    device->swipe(SwipeDirection::right);
+    settle();
+    ASSERT_EQ(manager().fields().activeScreen, S::stocks());
+    answer(StockService::NotFound{});
+    EXPECT_EQ(pagesFrom(from), 1u);
+
+    // A quote that did change is drawn.
+    from = device->received().size();
+    manager().refreshStocks();
+    StockQuote priced = StockStore::placeholder("AAPL");
+    priced.price = 190.5;
+    quotes.refreshes.back().done({{"AAPL", priced}});
+    settle();
+    EXPECT_EQ(pagesFrom(from), 1u);
+    EXPECT_TRUE(device->sent(MessageType::rejected).empty());
+}
+
 TEST_F(DeviceManagerTest, AFullScreenPictureIsImageAssetTwo) {
     connect();
     const uint16_t first = manager().fields().nextSequence;
