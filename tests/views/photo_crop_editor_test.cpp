@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "info/photo_crop_model.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "views/photo_crop_preview.h"
 
@@ -99,6 +101,34 @@ TEST_F(PhotoCropEditorTest, CancelAndEscapeHandBackNothing) {
         EXPECT_TRUE(saves.received.empty()) << escape;
         EXPECT_EQ(editor.result(), QDialog::Rejected);
         EXPECT_FALSE(editor.isVisible());
+    }
+}
+
+// A screen reader presses a button through its accessibility action, which
+// clicks it a moment later.
+TEST_F(PhotoCropEditorTest, TurnsMirrorAndResetActWhenPressedThroughAccessibility) {
+    PhotoCropEditor editor("Beach", quarters(300, 200), {}, {});
+    editor.show();
+    struct Row {
+        const char* name;
+        QAbstractButton& button;
+        int quarterTurns;
+        bool mirrored;
+    };
+    const Row rows[] = {
+        {"rotate right", editor.rotateRightButton(), 1, false},
+        {"mirror", editor.mirrorButton(), 1, true},
+        {"rotate left", editor.rotateLeftButton(), 2, true},
+        {"reset", editor.resetButton(), 0, false},
+    };
+    for (const Row& row : rows) {
+        const PhotoAdjustment before = editor.model().adjustment();
+        ASSERT_TRUE(doAccessibleAction(row.button, QAccessibleActionInterface::pressAction()))
+            << row.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.model().adjustment() != before; }, 2000))
+            << row.name;
+        EXPECT_EQ(editor.model().adjustment().quarterTurns, row.quarterTurns) << row.name;
+        EXPECT_EQ(editor.model().adjustment().mirrored, row.mirrored) << row.name;
     }
 }
 
