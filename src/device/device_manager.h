@@ -397,7 +397,8 @@ public:
     // Seek and volume drags on the page, each producing at most one change per 80 ms.
     void scrubSeek(const TouchPayload& touch);
     void dragVolume(const TouchPayload& touch);
-    // Moves the shown position on while playing, only when its m:ss text changes.
+    // Moves the shown position on while playing, only when its m:ss text
+    // changes, and again just after the next second of the track begins.
     void advancePlaybackClock(WallTime now);
     // The call page while a Teams call runs: entered when the call starts
     // (unless the lock screensaver holds the device), left for the screen it

@@ -99,9 +99,14 @@ void DeviceManager::scheduleCallTime() {
             const TeamsCall::State& call = services_.teamsCall->state;
             const std::string time =
                 ScreenBuilder::callTimerText(call.since, services_.scheduler.wallNow());
-            enqueue({Frame{takeSequence(),
-                           PatchPayload{{PatchOp::setText(
-                               NodeId::callTitle, ScreenBuilder::callTitleLine(call, time))}}}});
+            // A timer may fire a little early, still in the second the page
+            // shows: that second is not sent twice, the next one follows.
+            if (time != state_.callTimeShown) {
+                state_.callTimeShown = time;
+                enqueue({Frame{takeSequence(),
+                               PatchPayload{{PatchOp::setText(
+                                   NodeId::callTitle, ScreenBuilder::callTitleLine(call, time))}}}});
+            }
             scheduleCallTime();
         });
 }

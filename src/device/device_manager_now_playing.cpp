@@ -21,6 +21,8 @@ constexpr Duration kDragInterval = 80ms;
 constexpr Duration kLateCoverDelay = 4s;
 constexpr Duration kFirstTransportRefresh = 400ms;
 constexpr Duration kSecondTransportRefresh = 1200ms;
+// How long after a second of the track begins its time is drawn.
+constexpr Duration kSecondMargin = 20ms;
 
 double seconds(WallTime::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -381,21 +383,34 @@ void DeviceManager::dragVolume(const TouchPayload& touch) {
 }
 
 void DeviceManager::advancePlaybackClock(WallTime now) {
+    state_.playbackClockTask.cancel();
     const NowPlayingState& playing = state_.nowPlaying;
     if (state_.activeScreen != DeviceScreen::nowPlaying() || state_.scrubFraction ||
         !playing.isPlaying || !state_.playbackSample)
         return;
     double position = playing.elapsed;
+    double next = 0;  // when the shown second runs out
     if (playing.duration > 0) {
         const auto& sample = *state_.playbackSample;
         const double p = sample.position + seconds(now - sample.takenAt);
         position = std::min(p <= 0 ? 0 : p, playing.duration);
+        next = std::floor(position) + 1 - position;
     }
-    if (NowPlayingState::formatTime(position) == NowPlayingState::formatTime(playing.elapsed))
-        return;
-    state_.nowPlaying.elapsed = position;
-    state_.changed();
-    enqueue({Frame{takeSequence(), PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
+    if (NowPlayingState::formatTime(position) != NowPlayingState::formatTime(playing.elapsed)) {
+        state_.nowPlaying.elapsed = position;
+        state_.changed();
+        enqueue(
+            {Frame{takeSequence(), PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
+    }
+    // The tick runs at a phase of its own and may come a little early or
+    // late: each second of the track is drawn just after it begins instead,
+    // so none is shown twice or skipped.
+    if (next <= 0 || position >= playing.duration) return;
+    state_.playbackClockTask = services_.scheduler.after(
+        secondsDuration(next) + kSecondMargin, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock() && state_.state.isCompatible())
+                advancePlaybackClock(services_.scheduler.wallNow());
+        });
 }
 
 }  // namespace tarn

@@ -86,9 +86,10 @@ std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
         }
         case DeviceScreen::Kind::call: {
             const TeamsCall::State& call = services_.teamsCall->state;
-            return makePatchFrames(
-                ScreenBuilder::callPage(call, ScreenBuilder::callTimerText(call.since, now),
-                                        clockText, indicator, 0, state_.callReactions, false));
+            const std::string time = ScreenBuilder::callTimerText(call.since, now);
+            if (!held) state_.callTimeShown = time;
+            return makePatchFrames(ScreenBuilder::callPage(call, time, clockText, indicator, 0,
+                                                           state_.callReactions, false));
         }
         case DeviceScreen::Kind::custom: {
             const CustomScreen* custom = approvedCustomScreen(screen.customID());

@@ -181,14 +181,18 @@ struct DeviceState {
         WallTime takenAt{};
     };
     std::optional<PlaybackSample> playbackSample;
+    // Draws the position as each second of the track begins.
+    TaskHandle playbackClockTask;
     TaskHandle lateCoverTask;
 
     // The call as the last change left it; the screen to return to when a
-    // Teams call ends; the task that keeps the call time on the page current;
-    // whether the call page's reaction tray is open.
+    // Teams call ends; the task that keeps the call time on the page current
+    // and the time the page shows; whether the call page's reaction tray is
+    // open.
     TeamsCallState lastTeamsState;
     std::optional<DeviceScreen> callReturnScreen;
     TaskHandle callTimerTask;
+    std::string callTimeShown;
     bool reactionsOpen = false;
     TaskHandle reactionsCloseTask;
 

@@ -205,6 +205,26 @@ TEST_F(CallPageTest, TheCallTimeTicks20MsPastEachWholeSecondWhileThePageIsShown)
     EXPECT_FALSE(fields().callTimerTask.active());
 }
 
+TEST_F(CallPageTest, ATimerThatFiresEarlySendsNoSecondTwice) {
+    const WallTime now = services.scheduler.wallNow();
+    change([&](TeamsCallState& s) {
+        s.inCall = true;
+        s.since = now - 12300ms;
+    });
+    drain();  // the page shows 00:12
+    // The timer due 20 ms into the next second fires 50 ms early, as a
+    // coarse one may: still 00:12, nothing is sent; 00:13 follows on time.
+    services.scheduler.shiftWallClock(-50ms);
+    services.scheduler.advance(720ms);
+    EXPECT_THAT(drain(), IsEmpty());
+    services.scheduler.advance(50ms);
+    const auto frames = drain();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].p, (Frame::Payload{PatchPayload{{PatchOp::setText(
+                               NodeId::callTitle,
+                               ScreenBuilder::callTitleLine(teams().state, "00:13"))}}}));
+}
+
 TEST_F(CallPageTest, ReactionIconsGoOncePerLinkAndAnUndrawableOneIsLeftOut) {
     fields().callReactions = true;
     services.bitmaps->undrawable = {"\u2764\uFE0F"};

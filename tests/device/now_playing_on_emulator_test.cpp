@@ -443,5 +443,33 @@ TEST_F(NowPlayingTest, TheClockMovesOnlyWhenTheShownSecondsChange) {
     EXPECT_EQ(nowPlaying().elapsed, 200);
 }
 
+TEST_F(NowPlayingTest, EachSecondOfTheTrackIsDrawnAsItBegins) {
+    start();
+    show(S::nowPlaying());
+    playing(track("Song", "", 10, 200));
+    manager().refreshNowPlaying();
+    settle();
+    // The tick runs on whole seconds from the manager's start: just past
+    // one, the track's seconds are made to begin 300 ms after them.
+    const Duration sinceTick = (services.scheduler.now().time_since_epoch() - 1h) % 1s;
+    services.scheduler.advance(1s - sinceTick + 1ms);
+    const Duration toSecond = 299ms;
+    manager().fields().playbackSample =
+        DeviceState::PlaybackSample{10.701, services.scheduler.wallNow()};
+    media->reading.state.elapsed = 12;  // readings agree with the clock meanwhile
+
+    const MonoTime start = services.scheduler.now();
+    auto advanceTo = [&](Duration at) {
+        services.scheduler.advance(start + at - services.scheduler.now());
+    };
+    for (int k = 0; k < 3; ++k) {
+        const Duration begins = toSecond + std::chrono::seconds(k);
+        advanceTo(begins + 19ms);
+        EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, NowPlayingState::formatTime(10 + k));
+        advanceTo(begins + 21ms);
+        EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, NowPlayingState::formatTime(11 + k));
+    }
+}
+
 }  // namespace
 }  // namespace tarn

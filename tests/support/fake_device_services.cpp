@@ -40,7 +40,7 @@ DeviceServices FakeDeviceServices::make() {
     auto png = std::make_unique<FakePngEncoder>();
     pngEncoder = png.get();
     return DeviceServices{
-        .scheduler = scheduler,
+        .scheduler = mainScheduler ? *mainScheduler : scheduler,
         .settings = settings,
         .profiles = profiles,
         .photoService = realPhotoService ? *realPhotoService : photoService,

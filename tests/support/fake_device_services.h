@@ -191,6 +191,9 @@ struct FakeDeviceServices {
     // files) and the image steps, which it has none of otherwise.
     ScreensaverPhotoService* realPhotoService = nullptr;
     const PhotoImaging* photoImaging = nullptr;
+    // Set before make(): the manager's own tasks run on this one (the real Qt
+    // scheduler) instead; the fakes keep the virtual time above.
+    Scheduler* mainScheduler = nullptr;
     // What the data sources fetch with; nothing answers unless a test does.
     FakeProcessRunner sourceProcesses;
     FakeHttpClient sourceHttp;
