@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -18,17 +19,22 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <utility>
 
 namespace tarn {
 namespace {
 
 bool isReachableControl(QWidget& widget) {
     if (qobject_cast<QScrollBar*>(&widget) || qobject_cast<QTabBar*>(&widget) ||
-        qobject_cast<QTabWidget*>(&widget))
+        qobject_cast<QTabWidget*>(&widget) || qobject_cast<QMenu*>(&widget))
         return false;
     QWidget* parent = widget.parentWidget();
     if (parent && (qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QComboBox*>(parent)))
         return false;
+    if (qobject_cast<QComboBox*>(widget.window()->parentWidget())) return false;
     if (qobject_cast<QAbstractButton*>(&widget) || qobject_cast<QAbstractSlider*>(&widget) ||
         qobject_cast<QComboBox*>(&widget) || qobject_cast<QLineEdit*>(&widget) ||
         qobject_cast<QAbstractSpinBox*>(&widget) || qobject_cast<QAbstractItemView*>(&widget) ||
@@ -155,9 +161,31 @@ QString describeControl(QWidget& control) {
     return description;
 }
 
+QString filesFingerprint(const std::vector<std::filesystem::path>& folders) {
+    QString fingerprint;
+    std::error_code error;
+    for (const std::filesystem::path& folder : folders) {
+        std::vector<std::filesystem::path> paths;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file(error)) paths.push_back(it->path());
+        std::sort(paths.begin(), paths.end());
+        for (const std::filesystem::path& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            fingerprint += QStringLiteral("%1 %2\n")
+                               .arg(QString::fromStdString(path.string()))
+                               .arg(std::hash<std::string>{}(bytes.str()));
+        }
+    }
+    return fingerprint;
+}
+
 ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString()>& observe) {
     ToggleCheck check;
-    auto result = [&root, &observe] { return observe() + " | " + shownState(root); };
+    using Result = std::pair<QString, QString>;  // what observe() reads, what root shows
+    auto result = [&root, &observe] { return Result{observe(), shownState(root)}; };
     QList<QPointer<QAbstractButton>> buttons;
     for (QAbstractButton* button : checkableButtons(root)) buttons << button;
     for (const QPointer<QAbstractButton>& button : buttons) {
@@ -172,23 +200,27 @@ ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString
             settle();
         };
 
-        const QString before = result();
+        const Result before = result();
         if (!toggleThroughAccessibility(*button)) {
             check.unlikeClicks << description + ": no toggle action";
             continue;
         }
         settle();
-        const QString afterToggle = result();
+        const Result afterToggle = result();
         putBack([](QAbstractButton& back) { toggleThroughAccessibility(back); });
         if (!button || !isShownAndEnabled(*button)) continue;
         button->click();
         settle();
-        const QString afterClick = result();
+        const Result afterClick = result();
         putBack([](QAbstractButton& back) { back.click(); });
         ++check.toggled;
-        if (afterToggle != afterClick)
-            check.unlikeClicks << description + ": before " + before + ", toggled " + afterToggle +
-                                      ", clicked " + afterClick;
+        if (afterToggle.first != afterClick.first)
+            check.unlikeClicks << description + ": what is read changes " +
+                                      (afterToggle.first == before.first ? "only when clicked"
+                                                                         : "unlike when clicked");
+        else if (afterToggle.second != afterClick.second)
+            check.unlikeClicks << description + ": shows " + before.second + ", toggled " +
+                                      afterToggle.second + ", clicked " + afterClick.second;
     }
     return check;
 }

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QWidget;
@@ -28,8 +30,9 @@ QString accessibleNameOf(QWidget& control);
 // The visible, enabled controls under `root` (the root included) that a
 // person can reach: buttons, fields, sliders, combo boxes, lists and any other
 // widget that takes focus from the keyboard. Scroll bars, tab bars, tab
-// widgets (their tabs carry the names) and the inner parts of spin and combo
-// boxes are read through what holds them or what they hold.
+// widgets (their tabs carry the names), menus (their items do), the lists a
+// combo box pops up and the inner parts of spin and combo boxes are read
+// through what holds them or what they hold.
 QList<QWidget*> reachableControls(QWidget& root);
 
 // Those of reachableControls(root) without a name, each described for a
@@ -49,6 +52,10 @@ QString describeControl(QWidget& control);
 // the result: the checked state of its checkable buttons, the page of its
 // stacked widgets and how many of its widgets are visible. A checked button
 // of an exclusive group, which neither can uncheck, is left alone.
+// What the files under the folders hold (their paths and a hash of their
+// bytes), for a check's `observe` where a setting or model is saved at once.
+QString filesFingerprint(const std::vector<std::filesystem::path>& folders);
+
 struct ToggleCheck {
     QStringList unlikeClicks;
     int toggled = 0;

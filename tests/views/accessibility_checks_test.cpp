@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/files.h"
 #include "support/pane_fixture.h"
+#include "support/temp_dir.h"
 
 namespace tarn {
 namespace {
@@ -109,14 +111,28 @@ TEST(AccessibilityChecks, TogglesThatActOnClicksOnlyAreFound) {
             .arg(sound.choice);
     });
     ASSERT_EQ(check.unlikeClicks.size(), 2) << check.unlikeClicks.join("\n").toStdString();
-    EXPECT_TRUE(check.unlikeClicks[0].startsWith("QCheckBox 'Faulty box'"));
-    EXPECT_TRUE(check.unlikeClicks[1].startsWith("QRadioButton 'Faulty choice 1'"));
+    EXPECT_EQ(check.unlikeClicks[0].toStdString(),
+              "QCheckBox 'Faulty box' of window 'Checks': what is read changes only when clicked");
+    EXPECT_EQ(check.unlikeClicks[1].toStdString(),
+              "QRadioButton 'Faulty choice 1' of window 'Checks': what is read changes only when "
+              "clicked");
     // Both boxes, and the unchecked button of each group.
     EXPECT_EQ(check.toggled, 4);
     // Each control is put back as it was.
     EXPECT_FALSE(sound.on);
     EXPECT_EQ(sound.choice, 0);
     EXPECT_FALSE(soundBox->isChecked());
+}
+
+TEST(AccessibilityChecks, AFilesFingerprintFollowsTheirBytes) {
+    TempDir folder;
+    std::filesystem::create_directories(folder.path() / "tarn");
+    const auto fingerprint = [&] { return filesFingerprint({folder.path(), folder.path() / "none"}); };
+    ASSERT_TRUE(files::writeAtomically(folder.path() / "tarn" / "settings.json", "{}"));
+    const QString first = fingerprint();
+    EXPECT_EQ(fingerprint(), first);
+    ASSERT_TRUE(files::writeAtomically(folder.path() / "tarn" / "settings.json", "{\"a\": 1}"));
+    EXPECT_NE(fingerprint(), first);
 }
 
 }  // namespace
