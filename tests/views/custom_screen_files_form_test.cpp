@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "base/launch_arguments.h"
 #include "platform/file_revealer.h"
 #include "platform/trash.h"
+#include "support/open_context_menu.h"
 #include "support/pane_fixture.h"
 #include "views/custom_screens_view.h"
 #include "views/pane_kit.h"
@@ -103,6 +105,25 @@ protected:
     std::unique_ptr<CustomScreensView> view =
         std::make_unique<CustomScreensView>(fixture.manager(), fixture.undo(), noEditScreen);
 };
+
+TEST_F(CustomScreenFilesFormTest, ARowCanGoWhileItsMenuIsOpen) {
+    write("a.json", kFormUptimeScreen);
+    write("b.json", kFormUptimeScreen);
+    store().reload();
+    QPointer<ScreenFileRow> row = form().rows().front();
+    // The file goes on disk and the folder is read again.
+    auto fileGoes = [this] {
+        std::filesystem::remove(folder() / "a.json");
+        store().reload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QPointer<QMenu> menu = openContextMenu(*row, fileGoes);
+    ASSERT_FALSE(menu.isNull());
+    fileGoes();
+    EXPECT_TRUE(row.isNull());
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(rowNames(), std::vector<std::string>{"b.json"});
+}
 
 TEST_F(CustomScreenFilesFormTest, EmptyGridsOpenInTheEditorWhichASecondFileReplaces) {
     ASSERT_TRUE(form().showsEmptyState());

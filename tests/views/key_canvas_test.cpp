@@ -5,15 +5,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include "base/undo_manager.h"
+#include "support/open_context_menu.h"
 #include "support/pane_fixture.h"
 #include "views/key_tile.h"
 
@@ -122,14 +121,7 @@ TEST_F(KeyCanvasTest, ATileCanGoWhileItsMenuIsOpen) {
         show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    // A menu running a loop of its own would meet the change inside it.
-    QTimer::singleShot(200, &canvas, [&] {
-        if (qobject_cast<QMenu*>(QApplication::activePopupWidget())) replaceKey();
-    });
-    const QPoint at = tile->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile->mapToGlobal(at));
-    QApplication::sendEvent(tile, &event);
-    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QPointer<QMenu> menu = openContextMenu(*tile, replaceKey);
     ASSERT_FALSE(menu.isNull());
     EXPECT_EQ(menu->actions().size(), 4);
     replaceKey();

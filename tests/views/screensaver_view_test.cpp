@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include "platform/linux/file_dialog_photo_picker.h"
 #include "platform/linux/qt_photo_imaging.h"
 #include "support/accessibility_checks.h"
+#include "support/open_context_menu.h"
 #include "support/pane_fixture.h"
 #include "support/solid_png.h"
 #include "views/pane_kit.h"
@@ -374,6 +376,22 @@ TEST_F(ScreensaverViewTest, RemovingAsksWithTheNameInStraightQuotes) {
     EXPECT_EQ(view->removeConfirmation(), nullptr);
     EXPECT_TRUE(names().empty());
     EXPECT_TRUE(library.loadAll().empty());
+}
+
+TEST_F(ScreensaverViewTest, ARowCanGoWhileItsMenuIsOpen) {
+    addPhotos({"a.png"});
+    QPointer<ScreensaverPhotoRow> row = view->photoRows()[0];
+    // An import that finishes meanwhile makes the rows anew.
+    auto importFinishes = [this] {
+        addPhotos({"b.png"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QPointer<QMenu> menu = openContextMenu(*row, importFinishes);
+    ASSERT_FALSE(menu.isNull());
+    importFinishes();
+    EXPECT_TRUE(row.isNull());
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(view->photoRows().size(), 2u);
 }
 
 TEST_F(ScreensaverViewTest, AFramingSavedInTheCropSheetIsKeptAfterAReload) {
