@@ -66,6 +66,7 @@ std::vector<QWidget*> WindowWalk::newTopLevels() {
 }
 
 WindowWalk::Opened WindowWalk::settle(std::string_view what) {
+    nestedWhat_ = std::string(what);
     runFor(settleMilliseconds);
     Opened opened;
     for (QWidget* w : newTopLevels()) {
