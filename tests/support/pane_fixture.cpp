@@ -10,13 +10,15 @@
 #include <optional>
 
 #include "base/undo_manager.h"
+#include "support/window_geometry_checks.h"
 #include "support/xvfb.h"
 
 namespace tarn {
 
 QApplication& paneApplication() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Offscreen, a laptop's 1280 x 800 screen rather than 800 x 600.
+    useOffscreenScreen();
     ::setenv("LANG", "en_US.UTF-8", 1);
     ::setenv("TZ", PaneFixture::timeZone, 1);
     ::tzset();
