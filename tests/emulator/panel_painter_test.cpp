@@ -8,6 +8,7 @@
 #include "emulator/panel/panel_preview.h"
 #include "link/crc32.h"
 #include "pages/home_grid.h"
+#include "pages/montserrat_metrics.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
 #include "support/emulated_line.h"
@@ -227,6 +228,46 @@ TEST_F(PanelDrawing, DrawsTheHomePageAsItsBuilderSendsIt) {
     EXPECT_GT(differingPixels(image, QRect(0, 0, 160, 30), Palette::bg), 20);         // the clock
     EXPECT_EQ(pixelAt(image, 216, 308), Palette::accent);  // the first of three dots
     EXPECT_EQ(pixelAt(image, 240, 308), Palette::border);
+}
+
+// The app makes a label exactly as wide as the device's tables measure its
+// text; Qt measures some of these a pixel or two wider. Each stays one line,
+// its last word at the end of the box rather than on a second line cut off.
+TEST_F(PanelDrawing, DrawsALabelAsWideAsItsTextOnOneLine) {
+    struct Case {
+        const char* text;
+        int size;
+    };
+    constexpr Case kCases[] = {{"Backup done", 14}, {"4:59 AM", 14},    {"THU, DEC 17", 14},
+                               {"Backup done", 18}, {"4:59 AM", 24},    {"THU, DEC 17", 18},
+                               {"12:45 PM", 34},    {"Saved to Files", 14}};
+    Panel panel;
+    std::vector<PatchOp> ops{PatchOp::create(100, "cont", 0, 0),
+                             props(100, box(0, 0, 480, 320, Palette::bg))};
+    std::vector<QRect> boxes;
+    int y = 4;
+    uint32_t id = 300;
+    for (const Case& c : kCases) {
+        const int w = MontserratMetrics::width(c.text, c.size);
+        const int h = MontserratMetrics::font(c.size).data.lineHeight;
+        boxes.emplace_back(10, y, w, h);
+        auto entries = geometry(10, y, w, h);
+        entries.push_back(intProp(PropKey::fontSize, c.size));
+        entries.push_back(colorProp(PropKey::textColor, Palette::text));
+        ops.push_back(PatchOp::create(id, "label", 100, static_cast<uint16_t>(id - 300)));
+        ops.push_back(props(id, entries));
+        ops.push_back(PatchOp::setText(id, c.text));
+        y += h + 4;
+        ++id;
+    }
+    panel.patch(ops);
+    const QImage image = panel.paint();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const QRect& b = boxes[i];
+        const QRect lastFifth(b.left() + b.width() * 4 / 5, b.top(), b.width() / 5, b.height());
+        EXPECT_GT(differingPixels(image, lastFifth, Palette::bg), 0)
+            << kCases[i].text << " at " << kCases[i].size;
+    }
 }
 
 TEST_F(PanelDrawing, WidensRgb565AndRefusesBytesThatDoNotFit) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "pages/montserrat_metrics.h"
 #include "pages/page_indicator.h"
 #include "pages/page_vocabulary.h"
 #include "pages/rgb565.h"
@@ -128,19 +129,26 @@ private:
 
     QRect paintLabel(const NodeTree::Node& node, QPoint origin, std::optional<int32_t> w,
                      std::optional<int32_t> h, const QRect& clip) {
-        const QFont& font = fontOfSize(intOf(node, PropKey::fontSize).value_or(kDefaultFontSize));
+        const int size = intOf(node, PropKey::fontSize).value_or(kDefaultFontSize);
+        const QFont& font = fontOfSize(size);
         const QString text = deviceText(node.text);
         const QFontMetrics metrics(font);
+        // The device breaks lines by its own font tables: a text they fit in
+        // the width is one line, though Qt may measure it a pixel or two wider.
+        const bool oneLine = !w || (node.text.find('\n') == std::string::npos &&
+                                    MontserratMetrics::width(node.text, size) <= *w);
+        const int flags = oneLine ? Qt::TextSingleLine : Qt::TextWordWrap;
         // A label without a size takes the size of its text.
         const QRect natural =
-            metrics.boundingRect(QRect(0, 0, w.value_or(0), 0), w ? Qt::TextWordWrap : 0, text);
+            metrics.boundingRect(QRect(0, 0, w.value_or(0), 0), w ? flags : 0, text);
         const QRect box(origin, QSize(w.value_or(natural.width()), h.value_or(natural.height())));
         painter_.setClipRect(clip);
         paintBoxStyle(node, box);
-        painter_.setClipRect(clip & box);
+        const QRect textBox(origin, box.size().expandedTo({oneLine ? natural.width() : 0, 0}));
+        painter_.setClipRect(clip & textBox);
         painter_.setFont(font);
         painter_.setPen(rgb(colorOf(node, PropKey::textColor).value_or(Palette::text)));
-        painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        painter_.drawText(textBox, Qt::AlignLeft | Qt::AlignTop | flags, text);
         return box;
     }
 
