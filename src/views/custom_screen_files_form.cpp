@@ -133,15 +133,22 @@ CustomScreenFilesForm::CustomScreenFilesForm(DeviceManager& manager, Edit edit,
     buttons->addWidget(fromTemplateButton_);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    // Centred between stretches rather than by alignment, so that a text
+    // that wraps is as tall as its own width needs.
+    auto centred = [column](QWidget* widget) {
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(widget);
+        row->addStretch(1);
+        column->addLayout(row);
+    };
     emptyFailure_ = new WarningLine(controls);
-    column->addWidget(emptyFailure_, 0, Qt::AlignHCenter);
+    centred(emptyFailure_);
     column->addSpacing(8);
-    column->addWidget(
-        customScreensNote(QStringLiteral("Screens can run commands on your Mac, so Tarn asks "
-                                         "before showing each new one."),
-                          controls),
-        0, Qt::AlignHCenter);
-    empty->addWidget(controls, 0, Qt::AlignHCenter);
+    centred(customScreensNote(QStringLiteral("Screens can run commands on your Mac, so Tarn asks "
+                                             "before showing each new one."),
+                              controls));
+    empty->addWidget(controls);
     empty->addStretch(1);
     pages_->addWidget(emptyPage_);
 

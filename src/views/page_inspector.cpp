@@ -29,9 +29,9 @@ QWidget* labelledLine(const QString& label, const QString& value) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(label));
     layout->addStretch(1);
-    auto* text = new QLabel(value);
+    // A long command is shortened, whole in its tooltip.
+    auto* text = new ElidedLabel(value);
     text->setObjectName("value");
-    text->setTextFormat(Qt::PlainText);
     layout->addWidget(text);
     return line;
 }

@@ -5,7 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -56,9 +59,11 @@ WarningLine::WarningLine(QWidget* parent) : QWidget(parent) {
     auto* icon = new QLabel(this);
     const int side = fontMetrics().height();
     icon->setPixmap(symbolIcon("exclamationmark.triangle").pixmap(side, side));
-    layout->addWidget(icon);
+    layout->addWidget(icon, 0, Qt::AlignTop);
     text_ = new QLabel(this);
     text_->setTextFormat(Qt::PlainText);
+    // A long message wraps in a narrow column rather than widening it.
+    text_->setWordWrap(true);
     QPalette orange = text_->palette();
     orange.setColor(QPalette::WindowText, kWarningOrange);
     text_->setPalette(orange);
@@ -105,12 +110,89 @@ void FormSection::addRow(QWidget* row) {
     rows_->addWidget(row);
 }
 
+namespace {
+
+// A label at the leading edge and its control at the trailing edge; where the
+// two do not fit side by side, the control goes under the label and may take
+// the row's whole width.
+class FormRowLayout : public QLayout {
+public:
+    explicit FormRowLayout(QWidget* row) : QLayout(row) { setContentsMargins(0, 0, 0, 0); }
+    ~FormRowLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    }
+
+    QSize sizeHint() const override {
+        if (items_.size() < 2) return {};
+        const QSize label = items_[0]->sizeHint(), control = items_[1]->sizeHint();
+        return {label.width() + kSpacing + control.width(),
+                std::max(label.height(), control.height())};
+    }
+    QSize minimumSize() const override {
+        if (items_.size() < 2) return {};
+        const QSize label = items_[0]->minimumSize(), control = items_[1]->minimumSize();
+        return {std::max(label.width(), control.width()),
+                std::max(label.height(), control.height())};
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (items_.size() < 2) return 0;
+        return placed(QRect(0, 0, width, 0)).second.bottom() + 1;
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (items_.size() < 2) return;
+        const auto [label, control] = placed(rect);
+        items_[0]->setGeometry(label);
+        items_[1]->setGeometry(control);
+    }
+
+private:
+    static constexpr int kSpacing = 6;
+    static constexpr int kLineSpacing = 4;
+
+    std::pair<QRect, QRect> placed(const QRect& rect) const {
+        const QSize label = items_[0]->sizeHint();
+        QSize control = items_[1]->sizeHint();
+        if (label.width() + kSpacing + control.width() <= rect.width()) {
+            const int height = std::max({label.height(), control.height(), rect.height()});
+            return {QRect(rect.left(), rect.top() + (height - label.height()) / 2, label.width(),
+                          label.height()),
+                    QRect(rect.right() + 1 - control.width(),
+                          rect.top() + (height - control.height()) / 2, control.width(),
+                          control.height())};
+        }
+        const bool grows = items_[1]->expandingDirections() & Qt::Horizontal ||
+                           (items_[1]->widget() &&
+                            items_[1]->widget()->sizePolicy().horizontalPolicy() &
+                                QSizePolicy::GrowFlag);
+        control.setWidth(grows ? rect.width() : std::min(control.width(), rect.width()));
+        control.setWidth(std::max(control.width(), items_[1]->minimumSize().width()));
+        if (items_[1]->hasHeightForWidth())
+            control.setHeight(items_[1]->heightForWidth(control.width()));
+        const QRect labelRect(rect.topLeft(), QSize(std::min(label.width(), rect.width()),
+                                                    label.height()));
+        return {labelRect, QRect(rect.left(), labelRect.bottom() + 1 + kLineSpacing,
+                                 control.width(), control.height())};
+    }
+
+    QList<QLayoutItem*> items_;
+};
+
+}  // namespace
+
 void FormSection::addRow(const QString& label, QWidget* control) {
     auto* row = new QWidget(group_);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new FormRowLayout(row);
     layout->addWidget(new QLabel(label, row));
-    layout->addStretch(1);
     layout->addWidget(control);
     rows_->addWidget(row);
     // The row's label names a control that has no name of its own for a
@@ -129,6 +211,95 @@ void FormSection::setFooter(const QString& footer) {
 void FormSection::setPlain() {
     group_->setFrameShape(QFrame::NoFrame);
     rows_->setContentsMargins(0, 0, 0, 0);
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    // Tells a check of the window that this label shortens itself.
+    setProperty("elides", true);
+    setWholeText(text);
+}
+
+void ElidedLabel::setWholeText(const QString& text) {
+    setText(text);
+    updateGeometry();
+    followWidth();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right(),
+            QLabel::sizeHint().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {std::min(sizeHint().width(),
+                     fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 3 +
+                         margins.left() + margins.right()),
+            QLabel::minimumSizeHint().height()};
+}
+
+bool ElidedLabel::isElided() const {
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    followWidth();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect box = contentsRect();
+    const QString shown =
+        isElided() ? fontMetrics().elidedText(text(), Qt::ElideRight, box.width()) : text();
+    style()->drawItemText(&painter, box, QStyle::visualAlignment(layoutDirection(), alignment()),
+                          palette(), isEnabled(), shown, foregroundRole());
+}
+
+void ElidedLabel::followWidth() {
+    setToolTip(isElided() ? text() : QString());
+}
+
+QRect popupGeometry(const QRect& anchor, QSize size, const QRect& available, PopupPlace place) {
+    size = size.boundedTo(available.size());
+    QPoint at;
+    if (place == PopupPlace::below) {
+        at = {anchor.left(), anchor.bottom() + 1};
+        if (at.y() + size.height() > available.bottom() + 1 &&
+            anchor.top() - size.height() >= available.top())
+            at.setY(anchor.top() - size.height());
+    } else {
+        at = {anchor.right() + 1, anchor.top()};
+        if (at.x() + size.width() > available.right() + 1 &&
+            anchor.left() - size.width() >= available.left())
+            at.setX(anchor.left() - size.width());
+    }
+    at.setX(std::clamp(at.x(), available.left(), available.right() + 1 - size.width()));
+    at.setY(std::clamp(at.y(), available.top(), available.bottom() + 1 - size.height()));
+    return {at, size};
+}
+
+bool followsContent(const QEvent& event) {
+    // A layout request comes once the layout has taken new content in; a
+    // child shown grows the window at once, with a resize only.
+    return event.type() == QEvent::LayoutRequest || event.type() == QEvent::Resize;
+}
+
+void fitPopup(QWidget& popup, const QWidget& anchor, PopupPlace place) {
+    const QScreen* screen = anchor.screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    QSize size = popup.sizeHint();
+    if (popup.hasHeightForWidth()) {
+        const int width = std::clamp(size.width(), popup.minimumWidth(), popup.maximumWidth());
+        size.setHeight(popup.heightForWidth(width));
+    }
+    size = size.expandedTo(popup.minimumSize()).boundedTo(popup.maximumSize());
+    const QRect anchorRect(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
+    const QRect geometry = popupGeometry(anchorRect, size, available, place);
+    if (geometry != popup.geometry()) popup.setGeometry(geometry);
 }
 
 FormPage::FormPage(QWidget* parent) : QScrollArea(parent) {
@@ -160,9 +331,14 @@ void AnchoredPopup::refresh() {
         hide();
         return;
     }
-    adjustSize();
-    move(anchor_.mapToGlobal(QPoint(0, anchor_.height())));
+    fitPopup(*this, anchor_, PopupPlace::below);
     show();
+}
+
+bool AnchoredPopup::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    if (followsContent(*event) && isVisible()) fitPopup(*this, anchor_, PopupPlace::below);
+    return handled;
 }
 
 void AnchoredPopup::hideEvent(QHideEvent* event) {

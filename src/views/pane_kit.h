@@ -3,13 +3,13 @@
 // model without disturbing typing, the orange warning line, a grouped-form
 // section in a scrolling page, and a popup under a button.
 #include <QFrame>
+#include <QLabel>
 #include <QScrollArea>
 #include <QWidget>
 #include <string_view>
 
 #include "views/binding.h"
 
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -69,6 +69,38 @@ private:
     QLabel* footer_;
 };
 
+// One line of text that shortens itself with "…" to the width it is given,
+// the whole text then in its tooltip: for names and commands in a narrow
+// column. text() stays whole; set it with setWholeText.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    void setWholeText(const QString& text);
+    bool isElided() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void followWidth();
+};
+
+// Where a popup goes: below its anchor, or above it when there is no room
+// below (Below); beside the anchor's trailing edge, or its leading edge when
+// there is no room (Beside). Either way moved in from the sides of the
+// screen's available area.
+enum class PopupPlace { below, beside };
+QRect popupGeometry(const QRect& anchor, QSize size, const QRect& available, PopupPlace place);
+
+// Sizes the popup to its content (within the screen) and places it by its
+// anchor on the anchor's screen.
+void fitPopup(QWidget& popup, const QWidget& anchor, PopupPlace place);
+// Whether an event to a popup may mean its content changed size.
+bool followsContent(const QEvent& event);
+
 // A pane's form: sections top to bottom in a scroll area.
 class FormPage : public QScrollArea {
 public:
@@ -81,13 +113,15 @@ private:
 
 // A popup window under its anchor (a button), open exactly while the owner's
 // flag is set: refresh() opens or closes it to match, and closing it any way
-// (a click outside, Escape) clears the flag.
+// (a click outside, Escape) clears the flag. It stays on the screen and
+// follows its content's size while open.
 class AnchoredPopup : public QFrame {
 public:
     AnchoredPopup(QWidget& anchor, Binding<bool> isOpen);
     void refresh();
 
 protected:
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

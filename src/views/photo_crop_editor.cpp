@@ -77,7 +77,7 @@ PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source,
 
     auto* buttons = new QHBoxLayout;
     auto* turns = new QHBoxLayout;
-    turns->setSpacing(0);
+    turns->setSpacing(4);
     rotateLeft_ = iconButton(tr("Rotate Left"), "rotate.left");
     rotateRight_ = iconButton(tr("Rotate Right"), "rotate.right");
     mirror_ = iconButton(tr("Mirror"), "arrow.left.and.right.righttriangle.left.righttriangle.right");
@@ -103,9 +103,9 @@ PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source,
         QFont footnote = note_->font();
         if (footnote.pointSizeF() > 0) footnote.setPointSizeF(footnote.pointSizeF() * 0.85);
         note_->setFont(footnote);
-        note_->setMaximumWidth(480);
         note_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        column->addWidget(note_, 0, Qt::AlignLeading);
+        // Wrapped at the sheet's width, as tall as that makes it.
+        column->addWidget(note_);
     }
 
     preview_->onDrag = [this](double dx, double dy) {

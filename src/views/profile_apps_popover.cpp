@@ -20,11 +20,6 @@
 namespace tarn {
 namespace {
 
-// A button or menu title shows an ampersand instead of taking it as a mnemonic.
-QString title(const std::string& text) {
-    return qs(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QFrame* divider() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
@@ -137,7 +132,6 @@ void ProfileAppsPopover::follow() {
     }
     note_->setText(qs(profile_apps::fallbackNote(store)));
     paused_->setVisible(manager_.autoSwitcher().isPaused());
-    if (isVisible()) adjustSize();
 }
 
 // Rows are made again only when the links change; the old ones go after the
@@ -190,7 +184,7 @@ void ProfileAppsPopover::buildMenu() {
     const auto entries = profile_apps::appsToOffer(store, running_.runningApplications(),
                                                    manager_.autoSwitcher().ownBundleID());
     for (const auto& entry : entries) {
-        QAction* item = menu_->addAction(title(entry.title));
+        QAction* item = menu_->addAction(menuText(entry.title));
         if (auto icon = appIconImage(entry.target.bundleID))
             item->setIcon(QIcon(QPixmap::fromImage(icon->scaled(
                 AppIconView::iconSide, AppIconView::iconSide, Qt::KeepAspectRatio,

@@ -10,4 +10,9 @@ inline QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A menu or button title shows an ampersand instead of taking it as a mnemonic.
+inline QString menuText(std::string_view text) {
+    return qs(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 }  // namespace tarn

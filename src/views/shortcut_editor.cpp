@@ -70,7 +70,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     auto* menu = new QMenu(presets_);
     for (const SystemShortcut& preset : SystemShortcut::presets()) {
         const KeyChord chosen = preset.chord;
-        menu->addAction(qs(preset.title), this, [this, chosen] { write(chosen); });
+        menu->addAction(menuText(preset.title), this, [this, chosen] { write(chosen); });
     }
     presets_->setMenu(menu);
     row->addWidget(presets_, 0, Qt::AlignVCenter);

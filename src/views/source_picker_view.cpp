@@ -87,6 +87,15 @@ public:
             tree->setFixedHeight(200);
             tree->header()->setStretchLastSection(true);
             for (const auto& child : *json->root.children) tree->addTopLevelItem(item(child));
+            // Names as wide as the longest one shown, up to two thirds of the
+            // tree; a longer one is elided and whole in its tooltip.
+            auto fitNames = [tree] {
+                tree->resizeColumnToContents(0);
+                const int most = (SourcePickerView::kWidth - 24) * 2 / 3;
+                if (tree->columnWidth(0) > most) tree->setColumnWidth(0, most);
+            };
+            fitNames();
+            QObject::connect(tree, &QTreeWidget::itemExpanded, tree, fitNames);
             QObject::connect(tree, &QTreeWidget::itemClicked, this,
                              [this](QTreeWidgetItem* clicked) {
                                  auto path = clicked->data(0, Qt::UserRole);
@@ -113,6 +122,7 @@ private:
     static QTreeWidgetItem* item(const JSONTreeNode& node) {
         auto* row = new QTreeWidgetItem({qs(node.name), qs(node.preview)});
         row->setFont(0, monospacedFont());
+        row->setToolTip(0, qs(node.name));
         if (node.children) {
             // A container opens; it is never picked itself.
             row->setFlags(Qt::ItemIsEnabled);
@@ -493,9 +503,17 @@ SourcePickerView::~SourcePickerView() = default;
 
 void SourcePickerView::popUp(QWidget* anchor) {
     setWindowFlag(Qt::Popup, true);
-    const QPoint corner = anchor->mapToGlobal(QPoint(anchor->width(), 0));
-    move(corner);
+    anchor_ = anchor;
+    fitPopup(*this, *anchor, PopupPlace::beside);
     show();
+}
+
+bool SourcePickerView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A tab or a sample of another size: the popup follows it.
+    if (followsContent(*event) && isWindow() && isVisible() && anchor_)
+        fitPopup(*this, *anchor_, PopupPlace::beside);
+    return handled;
 }
 
 void SourcePickerView::showTab(SourcePicker::Tab tab) {

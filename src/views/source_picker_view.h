@@ -4,6 +4,7 @@
 // changes the document only through the model's addSource and hands the
 // reference text to `insert`. Each tab's fields and sample live with the tab:
 // leaving it discards them; its tries go on and their results are dropped.
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -26,16 +27,21 @@ public:
                      QWidget* parent = nullptr);
     ~SourcePickerView() override;
 
-    // Shows the picker as a popup beside the anchor's trailing edge.
+    // Shows the picker as a popup beside the anchor's trailing edge (its
+    // leading edge when the screen has no room), sized to its content.
     void popUp(QWidget* anchor);
 
     SourcePicker& picker() { return picker_; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void showTab(SourcePicker::Tab tab);
     QWidget* makeTab(SourcePicker::Tab tab);
 
     SourcePicker picker_;
+    QPointer<QWidget> anchor_;
     ScreenEditorModel& model_;
     SourceTries& tries_;
     QTabBar* tabs_;

@@ -20,6 +20,7 @@
 #include "platform/trash.h"
 #include "support/open_context_menu.h"
 #include "support/pane_fixture.h"
+#include "support/window_geometry_checks.h"
 #include "views/custom_screens_view.h"
 #include "views/pane_kit.h"
 #include "views/screen_editor_view.h"
@@ -174,6 +175,16 @@ TEST_F(CustomScreenFilesFormTest, EmptyGridsOpenInTheEditorWhichASecondFileRepla
     EXPECT_EQ(openedURLs(), std::vector<std::string>{fileURL(folder() / "screen-2.json")});
     QTest::mouseClick(&form().rows().at(1)->editButton(), Qt::LeftButton);
     EXPECT_EQ(editedFile(), "screen.json");
+}
+
+TEST_F(CustomScreenFilesFormTest, EmptyStateAndListShowTheirNotesWhole) {
+    ASSERT_TRUE(form().showsEmptyState());
+    view->resize(880, 640);
+    expectFitsAtDefaultAndMaximised(*view, "no screens");
+    write("system.json", R"({"grid": {"cols": 1, "rows": 1}, "widgets": []})");
+    store().reload();
+    ASSERT_FALSE(form().showsEmptyState());
+    expectFitsAtDefaultAndMaximised(*view, "one screen");
 }
 
 TEST_F(CustomScreenFilesFormTest, TemplatesOpenAsTextAndShowOnlyWhatNeedsNoApproval) {

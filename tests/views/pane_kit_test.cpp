@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include "support/pane_fixture.h"
+#include "support/window_geometry_checks.h"
 
 namespace tarn {
 namespace {
@@ -99,6 +103,99 @@ TEST_F(PaneKitTest, PopupIsOpenExactlyWhileItsFlagIsSet) {
     open = false;
     popup.refresh();
     EXPECT_FALSE(popup.isVisible());
+}
+
+TEST(PopupGeometry, StaysOnTheScreenBesideItsAnchor) {
+    const QRect screen(0, 0, 1280, 800);
+    struct Case {
+        const char* what;
+        QRect anchor;
+        QSize size;
+        PopupPlace place;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room below", {100, 100, 80, 24}, {320, 200}, PopupPlace::below, {100, 124, 320, 200}},
+        {"none below: above", {100, 760, 80, 24}, {320, 200}, PopupPlace::below,
+         {100, 560, 320, 200}},
+        {"right edge: moved in", {1200, 100, 80, 24}, {320, 200}, PopupPlace::below,
+         {960, 124, 320, 200}},
+        {"room on neither side: moved in", {100, 300, 80, 24}, {320, 600}, PopupPlace::below,
+         {100, 200, 320, 600}},
+        {"taller than the screen", {100, 300, 80, 24}, {320, 900}, PopupPlace::below,
+         {100, 0, 320, 800}},
+        {"beside", {600, 100, 24, 24}, {520, 300}, PopupPlace::beside, {624, 100, 520, 300}},
+        {"beside at the right edge: leading side", {1256, 100, 24, 24}, {520, 300},
+         PopupPlace::beside, {736, 100, 520, 300}},
+        {"beside near the bottom: moved up", {600, 700, 24, 24}, {520, 300}, PopupPlace::beside,
+         {624, 500, 520, 300}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(popupGeometry(c.anchor, c.size, screen, c.place), c.expected) << c.what;
+}
+
+// A popup under a button at the screen's bottom right, as the profile bar's
+// is in a maximised window, while rows come and go.
+TEST_F(PaneKitTest, PopupOpensOnTheScreenAndFollowsItsContent) {
+    QWidget window;
+    auto* button = new QPushButton("Apps", &window);
+    window.showMaximized();
+    QApplication::processEvents();
+    button->move(window.width() - 40, window.height() - button->height());
+    bool open = false;
+    AnchoredPopup popup(*button, {[&] { return open; }, [&](bool value) { open = value; }});
+    popup.setFixedWidth(320);
+    auto* rows = new QVBoxLayout(&popup);
+    rows->addWidget(new QLabel("Linked apps"));
+    open = true;
+    popup.refresh();
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect available = popup.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(popup.frameGeometry())) << popup.frameGeometry().y();
+    EXPECT_LE(popup.frameGeometry().bottom(), anchor.top());
+
+    for (int i = 0; i < 6; ++i) rows->addWidget(new QLabel(QString("App %1").arg(i)));
+    QApplication::processEvents();
+    EXPECT_GE(popup.height(), popup.sizeHint().height());
+    EXPECT_TRUE(available.contains(popup.frameGeometry()));
+    EXPECT_LE(popup.frameGeometry().bottom(), anchor.top());
+    expectWindowFits(popup, "popup with rows added");
+
+    while (rows->count() > 1) delete rows->itemAt(1)->widget();
+    QApplication::processEvents();
+    EXPECT_EQ(popup.height(), popup.sizeHint().height());
+    EXPECT_LE(popup.frameGeometry().bottom(), anchor.top());
+    EXPECT_GE(popup.frameGeometry().bottom(), anchor.top() - 2);
+}
+
+// A narrow form puts a wide control under its label; a wide one keeps the two
+// on one line. A long text elides and keeps its whole in the tooltip.
+TEST_F(PaneKitTest, NarrowFormsWrapTheirRowsAndElideLongTexts) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* section = new FormSection("Action");
+    auto* picker = new QComboBox;
+    picker->addItem("Emoji & Symbols, the long way round");
+    section->addRow("Shortcut", picker);
+    const QString command = "sysctl -n vm.loadavg | awk '{print $2}' | tr -d '\\n' | cut -c1-4";
+    auto* elided = new ElidedLabel(command);
+    section->addRow(elided);
+    layout->addWidget(section);
+    window.resize(240, 200);
+    window.show();
+    QApplication::processEvents();
+    expectWindowFits(window, "narrow");
+    EXPECT_GT(picker->y(), 0);  // under its label
+    EXPECT_TRUE(elided->isElided());
+    EXPECT_EQ(elided->toolTip(), command);
+
+    window.resize(700, 200);
+    QApplication::processEvents();
+    expectWindowFits(window, "wide");
+    EXPECT_EQ(picker->geometry().right(), picker->parentWidget()->width() - 1);
+    EXPECT_LT(picker->y(), 10);  // beside its label
+    EXPECT_FALSE(elided->isElided());
+    EXPECT_EQ(elided->toolTip(), "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "info/photo_crop_model.h"
 #include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
+#include "support/window_geometry_checks.h"
 #include "views/photo_crop_preview.h"
 
 namespace tarn {
@@ -155,6 +156,13 @@ TEST_F(PhotoCropEditorTest, NoteShowsForSourcesUpTo480PixelsWide) {
     PhotoCropEditor old("Old", quarters(480, 320), {}, {});
     ASSERT_NE(old.note(), nullptr);
     EXPECT_TRUE(old.note()->text().startsWith("This photo was added before Tarn kept originals"));
+    // Whole, at the sheet's width; the turn buttons stand apart.
+    old.show();
+    QApplication::processEvents();
+    expectWindowFits(old, "crop sheet with its note");
+    EXPECT_GT(old.note()->width(), 400);
+    EXPECT_GT(old.rotateRightButton().x(), old.rotateLeftButton().geometry().right() + 1);
+    EXPECT_GT(old.mirrorButton().x(), old.rotateRightButton().geometry().right() + 1);
     PhotoCropEditor kept("Kept", quarters(481, 320), {}, {});
     EXPECT_EQ(kept.note(), nullptr);
 }

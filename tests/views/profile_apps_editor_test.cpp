@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include "support/accessibility_checks.h"
 #include "support/fake_app_chooser.h"
 #include "support/pane_fixture.h"
+#include "support/window_geometry_checks.h"
 #include "platform/running_apps.h"
 #include "views/profile_apps_button.h"
 #include "views/profile_apps_popover.h"
@@ -133,6 +135,34 @@ TEST_F(ProfileAppsEditorTest, TheFallbackActsThroughAccessibilityAndFollowsWitho
     EXPECT_EQ(store().fallbackID(), home);
     ASSERT_TRUE(toggleThroughAccessibility(popover().fallbackToggle()));
     EXPECT_EQ(store().fallbackID(), std::nullopt);
+}
+
+// The profile bar sits at the bottom of the window: in a maximised window the
+// popup opens above its button, and grows upwards as apps are linked.
+TEST_F(ProfileAppsEditorTest, OpensAboveTheBarAtTheScreensBottomAndGrows) {
+    QWidget window;
+    auto* bar = new ProfileAppsButton(fixture.manager(), running, chooser, &window);
+    window.showMaximized();
+    QApplication::processEvents();
+    bar->move(window.width() - bar->width() - 8, window.height() - bar->height());
+    bar->setPresented(true);
+    QApplication::processEvents();
+    ProfileAppsPopover& shown = *bar->popover();
+    const QRect available = shown.screen()->availableGeometry();
+    const int barTop = bar->mapToGlobal(QPoint(0, 0)).y();
+    ASSERT_TRUE(shown.isVisible());
+    EXPECT_TRUE(available.contains(shown.frameGeometry())) << shown.frameGeometry().y();
+    EXPECT_LE(shown.frameGeometry().bottom(), barTop);
+    expectWindowFits(shown, "no apps");
+
+    const int empty = shown.height();
+    for (const char* name : {"Mail", "Notes", "Calendar", "Music", "Terminal"})
+        store().linkApp({std::string("org.example.") + name, name}, store().activeID());
+    QApplication::processEvents();
+    EXPECT_GT(shown.height(), empty);
+    EXPECT_TRUE(available.contains(shown.frameGeometry()));
+    EXPECT_LE(shown.frameGeometry().bottom(), barTop);
+    expectWindowFits(shown, "five apps");
 }
 
 TEST_F(ProfileAppsEditorTest, AddAppOffersRunningAppsAndMovesThem) {

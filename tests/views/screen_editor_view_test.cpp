@@ -24,6 +24,7 @@
 #include "screens/custom_screen_store.h"
 #include "support/pane_fixture.h"
 #include "support/temp_dir.h"
+#include "support/window_geometry_checks.h"
 #include "views/custom_screens_view.h"
 #include "views/screen_canvas.h"
 
@@ -74,6 +75,23 @@ TEST_F(ScreenEditorViewTest, OpensTheLaunchValueAndShowsTheScreen) {
     EXPECT_EQ(pane.manager().fields().activeScreen, DeviceScreen::custom("system"));
     EXPECT_EQ(editor().statusLine()->counter().text(), QStringLiteral("3 of 108 nodes"));
     EXPECT_TRUE(editor().inspectorColumn().isVisible());
+}
+
+// The pane as big as the default window and the maximised one give it: the
+// page with long commands, then a small button with its action editor, a
+// recorded Ctrl+Space and the small-target warning.
+TEST_F(ScreenEditorViewTest, InspectorColumnNeedsNoSidewaysScrolling) {
+    open(R"({"title": "Desk", "grid": {"cols": 6, "rows": 6},
+      "sources": {
+        "load": {"shell": "sysctl -n vm.loadavg | awk '{print $2}' | tr -d ',' | cut -c1-4 | sed 's/^/~/'"},
+        "disk": {"shell": "df -h / | tail -1 | awk '{print $5}' | tr -d '%' | head -c 3 | xargs echo"}},
+      "widgets": [{"type": "button", "at": [0, 0], "label": "{{load}}",
+                   "action": {"kind": "keystroke", "usage": 44, "modifiers": 1}}]})");
+    view->resize(880, 640);
+    model().setSelection(ScreenEditorModel::Selection::page());
+    expectFitsAtDefaultAndMaximised(*view, "page inspector");
+    model().setSelection(ScreenEditorModel::Selection::widget(model().document()->widgets[0].id));
+    expectFitsAtDefaultAndMaximised(*view, "button inspector");
 }
 
 TEST_F(ScreenEditorViewTest, LaunchValuesNameAFile) {

@@ -191,6 +191,9 @@ TEST_F(ShortcutEditorTest, EachEditWritesTheWholeChord) {
     // A preset replaces both.
     QMenu* menu = editor->presetsButton().menu();
     ASSERT_EQ(menu->actions().size(), 10);
+    // An ampersand shows as itself, never as a mnemonic.
+    for (QAction* preset : menu->actions())
+        EXPECT_TRUE(QKeySequence::mnemonic(preset->text()).isEmpty()) << preset->text().toStdString();
     EXPECT_EQ(menu->actions().back()->text(), "Force Quit (⌥⌘Esc)");
     menu->actions().back()->trigger();
     EXPECT_EQ(chord, (KeyChord{41, M{12}}));

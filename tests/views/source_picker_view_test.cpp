@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -24,6 +25,7 @@
 #include "support/loopback_http_server.h"
 #include "support/pane_fixture.h"
 #include "support/temp_dir.h"
+#include "support/window_geometry_checks.h"
 
 namespace tarn {
 namespace {
@@ -182,6 +184,56 @@ TEST_F(SourcePickerViewTest, WebTriesAgainstALoopbackServer) {
     EXPECT_EQ(find<QLineEdit>("address")->text(), "");
     EXPECT_EQ(find<QPlainTextEdit>("headers")->toPlainText(), "");
     EXPECT_EQ(failure(), "(none)");
+}
+
+// From a value field's {} button at the right edge of a maximised window the
+// picker opens on the screen, and it follows the size of what it shows.
+TEST_F(SourcePickerViewTest, PopsUpOnTheScreenAndFollowsItsSample) {
+    QWidget window;
+    auto* anchor = new QPushButton("{}", &window);
+    anchor->setFixedSize(24, 24);
+    window.showMaximized();
+    QApplication::processEvents();
+    anchor->move(window.width() - anchor->width(), 60);
+    view->hide();
+    view->popUp(anchor);
+    QApplication::processEvents();
+    const QRect available = view->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(view->frameGeometry())) << view->frameGeometry().x();
+    expectWindowFits(*view, "Built-in");
+
+    showTab(SourcePicker::Tab::command);
+    type("command", R"(printf '{"a":{"b":1},"c":[1,2,3],"d":"x"}')");
+    find<QPushButton>("test")->click();
+    // The popup takes a new size once its layouts have settled.
+    auto fitted = [&] { return view->height() == view->sizeHint().height(); };
+    ASSERT_TRUE(spin([&] { return find<QTreeWidget>("sampleTree"); }));
+    ASSERT_TRUE(spin([&] { return fitted() && view->height() > 300; })) << view->height();
+    const int withTree = view->height();
+    EXPECT_TRUE(available.contains(view->frameGeometry()));
+    expectWindowFits(*view, "a tree");
+
+    type("command", "echo 42");
+    find<QPushButton>("test")->click();
+    ASSERT_TRUE(spin([&] { return find<QLabel>("sampleLine"); }));
+    EXPECT_TRUE(spin([&] { return fitted() && view->height() < withTree - 150; }))
+        << view->height() << " after " << withTree;
+    expectWindowFits(*view, "a line");
+}
+
+TEST_F(SourcePickerViewTest, SampleTreeShowsALongKeyWhole) {
+    const QString key = "temperature_of_the_second_sensor_celsius";
+    ASSERT_EQ(key.size(), 40);
+    showTab(SourcePicker::Tab::command);
+    type("command", "printf '{\"" + key + "\": {\"now\": 21}, \"max\": 30}'");
+    find<QPushButton>("test")->click();
+    ASSERT_TRUE(spin([&] { return find<QTreeWidget>("sampleTree"); }));
+    auto* tree = find<QTreeWidget>("sampleTree");
+    const auto found = tree->findItems(key, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_GE(tree->columnWidth(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0));
+    // Were it elided, the whole key is its tooltip.
+    EXPECT_EQ(found.front()->toolTip(0), key);
 }
 
 TEST_F(SourcePickerViewTest, ATryOutlivesItsTab) {
