@@ -231,6 +231,8 @@ void ScreenEditorView::buildContent() {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     canvas_ = new ScreenCanvas(*model_, editorPage_);
+    // Named as the toolbar names the screen; its parts name what they show.
+    canvas_->setAccessibleName(navigationTitle());
     canvas_->setMaximumWidth(ScreenCanvas::kMaxWidth);
     canvas_->followValues(manager_.screenData(), screenID());
     column->addWidget(canvas_, 0, Qt::AlignLeft | Qt::AlignTop);
