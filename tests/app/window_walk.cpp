@@ -1,11 +1,13 @@
 #include "window_walk.h"
 
 #include <stdlib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -21,15 +23,50 @@
 #include "app/main_window.h"
 #include "app/tarn_app.h"
 #include "base/files.h"
+#include "editor/screen_editor_model.h"
 #include "emulator/pty_emulator.h"
 #include "offscreen_app.h"
 #include "screens/custom_screen_store.h"
+#include "support/accessibility_checks.h"
+#include "views/custom_screens_view.h"
+#include "views/screen_editor_view.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
 
+namespace {
+
+// What the app has saved, for telling whether a control changed a setting.
+QString savedFiles() {
+    // The screen editor saves a moment after an edit; the reading saves now.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* main = dynamic_cast<MainWindow*>(window))
+            if (ScreenEditorView* editor = main->customScreens().editor()) editor->model().save();
+    std::vector<std::filesystem::path> folders;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        if (const char* folder = ::getenv(name)) folders.emplace_back(folder);
+    return filesFingerprint(folders);
+}
+
+// Every control a person meets has a name for a screen reader, and every
+// checkable one acts when the screen reader toggles it as a click on it
+// does. Qt's own dialogs are Qt's.
+int checkAccessibility(QWidget& topLevel, std::string_view what) {
+    if (qobject_cast<QFileDialog*>(&topLevel) || qobject_cast<QColorDialog*>(&topLevel)) return 0;
+    for (const QString& control : unnamedControls(topLevel))
+        ADD_FAILURE() << what << ": no accessible name: " << control.toStdString();
+    static ToggledControls done;
+    const ToggleCheck toggles = checkTogglesActLikeClicks(topLevel, savedFiles, &done);
+    for (const QString& control : toggles.unlikeClicks)
+        ADD_FAILURE() << what << ": toggled through accessibility: " << control.toStdString();
+    return toggles.toggled;
+}
+
+}  // namespace
+
 void visited(QWidget& topLevel, std::string_view what) {
-    walkVisits().push_back({std::string(what), topLevel.metaObject()->className()});
+    walkVisits().push_back({std::string(what), topLevel.metaObject()->className(),
+                            checkAccessibility(topLevel, what)});
     if (::getenv("TARN_WALK_LOG"))
         std::fprintf(stderr, "visited %s: %s\n", topLevel.metaObject()->className(),
                      std::string(what).c_str());

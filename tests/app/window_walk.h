@@ -8,6 +8,10 @@
 // it is shown. It records the visit; a check that every window must pass is
 // added there, once, and then runs on everything the walks open, at the
 // default window size and maximised. TARN_WALK_LOG=1 prints each visit.
+// It checks that every enabled control shown has an accessible name, and
+// toggles every checkable one through its accessibility action, as a screen
+// reader does, expecting the saved files and the window to change as a
+// click on it changes them; a control is toggled the first time it is met.
 //
 // Nested event loops (a modal dialog's exec(), QMenu::exec()) block the
 // walk, so a timer answers them from inside: each new window there is
@@ -39,6 +43,8 @@ struct WalkVisit {
     std::string what;
     // The top-level's class, as Qt names it.
     std::string className;
+    // How many checkable controls were toggled through accessibility.
+    int toggled = 0;
 };
 
 // The hook: see above.

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <map>
+#include <string>
 
 #include "app/main_window.h"
 #include "app/menu_bar_content_view.h"
@@ -321,6 +323,16 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
                                   "token menu",
                                   "screen editor, a widget selected"})
         EXPECT_TRUE(wasVisited(what)) << what;
+
+    // The visits toggled the checkable controls they met through
+    // accessibility, each once: the five boxes of the settings, the
+    // screensaver's two, the profile apps fallback.
+    std::map<std::string, int> toggled;
+    for (const WalkVisit& visit : walkVisits())
+        toggled[visit.what.substr(0, visit.what.find(':'))] += visit.toggled;
+    EXPECT_GE(toggled["settings"], 5);
+    EXPECT_GE(toggled["main window"], 2);
+    EXPECT_GE(toggled["profile apps"], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachWindowSize, WindowWalkTest, ::testing::Values(false, true),

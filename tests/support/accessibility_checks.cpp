@@ -182,7 +182,8 @@ QString filesFingerprint(const std::vector<std::filesystem::path>& folders) {
     return fingerprint;
 }
 
-ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString()>& observe) {
+ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString()>& observe,
+                                      ToggledControls* done) {
     ToggleCheck check;
     using Result = std::pair<QString, QString>;  // what observe() reads, what root shows
     auto result = [&root, &observe] { return Result{observe(), shownState(root)}; };
@@ -192,6 +193,11 @@ ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString
         if (!button || !isShownAndEnabled(*button)) continue;
         const bool exclusive = isExclusive(*button);
         if (exclusive && button->isChecked()) continue;
+        if (done) {
+            std::erase_if(*done, [](const QPointer<QAbstractButton>& gone) { return !gone; });
+            if (std::find(done->begin(), done->end(), button) != done->end()) continue;
+            done->push_back(button);
+        }
         const QPointer<QAbstractButton> partner = exclusive ? checkedPartner(*button) : nullptr;
         const QString description = describeControl(*button);
         // Puts the set back the way it was, by the same means it was changed.

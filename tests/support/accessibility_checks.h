@@ -60,6 +60,10 @@ struct ToggleCheck {
     QStringList unlikeClicks;
     int toggled = 0;
 };
-ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString()>& observe);
+// A control in `done` is left alone, and each one toggled is added to it:
+// a window visited again checks only what it has new.
+using ToggledControls = std::vector<QPointer<QAbstractButton>>;
+ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString()>& observe,
+                                      ToggledControls* done = nullptr);
 
 }  // namespace tarn

@@ -122,6 +122,14 @@ TEST(AccessibilityChecks, TogglesThatActOnClicksOnlyAreFound) {
     EXPECT_FALSE(sound.on);
     EXPECT_EQ(sound.choice, 0);
     EXPECT_FALSE(soundBox->isChecked());
+
+    // Visited again, a window checks only the controls it has new.
+    ToggledControls done;
+    EXPECT_EQ(checkTogglesActLikeClicks(window, [] { return QString(); }, &done).toggled, 4);
+    auto* later = new QCheckBox("Later box");
+    layout->addWidget(later);
+    later->show();
+    EXPECT_EQ(checkTogglesActLikeClicks(window, [] { return QString(); }, &done).toggled, 1);
 }
 
 TEST(AccessibilityChecks, AFilesFingerprintFollowsTheirBytes) {
