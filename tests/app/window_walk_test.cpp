@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <map>
 #include <string>
@@ -97,6 +98,20 @@ protected:
         ASSERT_TRUE(macros.appsButton().popover());
         walk().step("add app menu",
                     [&] { clickOn(macros.appsButton().popover()->addAppButton()); });
+        // Choose… in its menu goes through the desktop's file dialog, which
+        // the popover does not outlive.
+        if (!macros.appsButton().popover())
+            popover = walk().step(
+                "profile apps", [&] { clickOn(macros.appsButton()); }, true);
+        ASSERT_TRUE(macros.appsButton().popover());
+        walk().answer(WindowWalk::triggerMenuItem("Choose"));
+        walk().answer(WindowWalk::acceptFiles({session.desktopEntry()}));
+        walk().step("profile apps chooser",
+                    [&] { clickOn(macros.appsButton().popover()->addAppButton()); });
+        EXPECT_TRUE(walk().answered());
+        const auto& linked = session.app().deviceManager().profiles().activeProfile().linkedApps;
+        EXPECT_TRUE(std::any_of(linked.begin(), linked.end(),
+                                [](const AppTarget& app) { return app.name == "Walk Notes"; }));
         walk().dismiss(popover);
         EXPECT_FALSE(macros.appsButton().isPresented());
 
@@ -178,6 +193,17 @@ protected:
         // The header has an inspector of its own.
         clickOn(*editor->canvas(), editor->canvas()->headerRect().center().toPoint());
         walk().revisit(window(), "screen editor, the header selected");
+
+        // A second file while one is open takes the editor's place, as the
+        // launch value opens it; Back leaves it for the list.
+        screens.push(session.screensFolder() / "command.json");
+        ASSERT_TRUE(screens.editor());
+        walk().revisit(window(), "screen editor, a second file");
+        QWidget* back = window().toolbar().widgetForAction(&screens.backAction());
+        ASSERT_TRUE(back);
+        clickOn(*back);
+        EXPECT_FALSE(screens.editor());
+        walk().revisit(window(), "main window: Custom Screens after Back");
     }
 
     // The source picker with each of its tabs, and the menu of each token.
@@ -321,7 +347,10 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
                                   "colour well",
                                   "source picker",
                                   "token menu",
-                                  "screen editor, a widget selected"})
+                                  "screen editor, a widget selected",
+                                  "screen editor, a second file",
+                                  "main window: Custom Screens after Back",
+                                  "profile apps chooser"})
         EXPECT_TRUE(wasVisited(what)) << what;
 
     // The visits toggled the checkable controls they met through
