@@ -178,7 +178,9 @@ IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
 
     // The grid needs its 8 columns beside the scroll bar, which Linux styles
     // draw beside the content rather than over it.
-    setFixedWidth(kWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // The frame and the grid's own margins take room too.
+    setFixedWidth(kWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * frameWidth() +
+                  4);
     setTab(IconPickerTab::symbols);
     followFields();
 }

@@ -117,7 +117,9 @@ void closePopups() {
 
 QStringList windowGeometryFaults(const QWidget& window) {
     QStringList faults;
-    if (const QScreen* screen = window.screen()) {
+    // A combo box places its own list over itself, as the platform does.
+    const bool placedByQt = window.inherits("QComboBoxPrivateContainer");
+    if (const QScreen* screen = window.screen(); screen && !placedByQt) {
         const QRect available = screen->availableGeometry();
         if (!available.contains(window.frameGeometry()))
             faults << describe(window) + " at " + rectText(window.frameGeometry()) +
@@ -129,6 +131,8 @@ QStringList windowGeometryFaults(const QWidget& window) {
 }
 
 void expectWindowFits(const QWidget& window, const QString& where) {
+    // What a person sees: the layouts done that the last events asked for.
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (const QString& fault : windowGeometryFaults(window))
         ADD_FAILURE() << where.toStdString() << ": " << fault.toStdString();
 }

@@ -19,6 +19,7 @@
 #include "platform/character_palette.h"
 #include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
+#include "support/window_geometry_checks.h"
 #include "support/temp_dir.h"
 #include "views/icon_picker_popover.h"
 #include "views/pane_kit.h"
@@ -134,8 +135,10 @@ TEST_F(IconPickerTest, SymbolsOnlyShowNoTabsAndTheFontFooter) {
     EXPECT_EQ(popover.footer().text(), "Symbols are built into Tarn's font.");
     EXPECT_EQ(popover.symbolCells().size(), 56u);
     EXPECT_FALSE(popover.noIconButton().isEnabled());
-    EXPECT_EQ(popover.width(), IconPickerPopover::kWidth +
-                                   popover.style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // The grid's 8 columns fit beside the scroll bar, inside the frame.
+    popover.show();
+    QApplication::processEvents();
+    expectWindowFits(popover, "symbols only");
 }
 
 TEST_F(IconPickerTest, EmojiTabSwitchesFooterAndEachOpeningStartsAfresh) {
