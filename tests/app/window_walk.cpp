@@ -31,6 +31,7 @@
 #include "views/custom_screens_view.h"
 #include "views/screen_editor_view.h"
 #include "support/temp_dir.h"
+#include "support/window_geometry_checks.h"
 
 namespace tarn {
 
@@ -65,6 +66,7 @@ int checkAccessibility(QWidget& topLevel, std::string_view what) {
 }  // namespace
 
 void visited(QWidget& topLevel, std::string_view what) {
+    expectWindowFits(topLevel, QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())));
     walkVisits().push_back({std::string(what), topLevel.metaObject()->className(),
                             checkAccessibility(topLevel, what)});
     if (::getenv("TARN_WALK_LOG"))
