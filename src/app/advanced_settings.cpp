@@ -1,8 +1,10 @@
 #include "app/advanced_settings.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/advanced_settings_content.h"
@@ -41,6 +43,37 @@ AdvancedTitledRow advancedTitledRow(QWidget* row, const QString& title) {
     return {titleLabel, second, layout};
 }
 
+// As tall as its whole form at the width it is given: the settings window
+// takes the height of the tab shown, and this tab needs no scrolling there.
+class AdvancedFormPage : public FormPage {
+public:
+    AdvancedFormPage(QWidget* parent) : FormPage(parent) {
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        // The scroll area keeps its form's changes to itself.
+        widget()->installEventFilter(this);
+    }
+    QSize sizeHint() const override {
+        const int width = widget()->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    // Measured beside a scroll bar, so that one shown while the window
+    // settles never leaves the form a line short.
+    int heightForWidth(int width) const override {
+        const QWidget& form = *widget();
+        const int room = width - verticalScrollBar()->sizeHint().width();
+        return form.hasHeightForWidth() ? form.heightForWidth(room) : form.sizeHint().height();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return FormPage::eventFilter(watched, event);
+    }
+};
+
 void advancedColour(QLabel& label, const QColor& colour) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -59,7 +92,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
       installer_(std::move(installer)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new FormPage(this);
+    auto* page = new AdvancedFormPage(this);
     layout->addWidget(page);
 
     // Microsoft Teams

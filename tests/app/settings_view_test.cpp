@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "support/fake_updater_backend.h"
 #include "support/recording_telemetry_client.h"
 #include "support/temp_dir.h"
+#include "support/window_geometry_checks.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
@@ -113,6 +115,20 @@ TEST_F(SettingsViewTest, OneWindowOfFourTabsOpensOnGeneralEachTime) {
     open();
     EXPECT_TRUE(first.isVisible());
     EXPECT_EQ(tabs.currentIndex(), 0);
+}
+
+// Every tab whole at the window's height for it; Advanced needs no scrolling.
+TEST_F(SettingsViewTest, EachTabShowsWholeAtItsOwnHeight) {
+    SettingsView& window = open();
+    QTabWidget& tabs = window.tabs();
+    for (int i = 0; i < tabs.count(); ++i) {
+        tabs.setCurrentIndex(i);
+        for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+        expectWindowFits(window, tabs.tabText(i));
+    }
+    auto* page = tabs.widget(3)->findChild<FormPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(SettingsViewTest, GeneralShowsItsRowsAndFootersVerbatim) {
