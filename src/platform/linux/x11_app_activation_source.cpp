@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/x11_connection.h"
 #include "platform/linux/xdg_workspace.h"
 
 namespace tarn {
@@ -20,16 +21,6 @@ const Logger activationLog("activation");
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-uint32_t internAtom(xcb_connection_t* connection, std::string_view name) {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()),
-            nullptr),
-        &std::free);
-    return reply ? reply->atom : uint32_t{XCB_ATOM_NONE};
-}
 
 }  // namespace
 
@@ -51,22 +42,14 @@ X11AppActivationSource::X11AppActivationSource(
     std::vector<std::filesystem::path> applicationFolders)
     : watcher_(watcher), folders_(std::move(applicationFolders)) {
     if (!display) return;
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display->c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    auto connected = connectToX11(*display);
+    if (!connected) {
         activationLog.info("no X display at " + *display + ": the front application is unknown");
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(connection);
-        return;
-    }
-    connection_ = connection;
-    root_ = screens.data->root;
-    activeAtom_ = internAtom(connection_, "_NET_ACTIVE_WINDOW");
+    connection_ = connected->connection;
+    root_ = connected->root;
+    activeAtom_ = x11Atom(connection_, "_NET_ACTIVE_WINDOW");
 }
 
 X11AppActivationSource::~X11AppActivationSource() {
