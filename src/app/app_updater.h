@@ -23,6 +23,7 @@ public:
     AppUpdater& operator=(const AppUpdater&) = delete;
 
     bool canCheckForUpdates() const { return canCheckForUpdates_; }
+    bool offersAutomaticChecks() const { return backend_->offersAutomaticChecks(); }
     bool checksAutomatically() const { return checksAutomatically_; }
     void setChecksAutomatically(bool on);
     // A user check, with the updater's own dialogs.

@@ -60,9 +60,8 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
     red.setColor(QPalette::WindowText, kLoginFailureRed);
     failure_->setPalette(red);
     login->addRow(failure_);
-    login->setFooter(QStringLiteral(
-        "The device only works while Tarn is running. Closing the window leaves it running in "
-        "the menu bar."));
+    loginSection_ = login;
+    setTrayShown(true);
     layout->addWidget(login);
 
     auto* updates = new FormSection({}, this);
@@ -83,7 +82,11 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
         updater_.setChecksAutomatically(on);
         showUpdater();
     });
-    updates->addRow(automatic_);
+    // An updater that never checks on its own has nothing for the toggle to switch.
+    if (updater_.offersAutomaticChecks())
+        updates->addRow(automatic_);
+    else
+        automatic_->hide();
     updates->setFooter(QStringLiteral("Tarn asks before installing an update."));
     layout->addWidget(updates);
 
@@ -115,6 +118,18 @@ void GeneralSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Approval or removal may have happened outside the app.
     loginItem_->refresh();
+}
+
+QLabel& GeneralSettings::closingText() const {
+    return loginSection_->footer();
+}
+
+void GeneralSettings::setTrayShown(bool shown) {
+    loginSection_->setFooter(
+        shown ? QStringLiteral("The device only works while Tarn is running. Closing the window "
+                               "leaves it running in the system tray.")
+              : QStringLiteral("The device only works while Tarn is running. Closing the window "
+                               "leaves it running; open Tarn again to show the window."));
 }
 
 void GeneralSettings::showLoginItem() {

@@ -1,7 +1,8 @@
 #pragma once
 // The settings window's General tab: opening at login (with the orange row
 // while the system waits for approval and the last failure in red), the
-// version with "Check Now" and the automatic-check toggle, and the reporting
+// version with "Check Now" and the automatic-check toggle where the updater
+// offers automatic checks, and the reporting
 // toggle. The login item is read again each time the tab is shown and each
 // time the app becomes active while it is shown. The reporting toggle reads
 // the setting once, at creation, and writes every change through. Main thread.
@@ -18,6 +19,7 @@ class QPushButton;
 namespace tarn {
 
 class AppUpdater;
+class FormSection;
 struct BuildInfo;
 class LoginItem;
 class LoginItemService;
@@ -37,6 +39,9 @@ public:
     QPushButton& checkNowButton() const { return *checkNow_; }
     QCheckBox& automaticChecksToggle() const { return *automatic_; }
     QCheckBox& reportingToggle() const { return *reporting_; }
+    QLabel& closingText() const;
+    // What closing the window does depends on whether the desktop has a tray.
+    void setTrayShown(bool shown);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +51,7 @@ private:
     void showUpdater();
 
     AppUpdater& updater_;
+    FormSection* loginSection_ = nullptr;
     std::unique_ptr<LoginItem> loginItem_;
     QCheckBox* login_ = nullptr;
     QWidget* approval_ = nullptr;

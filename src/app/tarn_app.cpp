@@ -9,11 +9,13 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/app_services.h"
 #include "app/connection_log.h"
 #include "app/device_commands.h"
+#include "app/general_settings.h"
 #include "app/main_window.h"
 #include "app/menu_bar_content_view.h"
 #include "app/settings_opener.h"
@@ -25,6 +27,7 @@
 #include "base/telemetry.h"
 #include "base/thread_pool.h"
 #include "cli/command_line_tool_installer.h"
+#include "cli/notify_client.h"
 #include "cli/socket_notify_server.h"
 #include "device/build_info.h"
 #include "device/serial_frame_port.h"
@@ -52,6 +55,7 @@
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/qt_photo_imaging.h"
 #include "platform/linux/qt_scheduler.h"
+#include "platform/linux/tray_host_watcher.h"
 #include "platform/linux/x11_app_activation_source.h"
 #include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/linux/xdg_workspace.h"
@@ -84,6 +88,25 @@ QIcon gridIcon() {
 }
 
 }  // namespace
+
+std::optional<int> TarnApp::showRunningCopy() {
+    auto answer = NotifyClient::send({.command = std::string(showWindowCommand), .text = {}},
+                                     NotifyChannel::socketPath().string(), 5);
+    if (answer) {
+        if (answer->ok) return 0;
+        std::fprintf(stderr, "%s is already running: %s\n", appDisplayName().c_str(),
+                     answer->message.value_or("it did not show its window").c_str());
+        return 1;
+    }
+    const NotifyClient::Failure& failure = answer.error();
+    if (failure.kind == NotifyClient::Failure::Kind::notRunning ||
+        (failure.kind == NotifyClient::Failure::Kind::failed && !failure.connected))
+        return std::nullopt;
+    // A second copy would fight the first for the device.
+    std::fprintf(stderr, "%s is already running but did not show its window: %s\n",
+                 appDisplayName().c_str(), failure.description().c_str());
+    return 1;
+}
 
 TarnApp::TarnApp(Options options) {
     const bool testRun = isRunningTests();
@@ -176,9 +199,17 @@ TarnApp::TarnApp(Options options) {
         .firmware = std::make_unique<FirmwareUpdater>(
             scheduler, loadBundled(bundledFirmwareFolder(
                            program_paths::executable().value_or("/proc/self/exe")))),
-        .makeNotifyServer = [](NotifyServer::Handler handler) -> std::unique_ptr<NotifyServer> {
-            return std::make_unique<SocketNotifyServer>(NotifyChannel::socketPath(),
-                                                        std::move(handler));
+        // A second start of the app asks this one to show its window.
+        .makeNotifyServer = [this](NotifyServer::Handler handler) -> std::unique_ptr<NotifyServer> {
+            return std::make_unique<SocketNotifyServer>(
+                NotifyChannel::socketPath(),
+                [this, handler = std::move(handler)](NotifyChannel::Request request,
+                                                     NotifyServer::Reply reply) {
+                    if (request.command != showWindowCommand)
+                        return handler(std::move(request), std::move(reply));
+                    scheduler_->post([this] { showWindow(); });
+                    reply({.ok = true});
+                });
         },
         .workspace = std::move(workspace),
         .bitmaps = std::make_unique<QtBitmapRenderer>(),
@@ -196,7 +227,7 @@ TarnApp::TarnApp(Options options) {
     updater_ = std::make_unique<AppUpdater>(
         scheduler,
         std::make_unique<PackageManagerUpdater>(
-            *settings_, appDisplayName(),
+            appDisplayName(),
             [](const std::string& text) {
                 // Not modal: the tray menu stays usable.
                 auto* box = new QMessageBox(QMessageBox::Information,
@@ -254,24 +285,37 @@ void TarnApp::buildWindow() {
 }
 
 void TarnApp::buildTray() {
-    // Without a tray, closing the window is the only way to quit.
-    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    QApplication::setQuitOnLastWindowClosed(!trayAvailable);
+    // With a tray or without, closing the window leaves the device driven.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     trayMenu_ = std::make_unique<MenuBarContentView>(
         *deviceManager_, *updater_, BuildInfo::current(),
         MenuBarContentView::Actions{.openWindow = [this] { showWindow(); },
                                     .openSettings = [] { openSettings(); },
                                     .quit = [this] { quitAsked(); }});
+    std::optional<std::string> display;
+    if (const char* name = std::getenv("DISPLAY");
+        name && *name && QGuiApplication::platformName() == QLatin1String("xcb"))
+        display = name;
+    trayHosts_ = std::make_unique<TrayHostWatcher>(*descriptors_, std::move(display),
+                                                   [this] { showTrayWhenHosted(); });
+    showTrayWhenHosted();
+}
 
-    tray_ = new QSystemTrayIcon(gridIcon());
-    tray_->setToolTip(qs(appDisplayName()));
-    tray_->setContextMenu(trayMenu_.get());
-    QObject::connect(tray_, &QSystemTrayIcon::activated,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger) showWindow();
-                     });
-    if (trayAvailable) tray_->show();
+void TarnApp::showTrayWhenHosted() {
+    if (tray_ && tray_->isVisible()) return;
+    if (!trayHosts_->hostPresent() || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(gridIcon());
+        tray_->setToolTip(qs(appDisplayName()));
+        tray_->setContextMenu(trayMenu_.get());
+        QObject::connect(tray_, &QSystemTrayIcon::activated,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason == QSystemTrayIcon::Trigger) showWindow();
+                         });
+    }
+    tray_->show();
+    if (settingsWindow_) settingsWindow_->general().setTrayShown(true);
 }
 
 void TarnApp::openSettingsWindow() {
@@ -283,6 +327,7 @@ void TarnApp::openSettingsWindow() {
                                    BuildInfo::current(), deviceManager_->teamsCall(),
                                    *customScreens_, *processes_, installer});
     }
+    settingsWindow_->general().setTrayShown(tray_ && tray_->isVisible());
     settingsWindow_->open();
 }
 

@@ -2,14 +2,17 @@
 // The app: builds, once and in this order, telemetry, the profile store, the
 // photo service, the screen approvals and screens, the device manager and the
 // updater; then the main window with its application and Device menus, and
-// the tray icon with its menu; the settings window when first asked for. Closing the window keeps the app in the tray; without
-// a tray it quits. It tells its terminal where it waits for the device and
+// the tray icon with its menu, shown once a tray host is there (one may come
+// later); the settings window when first asked for. Closing the window keeps
+// the app running, in the tray or without one; a second start asks this copy
+// over the command-line channel to show its window. It tells its terminal where it waits for the device and
 // when the device connects or goes. In a test run nothing is started that
 // watches the device, reports telemetry or checks for updates. Main thread only.
 #include <QObject>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_updater.h"
 #include "base/settings.h"
@@ -36,6 +39,7 @@ class ApplicationNames;
 class CoverPainter;
 class ScreenTrust;
 class SettingsView;
+class TrayHostWatcher;
 class XdgAutostartLoginItem;
 
 class TarnApp {
@@ -44,6 +48,12 @@ public:
         // Watch this path instead of USB (the emulated device).
         std::optional<std::string> devicePath;
     };
+
+    // What a second start sends the running copy.
+    static constexpr std::string_view showWindowCommand = "window.show";
+    // Asks a copy already running to show its window: the exit status for
+    // this start when one answered or is there but stuck, none when no copy runs.
+    static std::optional<int> showRunningCopy();
 
     explicit TarnApp(Options options);
     ~TarnApp();
@@ -59,6 +69,7 @@ public:
 
 private:
     void buildTray();
+    void showTrayWhenHosted();
     void openSettingsWindow();
     void buildWindow();
     void showWindow();
@@ -95,6 +106,8 @@ private:
     // Made at the first opening and kept: opening again raises it.
     std::unique_ptr<SettingsView> settingsWindow_;
     std::unique_ptr<MenuBarContentView> trayMenu_;
+    std::unique_ptr<TrayHostWatcher> trayHosts_;
+    // Made once a host is there: Qt settles on its kind of tray at the first look.
     QSystemTrayIcon* tray_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 // automatic-check flag is read and set here; the flag whether a user check
 // can start is reported at once and at every change, possibly from another
 // thread; checkForUpdates() starts a user check with the updater's own dialogs.
+// An updater that never checks on its own offers no automatic checks.
 #include <functional>
 
 #include "base/signal.h"
@@ -20,6 +21,7 @@ public:
     virtual ~UpdaterBackend() = default;
 
     virtual void start(bool runNow, MayCheck mayCheck) = 0;
+    virtual bool offersAutomaticChecks() const = 0;
     virtual bool checksAutomatically() const = 0;
     virtual void setChecksAutomatically(bool on) = 0;
     // The report comes first with the current value; any thread.

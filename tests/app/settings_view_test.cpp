@@ -143,12 +143,31 @@ TEST_F(SettingsViewTest, GeneralShowsItsRowsAndFootersVerbatim) {
     const QStringList texts = labelTexts(general());
     for (const char* text : {"Version", "Waiting to be allowed in System Settings",
                              "The device only works while Tarn is running. Closing the window "
-                             "leaves it running in the menu bar.",
+                             "leaves it running in the system tray.",
                              "Tarn asks before installing an update.",
                              "Crashes, freezes and which kinds of keys get used, to find and fix "
                              "bugs. Nothing you enter in Tarn is sent: no key labels or text, no "
                              "screen files, and web addresses only without their query."})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST_F(SettingsViewTest, TheClosingFooterSaysWhereTheAppGoesWithAndWithoutATray) {
+    open();
+    general().setTrayShown(false);
+    EXPECT_EQ(general().closingText().text(),
+              "The device only works while Tarn is running. Closing the window leaves it running; "
+              "open Tarn again to show the window.");
+    general().setTrayShown(true);
+    EXPECT_EQ(general().closingText().text(),
+              "The device only works while Tarn is running. Closing the window leaves it running "
+              "in the system tray.");
+}
+
+TEST_F(SettingsViewTest, AnUpdaterThatNeverChecksAloneGetsNoAutomaticToggle) {
+    updaterBackend->offersAutomatic = false;
+    open();
+    EXPECT_FALSE(general().automaticChecksToggle().isVisible());
+    EXPECT_TRUE(general().checkNowButton().isVisible());
 }
 
 TEST_F(SettingsViewTest, TheLoginToggleShowsApprovalFailureAndOutsideChanges) {

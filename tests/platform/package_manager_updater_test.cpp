@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "base/settings.h"
 
 namespace tarn {
 namespace {
 
-TEST(PackageManagerUpdater, CanAlwaysCheckTellsTheUserWhereUpdatesComeFromAndKeepsItsFlag) {
-    MemorySettings settings;
+TEST(PackageManagerUpdater, CanAlwaysCheckTellsTheUserWhereUpdatesComeFromAndNeverChecksAlone) {
     std::vector<std::string> told;
-    PackageManagerUpdater updater(settings, "Tarn",
+    PackageManagerUpdater updater("Tarn",
                                   [&](const std::string& text) { told.push_back(text); });
     bool allowed = true;
     updater.start(true, [&](UpdaterBackend::CheckKind kind) {
@@ -31,12 +29,7 @@ TEST(PackageManagerUpdater, CanAlwaysCheckTellsTheUserWhereUpdatesComeFromAndKee
     updater.checkForUpdates();
     EXPECT_EQ(told.size(), 1u);
 
-    EXPECT_FALSE(updater.checksAutomatically());
-    updater.setChecksAutomatically(true);
-    EXPECT_EQ(settings.boolean("updates.checksAutomatically").value, true);
-    EXPECT_TRUE(PackageManagerUpdater(settings, "Tarn", {}).checksAutomatically());
-    // A stored value of another type reads as off.
-    settings.set("updates.checksAutomatically", "yes");
+    EXPECT_FALSE(updater.offersAutomaticChecks());
     EXPECT_FALSE(updater.checksAutomatically());
 }
 

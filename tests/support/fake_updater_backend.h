@@ -17,6 +17,7 @@ public:
         calls_.push_back(runNow ? "start" : "created");
         this->mayCheck = std::move(mayCheck);
     }
+    bool offersAutomaticChecks() const override { return offersAutomatic; }
     bool checksAutomatically() const override { return automatic; }
     void setChecksAutomatically(bool on) override {
         calls_.push_back(on ? "auto true" : "auto false");
@@ -29,6 +30,7 @@ public:
     }
     void checkForUpdates() override { calls_.push_back("check"); }
 
+    bool offersAutomatic = true;
     bool automatic = true;
     // What the first report says.
     bool canCheck = true;

@@ -28,6 +28,9 @@ void requestQuit(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One copy drives the device; starting another shows that one's window.
+    if (!tarn::isRunningTests())
+        if (auto status = tarn::TarnApp::showRunningCopy()) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(tarn::appDisplayName()));
     // Desktops match windows to tarn.desktop (name, icon) by this id.

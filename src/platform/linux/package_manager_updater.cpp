@@ -1,12 +1,10 @@
 #include "platform/linux/package_manager_updater.h"
 
-#include "base/settings.h"
-
 namespace tarn {
 
-PackageManagerUpdater::PackageManagerUpdater(Settings& settings, std::string appName,
+PackageManagerUpdater::PackageManagerUpdater(std::string appName,
                                              std::function<void(const std::string&)> inform)
-    : settings_(settings), appName_(std::move(appName)), inform_(std::move(inform)) {}
+    : appName_(std::move(appName)), inform_(std::move(inform)) {}
 
 std::string PackageManagerUpdater::userCheckText() const {
     return "New versions of " + appName_ +
@@ -17,14 +15,6 @@ std::string PackageManagerUpdater::userCheckText() const {
 void PackageManagerUpdater::start(bool, MayCheck mayCheck) {
     // Nothing runs on a schedule here: the package manager does that.
     mayCheck_ = std::move(mayCheck);
-}
-
-bool PackageManagerUpdater::checksAutomatically() const {
-    return settings_.boolean(checksAutomaticallyKey).valueOr(false);
-}
-
-void PackageManagerUpdater::setChecksAutomatically(bool on) {
-    settings_.set(checksAutomaticallyKey, on);
 }
 
 Connection PackageManagerUpdater::observeCanCheck(std::function<void(bool)> report) {
