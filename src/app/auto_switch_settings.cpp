@@ -24,6 +24,13 @@ AutoSwitchSettings::AutoSwitchSettings(DeviceManager& manager, QWidget* parent)
     picker_ = new QComboBox(this);
     connect(picker_, &QComboBox::activated, this, [this](int index) { choose(index); });
     section->addRow(QStringLiteral("For all other apps"), picker_);
+    if (!manager_.autoSwitcher().canSeeFrontApp()) {
+        sessionWarning_ = new WarningLine(this);
+        sessionWarning_->setMessage(QStringLiteral(
+            "This session does not let Tarn see which app is in front, so profiles do not "
+            "switch with it."));
+        section->addRow(sessionWarning_);
+    }
     section->setFooter(QStringLiteral(
         "Link apps to a profile with the Auto-Switch button in Macros. Turning this off is the "
         "same as Pause Auto-Switching in the Device menu."));

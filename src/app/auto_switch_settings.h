@@ -3,7 +3,8 @@
 // front", on while the switcher is not paused, and the picker "For all other
 // apps" of the fallback profile ("Keep the Current Profile" for none, then
 // each profile, "Untitled" when unnamed, carrying its id as item data),
-// disabled while paused. It keeps nothing of its own: both follow the
+// disabled while paused; where the session hides the app in front, a warning
+// says so. It keeps nothing of its own: both follow the
 // switcher and the profile store whoever changes them. Main thread.
 #include <QWidget>
 #include <string>
@@ -18,6 +19,7 @@ class QComboBox;
 namespace tarn {
 
 class DeviceManager;
+class WarningLine;
 
 class AutoSwitchSettings : public QWidget {
 public:
@@ -26,6 +28,8 @@ public:
 
     QCheckBox& switchToggle() const { return *toggle_; }
     QComboBox& fallbackPicker() const { return *picker_; }
+    // Only where the session hides the app in front.
+    WarningLine* sessionWarning() const { return sessionWarning_; }
 
 private:
     void refresh();
@@ -34,6 +38,7 @@ private:
     DeviceManager& manager_;
     QCheckBox* toggle_ = nullptr;
     QComboBox* picker_ = nullptr;
+    WarningLine* sessionWarning_ = nullptr;
     // The profiles listed, as (id, title).
     std::vector<std::pair<std::string, std::string>> listed_;
     std::vector<Connection> connections_;

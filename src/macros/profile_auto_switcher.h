@@ -29,6 +29,8 @@ public:
     bool isPaused() const { return isPaused_; }
     // This app's identifier, whose activations never switch.
     const std::optional<std::string>& ownBundleID() const { return ownBundleID_; }
+    // Whether the session tells which application is in front at all.
+    bool canSeeFrontApp() const { return source_->isAvailable(); }
     // After isPaused changes.
     Signal<> changed;
     // Told after each switch, as in: Profile “Work” for Mail.

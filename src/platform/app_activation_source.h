@@ -22,6 +22,9 @@ class AppActivationSource {
 public:
     virtual ~AppActivationSource() = default;
 
+    // False where the session cannot tell which application is in front.
+    virtual bool isAvailable() const { return true; }
+
     virtual std::optional<RunningApp> frontmostApplication() = 0;
     // Runs on the main thread for each activation, with none when the
     // activated application is not known, while the connection lives.

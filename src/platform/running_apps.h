@@ -23,6 +23,8 @@ struct RunningApplication {
 class RunningApps {
 public:
     virtual ~RunningApps() = default;
+    // False where the session cannot list them.
+    virtual bool isAvailable() const { return true; }
     virtual std::vector<RunningApplication> runningApplications() = 0;
 };
 

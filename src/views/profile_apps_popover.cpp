@@ -181,6 +181,11 @@ void ProfileAppsPopover::followLinkedApps() {
 void ProfileAppsPopover::buildMenu() {
     menu_->clear();
     const ProfileStore& store = manager_.profiles();
+    if (!running_.isAvailable()) {
+        menu_->addAction(tr("This session does not let Tarn list the running apps."))
+            ->setEnabled(false);
+        menu_->addSeparator();
+    }
     const auto entries = profile_apps::appsToOffer(store, running_.runningApplications(),
                                                    manager_.autoSwitcher().ownBundleID());
     for (const auto& entry : entries) {

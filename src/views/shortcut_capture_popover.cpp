@@ -15,6 +15,10 @@ const char* kTrustedCaption =
 const char* kUntrustedCaption =
     "Shortcuts macOS reserves, such as ⌘⇧4 or ⌘Space, can only be recorded once Tarn is "
     "allowed under Accessibility. Press Escape to cancel.";
+// Where nothing can be asked: the session keeps the keyboard to the desktop.
+const char* kSessionRefusesCaption =
+    "This session does not let Tarn hold the keyboard, so shortcuts the desktop reserves cannot "
+    "be recorded. Press Escape to cancel.";
 
 }  // namespace
 
@@ -87,7 +91,9 @@ void ShortcutCapturePopover::setHeld(HIDModifiers held) {
 
 void ShortcutCapturePopover::setTrusted(bool trusted) {
     trusted_ = trusted;
-    caption_->setText(QString::fromUtf8(trusted ? kTrustedCaption : kUntrustedCaption));
+    caption_->setText(QString::fromUtf8(trusted                ? kTrustedCaption
+                                        : trust_.canPrompt() ? kUntrustedCaption
+                                                             : kSessionRefusesCaption));
     // Only where the desktop has a question to ask.
     allow_->setVisible(!trusted && trust_.canPrompt());
 }

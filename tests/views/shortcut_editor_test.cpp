@@ -307,6 +307,9 @@ TEST_F(ShortcutEditorTest, TheAllowButtonShowsOnlyWhereTheDesktopCanAsk) {
     record();
     EXPECT_FALSE(popover.isTrusted());
     EXPECT_FALSE(popover.allowButton().isVisible());
+    EXPECT_EQ(popover.caption().text(),
+              "This session does not let Tarn hold the keyboard, so shortcuts the desktop "
+              "reserves cannot be recorded. Press Escape to cancel.");
     // Dismissed without a key: stopped, and stopping again is harmless.
     popover.hide();
     EXPECT_FALSE(editor->isRecording());

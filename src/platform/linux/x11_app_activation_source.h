@@ -29,7 +29,7 @@ public:
     X11AppActivationSource(const X11AppActivationSource&) = delete;
     X11AppActivationSource& operator=(const X11AppActivationSource&) = delete;
 
-    bool isAvailable() const { return connection_ != nullptr; }
+    bool isAvailable() const override { return connection_ != nullptr; }
     // $DISPLAY, outside a Wayland session; none when X11 cannot tell.
     static std::optional<std::string> displayFromEnvironment();
 

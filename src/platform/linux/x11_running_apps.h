@@ -24,6 +24,7 @@ public:
                    std::vector<std::filesystem::path> applicationFolders,
                    std::optional<std::string> ownBundleID, pid_t ownPID);
 
+    bool isAvailable() const override { return display_.has_value(); }
     std::vector<RunningApplication> runningApplications() override;
 
 private:
