@@ -9,6 +9,28 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/tarn.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/tarn.svg
         DESTINATION share/icons/hicolor/scalable/apps)
+# Beside the SVG, the sizes panels and software centres look for, drawn from
+# it at build time.
+find_program(TARN_RSVG_CONVERT rsvg-convert)
+if(TARN_RSVG_CONVERT)
+  set(icon_pngs)
+  foreach(size 16 22 24 32 48 64 128 256)
+    set(png ${PROJECT_BINARY_DIR}/icons/${size}x${size}/tarn.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons/${size}x${size}
+      COMMAND ${TARN_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
+              ${PROJECT_SOURCE_DIR}/resources/icons/tarn.svg
+      DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/tarn.svg
+      VERBATIM)
+    list(APPEND icon_pngs ${png})
+    install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(tarn-icons ALL DEPENDS ${icon_pngs})
+else()
+  message(WARNING "rsvg-convert (librsvg2-bin) is missing: only the SVG icon is installed")
+endif()
+# What software centres show of the app.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/org.tarn.Tarn.metainfo.xml DESTINATION share/metainfo)
 # Relative to the prefix: /usr/lib/udev/rules.d from the package, which udev
 # reads on merged and split /usr alike.
 set(TARN_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where the device's udev rule is installed")
@@ -28,9 +50,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries the programs link come from dpkg-shlibdeps; the fonts the
 # panel and key images are drawn with, and xdg-open for opening apps and
-# links, are not linked.
+# links, are not linked. Neither are what Qt loads at run time: its platform
+# plugins, which libqt6gui6 only recommends (without them no window opens),
+# the SVG icon plugins and the X cursor library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji, fonts-dejavu-core, fonts-font-awesome")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-color-emoji, fonts-dejavu-core, fonts-font-awesome, qt6-qpa-plugins, libqt6svg6, libxcursor1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -47,11 +47,7 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$dir/bus" ] && break; sleep 0.05; done
 [ -S "$dir/bus" ] || fail "the private session bus did not start"
 
-mkfifo "$dir/commands"
-"$usr/libexec/tarn/tarn-emulator" --link "$dir/device" <"$dir/commands" >"$dir/emulator.log" 2>&1 &
-pids+=($!)
-exec 3>"$dir/commands"
-wait_for "$dir/emulator.log" "Type tap X Y"
+start_emulator "$usr/libexec/tarn/tarn-emulator"
 
 mkdir -m 700 "$dir/runtime"
 env -u XCTestConfigurationFilePath -u TARN_DEVICE -u DISPLAY -u WAYLAND_DISPLAY \

@@ -17,6 +17,16 @@ fail() {
   exit 1
 }
 
+# Starts the emulated device PROGRAM on $dir/device, its commands written to
+# descriptor 3, and waits until it reads them.
+start_emulator() {
+  mkfifo "$dir/commands"
+  "$1" --link "$dir/device" <"$dir/commands" >"$dir/emulator.log" 2>&1 &
+  pids+=($!)
+  exec 3>"$dir/commands"
+  wait_for "$dir/emulator.log" "Type tap X Y"
+}
+
 # Waits until FILE has a line containing TEXT, for at most SECONDS (30).
 wait_for() {
   local file=$1 text=$2 seconds=${3:-30}
