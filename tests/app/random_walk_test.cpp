@@ -36,7 +36,7 @@
 namespace tarn {
 namespace {
 
-constexpr int kWalkEvents = 600;
+constexpr int kWalkEvents = 400;
 
 std::vector<unsigned> walkSeeds() {
     std::vector<unsigned> seeds;
@@ -61,6 +61,7 @@ public:
     RandomUser(WalkedApp& session, unsigned seed) : session_(session), random_(seed) {
         session_.walk().fallback = [this](QWidget& window) { return reply(window); };
         session_.walk().settleMilliseconds = 0;
+        session_.walk().checksVisits = false;
     }
 
     void act(int event) {

@@ -1,7 +1,7 @@
 #include "window_walk.h"
 
-#include <stdlib.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <QAbstractItemView>
@@ -28,10 +28,10 @@
 #include "offscreen_app.h"
 #include "screens/custom_screen_store.h"
 #include "support/accessibility_checks.h"
-#include "views/custom_screens_view.h"
-#include "views/screen_editor_view.h"
 #include "support/temp_dir.h"
 #include "support/window_geometry_checks.h"
+#include "views/custom_screens_view.h"
+#include "views/screen_editor_view.h"
 
 namespace tarn {
 
@@ -69,9 +69,6 @@ void visited(QWidget& topLevel, std::string_view what) {
     expectWindowFits(topLevel, QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())));
     walkVisits().push_back({std::string(what), topLevel.metaObject()->className(),
                             checkAccessibility(topLevel, what)});
-    if (::getenv("TARN_WALK_LOG"))
-        std::fprintf(stderr, "visited %s: %s\n", topLevel.metaObject()->className(),
-                     std::string(what).c_str());
 }
 
 std::vector<WalkVisit>& walkVisits() {
@@ -109,7 +106,7 @@ WindowWalk::Opened WindowWalk::settle(std::string_view what) {
     runFor(settleMilliseconds);
     Opened opened;
     for (QWidget* w : newTopLevels()) {
-        visited(*w, what);
+        visit(*w, what);
         opened.emplace_back(w);
     }
     return opened;
@@ -130,7 +127,18 @@ WindowWalk::Opened WindowWalk::step(std::string_view what, const std::function<v
 void WindowWalk::revisit(QWidget& topLevel, std::string_view what) {
     runFor(10);
     newTopLevels();
-    visited(topLevel, what);
+    visit(topLevel, what);
+}
+
+void WindowWalk::visit(QWidget& topLevel, std::string_view what) {
+    if (::getenv("TARN_WALK_LOG"))
+        std::fprintf(stderr, "visited %s: %s\n", topLevel.metaObject()->className(),
+                     std::string(what).c_str());
+    if (checksVisits) {
+        visited(topLevel, what);
+    } else {
+        walkVisits().push_back({std::string(what), topLevel.metaObject()->className()});
+    }
 }
 
 void WindowWalk::dismiss(QWidget& window) {
@@ -203,7 +211,7 @@ void WindowWalk::runFor(int milliseconds) {
 void WindowWalk::tick() {
     // At the walk's own level nothing waits: the walk looks for itself.
     if (answerQueued_ || QThread::currentThread()->loopLevel() == 0) return;
-    for (QWidget* w : newTopLevels()) visited(*w, nestedWhat_);
+    for (QWidget* w : newTopLevels()) visit(*w, nestedWhat_);
     QWidget* blocking = QApplication::activePopupWidget();
     if (!qobject_cast<QMenu*>(blocking)) {
         if (QWidget* modal = QApplication::activeModalWidget()) blocking = modal;

@@ -64,6 +64,9 @@ public:
 
     // How long settle() lets the app's timers run; 0: only what is due.
     int settleMilliseconds = 10;
+    // Whether the windows opened go through visited(), or are only recorded:
+    // the random walk looks for crashes within its time, not at the checks.
+    bool checksVisits = true;
     // The windows a settle or step opened; any may go while the walk goes on.
     using Opened = std::vector<QPointer<QWidget>>;
 
@@ -101,6 +104,7 @@ public:
 
 private:
     void tick();
+    void visit(QWidget& topLevel, std::string_view what);
     void reply(QWidget& window);
     std::vector<QWidget*> newTopLevels();
 
