@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkProxy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -285,6 +286,7 @@ WalkedApp::~WalkedApp() {
     walk_.reset();
     app_.reset();
     emulator_.reset();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy());
     delete qtApp_;
     qInstallMessageHandler(qtMessages);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
@@ -339,6 +341,9 @@ std::string WalkedApp::start(bool maximised) {
                  ("offscreen:configfile=" + (dir / "screen.json").string()).c_str(), 1);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     qtApp_ = startOffscreenApp();
+    // What the walks type (a stock symbol, a web source) reaches no server:
+    // requests go to a proxy that is not there, so not even a name is looked up.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", 9));
 
     QImage lake(640, 400, QImage::Format_RGB32);
     lake.fill(QColor(0x30, 0x70, 0xA0));
