@@ -354,12 +354,13 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
         EXPECT_TRUE(wasVisited(what)) << what;
 
     // The visits toggled the checkable controls they met through
-    // accessibility, each once: the five boxes of the settings, the
+    // accessibility, each once: the four boxes of the settings (the
+    // package manager offers no automatic update checks to switch), the
     // screensaver's two, the profile apps fallback.
     std::map<std::string, int> toggled;
     for (const WalkVisit& visit : walkVisits())
         toggled[visit.what.substr(0, visit.what.find(':'))] += visit.toggled;
-    EXPECT_GE(toggled["settings"], 5);
+    EXPECT_GE(toggled["settings"], 4);
     EXPECT_GE(toggled["main window"], 2);
     EXPECT_GE(toggled["profile apps"], 1);
 }
