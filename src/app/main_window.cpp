@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "device/connection_summary.h"
 #include "app/settings_opener.h"
@@ -109,6 +110,13 @@ void MainWindow::buildSidebar() {
         auto* row = new QListWidgetItem(symbolIcon(info.symbol), qt(info.title), sidebar_);
         row->setData(kItemRole, static_cast<int>(info.item));
     }
+    // A header has no icon: every line takes the height of a row with one.
+    int lineHeight = 0;
+    for (int i = 0; i < sidebar_->count(); ++i)
+        lineHeight = std::max(lineHeight, sidebar_->sizeHintForRow(i));
+    for (int i = 0; i < sidebar_->count(); ++i)
+        sidebar_->item(i)->setSizeHint(
+            QSize(sidebar_->sizeHintForIndex(sidebar_->model()->index(i, 0)).width(), lineHeight));
     connect(sidebar_, &QListWidget::itemSelectionChanged, this,
             [this] { sidebarSelectionChanged(); });
     column->addWidget(sidebar_, 1);

@@ -61,6 +61,7 @@
 #include "platform/linux/xdg_workspace.h"
 #include "screens/screen_trust.h"
 #include "views/qt_text.h"
+#include "views/symbol_icons.h"
 
 namespace tarn {
 namespace {
@@ -109,6 +110,7 @@ std::optional<int> TarnApp::showRunningCopy() {
 }
 
 TarnApp::TarnApp(Options options) {
+    useSymbolIconTheme();
     const bool testRun = isRunningTests();
     scheduler_ = std::make_unique<QtScheduler>();
     executor_ = std::make_unique<ThreadPool>();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` makes a package of the install tree: its control data lists
-# the runtime libraries' packages, the fonts and Qt's platform plugins, and
-# its contents put the programs, the desktop entry, the icons, the AppStream
+# the runtime libraries' packages, the fonts, the icon theme and Qt's
+# platform plugins, and its contents put the programs, the desktop entry, the icons, the AppStream
 # metainfo (which appstreamcli accepts) and the udev rule in their places.
 # Unpacked into a folder of its own, the installed app, started on an X
 # server against the installed emulated device, connects; and every shared
@@ -21,7 +21,8 @@ deb=$(find "$dir/package" -maxdepth 1 -name 'tarn_*.deb')
 dpkg-deb --info "$deb" >"$dir/info.log"
 depends=$(sed -n 's/^ Depends: //p' "$dir/info.log")
 for package in libqt6widgets6 libqt6dbus6 libqt6network6 libudev1 libicu72 zlib1g libc6 \
-  fonts-noto-color-emoji fonts-font-awesome qt6-qpa-plugins; do
+  fonts-noto-color-emoji fonts-font-awesome qt6-qpa-plugins \
+  adwaita-icon-theme libqt6svg6; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
     fail "Depends lacks $package: $depends"
 done

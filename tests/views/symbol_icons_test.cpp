@@ -1,10 +1,13 @@
-// Every symbol the windows name maps to a theme icon, so no label is left
-// with text where an icon belongs.
+// Every symbol the windows name maps to a theme icon, and draws one on a
+// session with no desktop of its own, so no label is left with text where
+// an icon belongs.
 #include "views/symbol_icons.h"
 
 #include <gtest/gtest.h>
 
 #include <QIcon>
+#include <QImage>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,15 +105,34 @@ TEST(SymbolIcons, EverySymbolInUseMapsToAThemeIcon) {
     EXPECT_TRUE(symbolIcon("no.such.symbol").isNull());
 }
 
-TEST(SymbolIcons, TheEditorsEmptyStateAndCounterSymbolsDraw) {
-    paneApplication();
-    QIcon::setThemeSearchPaths({"/usr/share/icons"});
-    QIcon::setThemeName("Adwaita");
-    for (const char* name : {"square.dashed", "square.stack.3d.up"}) {
-        EXPECT_FALSE(symbolIcon(name).isNull()) << name;
-        EXPECT_FALSE(tintedSymbol(name, 14, Qt::gray).isNull()) << name;
-    }
+// Pixels the icon covers at all, out of side x side.
+int coveredPixels(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    int covered = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) covered += qAlpha(image.pixel(x, y)) > 0;
+    return covered;
 }
 
+// On X with only a window manager: no desktop named, so Qt's theme is its
+// own default, as a plain X session leaves it.
+TEST(SymbolIconsWithoutADesktop, EverySymbolInUseDraws) {
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP"})
+        ::unsetenv(name);
+    if (!startXvfbApplication()) GTEST_SKIP() << "no Xvfb";
+    useSymbolIconTheme();
+    EXPECT_EQ(QIcon::themeName(), QString::fromLatin1(kSymbolIconTheme));
+    EXPECT_EQ(QIcon::fallbackThemeName(), QString::fromLatin1(kSymbolIconTheme));
+    for (const std::string& name : symbolsTheWindowsUse()) {
+        const QIcon icon = symbolIcon(name);
+        ASSERT_FALSE(icon.isNull()) << name << " as " << symbolThemeIcon(name);
+        // A glyph, not a blank square nor a filled one.
+        const int covered = coveredPixels(icon.pixmap(16, 16));
+        EXPECT_GT(covered, 10) << name;
+        EXPECT_LT(covered, 16 * 16) << name;
+        EXPECT_EQ(coveredPixels(tintedSymbol(name, 16, Qt::gray)), covered) << name;
+    }
+}
 }  // namespace
 }  // namespace tarn
