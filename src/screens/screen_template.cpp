@@ -72,8 +72,8 @@ constexpr std::string_view kButtons = R"({
     { "type": "button", "at": [2, 0], "label": "Next", "icon": "next", "action": { "kind": "media", "usage": 181 } },
     { "type": "button", "at": [0, 1], "label": "Lock", "icon": "power",
       "action": { "kind": "keystroke", "key": "q", "modifiers": ["control", "command"] } },
-    { "type": "button", "at": [1, 1], "label": "Safari", "icon": "wifi",
-      "action": { "kind": "openApp", "bundleID": "firefox-esr", "name": "Safari" } },
+    { "type": "button", "at": [1, 1], "label": "Firefox", "icon": "wifi",
+      "action": { "kind": "openApp", "bundleID": "firefox-esr", "name": "Firefox ESR" } },
     { "type": "button", "at": [2, 1], "label": "Home", "icon": "home", "action": { "kind": "showScreen", "screen": "home" } }
   ]
 }
