@@ -92,7 +92,8 @@ bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
             }
             media->isStreaming([this, alive, done](bool streaming) {
                 if (!alive.lock()) return;
-                if (streaming) log(Direction::system, "Now Playing: following macOS's Now Playing live");
+                if (streaming)
+                    log(Direction::system, "Now Playing: following the desktop's Now Playing live");
                 if (done) done();
             });
         });
@@ -123,22 +124,23 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
         state_.nowPlayingRoute = reading.route;
         if (reading.route == MediaPlaybackService::Route::musicAndSpotify) {
             log(Direction::system,
-                "Now Playing: macOS's Now Playing isn't available to Tarn; reading Apple Music "
-                "and Spotify only");
+                "Now Playing: the desktop's Now Playing isn't available to Tarn; reading Apple "
+                "Music and Spotify only");
             Telemetry::log(Telemetry::Level::warning, "nowplaying",
                            "Now Playing fell back to Apple Music and Spotify");
         } else {
-            log(Direction::system, "Now Playing: reading every app through macOS's Now Playing");
+            log(Direction::system,
+                "Now Playing: reading every app through the desktop's Now Playing");
         }
     }
     if (reading.blockedPlayer != state_.nowPlayingBlockedBy) {
         state_.nowPlayingBlockedBy = reading.blockedPlayer;
         if (const auto& name = reading.blockedPlayer) {
-            log(Direction::system, "Now Playing: macOS isn't letting Tarn read " + *name +
+            log(Direction::system, "Now Playing: the desktop isn't letting Tarn read " + *name +
                                        "; allow it in System Settings → Privacy & Security → "
                                        "Automation");
             Telemetry::log(Telemetry::Level::warning, "nowplaying",
-                           "macOS refused Now Playing access", {{"player", *name}});
+                           "The desktop refused Now Playing access", {{"player", *name}});
         }
     }
 

@@ -57,7 +57,7 @@ void DeviceManager::macLockChanged(bool locked) {
     ScreensaverState& screensaver = state_.screensaver;
     screensaver.isMacLocked = locked;
     state_.changed();
-    log(Direction::system, locked ? "Mac locked" : "Mac unlocked");
+    log(Direction::system, locked ? "Computer locked" : "Computer unlocked");
     const bool onLock = screensaver.startsWhenMacLocks;
     if (onLock && locked) dismissToast();
     if (!onLock || !connected) return;

@@ -110,7 +110,7 @@ NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text,
     auto toast = NotificationToast::make(text);
     if (!toast) return commandFailure("nothing in that text can be drawn by the device's font");
     if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked) {
-        log(Direction::system, "Notification not shown: the Mac is locked");
+        log(Direction::system, "Notification not shown: the computer is locked");
         return {.ok = true};
     }
     state_.toast = *toast;
@@ -149,7 +149,8 @@ NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
 NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& text) {
     if (!state().isConnected()) return commandFailure("Tarn is not connected to the device");
     if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked)
-        return commandFailure("the Mac is locked; Tarn keeps its screensaver up until it unlocks");
+        return commandFailure(
+            "the computer is locked; Tarn keeps its screensaver up until it unlocks");
     std::string name = text;
     if (name.size() >= 5 && unicode::equalsIgnoringCase(name.substr(name.size() - 5), ".json"))
         name.resize(name.size() - 5);

@@ -3,7 +3,7 @@
 // menus, the swipe order, titles, and the operations that change the active
 // screen (show, showHome, dismissScreensaver and, once per connection,
 // showInitialScreen). Each change ends in a redraw. A request that is not
-// allowed (the same screen, the Mac locked with the screensaver on lock, a
+// allowed (the same screen, the computer locked with the screensaver on lock, a
 // custom screen that is missing or unapproved) is ignored without a word.
 // Main thread only; a collaborator of the device manager over its state.
 #include <functional>
@@ -50,7 +50,7 @@ public:
     void showHome();
     void dismissScreensaver();
     // After a successful hello: the stored start screen when the order holds it
-    // (letter case aside), else home; the screensaver instead while the Mac is
+    // (letter case aside), else home; the screensaver instead while the computer is
     // locked with the screensaver on lock or when that is what is stored.
     void showInitialScreen();
 

@@ -102,7 +102,7 @@ std::vector<ScreenFileAction> screenFileActions(const CustomScreenStore::FileRep
     if (!report.editorProblem) actions.push_back({Kind::edit, "Edit", "square.grid.3x3"});
     actions.push_back({Kind::editAsText, "Edit as Text", "curlybraces"});
     actions.push_back({Kind::duplicate, "Duplicate", "plus.square.on.square"});
-    actions.push_back({Kind::reveal, "Reveal in Finder", "folder"});
+    actions.push_back({Kind::reveal, "Reveal in File Manager", "folder"});
     actions.push_back(divider);
     actions.push_back({Kind::trash, "Move to Trash…", "trash", true, true});
     return actions;

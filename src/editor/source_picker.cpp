@@ -71,8 +71,9 @@ const std::vector<SourcePicker::BuiltinRow>& SourcePicker::builtinRows() {
          "Free on the startup disk, e.g. 245 GB; .percent is the percent in use", {"percent"}},
         {BuiltinSource::time, "Time", "clock", "The time, e.g. 9:41 AM", {}},
         {BuiltinSource::date, "Date", "calendar", "The date, e.g. Mon, Sep 21", {}},
-        {BuiltinSource::uptime, "Uptime", "timer", "Time since the Mac started, e.g. 2d 4h", {}},
-        {BuiltinSource::host, "Computer Name", "desktopcomputer", "This Mac's name", {}},
+        {BuiltinSource::uptime, "Uptime", "timer", "Time since the computer started, e.g. 2d 4h",
+         {}},
+        {BuiltinSource::host, "Computer Name", "desktopcomputer", "This computer's name", {}},
     };
     return rows;
 }

@@ -69,27 +69,27 @@ std::string HIDKeyNames::name(uint16_t usage) {
 std::string HIDKeyNames::glyphName(uint16_t usage) {
     switch (usage) {
         case 40:
-            return "Return ↩";
+            return "Return";
         case 41:
-            return "Escape ⎋";
+            return "Escape";
         case 42:
-            return "Delete ⌫";
+            return "Backspace";
         case 43:
-            return "Tab ⇥";
+            return "Tab";
         case 44:
             return "Space";
         case 57:
-            return "Caps Lock ⇪";
+            return "Caps Lock";
         case 74:
-            return "Home ↖";
+            return "Home";
         case 75:
-            return "Page Up ⇞";
+            return "Page Up";
         case 76:
-            return "Forward Delete ⌦";
+            return "Delete";
         case 77:
-            return "End ↘";
+            return "End";
         case 78:
-            return "Page Down ⇟";
+            return "Page Down";
         case 79:
             return "Right Arrow →";
         case 80:
@@ -216,12 +216,14 @@ const std::map<uint16_t, uint16_t>& HIDKeyNames::keyCodeToUsage() {
 
 const std::map<uint16_t, std::string_view>& HIDKeyNames::specialNames() {
     static const std::map<uint16_t, std::string_view> table = {
-        {40, "↩"},     {41, "⎋"},     {42, "⌫"}, {43, "⇥"},     {44, "Space"}, {45, "-"},
-        {46, "="},     {47, "["},     {48, "]"}, {49, "\\"},    {51, ";"},     {52, "'"},
-        {53, "`"},     {54, ","},     {55, "."}, {56, "/"},     {57, "⇪"},     {73, "Insert"},
-        {74, "↖"},     {75, "⇞"},     {76, "⌦"}, {77, "↘"},     {78, "⇟"},     {79, "→"},
-        {80, "←"},     {81, "↓"},     {82, "↑"}, {83, "Clear"}, {84, "Pad /"}, {85, "Pad *"},
-        {86, "Pad -"}, {87, "Pad +"}, {88, "⌤"}, {98, "Pad 0"}, {99, "Pad ."}, {103, "Pad ="},
+        {40, "Return"}, {41, "Esc"},       {42, "Backspace"}, {43, "Tab"},   {44, "Space"},
+        {45, "-"},      {46, "="},         {47, "["},         {48, "]"},     {49, "\\"},
+        {51, ";"},      {52, "'"},         {53, "`"},         {54, ","},     {55, "."},
+        {56, "/"},      {57, "Caps Lock"}, {73, "Insert"},    {74, "Home"},  {75, "Page Up"},
+        {76, "Delete"}, {77, "End"},       {78, "Page Down"}, {79, "→"},     {80, "←"},
+        {81, "↓"},      {82, "↑"},         {83, "Clear"},     {84, "Pad /"}, {85, "Pad *"},
+        {86, "Pad -"},  {87, "Pad +"},     {88, "Pad Enter"}, {98, "Pad 0"}, {99, "Pad ."},
+        {103, "Pad ="},
     };
     return table;
 }

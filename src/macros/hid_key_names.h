@@ -21,9 +21,9 @@ struct HIDKeyNames {
         std::vector<uint16_t> usages;
     };
 
-    // "A", "1", "F13", "Pad 4", "↩"...; any other usage as "0x%02X".
+    // "A", "1", "F13", "Pad 4", "Return"...; any other usage as "0x%02X".
     static std::string name(uint16_t usage);
-    // The name with its key glyph for the shortcut field ("Return ↩").
+    // The key's full name for the key picker ("Escape", "Up Arrow ↑").
     static std::string glyphName(uint16_t usage);
     // The chord that types one character (a grapheme cluster), or none for
     // anything a US layout cannot type with one key.

@@ -104,7 +104,7 @@ std::string_view IconPickerChoices::tabTitle(IconPickerTab tab) {
 
 std::string_view IconPickerChoices::footer(bool allowsEmoji, IconPickerTab tab) {
     if (allowsEmoji && tab == IconPickerTab::emoji)
-        return "Emoji are drawn on the Mac and sent to Tarn.";
+        return "Emoji are drawn on the computer and sent to Tarn.";
     return "Symbols are built into Tarn's font.";
 }
 

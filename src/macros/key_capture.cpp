@@ -9,23 +9,24 @@ namespace tarn {
 const std::vector<SystemShortcut>& SystemShortcut::presets() {
     using M = HIDModifiers;
     static const std::vector<SystemShortcut> list = {
-        {"Screenshot Selection (⇧⌘4)", {33, M::shift() | M::command()}},
-        {"Screenshot Selection to Clipboard (⌃⇧⌘4)",
+        {"Screenshot Selection (Shift+Super+4)", {33, M::shift() | M::command()}},
+        {"Screenshot Selection to Clipboard (Ctrl+Shift+Super+4)",
          {33, M::control() | M::shift() | M::command()}},
-        {"Screenshot Screen (⇧⌘3)", {32, M::shift() | M::command()}},
-        {"Screenshot Toolbar (⇧⌘5)", {34, M::shift() | M::command()}},
-        {"Spotlight (⌘Space)", {44, M::command()}},
-        {"Emoji & Symbols (⌃⌘Space)", {44, M::control() | M::command()}},
-        {"Mission Control (⌃↑)", {82, M::control()}},
-        {"Application Windows (⌃↓)", {81, M::control()}},
-        {"Lock Screen (⌃⌘Q)", {20, M::control() | M::command()}},
-        {"Force Quit (⌥⌘Esc)", {41, M::option() | M::command()}},
+        {"Screenshot Screen (Shift+Super+3)", {32, M::shift() | M::command()}},
+        {"Screenshot Toolbar (Shift+Super+5)", {34, M::shift() | M::command()}},
+        {"Search (Super+Space)", {44, M::command()}},
+        {"Emoji & Symbols (Ctrl+Super+Space)", {44, M::control() | M::command()}},
+        {"Overview (Ctrl+↑)", {82, M::control()}},
+        {"Application Windows (Ctrl+↓)", {81, M::control()}},
+        {"Lock Screen (Ctrl+Super+Q)", {20, M::control() | M::command()}},
+        {"Force Quit (Alt+Super+Esc)", {41, M::option() | M::command()}},
     };
     return list;
 }
 
 std::string chordText(const KeyChord& chord) {
-    return chord.modifiers.symbols() + HIDKeyNames::name(chord.usage);
+    const std::string modifiers = chord.modifiers.names();
+    return (modifiers.empty() ? "" : modifiers + "+") + HIDKeyNames::name(chord.usage);
 }
 
 KeyChord withModifier(KeyChord chord, HIDModifiers bit, bool on) {

@@ -2,12 +2,14 @@
 
 namespace tarn {
 
-std::string HIDModifiers::symbols() const {
+std::string HIDModifiers::names() const {
     std::string text;
-    if (contains(control())) text += "⌃";
-    if (contains(option())) text += "⌥";
-    if (contains(shift())) text += "⇧";
-    if (contains(command())) text += "⌘";
+    for (auto [member, name] : {std::pair{control(), "Ctrl"}, std::pair{option(), "Alt"},
+                                std::pair{shift(), "Shift"}, std::pair{command(), "Super"}}) {
+        if (!contains(member)) continue;
+        if (!text.empty()) text += "+";
+        text += name;
+    }
     return text;
 }
 

@@ -43,8 +43,9 @@ struct HIDModifiers {
         return {static_cast<uint8_t>(rawValue & other.rawValue)};
     }
 
-    // The glyphs of the members, always in the order ⌃ ⌥ ⇧ ⌘.
-    std::string symbols() const;
+    // The members' key names joined by "+", always in the order Ctrl, Alt,
+    // Shift, Super: "Ctrl+Shift".
+    std::string names() const;
 
     friend constexpr bool operator==(HIDModifiers, HIDModifiers) = default;
 };

@@ -33,7 +33,7 @@ bool KeyInspectorModel::testKeyEnabled(const MacroAction& action, bool connected
 }
 
 std::string_view KeyInspectorModel::testKeyToolTip(Kind kind) {
-    return isDeviceSent(kind) ? "Send through Tarn (Ctrl+T)" : "Run on this Mac (Ctrl+T)";
+    return isDeviceSent(kind) ? "Send through Tarn (Ctrl+T)" : "Run on this computer (Ctrl+T)";
 }
 
 std::optional<AppTarget> KeyInspectorModel::iconApp(const MacroAction& action) {

@@ -2,7 +2,7 @@
 
 #include "base/unicode.h"
 #include "base/url.h"
-#include "macros/hid_key_names.h"
+#include "macros/key_capture.h"
 
 namespace tarn {
 
@@ -132,7 +132,7 @@ std::string MacroAction::summary() const {
         case Kind::unassigned:
             return "Unassigned";
         case Kind::keystroke:
-            return keyChord()->modifiers.symbols() + HIDKeyNames::name(keyChord()->usage);
+            return chordText(*keyChord());
         case Kind::media:
             return std::string(title(*mediaKey()));
         case Kind::openApp:

@@ -20,10 +20,10 @@ std::string NowPlayingPaneModel::positionText(const NowPlayingState& state) {
 std::string NowPlayingPaneModel::playbackFooter(
     std::optional<MediaPlaybackService::Route> route) {
     if (route == MediaPlaybackService::Route::musicAndSpotify)
-        return "macOS isn't letting Tarn read its Now Playing, so Tarn reads Apple Music and "
+        return "The desktop isn't letting Tarn read its Now Playing, so Tarn reads Apple Music and "
                "Spotify directly. Other players still answer the transport buttons. Updates "
                "every few seconds while the Now Playing screen is showing.";
-    return "Tarn shows whatever macOS lists as Now Playing: Music, Spotify, a browser tab, "
+    return "Tarn shows whatever the desktop lists as Now Playing: Music, Spotify, a browser tab, "
            "Podcasts and others. Updates every few seconds while the Now Playing screen is "
            "showing.";
 }

@@ -125,7 +125,7 @@ std::optional<Battery> battery(std::vector<PowerSupply> supplies) {
 }
 
 Reading batteryReading(const std::optional<Battery>& battery) {
-    if (!battery) return fail(Failure{"this Mac has no battery"});
+    if (!battery) return fail(Failure{"this computer has no battery"});
     return BuiltinReading{std::to_string(battery->percent),
                           {{"charging", battery->charging ? "yes" : "no"}}};
 }
@@ -293,7 +293,7 @@ std::optional<std::string> prettyHostName(std::string_view machineInfo) {
 Reading hostReading(const std::optional<std::string>& prettyName, const std::string& hostName) {
     if (prettyName && !prettyName->empty()) return BuiltinReading{*prettyName, {}};
     if (!hostName.empty()) return BuiltinReading{hostName, {}};
-    return fail(Failure{"this Mac has no name"});
+    return fail(Failure{"this computer has no name"});
 }
 
 }  // namespace tarn::builtin

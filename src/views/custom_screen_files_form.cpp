@@ -145,8 +145,8 @@ CustomScreenFilesForm::CustomScreenFilesForm(DeviceManager& manager, Edit edit,
     emptyFailure_ = new WarningLine(controls);
     centred(emptyFailure_);
     column->addSpacing(8);
-    centred(customScreensNote(QStringLiteral("Screens can run commands on your Mac, so Tarn asks "
-                                             "before showing each new one."),
+    centred(customScreensNote(QStringLiteral("Screens can run commands on your computer, so Tarn "
+                                             "asks before showing each new one."),
                               controls));
     empty->addWidget(controls);
     empty->addStretch(1);
@@ -163,10 +163,9 @@ CustomScreenFilesForm::CustomScreenFilesForm(DeviceManager& manager, Edit edit,
     section_->addRow(rowsBox);
     listFailure_ = new WarningLine(section_);
     section_->addRow(listFailure_);
-    section_->setFooter(
-        QStringLiteral("Screens can run commands on your Mac and fire actions from their buttons, "
-                       "so Tarn asks before showing a new one, and again whenever what it runs "
-                       "changes."));
+    section_->setFooter(QStringLiteral(
+        "Screens can run commands on your computer and fire actions from their buttons, so Tarn "
+        "asks before showing a new one, and again whenever what it runs changes."));
     pages_->addWidget(listPage_);
 
     // Toolbar.
@@ -178,9 +177,10 @@ CustomScreenFilesForm::CustomScreenFilesForm(DeviceManager& manager, Edit edit,
     fillTemplates(*newScreenMenu_);
     newScreen_ = new InstantMenuAction(symbolIcon("plus"), QStringLiteral("New Screen"),
                                        newScreenMenu_, this);
-    showInFinder_ = new QAction(symbolIcon("folder"), QStringLiteral("Show in Finder"), this);
-    showInFinder_->setToolTip(QStringLiteral("Show the Screens folder in Finder"));
-    connect(showInFinder_, &QAction::triggered, this,
+    showInFileManager_ =
+        new QAction(symbolIcon("folder"), QStringLiteral("Show in File Manager"), this);
+    showInFileManager_->setToolTip(QStringLiteral("Show the Screens folder in the file manager"));
+    connect(showInFileManager_, &QAction::triggered, this,
             [this] { openWithDefaultApplication(store_.folder()); });
 
     storeChanged_ = store_.changed.connect([this] { sync(); });
@@ -198,7 +198,7 @@ void CustomScreenFilesForm::fillTemplates(QMenu& menu) {
 }
 
 QList<QAction*> CustomScreenFilesForm::toolbarActions() const {
-    return {newScreen_, showInFinder_};
+    return {newScreen_, showInFileManager_};
 }
 
 QMessageBox* CustomScreenFilesForm::trashConfirmation() const {

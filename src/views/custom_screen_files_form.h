@@ -1,7 +1,7 @@
 #pragma once
 // The Custom Screens pane's root page: one row per screen file with the
 // failure line and the footer, or, with no files, the empty state with its own
-// buttons; the toolbar's "New Screen" menu and "Show in Finder"; the trash
+// buttons; the toolbar's "New Screen" menu and "Show in File Manager"; the trash
 // confirmation and the review sheet. Creating, duplicating and trashing
 // report a failure only in the failure line, which the next success of one of
 // them clears. Files open through `edit` (the screen editor) or, when the
@@ -64,10 +64,10 @@ public:
     QMessageBox* trashConfirmation() const;
     ScreenPermissionsSheet* reviewSheet() const;
 
-    // "New Screen" and "Show in Finder", for the window's toolbar.
+    // "New Screen" and "Show in File Manager", for the window's toolbar.
     QList<QAction*> toolbarActions() const;
     QMenu& newScreenMenu() const { return *newScreenMenu_; }
-    QAction& showInFinderAction() const { return *showInFinder_; }
+    QAction& showInFileManagerAction() const { return *showInFileManager_; }
 
     bool showsEmptyState() const;
     QPushButton& emptyGridButton() const { return *emptyGridButton_; }
@@ -111,7 +111,7 @@ private:
 
     QAction* newScreen_;
     QMenu* newScreenMenu_;
-    QAction* showInFinder_;
+    QAction* showInFileManager_;
     Connection storeChanged_;
 };
 

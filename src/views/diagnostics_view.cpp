@@ -242,7 +242,7 @@ DeviceScreenSection::DeviceScreenSection(DeviceManager& manager, QWidget* parent
     : FormSection(QStringLiteral("Device Screen"), parent), manager_(manager) {
     setFooter(QStringLiteral(
         "The pixels come from the device's frame buffer, so this is what the panel was sent, "
-        "not what the Mac thinks it sent. From a terminal: tarn snapshot shot.png"));
+        "not what the computer thinks it sent. From a terminal: tarn snapshot shot.png"));
     picture_ = new SnapshotPicture(this);
     addRow(picture_);
 

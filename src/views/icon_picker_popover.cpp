@@ -220,7 +220,7 @@ QWidget* IconPickerPopover::makeEmojiPage() {
     if (palette_.isAvailable()) {
         more_ = new QPushButton(QStringLiteral("More…"));
         more_->setToolTip(
-            QStringLiteral("Open the macOS emoji palette; pick one and it lands in the field"));
+            QStringLiteral("Open the desktop's emoji palette; pick one and it lands in the field"));
         connect(more_, &QPushButton::clicked, this, [this] {
             emojiField_->setFocus();
             palette_.open();

@@ -264,7 +264,7 @@ void ScreenEditorView::buildActions() {
     duplicate_ =
         new QAction(symbolIcon("plus.square.on.square"), QStringLiteral("Duplicate"), this);
     duplicate_->setToolTip(
-        QStringLiteral("Duplicate the selected widget into the next free cell (⌘D)"));
+        QStringLiteral("Duplicate the selected widget into the next free cell (Ctrl+D)"));
     connect(duplicate_, &QAction::triggered, this, [this] {
         if (const auto* widget = model_->selectedWidget()) model_->duplicateSelection(widget->id);
     });

@@ -171,8 +171,8 @@ void ScreensaverView::build() {
 
     FormSection& starting = page->addSection();
     starting.setFooter(QStringLiteral(
-        "The first touch wakes Tarn without pressing the key underneath. While the Mac is locked, "
-        "touches do nothing and notifications are not shown; unlocking wakes Tarn."));
+        "The first touch wakes Tarn without pressing the key underneath. While the computer is "
+        "locked, touches do nothing and notifications are not shown; unlocking wakes Tarn."));
     idle_ = new QCheckBox(&starting);
     connect(idle_, &QCheckBox::toggled, this,
             [this](bool on) { manager_.setScreensaverEnabled(on); });
@@ -185,7 +185,7 @@ void ScreensaverView::build() {
     onLock_ = new QCheckBox(&starting);
     connect(onLock_, &QCheckBox::toggled, this,
             [this](bool on) { manager_.setStartsWhenMacLocks(on); });
-    starting.addRow(QStringLiteral("Start when the Mac locks"), onLock_);
+    starting.addRow(QStringLiteral("Start when the computer locks"), onLock_);
 
     FormSection& photos = page->addSection(QStringLiteral("Photos"));
     photos.setFooter(QStringLiteral(

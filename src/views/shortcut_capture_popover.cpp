@@ -11,10 +11,10 @@ namespace tarn {
 namespace {
 
 const char* kTrustedCaption =
-    "System shortcuts such as ⌘⇧4 are captured too. Press Escape to cancel.";
+    "System shortcuts such as Shift+Super+4 are captured too. Press Escape to cancel.";
 const char* kUntrustedCaption =
-    "Shortcuts macOS reserves, such as ⌘⇧4 or ⌘Space, can only be recorded once Tarn is "
-    "allowed under Accessibility. Press Escape to cancel.";
+    "Shortcuts the desktop reserves, such as Shift+Super+4 or Super+Space, can only be recorded "
+    "once Tarn is allowed under Accessibility. Press Escape to cancel.";
 // Where nothing can be asked: the session keeps the keyboard to the desktop.
 const char* kSessionRefusesCaption =
     "This session does not let Tarn hold the keyboard, so shortcuts the desktop reserves cannot "
@@ -82,7 +82,7 @@ QString ShortcutCapturePopover::heldText() const {
 
 void ShortcutCapturePopover::setHeld(HIDModifiers held) {
     const bool any = !held.isEmpty();
-    held_->setText(any ? QString::fromStdString(held.symbols()) : QStringLiteral("Waiting…"));
+    held_->setText(any ? QString::fromStdString(held.names()) : QStringLiteral("Waiting…"));
     QPalette palette = held_->palette();
     palette.setColor(QPalette::WindowText, any ? this->palette().color(QPalette::WindowText)
                                                : secondaryLabelColor(this->palette()));

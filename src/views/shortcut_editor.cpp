@@ -22,16 +22,16 @@ namespace tarn {
 namespace {
 
 struct ModifierToggle {
-    const char* glyph;
+    const char* label;
     const char* name;
     HIDModifiers bit;
 };
-// The chord text's glyph order, not the bits' order.
+// The chord text's order, not the bits' order.
 constexpr ModifierToggle kToggles[] = {
-    {"⌃", "Control", HIDModifiers::control()},
-    {"⌥", "Option", HIDModifiers::option()},
-    {"⇧", "Shift", HIDModifiers::shift()},
-    {"⌘", "Command", HIDModifiers::command()},
+    {"Ctrl", "Control", HIDModifiers::control()},
+    {"Alt", "Alt", HIDModifiers::option()},
+    {"Shift", "Shift", HIDModifiers::shift()},
+    {"Super", "Super", HIDModifiers::command()},
 };
 
 }  // namespace
@@ -102,7 +102,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     toggles->setSpacing(6);
     for (size_t i = 0; i < std::size(kToggles); ++i) {
         auto* button = new QToolButton;
-        button->setText(QString::fromUtf8(kToggles[i].glyph));
+        button->setText(QString::fromUtf8(kToggles[i].label));
         button->setToolTip(QString::fromUtf8(kToggles[i].name));
         button->setAccessibleName(QString::fromUtf8(kToggles[i].name));
         button->setCheckable(true);

@@ -39,7 +39,7 @@ public:
     QLabel& chordField() const { return *field_; }
     QPushButton& recordButton() const { return *record_; }
     QToolButton& presetsButton() const { return *presets_; }
-    // In the order ⌃ ⌥ ⇧ ⌘.
+    // In the order Ctrl, Alt, Shift, Super.
     QToolButton& toggle(size_t index) const { return *toggles_[index]; }
     ShortcutCapturePopover& popover() const { return *popover_; }
     bool isRecording() const { return isRecording_; }

@@ -329,8 +329,8 @@ public:
             });
         } else {
             layout->addWidget(secondaryText(
-                "Runs with /bin/sh on this Mac, every time the page refreshes. The value is the "
-                "first line it prints, or a value in the JSON it prints."));
+                "Runs with /bin/sh on this computer, every time the page refreshes. The value is "
+                "the first line it prints, or a value in the JSON it prints."));
         }
 
         sample_ = new SampleView([this](const std::optional<std::string>& path) { pick(path); });

@@ -107,7 +107,7 @@ TEST_F(CommandRepliesTest, ListsFivePagesWithoutScreensAndRefusesShowingWithoutT
     manager().fields().screensaver.isMacLocked = true;
     EXPECT_EQ(ask({"screen.show", "stocks", 0}),
               (Reply{.ok = false,
-                     .message = "the Mac is locked; Tarn keeps its screensaver up until it "
+                     .message = "the computer is locked; Tarn keeps its screensaver up until it "
                                 "unlocks"}));
     EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::home());
 }

@@ -16,7 +16,7 @@ using S = DeviceScreen;
 
 class InputOnEmulatorTest : public ::testing::Test {
 protected:
-    // One grid: key 0 types ⌘C, key 1 types "Hi".
+    // One grid: key 0 types Super+C, key 1 types "Hi".
     void link(const std::string& firmware) {
         MacroProfile profile = device.services.profiles.activeProfile();
         MacroGrid grid = MacroProfile::blankGrid();

@@ -84,7 +84,7 @@ TEST_F(KeyPressesTest, ShortcutsAndMediaKeysAreOneReportWrittenAtOnce) {
         EXPECT_EQ(manager().fields().queuedFrames.size(), 1u);
     }
     EXPECT_THAT(trafficLines(), ::testing::Contains(::testing::HasSubstr("HID_EMIT")));
-    EXPECT_EQ(systemLines().front(), "Fired K: ⌘C");
+    EXPECT_EQ(systemLines().front(), "Fired K: Super+C");
 }
 
 TEST_F(KeyPressesTest, TypesOneCharacterEvery40Milliseconds) {

@@ -121,7 +121,7 @@ TEST_F(NotifyToastTest, LockedItShowsNothingAndALostLineForgetsIt) {
     screensaver.startsWhenMacLocks = true;
     screensaver.isMacLocked = true;
     EXPECT_EQ(notify("New", 60), Reply{.ok = true});
-    EXPECT_EQ(logged("Notification not shown: the Mac is locked"), 1u);
+    EXPECT_EQ(logged("Notification not shown: the computer is locked"), 1u);
     EXPECT_EQ(toastOnTop(), "Old");
     screensaver.isMacLocked = false;
 

@@ -129,7 +129,7 @@ protected:
     FakeMedia* media = nullptr;
 };
 
-constexpr const char* kLive = "Now Playing: following macOS's Now Playing live";
+constexpr const char* kLive = "Now Playing: following the desktop's Now Playing live";
 
 TEST_F(NowPlayingTest, TheMediaPassFollowsThePageAndTheLink) {
     start();
@@ -170,12 +170,12 @@ TEST_F(NowPlayingTest, TheMediaPassFollowsThePageAndTheLink) {
 
 TEST_F(NowPlayingTest, RouteAndBlockedPlayerAreLoggedOncePerChange) {
     start();
-    const std::string everyApp = "Now Playing: reading every app through macOS's Now Playing";
+    const std::string everyApp = "Now Playing: reading every app through the desktop's Now Playing";
     const std::string fallback =
-        "Now Playing: macOS's Now Playing isn't available to Tarn; reading Apple Music and "
+        "Now Playing: the desktop's Now Playing isn't available to Tarn; reading Apple Music and "
         "Spotify only";
     const std::string blocked =
-        "Now Playing: macOS isn't letting Tarn read Music; allow it in System Settings → "
+        "Now Playing: the desktop isn't letting Tarn read Music; allow it in System Settings → "
         "Privacy & Security → Automation";
     struct Step {
         Route route;

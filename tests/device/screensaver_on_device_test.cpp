@@ -117,8 +117,8 @@ TEST_F(ScreensaverOnDeviceTest, TheLockHoldsTheScreensaverOnlyWithOnLock) {
     m().macLockChanged(false);
     EXPECT_EQ(active(), S::home());
     const auto lines = systemLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Mac locked"), 2);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Mac unlocked"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Computer locked"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Computer unlocked"), 2);
 
     // Without onLock a lock changes nothing, and an idle screensaver stays
     // after the unlock until touched.

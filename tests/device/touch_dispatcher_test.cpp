@@ -20,7 +20,7 @@ MacroButton shortcut(std::string label, uint16_t usage) {
 class TouchDispatcherTest : public DeviceManagerTest {
 protected:
     void SetUp() override {
-        // Three grids; key k of grid g types ⌘ and usage 4 + g * 12 + k.
+        // Three grids; key k of grid g types Super and usage 4 + g * 12 + k.
         MacroProfile profile = services.profiles.activeProfile();
         profile.grids.clear();
         for (uint16_t g = 0; g < 3; ++g) {

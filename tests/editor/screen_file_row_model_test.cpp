@@ -112,12 +112,12 @@ TEST_F(RowFixture, DetailStatusAndNotesFollowTheFile) {
     // not parse may not.
     EXPECT_THAT(titles(actions("three.json")),
                 ::testing::ElementsAre("Show on Device", "-", "Edit", "Edit as Text", "Duplicate",
-                                       "Reveal in Finder", "-", "Move to Trash…"));
+                                       "Reveal in File Manager", "-", "Move to Trash…"));
     EXPECT_TRUE(actions("three.json")[0].enabled);
     EXPECT_FALSE(actions("broken.json")[0].enabled);
     EXPECT_THAT(titles(actions("broken.json")),
                 ::testing::ElementsAre("Show on Device", "-", "Edit as Text", "Duplicate",
-                                       "Reveal in Finder", "-", "Move to Trash…"));
+                                       "Reveal in File Manager", "-", "Move to Trash…"));
     EXPECT_TRUE(actions("broken.json").back().destructive);
 }
 
@@ -200,7 +200,7 @@ TEST_F(RowFixture, WarningsAreOrangeAndAFileTheEditorCannotTakeOpensAsText) {
               "Opens as text: the editor cannot take this file (widgets[0] is placed by x/y)");
     EXPECT_THAT(titles(actions("placed.json")),
                 ::testing::ElementsAre("Show on Device", "-", "Edit as Text", "Duplicate",
-                                       "Reveal in Finder", "-", "Move to Trash…"));
+                                       "Reveal in File Manager", "-", "Move to Trash…"));
 
     // Saved by the editor, 1e400 would become 0.
     write("huge.json", R"({"title": "Huge", "grid": {"cols": 3, "rows": 2}, "limit": 1e400, "widgets": []})");
@@ -210,7 +210,7 @@ TEST_F(RowFixture, WarningsAreOrangeAndAFileTheEditorCannotTakeOpensAsText) {
               "the editor to write back)");
     EXPECT_THAT(titles(actions("huge.json")),
                 ::testing::ElementsAre("Show on Device", "-", "Edit as Text", "Duplicate",
-                                       "Reveal in Finder", "-", "Move to Trash…"));
+                                       "Reveal in File Manager", "-", "Move to Trash…"));
 }
 
 TEST_F(RowFixture, OnlyTheScreenOnShowIsOnDevice) {

@@ -10,29 +10,29 @@ namespace {
 
 TEST(HIDKeyNames, Names) {
     const std::pair<uint16_t, std::string_view> cases[] = {
-        {4, "A"},      {29, "Z"},     {30, "1"},      {38, "9"},          {39, "0"},
-        {58, "F1"},    {69, "F12"},   {104, "F13"},   {115, "F24"},       {89, "Pad 1"},
-        {97, "Pad 9"}, {98, "Pad 0"}, {99, "Pad ."},  {103, "Pad ="},     {40, "↩"},
-        {44, "Space"}, {49, "\\"},    {53, "`"},      {57, "⇪"},          {73, "Insert"},
-        {83, "Clear"}, {88, "⌤"},     {100, "0x64"},  {50, "0x32"},       {0, "0x00"},
-        {3, "0x03"},   {116, "0x74"}, {0xE0, "0xE0"}, {0x1234, "0x1234"},
+        {4, "A"},      {29, "Z"},         {30, "1"},      {38, "9"},          {39, "0"},
+        {58, "F1"},    {69, "F12"},       {104, "F13"},   {115, "F24"},       {89, "Pad 1"},
+        {97, "Pad 9"}, {98, "Pad 0"},     {99, "Pad ."},  {103, "Pad ="},     {40, "Return"},
+        {44, "Space"}, {49, "\\"},        {53, "`"},      {57, "Caps Lock"},  {73, "Insert"},
+        {83, "Clear"}, {88, "Pad Enter"}, {100, "0x64"},  {50, "0x32"},       {0, "0x00"},
+        {3, "0x03"},   {116, "0x74"},     {0xE0, "0xE0"}, {0x1234, "0x1234"},
     };
     for (const auto& [usage, name] : cases) EXPECT_EQ(HIDKeyNames::name(usage), name) << usage;
 }
 
 TEST(HIDKeyNames, GlyphNames) {
     const std::pair<uint16_t, std::string_view> cases[] = {
-        {40, "Return ↩"},
-        {41, "Escape ⎋"},
-        {42, "Delete ⌫"},
-        {43, "Tab ⇥"},
+        {40, "Return"},
+        {41, "Escape"},
+        {42, "Backspace"},
+        {43, "Tab"},
         {44, "Space"},
-        {57, "Caps Lock ⇪"},
-        {74, "Home ↖"},
-        {75, "Page Up ⇞"},
-        {76, "Forward Delete ⌦"},
-        {77, "End ↘"},
-        {78, "Page Down ⇟"},
+        {57, "Caps Lock"},
+        {74, "Home"},
+        {75, "Page Up"},
+        {76, "Delete"},
+        {77, "End"},
+        {78, "Page Down"},
         {79, "Right Arrow →"},
         {80, "Left Arrow ←"},
         {81, "Down Arrow ↓"},

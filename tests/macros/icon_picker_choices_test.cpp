@@ -246,7 +246,7 @@ TEST(IconPickerChoices, ChosenCellsAndTexts) {
     EXPECT_EQ(IconPickerChoices::footer(false, IconPickerTab::emoji),
               "Symbols are built into Tarn's font.");
     EXPECT_EQ(IconPickerChoices::footer(true, IconPickerTab::emoji),
-              "Emoji are drawn on the Mac and sent to Tarn.");
+              "Emoji are drawn on the computer and sent to Tarn.");
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ namespace {
 
 using M = HIDModifiers;
 
-TEST(ChordText, ModifierGlyphsInFixedOrderThenTheKeyName) {
+TEST(ChordText, ModifierNamesInFixedOrderThenTheKeyNameJoinedByPlus) {
     const std::pair<KeyChord, std::string> cases[] = {
-        {{33, M::shift() | M::command()}, "⇧⌘4"},
-        {{41, M::option() | M::command()}, "⌥⌘⎋"},
-        {{44, M{15}}, "⌃⌥⇧⌘Space"},
+        {{33, M::shift() | M::command()}, "Shift+Super+4"},
+        {{41, M::option() | M::command()}, "Alt+Super+Esc"},
+        {{44, M{15}}, "Ctrl+Alt+Shift+Super+Space"},
         {{4, M::none()}, "A"},
-        {{89, M::control()}, "⌃Pad 1"},
+        {{89, M::control()}, "Ctrl+Pad 1"},
     };
     for (const auto& [chord, text] : cases) EXPECT_EQ(chordText(chord), text) << text;
 }
@@ -36,8 +36,8 @@ TEST(SystemShortcut, TenDistinctPresetsInMenuOrder) {
     for (size_t i = 0; i < 10; ++i)
         EXPECT_EQ(presets[i].chord, (KeyChord{chords[i].first, M{chords[i].second}}))
             << presets[i].title;
-    EXPECT_EQ(presets.front().title, "Screenshot Selection (⇧⌘4)");
-    EXPECT_EQ(presets.back().title, "Force Quit (⌥⌘Esc)");
+    EXPECT_EQ(presets.front().title, "Screenshot Selection (Shift+Super+4)");
+    EXPECT_EQ(presets.back().title, "Force Quit (Alt+Super+Esc)");
 }
 
 TEST(ChordEdits, ToggleAndKeyKeepTheRest) {

@@ -52,7 +52,7 @@ TEST(KeyInspectorModel, EachKindStartsFromItsOwnAction) {
 
 TEST(KeyInspectorModel, TestKeyNeedsACompleteActionAndTheDeviceForDeviceSentKinds) {
     const std::string send = "Send through Tarn (Ctrl+T)";
-    const std::string run = "Run on this Mac (Ctrl+T)";
+    const std::string run = "Run on this computer (Ctrl+T)";
     struct Case {
         MacroAction action;
         bool enabledOffline;

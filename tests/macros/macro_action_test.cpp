@@ -30,15 +30,15 @@ TEST(HIDModifiers, SetOperationsAndSymbols) {
                            HIDModifiers::option()})
         all.insert(m);
     EXPECT_EQ(all.rawValue, 15);
-    EXPECT_EQ(all.symbols(), "⌃⌥⇧⌘");
-    EXPECT_EQ(HIDModifiers{}.symbols(), "");
+    EXPECT_EQ(all.names(), "Ctrl+Alt+Shift+Super");
+    EXPECT_EQ(HIDModifiers{}.names(), "");
     EXPECT_TRUE(HIDModifiers{}.isEmpty());
-    EXPECT_EQ((HIDModifiers::shift() | HIDModifiers::command()).symbols(), "⇧⌘");
-    EXPECT_EQ((HIDModifiers::option() | HIDModifiers::control()).symbols(), "⌃⌥");
+    EXPECT_EQ((HIDModifiers::shift() | HIDModifiers::command()).names(), "Shift+Super");
+    EXPECT_EQ((HIDModifiers::option() | HIDModifiers::control()).names(), "Ctrl+Alt");
 
-    // Unknown bits pass through untouched and show no glyph.
+    // Unknown bits pass through untouched and show no name.
     HIDModifiers odd{0xF2};
-    EXPECT_EQ(odd.symbols(), "⇧");
+    EXPECT_EQ(odd.names(), "Shift");
     odd.remove(HIDModifiers::shift());
     EXPECT_EQ(odd.rawValue, 0xF0);
     EXPECT_EQ((odd & HIDModifiers{0x30}).rawValue, 0x30);
@@ -223,11 +223,12 @@ TEST(MacroAction, UnknownKindIsNamedExactly) {
 
 TEST(MacroAction, Summaries) {
     const std::pair<MacroAction, std::string_view> cases[] = {
-        {MacroAction::keystroke({6, kCommand}), "⌘C"},
-        {MacroAction::keystroke({40, {}}), "↩"},
+        {MacroAction::keystroke({6, kCommand}), "Super+C"},
+        {MacroAction::keystroke({40, {}}), "Return"},
         {MacroAction::keystroke({100, {}}), "0x64"},
-        {MacroAction::keystroke({4, {15}}), "⌃⌥⇧⌘A"},
-        {MacroAction::keystroke({58, HIDModifiers::shift() | HIDModifiers::control()}), "⌃⇧F1"},
+        {MacroAction::keystroke({4, {15}}), "Ctrl+Alt+Shift+Super+A"},
+        {MacroAction::keystroke({58, HIDModifiers::shift() | HIDModifiers::control()}),
+         "Ctrl+Shift+F1"},
         {MacroAction::media(MediaKey::volumeDown), "Volume Down"},
         {MacroAction::openApp({"com.example.Mail", "Mail"}), "Mail"},
         {MacroAction::openApp({"com.example.Mail", ""}), "No app chosen"},

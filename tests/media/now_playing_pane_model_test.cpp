@@ -52,13 +52,14 @@ TEST(NowPlayingPaneModel, PlayerIsNamedBySource) {
 
 TEST(NowPlayingPaneModel, FooterFollowsTheRouteAndDefaultsToEveryApp) {
     const std::string everyApp = Model::playbackFooter(Route::everyApp);
-    EXPECT_EQ(everyApp,
-              "Tarn shows whatever macOS lists as Now Playing: Music, Spotify, a browser tab, "
-              "Podcasts and others. Updates every few seconds while the Now Playing screen is "
-              "showing.");
+    EXPECT_EQ(
+        everyApp,
+        "Tarn shows whatever the desktop lists as Now Playing: Music, Spotify, a browser tab, "
+        "Podcasts and others. Updates every few seconds while the Now Playing screen is "
+        "showing.");
     EXPECT_EQ(Model::playbackFooter(std::nullopt), everyApp);  // before any reading
     EXPECT_EQ(Model::playbackFooter(Route::musicAndSpotify),
-              "macOS isn't letting Tarn read its Now Playing, so Tarn reads Apple Music and "
+              "The desktop isn't letting Tarn read its Now Playing, so Tarn reads Apple Music and "
               "Spotify directly. Other players still answer the transport buttons. Updates every "
               "few seconds while the Now Playing screen is showing.");
 }

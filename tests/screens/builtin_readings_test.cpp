@@ -26,8 +26,8 @@ TEST(BuiltinReadings, BatteryTakesTheFirstSystemBattery) {
         std::vector<PowerSupply> supplies;
         std::string expected;
     } cases[] = {
-        {{}, "failure:this Mac has no battery"},
-        {{mains, mouse}, "failure:this Mac has no battery"},
+        {{}, "failure:this computer has no battery"},
+        {{mains, mouse}, "failure:this computer has no battery"},
         {{mains, supply("BAT1", {{"type", "Battery\n"}, {"capacity", "12\n"}}),
           supply("BAT0", {{"type", "Battery\n"},
                           {"energy_now", "4000\n"},
@@ -47,9 +47,9 @@ TEST(BuiltinReadings, BatteryTakesTheFirstSystemBattery) {
         {{supply("BAT0", {{"type", "Battery"}, {"energy_full", "0"}, {"capacity", "55"}})},
          "55 charging=no"},
         {{supply("BAT0", {{"type", "Battery"}, {"present", "0"}, {"capacity", "55"}}), mouse},
-         "failure:this Mac has no battery"},
+         "failure:this computer has no battery"},
         {{supply("BAT0", {{"type", "Battery"}, {"capacity", "unknown"}})},
-         "failure:this Mac has no battery"},
+         "failure:this computer has no battery"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describe(batteryReading(battery(c.supplies))), c.expected) << c.expected;
@@ -145,7 +145,7 @@ TEST(BuiltinReadings, UptimeAndHostName) {
 
     EXPECT_EQ(describe(hostReading("Ada's desk", "ada-laptop")), "Ada's desk");
     EXPECT_EQ(describe(hostReading(std::nullopt, "ada-laptop")), "ada-laptop");
-    EXPECT_EQ(describe(hostReading("", "")), "failure:this Mac has no name");
+    EXPECT_EQ(describe(hostReading("", "")), "failure:this computer has no name");
 }
 
 }  // namespace

@@ -214,10 +214,10 @@ TEST_F(ScreenDataFetcherTest, PushAndBuiltinSources) {
                                        {"bat.charging", "yes"},
                                        {"bat.level", Failure{"battery has no \"level\""}}}));
 
-    builtins.reading = fail(Failure{"this Mac has no battery"});
+    builtins.reading = fail(Failure{"this computer has no battery"});
     auto none = fetchNow(battery, {"charging"}, true);
     ASSERT_FALSE(none.ok());
-    EXPECT_EQ(none.error().message, "this Mac has no battery");
+    EXPECT_EQ(none.error().message, "this computer has no battery");
 }
 
 }  // namespace

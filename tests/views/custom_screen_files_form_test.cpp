@@ -137,8 +137,9 @@ TEST_F(CustomScreenFilesFormTest, EmptyGridsOpenInTheEditorWhichASecondFileRepla
     QStringList toolbar;
     for (QAction* action : view->actions())
         if (action->isVisible()) toolbar << action->text() + "|" + action->toolTip();
-    EXPECT_EQ(toolbar, (QStringList{"New Screen|New Screen",
-                                    "Show in Finder|Show the Screens folder in Finder"}));
+    EXPECT_EQ(toolbar,
+              (QStringList{"New Screen|New Screen",
+                           "Show in File Manager|Show the Screens folder in the file manager"}));
 
     QTest::mouseClick(&form().emptyGridButton(), Qt::LeftButton);
     EXPECT_EQ(read(folder() / "screen.json"), ScreenTemplate::emptyGrid().json);
@@ -209,7 +210,7 @@ TEST_F(CustomScreenFilesFormTest, TemplatesOpenAsTextAndShowOnlyWhatNeedsNoAppro
                                 fileURL(folder() / "blank.json"), fileURL(folder() / "pushed.json")}));
     EXPECT_EQ(view->editor(), nullptr);
 
-    form().showInFinderAction().trigger();
+    form().showInFileManagerAction().trigger();
     EXPECT_EQ(openedURLs().back(), fileURL(folder()));
 
     // The empty grid is Blank's text under its own name.

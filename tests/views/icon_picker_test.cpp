@@ -148,7 +148,7 @@ TEST_F(IconPickerTest, EmojiTabSwitchesFooterAndEachOpeningStartsAfresh) {
     popover->searchField().setText("qqq");
     EXPECT_TRUE(popover->symbolCells().empty());
     popover->setTab(IconPickerTab::emoji);
-    EXPECT_EQ(popover->footer().text(), "Emoji are drawn on the Mac and sent to Tarn.");
+    EXPECT_EQ(popover->footer().text(), "Emoji are drawn on the computer and sent to Tarn.");
     EXPECT_EQ(popover->emojiCells().size(), 48u);
     popover->emojiField()->setText("abc");  // no emoji: stays, nothing written
     EXPECT_TRUE(picker->isPresented());
@@ -172,7 +172,7 @@ TEST_F(IconPickerTest, TheEmojiTabOpensThroughAccessibility) {
     ASSERT_EQ(tabs.size(), 2);
     ASSERT_TRUE(toggleThroughAccessibility(*tabs[1]));
     EXPECT_EQ(popover.tab(), IconPickerTab::emoji);
-    EXPECT_EQ(popover.footer().text(), "Emoji are drawn on the Mac and sent to Tarn.");
+    EXPECT_EQ(popover.footer().text(), "Emoji are drawn on the computer and sent to Tarn.");
     EXPECT_FALSE(tabs[0]->isChecked());
 }
 

@@ -338,7 +338,7 @@ TEST_F(KeyInspectorTest, LatchingAndTintsActWhenToggledThroughAccessibility) {
 
 TEST_F(KeyInspectorTest, TestKeyFollowsTheConnectionForDeviceSentKeysOnly) {
     const QString send = "Send through Tarn (Ctrl+T)";
-    const QString run = "Run on this Mac (Ctrl+T)";
+    const QString run = "Run on this computer (Ctrl+T)";
     struct Case {
         MacroAction action;
         bool needsDevice;

@@ -37,7 +37,8 @@ TEST_F(NowPlayingViewTest, TransportNeedsTheDeviceButRefreshDoesNot) {
     EXPECT_EQ(view.player().text(), "No player");
     EXPECT_EQ(view.track().text().toStdString(), NowPlayingState().title);  // unchanged
     EXPECT_EQ(view.position().text(), "0:00 · -0:00");
-    EXPECT_TRUE(view.playbackSection().footer().text().startsWith("Tarn shows whatever macOS"));
+    EXPECT_TRUE(
+        view.playbackSection().footer().text().startsWith("Tarn shows whatever the desktop"));
     for (QToolButton* button :
          {&view.previousButton(), &view.playPauseButton(), &view.nextButton()})
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
@@ -75,7 +76,8 @@ TEST_F(NowPlayingViewTest, RowsAndMiddleButtonFollowThePlayer) {
     EXPECT_EQ(view.track().text(), "Song");
     EXPECT_EQ(view.artist().text(), "Band");
     EXPECT_EQ(view.position().text(), "1:02 · -2:22");
-    EXPECT_TRUE(view.playbackSection().footer().text().startsWith("macOS isn't letting Tarn"));
+    EXPECT_TRUE(
+        view.playbackSection().footer().text().startsWith("The desktop isn't letting Tarn"));
     EXPECT_EQ(view.playPauseButton().text(), "Pause");
     EXPECT_EQ(view.playPauseButton().accessibleName(), "Pause");
     EXPECT_EQ(view.playPauseButton().property("symbol").toString(), "pause.fill");

@@ -98,7 +98,7 @@ TEST_F(ScreenFileRowTest, AWaitingRowIsAllowedThroughTheSheetAndFollowsInPlace) 
     EXPECT_EQ(waiting->actionsButton().accessibleName(), "Actions for uptime.json");
     EXPECT_EQ(menuTitles("uptime.json"),
               (QStringList{"Show on Device (off)", "Review and Allow…", "-", "Edit", "Edit as Text",
-                           "Duplicate", "Reveal in Finder", "-", "Move to Trash…"}));
+                           "Duplicate", "Reveal in File Manager", "-", "Move to Trash…"}));
 
     waiting->allowButton().click();
     ASSERT_EQ(reviewed, std::vector<std::string>{"uptime"});
@@ -168,10 +168,10 @@ TEST_F(ScreenFileRowTest, TheMenuRunsTheFormsOperationsAndTheDesktops) {
     EXPECT_EQ(quiet->editButton().toolTip(), "Open quiet.json in the screen editor");
     EXPECT_EQ(menuTitles("quiet.json"),
               (QStringList{"Show on Device", "-", "Edit", "Edit as Text", "Duplicate",
-                           "Reveal in Finder", "-", "Move to Trash…"}));
+                           "Reveal in File Manager", "-", "Move to Trash…"}));
     const std::filesystem::path file = store().folder() / "quiet.json";
-    for (const char* title :
-         {"Show on Device", "Edit", "Edit as Text", "Duplicate", "Reveal in Finder", "Move to Trash…"}) {
+    for (const char* title : {"Show on Device", "Edit", "Edit as Text", "Duplicate",
+                              "Reveal in File Manager", "Move to Trash…"}) {
         QMenu menu;
         QAction* action = menuItem(menu, "quiet.json", title);
         ASSERT_TRUE(action) << title;

@@ -108,12 +108,12 @@ TEST_F(ShortcutEditorTest, ShowsTheChordInTheFieldPickerAndToggles) {
     struct Case {
         KeyChord chord;
         QString text;
-        std::vector<bool> toggles;  // ⌃ ⌥ ⇧ ⌘
+        std::vector<bool> toggles;  // Ctrl Alt Shift Super
     };
     const Case cases[] = {
-        {{33, M{10}}, "⇧⌘4", {false, false, true, true}},
-        {{41, M{12}}, "⌥⌘⎋", {false, true, false, true}},
-        {{73, M::control()}, "⌃Insert", {true, false, false, false}},
+        {{33, M{10}}, "Shift+Super+4", {false, false, true, true}},
+        {{41, M{12}}, "Alt+Super+Esc", {false, true, false, true}},
+        {{73, M::control()}, "Ctrl+Insert", {true, false, false, false}},
         {{92, M::none()}, "Pad 4", {false, false, false, false}},
     };
     for (const Case& c : cases) {
@@ -128,8 +128,9 @@ TEST_F(ShortcutEditorTest, ShowsTheChordInTheFieldPickerAndToggles) {
         // Insert and the keypad belong to no group: nothing is picked.
         EXPECT_EQ(picker.currentIndex() < 0, c.chord.usage == 73 || c.chord.usage == 92);
     }
-    EXPECT_EQ(editor->toggle(1).toolTip(), "Option");
-    EXPECT_EQ(editor->toggle(1).accessibleName(), "Option");
+    EXPECT_EQ(editor->toggle(1).toolTip(), "Alt");
+    EXPECT_EQ(editor->toggle(1).accessibleName(), "Alt");
+    EXPECT_EQ(editor->toggle(3).text(), "Super");
 }
 
 // A screen reader toggles through the accessibility action, which clicks
@@ -180,24 +181,24 @@ TEST_F(ShortcutEditorTest, EachEditWritesTheWholeChord) {
     picker.activated(b);
     EXPECT_EQ(chord, (KeyChord{5, M::control()}));
     // A toggle adds or removes its bit; one already on writes the same chord.
-    editor->toggle(3).click();  // ⌘ on
+    editor->toggle(3).click();  // Super on
     EXPECT_EQ(chord, (KeyChord{5, M{9}}));
-    editor->toggle(0).click();  // ⌃ off
+    editor->toggle(0).click();  // Ctrl off
     EXPECT_EQ(chord, (KeyChord{5, M::command()}));
     emit editor->toggle(3).clicked(true);
     EXPECT_EQ(writes.back(), (KeyChord{5, M::command()}));
     EXPECT_EQ(toggles(), (std::vector<bool>{false, false, false, true}));
-    EXPECT_EQ(editor->chordField().text(), "⌘B");
+    EXPECT_EQ(editor->chordField().text(), "Super+B");
     // A preset replaces both.
     QMenu* menu = editor->presetsButton().menu();
     ASSERT_EQ(menu->actions().size(), 10);
     // An ampersand shows as itself, never as a mnemonic.
     for (QAction* preset : menu->actions())
         EXPECT_TRUE(QKeySequence::mnemonic(preset->text()).isEmpty()) << preset->text().toStdString();
-    EXPECT_EQ(menu->actions().back()->text(), "Force Quit (⌥⌘Esc)");
+    EXPECT_EQ(menu->actions().back()->text(), "Force Quit (Alt+Super+Esc)");
     menu->actions().back()->trigger();
     EXPECT_EQ(chord, (KeyChord{41, M{12}}));
-    EXPECT_EQ(editor->chordField().text(), "⌥⌘⎋");
+    EXPECT_EQ(editor->chordField().text(), "Alt+Super+Esc");
     EXPECT_EQ(editor->presetsButton().toolTip(),
               "Common system shortcuts, for when the recorder cannot capture them");
 }
@@ -216,7 +217,7 @@ TEST_F(ShortcutEditorTest, RecordingShiftSuperFourWritesTheChordAndCloses) {
 
     // No shortcut of the app fires while recording; Ctrl alone records nothing.
     press(kCtrl, Qt::Key_Control);
-    EXPECT_EQ(editor->popover().heldText(), "⌃");
+    EXPECT_EQ(editor->popover().heldText(), "Ctrl");
     press(kT, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(writes.size(), 1u);
@@ -228,11 +229,11 @@ TEST_F(ShortcutEditorTest, RecordingShiftSuperFourWritesTheChordAndCloses) {
     record();
     press(kShift, Qt::Key_Shift);
     press(kSuper, Qt::Key_Meta, Qt::ShiftModifier);
-    EXPECT_EQ(editor->popover().heldText(), "⇧⌘");
+    EXPECT_EQ(editor->popover().heldText(), "Shift+Super");
     EXPECT_TRUE(writes.size() == 1u);
     press(kFour, Qt::Key_Dollar, Qt::ShiftModifier | Qt::MetaModifier);
     EXPECT_EQ(chord, (KeyChord{33, M{10}}));
-    EXPECT_EQ(editor->chordField().text(), "⇧⌘4");
+    EXPECT_EQ(editor->chordField().text(), "Shift+Super+4");
     EXPECT_FALSE(editor->isRecording());
     EXPECT_FALSE(editor->popover().isVisible());
     EXPECT_EQ(editor->popover().monitor(), nullptr);
@@ -252,7 +253,7 @@ TEST_F(ShortcutEditorTest, EscapeAloneCancelsModifiersAloneAndUnknownKeysDoNot) 
     record();
     press(kAlt, Qt::Key_Alt);
     press(kSuper, Qt::Key_Meta, Qt::AltModifier);
-    EXPECT_EQ(editor->popover().heldText(), "⌥⌘");
+    EXPECT_EQ(editor->popover().heldText(), "Alt+Super");
     release(kSuper, Qt::Key_Meta, Qt::AltModifier);
     release(kAlt, Qt::Key_Alt);
     EXPECT_EQ(editor->popover().heldText(), "Waiting…");
@@ -286,14 +287,14 @@ TEST_F(ShortcutEditorTest, EscapeAloneCancelsModifiersAloneAndUnknownKeysDoNot) 
 TEST_F(ShortcutEditorTest, TheAllowButtonShowsOnlyWhereTheDesktopCanAsk) {
     record();
     ShortcutCapturePopover& popover = editor->popover();
-    EXPECT_TRUE(popover.caption().text().startsWith("Shortcuts macOS reserves"));
+    EXPECT_TRUE(popover.caption().text().startsWith("Shortcuts the desktop reserves"));
     EXPECT_TRUE(popover.allowButton().isVisible());
     KeyMonitor* first = popover.monitor();
     popover.allowButton().click();
     EXPECT_EQ(trust.asked, 1);
     EXPECT_TRUE(popover.isTrusted());
     EXPECT_EQ(popover.caption().text(),
-              "System shortcuts such as ⌘⇧4 are captured too. Press Escape to cancel.");
+              "System shortcuts such as Shift+Super+4 are captured too. Press Escape to cancel.");
     EXPECT_FALSE(popover.allowButton().isVisible());
     // A new monitor; offscreen the keyboard cannot be held, so it reads the app's keys.
     ASSERT_NE(popover.monitor(), nullptr);
