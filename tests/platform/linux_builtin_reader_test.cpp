@@ -48,7 +48,8 @@ protected:
 TEST_F(LinuxBuiltinReaderTest, ReadsTheFilesBelowItsRoot) {
     LinuxBuiltinReader reader(scheduler, root.path());
     // Nothing there yet.
-    EXPECT_EQ(describe(read(reader, BuiltinSource::battery)), "failure:this Mac has no battery");
+    EXPECT_EQ(describe(read(reader, BuiltinSource::battery)),
+              "failure:this computer has no battery");
     EXPECT_EQ(describe(read(reader, BuiltinSource::cpu)), "failure:could not read the CPU load");
     EXPECT_EQ(describe(read(reader, BuiltinSource::memory)), "failure:could not read memory use");
 
@@ -80,7 +81,7 @@ TEST_F(LinuxBuiltinReaderTest, EveryReadingOfThisMachine) {
         BuiltinSource source;
         std::string pattern;
     } cases[] = {
-        {BuiltinSource::battery, "([0-9]+ charging=(yes|no))|failure:this Mac has no battery"},
+        {BuiltinSource::battery, "([0-9]+ charging=(yes|no))|failure:this computer has no battery"},
         {BuiltinSource::cpu, number},
         {BuiltinSource::memory, number},
         {BuiltinSource::disk, "[0-9][0-9.,]* [^ ]+ percent=[0-9]+"},
