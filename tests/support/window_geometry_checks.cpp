@@ -131,8 +131,10 @@ QStringList windowGeometryFaults(const QWidget& window) {
 }
 
 void expectWindowFits(const QWidget& window, const QString& where) {
-    // What a person sees: the layouts done that the last events asked for.
-    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // What a person sees: the layouts done that the last events asked for. A
+    // list that grew deep in a scrolled form passes its request up a level a
+    // round (its section, the form, the scroll area).
+    for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (const QString& fault : windowGeometryFaults(window))
         ADD_FAILURE() << where.toStdString() << ": " << fault.toStdString();
 }
