@@ -10,7 +10,7 @@
 
 #include "device/device_manager.h"
 #include "macros/shortcuts_catalog.h"
-#include "platform/linux/file_dialog_app_chooser.h"
+#include "platform/linux/desktop_app_chooser.h"
 #include "views/app_icon_view.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
@@ -55,7 +55,7 @@ ActionEditor::ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortc
                            DeviceManager& manager, AppChooser* chooser, QWidget* parent)
     : QWidget(parent), action_(std::move(action)), shortcuts_(shortcuts), manager_(manager) {
     if (!chooser) {
-        ownChooser_ = std::make_unique<FileDialogAppChooser>(this);
+        ownChooser_ = std::make_unique<DesktopAppChooser>(this);
         chooser = ownChooser_.get();
     }
     chooser_ = chooser;

@@ -2,7 +2,7 @@
 
 #include "device/device_manager.h"
 #include "macros/profile_apps_rows.h"
-#include "platform/linux/file_dialog_app_chooser.h"
+#include "platform/linux/desktop_app_chooser.h"
 #include "platform/linux/x11_running_apps.h"
 #include "views/profile_apps_popover.h"
 #include "views/symbol_icons.h"
@@ -24,7 +24,7 @@ ProfileAppsButton::ProfileAppsButton(DeviceManager& manager, RunningApps* runnin
         running_ = ownRunning_.get();
     }
     if (!chooser_) {
-        ownChooser_ = std::make_unique<FileDialogAppChooser>(this);
+        ownChooser_ = std::make_unique<DesktopAppChooser>(this);
         chooser_ = ownChooser_.get();
     }
     setIcon(symbolIcon("macwindow.on.rectangle"));

@@ -75,6 +75,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             entry.terminal = value == "true";
         else if (key == "Hidden")
             entry.hidden = value == "true";
+        else if (key == "NoDisplay")
+            entry.noDisplay = value == "true";
     }
     if (!found) return std::nullopt;
     return entry;

@@ -20,6 +20,7 @@ struct DesktopEntry {
     std::string startupWMClass{};  // the WM_CLASS of the application's windows
     bool terminal = false;
     bool hidden = false;
+    bool noDisplay = false;  // kept out of menus and application lists
 
     // None when the text has no "Desktop Entry" group.
     static std::optional<DesktopEntry> parse(std::string_view text);
