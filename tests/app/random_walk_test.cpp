@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -196,7 +197,8 @@ private:
         }
     }
 
-    // A message box gets one of its buttons; a file dialog is cancelled;
+    // A message box gets one of its buttons; a file dialog is cancelled; the
+    // app chooser opens a row or two, or is cancelled;
     // another dialog is accepted or rejected; a menu item is picked, or the
     // menu closed.
     bool reply(QWidget& window) {
@@ -205,6 +207,16 @@ private:
             if (buttons.isEmpty()) return false;
             buttons[pick(buttons.size())]->click();
             return true;
+        }
+        if (QListWidget* apps = WindowWalk::appChooserList(window)) {
+            // None, one or two applications, opened; or the chooser cancelled.
+            QStringList names;
+            for (int n = static_cast<int>(pick(3)); n > 0 && apps->count() > 0; --n)
+                names << apps->item(static_cast<int>(pick(static_cast<size_t>(apps->count()))))
+                             ->text();
+            names.removeDuplicates();
+            const bool open = !names.isEmpty() && pick(3) > 0;
+            return (open ? WindowWalk::chooseApps(names) : WindowWalk::cancelAppChooser())(window);
         }
         if (auto* files = qobject_cast<QFileDialog*>(&window)) {
             files->reject();

@@ -10,11 +10,14 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QNetworkProxy>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -187,6 +190,59 @@ WindowWalk::Answer WindowWalk::cancelFileDialog() {
     };
 }
 
+QListWidget* WindowWalk::appChooserList(QWidget& window) {
+    return qobject_cast<QDialog*>(&window)
+               ? window.findChild<QListWidget*>(QStringLiteral("applications"))
+               : nullptr;
+}
+
+namespace {
+
+// Clicks the chooser's button, which must close it.
+void pressChooserButton(QWidget& window, QDialogButtonBox::StandardButton which) {
+    QPointer<QWidget> alive = &window;
+    auto* buttons = window.findChild<QDialogButtonBox*>();
+    if (QPushButton* button = buttons ? buttons->button(which) : nullptr)
+        QTest::mouseClick(button, Qt::LeftButton);
+    if (alive && alive->isVisible()) {
+        ADD_FAILURE() << "the app chooser stayed open after its button "
+                      << (buttons && buttons->button(which)
+                              ? buttons->button(which)->text().toStdString()
+                              : std::string("(missing)"));
+        static_cast<QDialog&>(*alive).reject();
+    }
+}
+
+}  // namespace
+
+WindowWalk::Answer WindowWalk::chooseApps(QStringList names) {
+    return [names = std::move(names)](QWidget& window) {
+        QListWidget* list = appChooserList(window);
+        if (!list) return false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const auto found = list->findItems(names[i], Qt::MatchExactly);
+            if (found.isEmpty()) {
+                ADD_FAILURE() << "the app chooser lists no " << names[i].toStdString();
+                continue;
+            }
+            list->scrollToItem(found.front());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton,
+                              i ? Qt::ControlModifier : Qt::NoModifier,
+                              list->visualItemRect(found.front()).center());
+        }
+        pressChooserButton(window, QDialogButtonBox::Open);
+        return true;
+    };
+}
+
+WindowWalk::Answer WindowWalk::cancelAppChooser() {
+    return [](QWidget& window) {
+        if (!appChooserList(window)) return false;
+        pressChooserButton(window, QDialogButtonBox::Cancel);
+        return true;
+    };
+}
+
 WindowWalk::Answer WindowWalk::triggerMenuItem(QString text) {
     return [text = std::move(text)](QWidget& window) {
         auto* menu = qobject_cast<QMenu*>(&window);
@@ -249,6 +305,12 @@ constexpr const char* kWalkEntry = R"([Desktop Entry]
 Type=Application
 Name=Walk Notes
 Exec=walk-notes
+)";
+
+constexpr const char* kSketchEntry = R"([Desktop Entry]
+Type=Application
+Name=Walk Sketch
+Exec=walk-sketch
 )";
 
 // One screen that runs nothing, and one whose command waits for approval.
@@ -329,6 +391,8 @@ std::string WalkedApp::start(bool maximised) {
     std::filesystem::create_directories(picture().parent_path());
     std::filesystem::create_directories(screensFolder());
     if (!files::writeAtomically(desktopEntry(), kWalkEntry) ||
+        !files::writeAtomically(desktopEntry().parent_path() / "walk-sketch.desktop",
+                                kSketchEntry) ||
         !files::writeAtomically(screensFolder() / "plain.json", kPlainScreen) ||
         !files::writeAtomically(screensFolder() / "command.json", kCommandScreen) ||
         !files::writeAtomically(dir / "screen.json", kWalkScreen))

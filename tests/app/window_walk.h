@@ -19,6 +19,7 @@
 // (a dialog rejected, a menu hidden).
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@
 
 class QApplication;
 class QComboBox;
+class QListWidget;
 class QTimer;
 
 namespace tarn {
@@ -95,6 +97,12 @@ public:
     // Answers for common windows.
     static Answer acceptFiles(std::vector<std::filesystem::path> files);
     static Answer cancelFileDialog();
+    // The app chooser: clicks the rows with the names (Ctrl for the others)
+    // and Open; or Cancel.
+    static Answer chooseApps(QStringList names);
+    static Answer cancelAppChooser();
+    // The app chooser's list if the window is that dialog, else null.
+    static QListWidget* appChooserList(QWidget& window);
     // Clicks the enabled item whose text begins with `text`.
     static Answer triggerMenuItem(QString text);
 
@@ -139,7 +147,8 @@ public:
     TarnApp& app() { return *app_; }
     WindowWalk& walk() { return *walk_; }
     const std::filesystem::path& home() const;
-    // A desktop entry in the user's applications folder, and a picture.
+    // A desktop entry in the user's applications folder ("Walk Notes"; a
+    // second one is "Walk Sketch"), and a picture.
     std::filesystem::path desktopEntry() const;
     std::filesystem::path picture() const;
     // The Screens folder, with two files the store has read.

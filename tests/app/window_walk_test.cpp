@@ -98,20 +98,22 @@ protected:
         ASSERT_TRUE(macros.appsButton().popover());
         walk().step("add app menu",
                     [&] { clickOn(macros.appsButton().popover()->addAppButton()); });
-        // Choose… in its menu goes through the desktop's file dialog, which
-        // the popover does not outlive.
+        // Choose… in its menu goes through the app chooser, which the
+        // popover does not outlive.
         if (!macros.appsButton().popover())
             popover = walk().step(
                 "profile apps", [&] { clickOn(macros.appsButton()); }, true);
         ASSERT_TRUE(macros.appsButton().popover());
         walk().answer(WindowWalk::triggerMenuItem("Choose"));
-        walk().answer(WindowWalk::acceptFiles({session.desktopEntry()}));
+        walk().answer(WindowWalk::chooseApps({"Walk Notes", "Walk Sketch"}));
         walk().step("profile apps chooser",
                     [&] { clickOn(macros.appsButton().popover()->addAppButton()); });
         EXPECT_TRUE(walk().answered());
         const auto& linked = session.app().deviceManager().profiles().activeProfile().linkedApps;
-        EXPECT_TRUE(std::any_of(linked.begin(), linked.end(),
-                                [](const AppTarget& app) { return app.name == "Walk Notes"; }));
+        for (const char* name : {"Walk Notes", "Walk Sketch"})
+            EXPECT_TRUE(std::any_of(linked.begin(), linked.end(), [&](const AppTarget& app) {
+                return app.name == name;
+            })) << name;
         walk().dismiss(popover);
         EXPECT_FALSE(macros.appsButton().isPresented());
 
@@ -126,17 +128,17 @@ protected:
         walk().step("shortcut capture", [&] { clickOn(chord->recordButton()); });
         walk().step("shortcut presets", [&] { clickOn(chord->presetsButton()); });
 
-        // Choose… goes through the desktop's file dialog.
+        // Choose… goes through the app chooser.
         chooseInCombo(walk(), macros.keyInspector()->actionPicker(), "Open App", "action picker");
         ActionEditor& action = macros.keyInspector()->actionEditor();
         ASSERT_TRUE(action.chooseAppButton());
-        walk().answer(WindowWalk::acceptFiles({session.desktopEntry()}));
+        walk().answer(WindowWalk::chooseApps({"Walk Notes"}));
         walk().step("app chooser", [&] { clickOn(*action.chooseAppButton()); });
         EXPECT_TRUE(walk().answered());
         ASSERT_TRUE(macros.keyInspector()->actionEditor().appName());
         EXPECT_EQ(macros.keyInspector()->actionEditor().appName()->text(), "Walk Notes");
 
-        walk().answer(WindowWalk::cancelFileDialog());
+        walk().answer(WindowWalk::cancelAppChooser());
         walk().step("app chooser",
                     [&] { clickOn(*macros.keyInspector()->actionEditor().chooseAppButton()); });
         EXPECT_TRUE(walk().answered());

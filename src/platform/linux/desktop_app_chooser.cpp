@@ -72,6 +72,7 @@ std::vector<ChosenApp> DesktopAppChooser::choose(const std::string& message, boo
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("applications"));
+    list->setAccessibleName(QStringLiteral("Applications"));
     list->setIconSize(QSize(24, 24));
     list->setUniformItemSizes(true);
     list->setSelectionMode(allowsMultiple ? QAbstractItemView::ExtendedSelection
