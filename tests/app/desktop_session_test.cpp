@@ -37,6 +37,15 @@ public:
     DisplayWindows(const DisplayWindows&) = delete;
     DisplayWindows& operator=(const DisplayWindows&) = delete;
 
+    // Whether a window manager has taken the screen (it owns WM_S0).
+    bool managed() {
+        auto* reply = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, atom("WM_S0")), nullptr);
+        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+        std::free(reply);
+        return owned;
+    }
+
     // Whether a window of `pid` sits, at any depth, inside a window of `host`.
     bool embeds(pid_t host, pid_t pid) { return below(root_, host, pid, false); }
 
@@ -90,6 +99,10 @@ protected:
         // No session bus: no StatusNotifierItem host either.
         env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string());
         windowManager = start({"/usr/bin/openbox", "--sm-disable"}, "openbox.txt");
+        // A window mapped before the manager runs is never managed: Alt+F4 would reach nobody.
+        DisplayWindows windows(xvfb.display());
+        ASSERT_TRUE(waitFor([&] { return windows.managed(); }, 30s))
+            << fileText(home.path() / "openbox.txt");
         auto started = PtyEmulator::start((home.path() / "device").string());
         ASSERT_TRUE(started.ok()) << started.error();
         emulator = std::move(*started);

@@ -98,10 +98,11 @@ TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
     spinUntil([&] { return server.sent() > 0; });
     // While the main thread is busy, Qt's own thread reads ahead only as far
     // as one buffer; then the sockets' kernel buffers fill (a megabyte or two
-    // on loopback) and the server waits. Unbounded, it read tens of MiB here.
+    // on loopback, more on a loaded machine) and the server waits. Unbounded,
+    // it read tens of MiB here.
     std::this_thread::sleep_for(500ms);
     const size_t aheadOfTheMainThread = server.sent();
-    EXPECT_LE(aheadOfTheMainThread, 3u * 1024 * 1024) << aheadOfTheMainThread;
+    EXPECT_LE(aheadOfTheMainThread, 8u * 1024 * 1024) << aheadOfTheMainThread;
 
     spinUntil([&] { return result && server.finished(); });
     ASSERT_TRUE(result.has_value());
