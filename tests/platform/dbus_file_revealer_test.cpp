@@ -4,12 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QStringList>
-#include <QThread>
 
 #include "support/fake_workspace.h"
-#include "support/private_dbus.h"
+#include "support/private_session_bus_test.h"
 
 namespace tarn {
 
@@ -26,36 +24,11 @@ public slots:
 
 namespace {
 
-class DBusFileRevealerTest : public ::testing::Test {
+class DBusFileRevealerTest : public PrivateSessionBusTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 0;
-        app = new QCoreApplication(argc, nullptr);
-        privateBus = new PrivateDBus;
-        privateBus->becomeSessionBus();
-    }
-    static void TearDownTestSuite() {
-        delete privateBus;
-        delete app;
-    }
     void SetUp() override {
         if (privateBus->address().empty()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
     }
-
-    // Runs the event loop until the condition holds or the time is up.
-    template <typename Condition>
-    static bool waitFor(Condition condition, int milliseconds = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < milliseconds) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return condition();
-    }
-
-    static inline QCoreApplication* app = nullptr;
-    static inline PrivateDBus* privateBus = nullptr;
 };
 
 TEST_F(DBusFileRevealerTest, AsksTheFileManagerElseOpensTheFolder) {

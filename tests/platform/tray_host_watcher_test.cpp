@@ -8,12 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include "platform/linux/qt_descriptor_watcher.h"
 #include "platform/linux/x11_connection.h"
-#include "support/private_dbus.h"
+#include "support/private_session_bus_test.h"
 #include "support/xvfb.h"
 
 namespace tarn {
@@ -33,32 +31,8 @@ signals:
 
 namespace {
 
-class TrayHostWatcherTest : public ::testing::Test {
+class TrayHostWatcherTest : public PrivateSessionBusTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 0;
-        app = new QCoreApplication(argc, nullptr);
-        privateBus = new PrivateDBus;
-        privateBus->becomeSessionBus();
-    }
-    static void TearDownTestSuite() {
-        delete privateBus;
-        delete app;
-    }
-
-    template <typename Condition>
-    static bool waitFor(Condition condition, int milliseconds = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < milliseconds) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return condition();
-    }
-
-    static inline QCoreApplication* app = nullptr;
-    static inline PrivateDBus* privateBus = nullptr;
     QtDescriptorWatcher descriptors;
     int changes = 0;
 };
