@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
 
 namespace tarn::files {
@@ -61,19 +63,39 @@ Result<std::string, FileError> readRegular(const std::filesystem::path& path, si
     return bytes;
 }
 
-Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                        unsigned mode) {
+namespace {
+
+// A fresh name beside the target, made with O_EXCL so that nothing already
+// there is ever opened. The umask applies to `mode`.
+int createTemporary(const std::filesystem::path& path, unsigned mode, std::string& name) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = path.string() + ".tmp-";
+        for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              static_cast<mode_t>(mode));
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// `keepMode`: the bits of the file being replaced, set exactly; otherwise the
+// new file gets `mode` less the umask.
+Result<Unit, FileError> write(const std::filesystem::path& path, std::string_view bytes,
+                              unsigned mode, std::optional<unsigned> keepMode) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::string temp = path.string() + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = createTemporary(path, mode, temp);
     if (fd < 0) return fail(errorFor("write", path, errno));
     auto abandon = [&](int error) {
         ::close(fd);
         ::unlink(temp.c_str());
         return fail(errorFor("write", path, error));
     };
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return abandon(errno);
+    if (keepMode && ::fchmod(fd, static_cast<mode_t>(*keepMode)) != 0) return abandon(errno);
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -99,7 +121,15 @@ Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::
     return Unit{};
 }
 
-Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::string_view bytes) {
+}  // namespace
+
+Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                        unsigned mode) {
+    return write(path, bytes, mode, std::nullopt);
+}
+
+Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::string_view bytes,
+                                        unsigned mode) {
     namespace fs = std::filesystem;
     fs::path target = path;
     // As many hops as the kernel follows before it reports a loop.
@@ -112,9 +142,14 @@ Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
     struct stat info {};
-    unsigned mode = 0644;
-    if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    return writeAtomically(target, bytes, mode);
+    if (::stat(target.c_str(), &info) != 0) return write(target, bytes, mode, std::nullopt);
+    // Whatever the user made of the file stays: a FIFO or device is never
+    // replaced, and a file without write permission is left as it is.
+    if (!S_ISREG(info.st_mode))
+        return fail(FileError{"Cannot write " + path.string() + ": it is not a regular file"});
+    if ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+        return fail(FileError{"Cannot write " + path.string() + ": the file is read-only"});
+    return write(target, bytes, mode, info.st_mode & 07777);
 }
 
 }  // namespace tarn::files

@@ -19,12 +19,15 @@ Result<std::string, FileError> read(const std::filesystem::path& path);
 // Reads a regular file of at most limit bytes. Anything else (a FIFO, a
 // device, a folder, a larger file) is refused without waiting on it.
 Result<std::string, FileError> readRegular(const std::filesystem::path& path, size_t limit);
-// Creates the parent folder when missing. mode applies to the new file.
+// Creates the parent folder when missing. The new file gets mode less the
+// umask, whatever was there before.
 Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::string_view bytes,
                                         unsigned mode = 0644);
 // Writes atomically over the file a path names: through symbolic links to the
 // file they end at (the links stay), keeping that file's permission bits. A
-// new file gets 0644.
-Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::string_view bytes);
+// new file gets mode less the umask. Refuses, leaving it as it is, a file
+// without write permission and anything that is not a regular file.
+Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::string_view bytes,
+                                        unsigned mode = 0644);
 
 }  // namespace tarn::files

@@ -103,7 +103,8 @@ std::filesystem::path FileSettings::defaultFile() {
 void FileSettings::load(WallTime now) {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
-    auto text = files::read(file_);
+    // A FIFO or device in the file's place is refused rather than waited on.
+    auto text = files::readRegular(file_, kFileLimit);
     if (!text.ok()) {
         settingsLog.error(text.error().description() + "; starting with default settings");
         return;
@@ -125,12 +126,19 @@ void FileSettings::load(WallTime now) {
         values_.insert_or_assign(entry.key, decode(entry.value));
 }
 
-void FileSettings::save() const {
+void FileSettings::save() {
     JSONObject object;
     for (const auto& [key, value] : values_) object.setValue(key, encode(value));
+    // Through a symbolic link to its target, never over a read-only file.
     auto written =
-        files::writeAtomically(file_, JSONValue(std::move(object)).serialized() + "\n", 0600);
-    if (!written.ok()) settingsLog.error(written.error().description());
+        files::replaceContents(file_, JSONValue(std::move(object)).serialized() + "\n", 0600);
+    if (written.ok()) {
+        unsaved_ = false;
+    } else if (!unsaved_) {
+        unsaved_ = true;
+        settingsLog.error("Settings cannot be saved (" + written.error().description() +
+                          "); changes last until Tarn quits");
+    }
 }
 
 std::optional<FoundationValue> FileSettings::object(std::string_view key) const {

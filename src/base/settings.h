@@ -58,10 +58,14 @@ private:
 
 // The user's settings: one JSON object in a file, rewritten atomically after
 // every change. A file that does not read as a settings object is moved aside
-// to "<name>.corrupt-<time>" and the store starts empty; a failed write is
-// logged and the values in memory stay.
+// to "<name>.corrupt-<time>" and the store starts empty. Writes go through a
+// symbolic link to its target; a file that is read-only or not a regular
+// file is left alone. A failed write is logged once, until a write succeeds
+// again, and the values in memory stay.
 class FileSettings : public Settings {
 public:
+    static constexpr size_t kFileLimit = 64 * 1024 * 1024;
+
     explicit FileSettings(std::filesystem::path file,
                           WallTime now = std::chrono::system_clock::now());
     // $XDG_CONFIG_HOME/Tarn/settings.json
@@ -80,10 +84,11 @@ public:
 
 private:
     void load(WallTime now);
-    void save() const;
+    void save();
 
     std::filesystem::path file_;
     std::map<std::string, FoundationValue, std::less<>> values_;
+    bool unsaved_ = false;
 };
 
 }  // namespace tarn

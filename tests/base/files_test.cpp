@@ -1,6 +1,10 @@
 #include "base/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 
 #include "support/temp_dir.h"
 
@@ -31,6 +35,113 @@ TEST(Files, FailedWriteKeepsThePreviousFile) {
     }
     EXPECT_EQ(*files::read(path), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+unsigned modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets the umask while it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
+
+TEST(Files, NewFilesStayWithinTheUmaskAndReplacedOnesKeepTheirMode) {
+    TempDir dir;
+    const auto path = dir.path() / "a.json";
+    struct Case {
+        mode_t umask;
+        unsigned asked, expected;
+    };
+    for (const Case& c : {Case{077, 0644, 0600}, Case{022, 0644, 0644}, Case{027, 0666, 0640},
+                          Case{022, 0600, 0600}}) {
+        Umask mask(c.umask);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(files::writeAtomically(path, "new", c.asked).ok());
+        EXPECT_EQ(modeOf(path), c.expected) << std::oct << c.umask << " " << c.asked;
+        std::filesystem::remove(path);
+        ASSERT_TRUE(files::replaceContents(path, "new", c.asked).ok());
+        EXPECT_EQ(modeOf(path), c.expected) << std::oct << c.umask << " " << c.asked;
+    }
+    // The user's own choice for an existing file stays, whatever the umask.
+    Umask mask(077);
+    std::filesystem::permissions(path, std::filesystem::perms(0664));
+    ASSERT_TRUE(files::replaceContents(path, "again", 0600).ok());
+    EXPECT_EQ(modeOf(path), 0664u);
+    EXPECT_EQ(*files::read(path), "again");
+}
+
+TEST(Files, ReplacingWritesThroughLinksAndLeavesWhatIsNoWritableFile) {
+    TempDir dir;
+    const auto kept = dir.path() / "dotfiles" / "settings.json";
+    std::filesystem::create_directories(kept.parent_path());
+    const auto path = dir.path() / "settings.json";
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        std::string error;  // none: written
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"a link to a file kept elsewhere",
+         [&] {
+             std::ofstream(kept) << "old";
+             std::filesystem::permissions(kept, std::filesystem::perms(0640));
+             std::filesystem::create_symlink(kept, path);
+         },
+         "",
+         [&] {
+             return std::filesystem::is_symlink(path) && *files::read(kept) == "new" &&
+                    modeOf(kept) == 0640;
+         }},
+        {"a relative link to a link",
+         [&] {
+             std::ofstream(kept) << "old";
+             std::filesystem::create_symlink("dotfiles/settings.json", dir.path() / "middle");
+             std::filesystem::create_symlink("middle", path);
+         },
+         "", [&] { return std::filesystem::is_symlink(path) && *files::read(kept) == "new"; }},
+        {"a read-only file",
+         [&] {
+             std::ofstream(path) << "old";
+             std::filesystem::permissions(path, std::filesystem::perms(0444));
+         },
+         "Cannot write " + path.string() + ": the file is read-only",
+         [&] { return *files::read(path) == "old" && modeOf(path) == 0444; }},
+        {"a link to a read-only file",
+         [&] {
+             std::ofstream(kept) << "old";
+             std::filesystem::permissions(kept, std::filesystem::perms(0400));
+             std::filesystem::create_symlink(kept, path);
+         },
+         "Cannot write " + path.string() + ": the file is read-only",
+         [&] { return *files::read(kept) == "old"; }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "Cannot write " + path.string() + ": it is not a regular file",
+         [&] { return std::filesystem::is_fifo(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        std::filesystem::remove(dir.path() / "middle");
+        std::filesystem::remove(kept);
+        c.place();
+        auto written = files::replaceContents(path, "new");
+        EXPECT_EQ(written.ok() ? "" : written.error().description(), c.error);
+        EXPECT_TRUE(c.holds());
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        for (const auto& name : names) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
 }
 
 TEST(Files, ReadingAMissingFileFails) {

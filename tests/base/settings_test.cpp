@@ -1,6 +1,9 @@
 #include "base/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include "base/files.h"
 #include "base/log.h"
@@ -116,6 +119,58 @@ TEST(Settings, FailedWriteLeavesThePreviousFileAndKeepsTheValueInMemory) {
     FileSettings reloaded(file);
     EXPECT_EQ(reloaded.integer("display.backlight").value, 80);
     EXPECT_TRUE(reloaded.string("screensaver.style").isAbsent());
+}
+
+TEST(Settings, KeepsTheFileAsTheUserKeepsIt) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    const auto kept = dir.path() / "dotfiles" / "tarn.json";
+    std::filesystem::create_directories(kept.parent_path());
+    std::vector<std::string> lines;
+    auto previous =
+        setLogSink([&](LogLevel, std::string_view, std::string_view m) { lines.emplace_back(m); });
+
+    // A link to a file kept elsewhere is written through.
+    std::ofstream(kept) << R"({"display.backlight": 10})";
+    std::filesystem::create_symlink(kept, file);
+    {
+        FileSettings settings(file);
+        EXPECT_EQ(settings.integer("display.backlight").value, 10);
+        settings.set("display.backlight", int64_t{80});
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(FileSettings(kept).integer("display.backlight").value, 80);
+    EXPECT_TRUE(lines.empty());
+
+    // A read-only file is left as it is, and said so once.
+    std::filesystem::remove(file);
+    std::ofstream(file) << R"({"display.backlight": 10})";
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+    {
+        FileSettings settings(file);
+        settings.set("display.backlight", int64_t{80});
+        settings.set("display.flipped", true);
+        EXPECT_EQ(settings.integer("display.backlight").value, 80);
+    }
+    EXPECT_EQ(*files::read(file), R"({"display.backlight": 10})");
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0444));
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"Settings cannot be saved (Cannot write " + file.string() +
+                                       ": the file is read-only); changes last until "
+                                       "Tarn quits"});
+
+    // A FIFO is neither waited on nor replaced.
+    lines.clear();
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    {
+        FileSettings settings(file);
+        EXPECT_TRUE(settings.integer("display.backlight").isAbsent());
+        settings.set("display.backlight", int64_t{80});
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    EXPECT_EQ(lines.size(), 2u);
+    setLogSink(previous);
 }
 
 }  // namespace
