@@ -70,24 +70,34 @@ std::optional<std::string> PushedValues::set(std::string_view name, std::string_
     }
     if (unicode::trimWhiteSpace(value).empty()) return "the value is empty";
 
-    if (!entries_.contains(name) && entries_.size() >= kMaxEntries) {
-        auto oldest = entries_.begin();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    Entries entries = entries_;
+    if (!entries.contains(name) && entries.size() >= kMaxEntries) {
+        auto oldest = entries.begin();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
             if (it->second.date < oldest->second.date) oldest = it;
         }
-        entries_.erase(oldest);
+        entries.erase(oldest);
     }
     const std::string key(name);
-    entries_.insert_or_assign(key, Entry{std::string(value), date});
-    save();
+    entries.insert_or_assign(key, Entry{std::string(value), date});
+    // A value that is not on disk would be gone after a restart: the push
+    // fails and the store stays as it was.
+    if (auto failure = write(entries)) return "the value was not saved: " + *failure;
+    entries_ = std::move(entries);
     if (onChange) onChange(key);
     return std::nullopt;
 }
 
 void PushedValues::save() const {
-    if (!file_) return;
-    const auto written = files::writeAtomically(*file_, encode(entries_));
-    if (!written.ok()) pushedValuesLog.warning(written.error().description());
+    if (auto failure = write(entries_)) pushedValuesLog.warning(*failure);
+}
+
+std::optional<std::string> PushedValues::write(const Entries& entries) const {
+    if (!file_) return std::nullopt;
+    // Through a symbolic link to its target, never over a read-only file or a FIFO.
+    const auto written = files::replaceContents(*file_, encode(entries));
+    if (!written.ok()) return written.error().description();
+    return std::nullopt;
 }
 
 std::string PushedValues::encode(const Entries& entries) {
@@ -127,8 +137,12 @@ void PushedValues::load(WallTime now) {
     if (!file_) return;
     std::error_code ec;
     if (!std::filesystem::exists(*file_, ec)) return;
-    const auto bytes = files::read(*file_);
-    if (!bytes.ok()) return;
+    // A FIFO or device in the file's place is refused rather than waited on.
+    const auto bytes = files::readRegular(*file_, kMaxFileBytes);
+    if (!bytes.ok()) {
+        pushedValuesLog.warning(bytes.error().description());
+        return;
+    }
     if (auto decoded = decode(*bytes)) {
         entries_ = std::move(*decoded);
         return;

@@ -2,7 +2,8 @@
 // Values pushed from a terminal with the command-line tool's "set": a short
 // text under a name, with the time it was pushed. At most 64 entries; a new
 // name beyond that evicts the entry pushed longest ago. Every accepted push
-// rewrites pushed-values.json atomically. Main thread only.
+// rewrites pushed-values.json atomically, through a symbolic link to its
+// target, within the umask. Main thread only.
 //
 // A file that cannot be decoded starts the store empty and is moved aside to
 // "pushed-values.json.corrupt-<time>" so the next push does not destroy it.
@@ -29,6 +30,8 @@ public:
     static constexpr size_t kMaxEntries = 64;
     static constexpr size_t kMaxNameBytes = 64;
     static constexpr size_t kMaxValueBytes = 8192;
+    // Far above what 64 entries take, even written with every byte escaped.
+    static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 
     // Loads the file; with no file (a test run) nothing is read or written.
     // `now` names a damaged file when it is moved aside.
@@ -40,8 +43,8 @@ public:
     static bool isValidName(std::string_view name);
     static bool hasOnlyNameCharacters(std::string_view name);
 
-    // None when stored (then saved, then onChange); otherwise the sentence
-    // that says why, and nothing changed.
+    // None when stored (saved, then onChange); otherwise the sentence that
+    // says why, a failed write included, and nothing changed.
     std::optional<std::string> set(std::string_view name, std::string_view value, WallTime date);
     // Writes every entry; a failure is logged and otherwise ignored.
     void save() const;
@@ -59,6 +62,8 @@ public:
 
 private:
     void load(WallTime now);
+    // Why the entries could not be written, or none.
+    std::optional<std::string> write(const Entries& entries) const;
 
     std::optional<std::filesystem::path> file_;
     Entries entries_;

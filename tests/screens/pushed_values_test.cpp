@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -170,16 +171,40 @@ TEST(PushedValues, WithoutAFileReadsAndWritesNothing) {
     EXPECT_EQ(PushedValues::fileURL().filename(), "pushed-values.json");
 }
 
-TEST(PushedValues, FailedWriteKeepsTheEntryInMemory) {
+TEST(PushedValues, AFailedWriteIsAnsweredAndChangesNothing) {
     TempDir dir;
-    const auto blocker = dir.path() / "not-a-folder";
-    { std::ofstream(blocker) << "x"; }
-    PushedValues store(blocker / "pushed-values.json", kT0);
+    const auto file = dir.path() / "pushed-values.json";
+    PushedValues store(file, kT0);
     int changes = 0;
     store.onChange = [&](const std::string&) { ++changes; };
-    EXPECT_EQ(store.set("a", "1", kT0), std::nullopt);
-    EXPECT_NE(store.entry("a"), nullptr);
+    ASSERT_EQ(store.set("a", "old", kT0), std::nullopt);
+    {
+        FileSizeLimit limit(8);  // a full disk
+        EXPECT_EQ(store.set("a", "new", kT0 + 1s),
+                  "the value was not saved: Cannot write " + file.string() + ": File too large");
+        EXPECT_EQ(store.set("b", "new", kT0 + 1s).has_value(), true);
+    }
+    EXPECT_EQ(*store.entry("a"), (PushedValues::Entry{"old", kT0}));
+    EXPECT_EQ(store.entry("b"), nullptr);
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(PushedValues(file, kT0).entries(), store.entries());
+
+    const auto blocker = dir.path() / "not-a-folder";
+    { std::ofstream(blocker) << "x"; }
+    PushedValues blocked(blocker / "pushed-values.json", kT0);
+    EXPECT_NE(blocked.set("a", "1", kT0), std::nullopt);
+    EXPECT_TRUE(blocked.entries().empty());
+}
+
+TEST(PushedValues, AFifoInTheFilesPlaceIsNeitherWaitedOnNorReplaced) {
+    TempDir dir;
+    const auto file = dir.path() / "pushed-values.json";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    PushedValues store(file, kT0);  // returns at once
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_EQ(store.set("a", "1", kT0), "the value was not saved: Cannot write " + file.string() +
+                                            ": it is not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 }  // namespace
