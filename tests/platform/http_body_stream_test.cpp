@@ -1,5 +1,6 @@
-// A body without a length that never ends, from a server on 127.0.0.1 that
-// counts what it could send: the client stops soon after its limit.
+// A body without a length, or a head, that never ends, from a server on
+// 127.0.0.1 that counts what it could send: the client stops soon after its
+// limit.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,17 +13,20 @@
 #include <thread>
 
 #include "platform/linux/qt_http_client.h"
+#include "support/loopback_http_server.h"
 
 using namespace std::chrono_literals;
 
 namespace tarn {
 namespace {
 
-// Answers one request with an endless body, until the client goes away, 64
-// MiB have gone or 20 s have passed.
+// Answers one request with `head` and then `chunk` again and again, until
+// the client goes away, 64 MiB have gone or 20 s have passed.
 class EndlessServer {
 public:
-    EndlessServer() {
+    explicit EndlessServer(std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n",
+                           std::string chunk = std::string(16 * 1024, 'x'))
+        : head_(std::move(head)), chunk_(std::move(chunk)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -59,9 +63,8 @@ private:
         ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         char request[4096];
         [[maybe_unused]] ssize_t got = ::recv(client, request, sizeof request, 0);
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
-        ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
-        const std::string chunk(16 * 1024, 'x');
+        ::send(client, head_.data(), head_.size(), MSG_NOSIGNAL);
+        const std::string& chunk = chunk_;
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (sent_ < 64u * 1024 * 1024 && std::chrono::steady_clock::now() < end) {
             const ssize_t n = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
@@ -73,6 +76,7 @@ private:
         finished_ = true;
     }
 
+    std::string head_, chunk_;
     int listener_ = -1;
     uint16_t port_ = 0;
     std::thread thread_;
@@ -112,6 +116,33 @@ TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
     EXPECT_GT(server.sent(), kLimit);
     // What the client read, plus what the two sockets' kernel buffers took in.
     EXPECT_LE(server.sent(), kLimit + 8 * 1024 * 1024) << server.sent();
+}
+
+// Header lines without end: the client gives up after 64 KiB of them and
+// closes the connection, and a request to another server meanwhile is
+// answered as usual.
+TEST(HttpBodyStream, AnEndlessHeadFailsAtItsLimitAndHoldsUpNoOtherRequest) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QtHttpClient client;
+    std::string line = "X-Filler: " + std::string(100, 'a') + "\r\n", lines;
+    for (int i = 0; i < 100; ++i) lines += line;
+    EndlessServer endless("HTTP/1.1 200 OK\r\n", lines);
+    LoopbackServer other(
+        [](QTcpSocket* socket, const SeenRequest&) { LoopbackServer::reply(socket, 200, "fine"); });
+
+    std::optional<Result<HttpResponse, HttpError>> flooded, answered;
+    auto floodedHandle =
+        client.get({.url = endless.url(), .timeout = 20s}, [&](auto r) { flooded = std::move(r); });
+    auto answeredHandle = client.get({.url = other.url("/"), .timeout = 20s},
+                                     [&](auto r) { answered = std::move(r); });
+    ASSERT_TRUE(spin([&] { return flooded && answered && endless.finished(); }, 30s));
+    ASSERT_FALSE(flooded->ok());
+    EXPECT_EQ(flooded->error().message, "the response headers are larger than 64 KiB");
+    ASSERT_TRUE(answered->ok()) << answered->error().message;
+    EXPECT_EQ(answered->value().body, "fine");
+    // What the client read, plus what the two sockets' kernel buffers took in.
+    EXPECT_LE(endless.sent(), 8u * 1024 * 1024) << endless.sent();
 }
 
 }  // namespace

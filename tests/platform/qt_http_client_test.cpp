@@ -48,6 +48,26 @@ protected:
         if (path == "/redirect-ftp")
             return LoopbackServer::reply(socket, 301, "", "Location: ftp://127.0.0.1/x\r\n");
         if (path == "/loop") return LoopbackServer::reply(socket, 307, "", "Location: /loop\r\n");
+        if (path == "/chunked") {
+            socket->write(
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "5;x=y\r\nhello\r\n7\r\n, world\r\n0\r\nX-Trailer: 1\r\n\r\n");
+            return;  // left open: the last chunk ends the answer
+        }
+        if (path == "/interim") {
+            socket->write(
+                "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2"
+                "\r\nX-Folded: a\r\n b\r\n\r\nokEXTRA");
+            return;  // left open: the length ends the answer
+        }
+        if (path == "/garbage") {
+            socket->write("SSH-2.0-OpenSSH\r\n\r\n");
+            return socket->disconnectFromHost();
+        }
+        if (path == "/cut") {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+            return socket->disconnectFromHost();
+        }
         if (path.starts_with("/redirect-to?"))
             return LoopbackServer::reply(socket, 308, "", "Location: " + path.substr(13) + "\r\n");
         // "/slow": no answer at all.
@@ -66,9 +86,16 @@ TEST_F(QtHttpClientTest, AnswersBodiesStatusesAndTransportErrors) {
         {"/json", R"(200:{"price":12.5})"},
         {"/busy", "503:try later"},
         {"/empty", "204:"},
+        {"/chunked", "200:hello, world"},
+        {"/interim", "200:ok"},
+        {"/garbage", "error:the server's answer is not valid HTTP"},
+        {"/cut", "error:the server closed the connection before the answer ended"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(get({.url = server.url(c.path)})), c.expected) << c.path;
+    auto folded = get({.url = server.url("/interim")});
+    ASSERT_TRUE(folded.ok());
+    EXPECT_EQ(folded->headers, (HttpHeaders{{"Content-Length", "2"}, {"X-Folded", "a b"}}));
 
     quint16 closedPort;
     {
@@ -116,6 +143,14 @@ TEST_F(QtHttpClientTest, SendsHeadersAndKeepsOriginHeadersAtTheirOrigin) {
     ASSERT_EQ(other.seen.size(), 1u);
     EXPECT_EQ(other.seen[0].header("user-agent"), "Tarn/1");
     EXPECT_EQ(other.seen[0].header("x-key"), "(none)");
+
+    // Bytes that would change the request on the wire are never sent.
+    const size_t seen = server.seen.size();
+    for (const auto& [name, value] : HttpHeaders{
+             {"X-A", "1\r\nX-Injected: yes"}, {"X-A", std::string("1\0B", 3)}, {"X-A: b", "c"}})
+        EXPECT_EQ(describe(get({.url = server.url("/json"), .headers = {{name, value}}})),
+                  "error:the header \"" + name + "\" cannot be sent");
+    EXPECT_EQ(server.seen.size(), seen);
 
     EXPECT_EQ(describe(get({.url = server.url("/redirect-ftp")})),
               "error:redirected to an address that is not http or https");

@@ -1,14 +1,18 @@
 #pragma once
-// The app's HTTP client on Qt Network. Nothing is kept between requests: no
-// cookies are sent or stored, no cache is read or written. Redirects are
+// The app's HTTP client: HTTP/1.1 over Qt Network's sockets, one connection
+// per request, so that a slow or hostile server holds up no other request.
+// Nothing is kept between requests: no cookies, no cache. Redirects are
 // followed here (at most 10, to http or https only) so that a request's
 // origin headers go to its first origin alone. The time-out covers the whole
-// request, redirects included. Lives and answers on the main thread.
+// request, redirects included; an answer's head (status and header lines) of
+// more than 64 KiB fails it, and a header that would change the request's
+// meaning on the wire (a name that is no token, a value with CR, LF or NUL)
+// is never sent. Lives and answers on the main thread.
 #include <memory>
 
 #include "platform/http_client.h"
 
-class QNetworkAccessManager;
+class QObject;
 
 namespace tarn {
 
@@ -22,7 +26,8 @@ public:
     TaskHandle get(HttpRequest request, Completion done) override;
 
 private:
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    // Holds the requests under way, which end with it.
+    std::unique_ptr<QObject> owner_;
 };
 
 }  // namespace tarn
