@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,12 +22,6 @@ FileOperationError systemError(const std::string& what, const std::filesystem::p
     return {code, "Cannot " + what + " " + path.string() + ": " + std::strerror(code)};
 }
 
-InstallError mapped(const FileOperationError& error) {
-    if (CommandLineToolInstaller::isPermissionError(error))
-        return {InstallError::Kind::needsAdministrator};
-    return {InstallError::Kind::failed, error.description};
-}
-
 InstallError installFailure(std::string text) {
     return {InstallError::Kind::failed, std::move(text)};
 }
@@ -39,11 +34,50 @@ std::string notOurs(const std::filesystem::path& link) {
     return link.string() + " does not point at this copy of Tarn, so Tarn left it in place.";
 }
 
-// The root side checks the path again right before acting and refuses
-// whatever took the name since the check made without privilege. Arguments:
-// the link, the tool and the refusal; none is ever part of the script.
+std::string notRootsAlone(const std::filesystem::path& folder) {
+    return folder.string() +
+           " can be changed without administrator rights, so Tarn did not use them there.";
+}
+
+// Run as root through pkexec. Arguments: the link, the tool, the refusal for
+// what is at the link, the folder and the refusal for the folder; none is
+// ever part of the script. Each part of the folder must be a real folder (a
+// symbolic link is never followed) of root's, or of whoever runs the script,
+// that no one else may change: writable by its owner alone, or sticky, as
+// /tmp, on the way only. A missing part is made by root in a folder that
+// passed, so nothing another user put there is ever acted through. Then the
+// link is checked again right before acting, and whatever took its name
+// since the check made without privilege is refused.
+constexpr const char* kFolderScript =
+    "refuse() { printf '%s\\n' \"$1\" >&2; exit 1; }\n"
+    "me=$(/usr/bin/id -u)\n"
+    "kept() {\n"
+    "  if [ \"$2\" = last ]; then\n"
+    "    found=$(/usr/bin/find \"$1\" -maxdepth 0 -type d \\( -uid 0 -o -uid \"$me\" \\) ! -perm "
+    "/022 -printf x)\n"
+    "  else\n"
+    "    found=$(/usr/bin/find \"$1\" -maxdepth 0 -type d \\( -uid 0 -o -uid \"$me\" \\) \\( ! "
+    "-perm /022 -o -perm -1000 \\) -printf x)\n"
+    "  fi\n"
+    "  [ \"$found\" = x ]\n"
+    "}\n"
+    "case $4 in /*) ;; *) refuse \"$5\" ;; esac\n"
+    "rest=${4#/} path=\n"
+    "[ -n \"$rest\" ] || { kept / last || refuse \"$5\"; }\n"
+    "[ -z \"$rest\" ] || kept / || refuse \"$5\"\n"
+    "while [ -n \"$rest\" ]; do\n"
+    "  case $rest in */*) part=${rest%%/*} rest=${rest#*/} ;; *) part=$rest rest= ;; esac\n"
+    "  case $part in '') continue ;; .|..) refuse \"$5\" ;; esac\n"
+    "  path=$path/$part\n"
+    "  if [ ! -e \"$path\" ] && [ ! -L \"$path\" ]; then\n"
+    "    [ \"$6\" = make ] || exit 0\n"
+    "    /usr/bin/mkdir -m 755 -- \"$path\" || exit 1\n"
+    "  fi\n"
+    "  if [ -n \"$rest\" ]; then kept \"$path\" || refuse \"$5\"\n"
+    "  else kept \"$path\" last || refuse \"$5\"; fi\n"
+    "done\n";
 constexpr const char* kLinkScript =
-    "if [ -e \"$1\" ] && [ ! -L \"$1\" ]; then printf '%s\\n' \"$3\" >&2; exit 1; fi\n"
+    "if [ -e \"$1\" ] && [ ! -L \"$1\" ]; then refuse \"$3\"; fi\n"
     "exec /usr/bin/ln -sfn -- \"$2\" \"$1\"\n";
 constexpr const char* kUnlinkScript =
     "if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then exit 0; fi\n"
@@ -51,7 +85,21 @@ constexpr const char* kUnlinkScript =
     "  destination=$(/usr/bin/readlink -- \"$1\"; printf x)\n"  // keeps final line feeds
     "  [ \"${destination%??}\" = \"$2\" ] && exec /usr/bin/rm -f -- \"$1\"\n"
     "fi\n"
-    "printf '%s\\n' \"$3\" >&2; exit 1\n";
+    "refuse \"$3\"\n";
+
+// The parts of a path from the root down, without the empty one a final slash makes.
+std::vector<std::filesystem::path> partsOf(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> parts;
+    for (const auto& part : path.lexically_normal())
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+bool under(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto inner = partsOf(path), outer = partsOf(folder);
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first ==
+           outer.end();
+}
 
 std::optional<std::string> storedDestination(const std::filesystem::path& link) {
     std::string buffer(256, '\0');
@@ -72,9 +120,12 @@ const char* const CommandLineToolInstaller::administratorDirectory = "/usr/local
 
 std::string CommandLineToolInstaller::InstallError::description() const {
     switch (kind) {
-        case Kind::failed: return text;
-        case Kind::toolMissing: return "This copy of Tarn has no tarn tool inside it.";
-        case Kind::needsAdministrator: return "The folder can only be changed by an administrator.";
+        case Kind::failed:
+            return text;
+        case Kind::toolMissing:
+            return "This copy of Tarn has no tarn tool inside it.";
+        case Kind::needsAdministrator:
+            return "The folder can only be changed by an administrator.";
     }
     return text;
 }
@@ -98,9 +149,34 @@ std::optional<std::filesystem::path> CommandLineToolInstaller::bundledTool() {
     return tool;
 }
 
+bool CommandLineToolInstaller::keptByAdministrator(const std::filesystem::path& directory) {
+    if (!directory.is_absolute()) return false;
+    if (const char* home = ::getenv("HOME"); home && *home && under(directory, home)) return false;
+    if (const passwd* account = ::getpwuid(::getuid());
+        account && account->pw_dir && *account->pw_dir && under(directory, account->pw_dir))
+        return false;
+    // Every part that exists, from the root down; what is missing would be made by root.
+    std::filesystem::path path;
+    const auto parts = partsOf(directory);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        path /= parts[i];
+        struct stat attributes {};
+        if (::lstat(path.c_str(), &attributes) != 0) return errno == ENOENT;
+        const bool last = i + 1 == parts.size();
+        const bool othersWrite = (attributes.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (!S_ISDIR(attributes.st_mode) || attributes.st_uid != 0 ||
+            (othersWrite && (last || !(attributes.st_mode & S_ISVTX))))
+            return false;
+    }
+    return true;
+}
+
 CommandLineToolInstaller::CommandLineToolInstaller(std::optional<std::filesystem::path> tool,
-                                                   std::filesystem::path directory)
-    : tool_(std::move(tool)), directory_(std::move(directory)) {
+                                                   std::filesystem::path directory,
+                                                   AdministratorCheck administratorOnly)
+    : tool_(std::move(tool)),
+      directory_(std::move(directory)),
+      administratorOnly_(std::move(administratorOnly)) {
     // The link stores an absolute path and status compares it as text.
     if (tool_ && tool_->is_relative()) {
         std::error_code error;
@@ -119,6 +195,15 @@ Status CommandLineToolInstaller::status() const {
     return {Status::Kind::occupied, std::move(destination)};
 }
 
+// A permission error asks for an administrator only where no one else may
+// change the folder; in one of the user's own it is the answer.
+CommandLineToolInstaller::InstallError CommandLineToolInstaller::mapped(
+    const FileOperationError& error) const {
+    if (isPermissionError(error) && administratorOnly_(directory_))
+        return {InstallError::Kind::needsAdministrator};
+    return {InstallError::Kind::failed, error.description};
+}
+
 std::optional<InstallError> CommandLineToolInstaller::install() const {
     struct stat attributes {};
     if (!tool_ || ::stat(tool_->c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode) ||
@@ -131,7 +216,8 @@ std::optional<InstallError> CommandLineToolInstaller::install() const {
 
     const auto link = linkPath();
     const Status current = status();
-    if (current.kind == Status::Kind::occupied && !current.by) return installFailure(notALink(link));
+    if (current.kind == Status::Kind::occupied && !current.by)
+        return installFailure(notALink(link));
     if (current.kind != Status::Kind::notInstalled && ::unlink(link.c_str()) != 0)
         return mapped(systemError("remove", link, errno));
     if (::symlink(tool_->c_str(), link.c_str()) != 0)
@@ -142,9 +228,12 @@ std::optional<InstallError> CommandLineToolInstaller::install() const {
 std::optional<InstallError> CommandLineToolInstaller::uninstall() const {
     const auto link = linkPath();
     switch (status().kind) {
-        case Status::Kind::notInstalled: return std::nullopt;
-        case Status::Kind::occupied: return installFailure(notOurs(link));
-        case Status::Kind::installed: break;
+        case Status::Kind::notInstalled:
+            return std::nullopt;
+        case Status::Kind::occupied:
+            return installFailure(notOurs(link));
+        case Status::Kind::installed:
+            break;
     }
     if (::unlink(link.c_str()) != 0) return mapped(systemError("remove", link, errno));
     return std::nullopt;
@@ -154,22 +243,23 @@ Result<std::vector<CommandLineToolInstaller::Command>, InstallError>
 CommandLineToolInstaller::privilegedCommands(bool install) const {
     const auto link = linkPath();
     const Status current = status();
+    if (!install && current.kind == Status::Kind::notInstalled) return std::vector<Command>{};
+    if (install && !tool_) return fail(InstallError{InstallError::Kind::toolMissing});
+    if (!administratorOnly_(directory_)) return fail(installFailure(notRootsAlone(directory_)));
+    const std::string folderScript = kFolderScript;
+    std::string folder = directory_.lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!install) {
-        if (current.kind == Status::Kind::notInstalled) return std::vector<Command>{};
         if (current.kind == Status::Kind::occupied) return fail(installFailure(notOurs(link)));
-        return std::vector<Command>{{"pkexec", "/bin/sh", "-c", kUnlinkScript, "sh", link.string(),
-                                     tool_->string(), notOurs(link)}};
+        return std::vector<Command>{{"pkexec", "/bin/sh", "-c", folderScript + kUnlinkScript, "sh",
+                                     link.string(), tool_->string(), notOurs(link), folder,
+                                     notRootsAlone(directory_), "keep"}};
     }
-    if (!tool_) return fail(InstallError{InstallError::Kind::toolMissing});
     if (current.kind == Status::Kind::occupied && !current.by)
         return fail(installFailure(notALink(link)));
-    std::vector<Command> commands;
-    std::error_code error;
-    if (!std::filesystem::is_directory(directory_, error))
-        commands.push_back({"pkexec", "/usr/bin/mkdir", "-p", "--", directory_.string()});
-    commands.push_back({"pkexec", "/bin/sh", "-c", kLinkScript, "sh", link.string(),
-                        tool_->string(), notALink(link)});
-    return commands;
+    return std::vector<Command>{{"pkexec", "/bin/sh", "-c", folderScript + kLinkScript, "sh",
+                                 link.string(), tool_->string(), notALink(link), folder,
+                                 notRootsAlone(directory_), "make"}};
 }
 
 bool CommandLineToolInstaller::isPermissionError(const FileOperationError& error) {

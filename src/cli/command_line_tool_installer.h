@@ -4,6 +4,7 @@
 // symbolic link is ever replaced or removed; a file or folder of that name is
 // left as it is and the operation fails with a sentence naming it.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,9 +51,18 @@ public:
     // "tarn" beside the running program, or none when there is no such file.
     static std::optional<std::filesystem::path> bundledTool();
 
+    // Whether only an administrator may change a folder, so that a permission
+    // error there is worth asking for rights.
+    using AdministratorCheck = std::function<bool(const std::filesystem::path& directory)>;
+    // A folder outside the user's home whose every existing part, from the root down, is a real
+    // folder (not a symbolic link) owned by root that no one else may write to; a sticky one such
+    // as /tmp passes on the way but not as the folder itself.
+    static bool keptByAdministrator(const std::filesystem::path& directory);
+
     // A relative tool is made absolute against the working folder.
     CommandLineToolInstaller(std::optional<std::filesystem::path> tool,
-                             std::filesystem::path directory);
+                             std::filesystem::path directory,
+                             AdministratorCheck administratorOnly = keptByAdministrator);
 
     const std::optional<std::filesystem::path>& tool() const { return tool_; }
     const std::filesystem::path& directory() const { return directory_; }
@@ -61,28 +71,34 @@ public:
     // Never fails: anything unreadable counts as nothing there.
     Status status() const;
     // Makes the folder when missing and links the tool, replacing a symbolic
-    // link of that name (dangling or not).
+    // link of that name (dangling or not). A permission error is
+    // needsAdministrator only in a folder kept by an administrator; in any
+    // other it fails with the error's own sentence, asking for nothing.
     std::optional<InstallError> install() const;
     // Removes the link while it is installed; nothing there is no error.
     std::optional<InstallError> uninstall() const;
 
-    // The commands that make the same change as root, run one after another:
-    // pkexec and a program by its full path, every path one argument. Install
-    // makes the folder first only when it is missing. Made only while the link
-    // path holds nothing or a link that install or uninstall would replace or
-    // remove; anything else is refused with their sentence. The link is made
-    // or removed by a fixed sh script that checks the path the same way right
-    // before acting and refuses with that sentence on its error output, so
-    // nothing else put there meanwhile is ever replaced or deleted. No tool:
-    // toolMissing.
+    // The commands that make the same change as root: pkexec and a program by
+    // its full path, every path one argument. Made only for a folder kept by
+    // an administrator, and only while the link path holds nothing or a link
+    // that install or uninstall would replace or remove; anything else is
+    // refused with a sentence. One fixed sh script walks the folder from the
+    // root without following links, refusing any part that someone other
+    // than root could change and making the missing ones, then checks the
+    // link path the same way right before acting, so nothing another user
+    // put there meanwhile is acted through, replaced or deleted; a refusal
+    // goes to its error output. No tool: toolMissing.
     using Command = std::vector<std::string>;
     Result<std::vector<Command>, InstallError> privilegedCommands(bool install) const;
 
     static bool isPermissionError(const FileOperationError& error);
 
 private:
+    InstallError mapped(const FileOperationError& error) const;
+
     std::optional<std::filesystem::path> tool_;
     std::filesystem::path directory_;
+    AdministratorCheck administratorOnly_;
 };
 
 }  // namespace tarn

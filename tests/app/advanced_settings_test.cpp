@@ -3,15 +3,13 @@
 // the trusted screens of a real store.
 #include "app/advanced_settings.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "base/files.h"
@@ -21,6 +19,7 @@
 #include "screens/custom_screen_store.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_teams_accessibility.h"
+#include "support/locked_folder.h"
 #include "support/manual_executor.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
@@ -29,25 +28,6 @@ namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder this process may not change: read-only for a user, immutable for
-// root (who writes into read-only folders). False where neither can be had.
-bool advancedLockFolder(const fs::path& folder, bool locked) {
-    if (::geteuid() != 0) {
-        fs::permissions(folder, locked ? fs::perms(0555) : fs::perms(0755));
-        return true;
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
 
 void advancedWriteFile(const fs::path& path, const std::string& bytes, fs::perms mode) {
     fs::create_directories(path.parent_path());
@@ -64,7 +44,7 @@ protected:
     }
     ~AdvancedSettingsTest() override {
         tab.reset();
-        advancedLockFolder(folder, false);
+        lockFolder(folder, false);
         delete qtApp;
     }
 
@@ -75,8 +55,9 @@ protected:
             store = std::make_unique<CustomScreenStore>(
                 temp.path() / "Screens", *trust, CustomScreenStore::Services{.scheduler = clock});
         }
-        tab = std::make_unique<AdvancedSettings>(call, *store, processes,
-                                                 CommandLineToolInstaller(withTool, directory));
+        tab = std::make_unique<AdvancedSettings>(
+            call, *store, processes,
+            CommandLineToolInstaller(withTool, directory, administratorOnly));
         tab->show();
     }
     void open() { open(tool, folder); }
@@ -104,7 +85,14 @@ protected:
     fs::path tool = temp.path() / "Tarn 'a' \"b\" \\c" / "tarn";
     fs::path folder = temp.path() / "bin";
     fs::path link = folder / "tarn";
+    CommandLineToolInstaller::AdministratorCheck administratorOnly =
+        CommandLineToolInstaller::keptByAdministrator;
     std::unique_ptr<AdvancedSettings> tab;
+};
+
+// Tells the tab the temporary folder is one only root may change.
+const CommandLineToolInstaller::AdministratorCheck kRootsAlone = [](const fs::path&) {
+    return true;
 };
 
 TEST_F(AdvancedSettingsTest, TeamsRowFollowsTheCallAndKeepsWhatTheTrustRequestAnswers) {
@@ -173,8 +161,28 @@ TEST_F(AdvancedSettingsTest, ACopyWithoutTheToolCannotInstall) {
     EXPECT_TRUE(processes.runs.empty());
 }
 
-TEST_F(AdvancedSettingsTest, AFolderTheUserMayNotChangeGoesThroughPkexecWithoutBlocking) {
-    if (!advancedLockFolder(folder, true)) GTEST_SKIP() << "no way to lock a folder here";
+TEST_F(AdvancedSettingsTest, AFolderOfTheUsersOwnNeverAsksForRightsAndSaysWhyTheLinkFailed) {
+    HomeFolder home(temp.path());
+    ASSERT_TRUE(lockFolder(folder, true));
+    open();
+    const std::string reason = std::strerror(::geteuid() == 0 ? EPERM : EACCES);
+    tab->toolButton().click();
+    EXPECT_EQ(failure(), "Cannot make the link " + link.string() + ": " + reason);
+    EXPECT_EQ(text(tab->toolStatus()), "Not installed");
+
+    lockFolder(folder, false);
+    fs::create_symlink(tool, link);
+    lockFolder(folder, true);
+    tab->readToolStatus();
+    tab->toolButton().click();
+    EXPECT_EQ(failure(), "Cannot remove " + link.string() + ": " + reason);
+    EXPECT_EQ(text(tab->toolStatus()), "Installed at " + link.string());
+    EXPECT_TRUE(processes.runs.empty());
+}
+
+TEST_F(AdvancedSettingsTest, AFolderOnlyRootMayChangeGoesThroughPkexecWithoutBlocking) {
+    ASSERT_TRUE(lockFolder(folder, true));
+    administratorOnly = kRootsAlone;
     open();
     auto argv = [&](size_t run) {
         std::vector<std::string> all{processes.runs.at(run).request.program};
@@ -184,15 +192,18 @@ TEST_F(AdvancedSettingsTest, AFolderTheUserMayNotChangeGoesThroughPkexecWithoutB
     };
     // The installer's own commands, each run through pkexec.
     auto commandFor = [&](bool install) {
-        return CommandLineToolInstaller(tool, folder).privilegedCommands(install).value().back();
+        return CommandLineToolInstaller(tool, folder, kRootsAlone)
+            .privilegedCommands(install)
+            .value()
+            .back();
     };
     const std::vector<std::string> linkArgv = commandFor(true);
     ASSERT_EQ(linkArgv.at(0), "pkexec");
     // What root would have done by the time pkexec ends.
     auto asRoot = [&](const std::function<void()> change) {
-        advancedLockFolder(folder, false);
+        lockFolder(folder, false);
         change();
-        advancedLockFolder(folder, true);
+        lockFolder(folder, true);
     };
 
     struct Outcome {
@@ -258,29 +269,21 @@ TEST_F(AdvancedSettingsTest, AFolderTheUserMayNotChangeGoesThroughPkexecWithoutB
     EXPECT_EQ(processes.runs.size(), runs);
 }
 
-TEST_F(AdvancedSettingsTest, AMissingFolderIsMadeFirstAndClosingTheTabEndsTheRun) {
-    if (!advancedLockFolder(folder, true)) GTEST_SKIP() << "no way to lock a folder here";
+TEST_F(AdvancedSettingsTest, AMissingFolderIsMadeByTheOneRunAndClosingTheTabEndsIt) {
+    ASSERT_TRUE(lockFolder(folder, true));
+    administratorOnly = kRootsAlone;
     const fs::path inner = folder / "Tools 'x'";
     open(tool, inner);
     const auto linkCommand =
-        CommandLineToolInstaller(tool, inner).privilegedCommands(true).value().back();
+        CommandLineToolInstaller(tool, inner, kRootsAlone).privilegedCommands(true).value();
+    ASSERT_EQ(linkCommand.size(), 1u);
     tab->toolButton().click();
     ASSERT_EQ(processes.runs.size(), 1u);
     EXPECT_EQ(processes.runs[0].request.arguments,
-              (std::vector<std::string>{"/usr/bin/mkdir", "-p", "--", inner.string()}));
-    processes.finishLast(FakeProcessRunner::exited(0));
-    ASSERT_EQ(processes.runs.size(), 2u);
-    EXPECT_EQ(processes.runs[1].request.arguments,
-              std::vector<std::string>(linkCommand.begin() + 1, linkCommand.end()));
+              std::vector<std::string>(linkCommand[0].begin() + 1, linkCommand[0].end()));
     EXPECT_FALSE(tab->toolButton().isEnabled());
-
-    processes.finishLast(FakeProcessRunner::exited(0));
-    EXPECT_TRUE(tab->toolButton().isEnabled());
-
-    // A failed first step runs no second.
-    tab->toolButton().click();
     processes.finishLast(FakeProcessRunner::exited(1, "", "\n  mkdir: cannot create  \n"));
-    EXPECT_EQ(processes.runs.size(), 3u);
+    EXPECT_TRUE(tab->toolButton().isEnabled());
     EXPECT_EQ(failure(), "mkdir: cannot create");
 
     tab->toolButton().click();

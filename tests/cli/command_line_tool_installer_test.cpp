@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 
 #include "base/files.h"
+#include "support/locked_folder.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -44,13 +46,19 @@ std::string destination(const fs::path& link) {
     return fs::read_symlink(link, error).string();
 }
 
+// Takes any folder for one only root may change, so that the privileged
+// commands are made for the test's own folders.
+bool rootsAlone(const fs::path&) {
+    return true;
+}
+
 // A tool in an app folder and a link folder that does not exist yet.
 struct ToolLink : ::testing::Test {
     TempDir temp;
     fs::path tool = temp.path() / "Tarn 'app'" / "tarn";
     fs::path folder = temp.path() / "home" / ".local" / "bin";
     fs::path link = folder / "tarn";
-    CommandLineToolInstaller installer{tool, folder};
+    CommandLineToolInstaller installer{tool, folder, rootsAlone};
 
     void SetUp() override { writeFile(tool, "#!/bin/sh\n", fs::perms(0755)); }
 };
@@ -126,8 +134,7 @@ TEST_F(ToolLink, UninstallRemovesOnlyTheInstalledLink) {
     EXPECT_EQ(installer.status(), kNotInstalled);
     EXPECT_TRUE(fs::exists(tool));
 
-    const std::string notOurs =
-        " does not point at this copy of Tarn, so Tarn left it in place.";
+    const std::string notOurs = " does not point at this copy of Tarn, so Tarn left it in place.";
     fs::create_symlink("/opt/Other/tarn", link);
     auto error = installer.uninstall();
     ASSERT_TRUE(error);
@@ -144,8 +151,8 @@ TEST_F(ToolLink, MissingOrUnrunnableToolTouchesNothing) {
     const fs::path folderTool = temp.path() / "folder-tool";
     fs::create_directories(folderTool);
     writeFile(temp.path() / "plain", "data", fs::perms(0644));
-    const std::optional<fs::path> tools[] = {
-        std::nullopt, temp.path() / "absent", temp.path() / "plain", folderTool};
+    const std::optional<fs::path> tools[] = {std::nullopt, temp.path() / "absent",
+                                             temp.path() / "plain", folderTool};
     for (const auto& candidate : tools) {
         CommandLineToolInstaller other(candidate, folder);
         auto error = other.install();
@@ -183,7 +190,7 @@ PrivilegedRun runWithoutPkexec(std::vector<std::string> arguments, const fs::pat
 TEST_F(ToolLink, PrivilegedCommandsPassEachPathAsOneArgumentAndKeepTheRules) {
     const fs::path odd = temp.path() / "Tarn 'a' \"b\" \\c $(x) %s\n" / "tarn";
     writeFile(odd, "#!/bin/sh\n", fs::perms(0755));
-    CommandLineToolInstaller oddInstaller(odd, folder);
+    CommandLineToolInstaller oddInstaller(odd, folder, rootsAlone);
     using Commands = std::vector<CommandLineToolInstaller::Command>;
     auto run = [&](const Commands& commands) {
         for (const auto& command : commands)
@@ -194,17 +201,16 @@ TEST_F(ToolLink, PrivilegedCommandsPassEachPathAsOneArgumentAndKeepTheRules) {
         return commands ? std::string("allowed") : commands.error().description();
     };
 
+    // One run makes the missing folders and the link.
     const Commands makeAndLink = oddInstaller.privilegedCommands(true).value();
-    ASSERT_EQ(makeAndLink.size(), 2u);
-    EXPECT_EQ(makeAndLink[0], (CommandLineToolInstaller::Command{"pkexec", "/usr/bin/mkdir", "-p",
-                                                                 "--", folder.string()}));
-    for (const auto& command : makeAndLink) EXPECT_EQ(command[0], "pkexec");
+    ASSERT_EQ(makeAndLink.size(), 1u);
+    EXPECT_EQ(makeAndLink[0][0], "pkexec");
     EXPECT_EQ(oddInstaller.privilegedCommands(false).value(), Commands{});
     run(makeAndLink);
     EXPECT_EQ(oddInstaller.status(), kInstalled);
     EXPECT_EQ(destination(link), odd.string());
-    // The folder is there now: only the link is made again.
-    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), Commands{makeAndLink[1]});
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0755));
+    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), makeAndLink);
     const Commands remove = oddInstaller.privilegedCommands(false).value();
     ASSERT_EQ(remove.size(), 1u);
     run(remove);
@@ -214,7 +220,7 @@ TEST_F(ToolLink, PrivilegedCommandsPassEachPathAsOneArgumentAndKeepTheRules) {
 
     // Another link is replaced by install but never removed.
     fs::create_symlink("/opt/Old Tarn/tarn", link);
-    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), Commands{makeAndLink[1]});
+    EXPECT_EQ(oddInstaller.privilegedCommands(true).value(), makeAndLink);
     EXPECT_EQ(refusal(false),
               link.string() + " does not point at this copy of Tarn, so Tarn left it in place.");
     fs::remove(link);
@@ -229,8 +235,20 @@ TEST_F(ToolLink, PrivilegedCommandsPassEachPathAsOneArgumentAndKeepTheRules) {
     EXPECT_TRUE(fs::is_directory(link));
     fs::remove(link);
 
-    EXPECT_EQ(CommandLineToolInstaller(std::nullopt, folder).privilegedCommands(true).error(),
-              InstallError{InstallError::Kind::toolMissing});
+    EXPECT_EQ(
+        CommandLineToolInstaller(std::nullopt, folder, rootsAlone).privilegedCommands(true).error(),
+        InstallError{InstallError::Kind::toolMissing});
+
+    // Never for a folder of the user's own.
+    HomeFolder home(temp.path());
+    fs::create_symlink(odd, link);
+    for (bool install : {true, false})
+        EXPECT_EQ(CommandLineToolInstaller(odd, folder).privilegedCommands(install).error(),
+                  (InstallError{InstallError::Kind::failed,
+                                temp.path().string() +
+                                    "/home/.local/bin can be changed without administrator "
+                                    "rights, so Tarn did not use them there."}))
+            << install;
 }
 
 // The commands are made after a check without privilege; whatever takes the
@@ -294,9 +312,9 @@ TEST_F(ToolLink, PrivilegedCommandsCheckThePathAgainRightBeforeActing) {
 
 TEST(ToolLinkErrors, PermissionErrorsAskForAnAdministrator) {
     auto nested = [](int inner, int outer = 0) {
-        return FileOperationError{outer, "Cannot make the link",
-                                  std::make_shared<FileOperationError>(
-                                      FileOperationError{inner, "inner"})};
+        return FileOperationError{
+            outer, "Cannot make the link",
+            std::make_shared<FileOperationError>(FileOperationError{inner, "inner"})};
     };
     const std::pair<FileOperationError, bool> cases[] = {
         {{EACCES, "Permission denied"}, true},
@@ -316,12 +334,86 @@ TEST(ToolLinkErrors, PermissionErrorsAskForAnAdministrator) {
               "The folder can only be changed by an administrator.");
 }
 
-TEST_F(ToolLink, ReadOnlyFolderNeedsAnAdministrator) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+TEST_F(ToolLink, APermissionErrorAsksForAnAdministratorOnlyWhereRootAloneMayChangeTheFolder) {
     fs::create_directories(folder);
-    fs::permissions(folder, fs::perms(0555));
+    ASSERT_TRUE(lockFolder(folder, true));
     EXPECT_EQ(installer.install(), InstallError{InstallError::Kind::needsAdministrator});
-    fs::permissions(folder, fs::perms(0755));
+    // In a folder of the user's own the error itself is the answer.
+    HomeFolder home(temp.path() / "home");
+    const auto error = CommandLineToolInstaller(tool, folder).install();
+    lockFolder(folder, false);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, InstallError::Kind::failed);
+    EXPECT_EQ(error->description(), "Cannot make the link " + link.string() + ": " +
+                                        std::strerror(::geteuid() == 0 ? EPERM : EACCES));
+}
+
+TEST_F(ToolLink, OnlyFoldersRootAloneMayChangeAreKeptByAnAdministrator) {
+    fs::create_directories(temp.path() / "real");
+    fs::create_symlink(temp.path() / "real", temp.path() / "via");
+    fs::create_directories(temp.path() / "open");
+    fs::permissions(temp.path() / "open", fs::perms(0777));
+    fs::create_directories(temp.path() / "sticky");
+    fs::permissions(temp.path() / "sticky", fs::perms(01777));
+    fs::permissions(temp.path(), fs::perms(0755));
+    const bool root = ::geteuid() == 0;
+    HomeFolder home(temp.path() / "home");
+    const std::pair<fs::path, bool> cases[] = {
+        {"/usr/lib/tarn-absent/bin", true},  // root's all the way, the rest made by root
+        {"/usr/lib/", true},
+        {"usr/lib", false},
+        {temp.path() / "real", root},  // the test's own folder
+        {temp.path() / "sticky" / "bin", root},
+        {temp.path() / "sticky", false},
+        {temp.path() / "via" / "bin", false},
+        {temp.path() / "via", false},
+        {temp.path() / "open" / "bin", false},
+        {temp.path() / "home" / ".local" / "bin", false},
+        {temp.path() / "home", false},
+    };
+    for (const auto& [folder, kept] : cases)
+        EXPECT_EQ(CommandLineToolInstaller::keptByAdministrator(folder), kept) << folder;
+}
+
+// What root may act through: the privileged run refuses a folder reached
+// through a link or one someone else may change, and changes nothing there.
+TEST_F(ToolLink, PrivilegedCommandsActOnlyThroughFoldersNoOneElseMayChange) {
+    const fs::path real = temp.path() / "real";
+    fs::create_directories(real);
+    fs::create_symlink(real, temp.path() / "via");
+    fs::create_directories(temp.path() / "open");
+    fs::permissions(temp.path() / "open", fs::perms(0777));
+    fs::create_directories(temp.path() / "sticky");
+    fs::permissions(temp.path() / "sticky", fs::perms(01777));
+    const fs::path errors = temp.path() / "errors";
+    const fs::path refused[] = {temp.path() / "via" / "bin", temp.path() / "via",
+                                temp.path() / "open" / "bin", temp.path() / "sticky",
+                                temp.path() / "real" / ".." / "via"};
+    for (const fs::path& target : refused) {
+        CommandLineToolInstaller other(tool, target, rootsAlone);
+        for (bool install : {true, false}) {
+            if (!install && !fs::is_directory(target)) continue;
+            if (!install) fs::create_symlink(tool, target / "tarn");
+            const auto commands = other.privilegedCommands(install).value();
+            ASSERT_EQ(commands.size(), 1u);
+            const PrivilegedRun run = runWithoutPkexec(commands[0], errors);
+            EXPECT_EQ(run.status, 1) << target << install;
+            EXPECT_EQ(run.errors, target.string() +
+                                      " can be changed without administrator rights, so Tarn "
+                                      "did not use them there.\n")
+                << target << install;
+            if (!install) fs::remove(target / "tarn");
+        }
+        EXPECT_TRUE(fs::is_empty(real)) << target;  // nothing made or removed through the link
+        EXPECT_FALSE(fs::exists(temp.path() / "open" / "bin"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "sticky" / "tarn")));
+    }
+    // A sticky folder on the way is sound: no one else may replace what root made in it.
+    CommandLineToolInstaller inSticky(tool, temp.path() / "sticky" / "bin", rootsAlone);
+    EXPECT_EQ(runWithoutPkexec(inSticky.privilegedCommands(true).value()[0], errors).status, 0);
+    EXPECT_EQ(inSticky.status(), kInstalled);
+    EXPECT_EQ(runWithoutPkexec(inSticky.privilegedCommands(false).value()[0], errors).status, 0);
+    EXPECT_EQ(inSticky.status(), kNotInstalled);
 }
 
 }  // namespace
