@@ -17,7 +17,6 @@ namespace tarn::NotifyChannel {
 namespace {
 
 constexpr size_t kReadBuffer = 1024;
-constexpr size_t kMaxLine = 256 * 1024;
 
 std::string line(const JSONObject& object) {
     return JSONValue(object).compactSerialized() + '\n';
@@ -123,7 +122,7 @@ std::optional<std::string> readLine(int fd) {
     std::string gathered;
     char buffer[kReadBuffer];
     for (;;) {
-        if (gathered.size() > kMaxLine) {
+        if (gathered.size() > maxLineBytes) {
             errno = 0;
             return std::nullopt;
         }

@@ -40,6 +40,9 @@ constexpr size_t maxSocketPathBytes = 107;
 // Fills the address for path; false when the path is too long for it.
 bool makeAddress(const std::string& path, sockaddr_un& address);
 
+// The longest line either end reads, without its line feed.
+constexpr size_t maxLineBytes = 256 * 1024;
+
 // Receive and send time-outs of the descriptor, both set to seconds.
 void setTimeouts(int fd, double seconds);
 
@@ -56,7 +59,7 @@ std::optional<Reply> decodeReply(std::string_view line);
 bool writeAll(std::string_view bytes, int fd);
 // The next line without its line feed; bytes after it are dropped. None on a
 // read error (errno kept: EAGAIN when the receive time-out ran out), at the
-// end of the stream before a line feed, and past 256 KiB without one (errno
+// end of the stream before a line feed, and past maxLineBytes without one (errno
 // 0 for these two).
 std::optional<std::string> readLine(int fd);
 

@@ -8,13 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/notify_client.h"
@@ -24,9 +24,19 @@ namespace {
 
 using StartError = NotifyServer::StartError;
 
-constexpr double kConnectionTimeout = 2;
+using Clock = std::chrono::steady_clock;
+
 constexpr double kPingTimeout = 1;
-constexpr int kBacklog = 8;
+// Clients beyond those served at once wait here rather than being refused
+// (the kernel caps it at net.core.somaxconn).
+constexpr int kBacklog = SOMAXCONN;
+constexpr size_t kReadChunk = 4096;
+
+const std::string& notARequest() {
+    static const std::string line = NotifyChannel::encodeLine(NotifyChannel::Reply{
+        .ok = false, .message = "not a request this version of Tarn understands"});
+    return line;
+}
 
 Failure<StartError> startFailure(std::string text) {
     return fail(StartError{StartError::Kind::failed, std::move(text)});
@@ -56,9 +66,8 @@ std::optional<std::string> secureFolder(const std::filesystem::path& folder) {
 
 struct SocketNotifyServer::Shared {
     Handler handler;
+    Clock::duration deadline{};
     std::mutex mutex;
-    // Wakes workers for a queued connection, a reply or the stop.
-    std::condition_variable wake;
     bool started = false;
     bool running = false;
     bool stopping = false;
@@ -66,18 +75,35 @@ struct SocketNotifyServer::Shared {
     int wakeRead = -1;
     int wakeWrite = -1;
     std::optional<ino_t> boundFile;
-    std::thread acceptor;
-    std::vector<std::thread> workers;
-    size_t idleWorkers = 0;
-    std::deque<int> queued;
-    // Accepted and not yet closed; closed only under the mutex, so stop()
-    // can shut them down without racing a reuse of the number.
-    std::set<int> open;
+    std::thread server;
+    // Replies the handler gave, by connection number, for the serving
+    // thread to write.
+    std::vector<std::pair<uint64_t, std::string>> replies;
+
+    // Under the mutex, before stopping: the pipe is closed after it.
+    void wake() const {
+        const char byte = 0;
+        [[maybe_unused]] auto written = ::write(wakeWrite, &byte, 1);
+    }
 };
 
-SocketNotifyServer::SocketNotifyServer(std::filesystem::path socketPath, Handler handler)
+// Owned by the serving thread alone.
+struct SocketNotifyServer::Connection {
+    enum class Stage { reading, handling, writing, done };
+    uint64_t number = 0;
+    int fd = -1;
+    Stage stage = Stage::reading;
+    std::string bytes;  // the request read so far, then the reply
+    size_t written = 0;
+    Clock::time_point deadline;
+};
+
+SocketNotifyServer::SocketNotifyServer(std::filesystem::path socketPath, Handler handler,
+                                       double deadlineSeconds)
     : socketPath_(std::move(socketPath)), shared_(std::make_shared<Shared>()) {
     shared_->handler = std::move(handler);
+    shared_->deadline =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadlineSeconds));
 }
 
 SocketNotifyServer::~SocketNotifyServer() {
@@ -114,7 +140,7 @@ Result<Unit, StartError> SocketNotifyServer::start() {
         }
     }
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return startFailure(systemText(errno));
     auto giveUp = [&](int error) {
         ::close(fd);
@@ -129,7 +155,7 @@ Result<Unit, StartError> SocketNotifyServer::start() {
     }
     if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0) return giveUp(errno);
     int wake[2];
-    if (::pipe2(wake, O_CLOEXEC) != 0) return giveUp(errno);
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return giveUp(errno);
 
     struct stat bound {};
     std::lock_guard lock(shared_->mutex);
@@ -138,7 +164,7 @@ Result<Unit, StartError> SocketNotifyServer::start() {
     shared_->wakeRead = wake[0];
     shared_->wakeWrite = wake[1];
     shared_->running = true;
-    shared_->acceptor = std::thread([this] { acceptLoop(); });
+    shared_->server = std::thread([this] { serveLoop(); });
     return Unit{};
 }
 
@@ -149,16 +175,10 @@ void SocketNotifyServer::stop() {
     shared_->stopping = true;
     const auto boundFile = shared_->boundFile;
     shared_->boundFile.reset();
-    for (int fd : shared_->open) ::shutdown(fd, SHUT_RDWR);
-    shared_->wake.notify_all();
-    const char byte = 0;
-    [[maybe_unused]] auto written = ::write(shared_->wakeWrite, &byte, 1);
+    shared_->wake();
     lock.unlock();
 
-    // Only the acceptor adds workers, so after it the list stays put.
-    shared_->acceptor.join();
-    for (auto& worker : shared_->workers) worker.join();
-    shared_->workers.clear();
+    shared_->server.join();
     for (int* fd : {&shared_->listener, &shared_->wakeRead, &shared_->wakeWrite}) {
         ::close(*fd);
         *fd = -1;
@@ -170,91 +190,172 @@ void SocketNotifyServer::stop() {
         ::unlink(socketPath_.c_str());
 }
 
-void SocketNotifyServer::acceptLoop() {
+void SocketNotifyServer::serveLoop() {
+    using Stage = Connection::Stage;
     Shared& shared = *shared_;
     const uid_t self = ::geteuid();
-    for (;;) {
-        pollfd fds[2] = {{shared.listener, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        const int fd = ::accept4(shared.listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
+    uint64_t nextNumber = 0;
 
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != self) {
-            ::close(fd);
-            continue;
-        }
-        NotifyChannel::setTimeouts(fd, kConnectionTimeout);
-
-        std::lock_guard lock(shared.mutex);
-        if (shared.stopping || shared.open.size() >= maxConnections) {
-            ::close(fd);
-            continue;
-        }
-        shared.open.insert(fd);
-        shared.queued.push_back(fd);
-        if (shared.idleWorkers < shared.queued.size() && shared.workers.size() < maxConnections)
-            shared.workers.emplace_back([this] { serveLoop(); });
-        shared.wake.notify_all();
-    }
-}
-
-void SocketNotifyServer::serveLoop() {
-    Shared& shared = *shared_;
-    std::unique_lock lock(shared.mutex);
-    for (;;) {
-        ++shared.idleWorkers;
-        shared.wake.wait(lock, [&] { return shared.stopping || !shared.queued.empty(); });
-        --shared.idleWorkers;
-        if (shared.stopping) {
-            // Connections still queued are closed unanswered.
-            for (int fd : shared.queued) {
-                shared.open.erase(fd);
-                ::close(fd);
+    auto close = [](Connection& connection) {
+        ::close(connection.fd);
+        connection.stage = Stage::done;
+    };
+    auto writeSome = [&](Connection& connection) {
+        while (connection.written < connection.bytes.size()) {
+            const ssize_t n =
+                ::send(connection.fd, connection.bytes.data() + connection.written,
+                       connection.bytes.size() - connection.written, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                connection.written += static_cast<size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+                break;
             }
-            shared.queued.clear();
-            return;
         }
-        const int fd = shared.queued.front();
-        shared.queued.pop_front();
-        lock.unlock();
-        serve(fd);
-        lock.lock();
-        shared.open.erase(fd);
-        ::close(fd);
-    }
-}
+        close(connection);
+    };
+    auto answer = [&](Connection& connection, std::string bytes) {
+        connection.stage = Stage::writing;
+        connection.bytes = std::move(bytes);
+        connection.written = 0;
+        connection.deadline = Clock::now() + shared.deadline;
+        writeSome(connection);
+    };
+    auto handle = [&](Connection& connection, std::string_view line) {
+        auto request = NotifyChannel::decodeRequest(line);
+        if (!request) return answer(connection, notARequest());
+        connection.stage = Stage::handling;
+        connection.bytes = std::string();  // lets a long line's buffer go
+        shared.handler(std::move(*request),
+                       [shared = shared_, number = connection.number](NotifyChannel::Reply reply) {
+                           std::string bytes = NotifyChannel::encodeLine(reply);
+                           std::lock_guard lock(shared->mutex);
+                           if (shared->stopping) return;
+                           shared->replies.emplace_back(number, std::move(bytes));
+                           shared->wake();
+                       });
+    };
+    auto readSome = [&](Connection& connection) {
+        char buffer[kReadChunk];
+        for (;;) {
+            const ssize_t n = ::read(connection.fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n < 0) return close(connection);
+            // The end before a line feed is no request either.
+            if (n == 0) return answer(connection, notARequest());
+            const size_t before = connection.bytes.size();
+            connection.bytes.append(buffer, static_cast<size_t>(n));
+            if (const size_t end = connection.bytes.find('\n', before); end != std::string::npos) {
+                const std::string line = connection.bytes.substr(0, end);
+                return handle(connection, line);
+            }
+            if (connection.bytes.size() > NotifyChannel::maxLineBytes)
+                return answer(connection, notARequest());
+        }
+    };
+    auto accept = [&] {
+        while (connections.size() < maxConnections) {
+            const int fd =
+                ::accept4(shared.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            ucred peer{};
+            socklen_t length = sizeof peer;
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+                peer.uid != self) {
+                ::close(fd);
+                continue;
+            }
+            connections.push_back({.number = nextNumber++,
+                                   .fd = fd,
+                                   .stage = Stage::reading,
+                                   .bytes = {},
+                                   .written = 0,
+                                   .deadline = Clock::now() + shared.deadline});
+        }
+    };
 
-void SocketNotifyServer::serve(int fd) {
-    auto line = NotifyChannel::readLine(fd);
-    auto request = line ? NotifyChannel::decodeRequest(*line) : std::nullopt;
-    if (!request) {
-        NotifyChannel::writeAll(
-            NotifyChannel::encodeLine(NotifyChannel::Reply{
-                .ok = false, .message = "not a request this version of Tarn understands"}),
-            fd);
-        return;
-    }
+    for (;;) {
+        // A request that has not come whole in time gets its answer if it
+        // can take it at once; a reply that has not left in time is dropped.
+        const auto now = Clock::now();
+        for (auto& connection : connections) {
+            if (connection.deadline > now) continue;
+            if (connection.stage == Stage::reading) {
+                answer(connection, notARequest());
+                if (connection.stage != Stage::done) close(connection);
+            } else if (connection.stage == Stage::writing) {
+                close(connection);
+            }
+        }
+        std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
 
-    auto slot = std::make_shared<std::optional<NotifyChannel::Reply>>();
-    std::shared_ptr<Shared> shared = shared_;
-    shared->handler(std::move(*request), [shared, slot](NotifyChannel::Reply reply) {
-        std::lock_guard lock(shared->mutex);
-        if (!*slot) *slot = std::move(reply);
-        shared->wake.notify_all();
-    });
-    std::unique_lock lock(shared->mutex);
-    shared->wake.wait(lock, [&] { return shared->stopping || slot->has_value(); });
-    if (!slot->has_value()) return;
-    const std::string bytes = NotifyChannel::encodeLine(**slot);
-    lock.unlock();
-    NotifyChannel::writeAll(bytes, fd);
+        // While full, the listener is left out and clients wait in its backlog.
+        const bool accepting = connections.size() < maxConnections;
+        fds.assign({{shared.wakeRead, POLLIN, 0}, {accepting ? shared.listener : -1, POLLIN, 0}});
+        std::optional<Clock::time_point> next;
+        for (const auto& connection : connections) {
+            const short events = connection.stage == Stage::reading   ? POLLIN
+                                 : connection.stage == Stage::writing ? POLLOUT
+                                                                      : 0;
+            fds.push_back({connection.fd, events, 0});
+            if (connection.stage != Stage::handling)
+                next = std::min(next.value_or(connection.deadline), connection.deadline);
+        }
+        int timeout = -1;
+        if (next) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+            timeout = static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 60'000));
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+
+        if (fds[0].revents != 0) {
+            char drained[64];
+            while (::read(shared.wakeRead, drained, sizeof drained) > 0) {
+            }
+            std::vector<std::pair<uint64_t, std::string>> replies;
+            {
+                std::lock_guard lock(shared.mutex);
+                if (shared.stopping) break;
+                replies.swap(shared.replies);
+            }
+            for (auto& reply : replies) {
+                auto waiting = std::find_if(connections.begin(), connections.end(), [&](auto& c) {
+                    return c.number == reply.first && c.stage == Stage::handling;
+                });
+                if (waiting != connections.end()) answer(*waiting, std::move(reply.second));
+            }
+        }
+        // Only those polled: replies above may have moved some on.
+        for (size_t i = 0; i + 2 < fds.size(); ++i) {
+            Connection& connection = connections[i];
+            const short events = fds[i + 2].revents;
+            if (events == 0) continue;
+            if (connection.stage == Stage::reading) {
+                readSome(connection);
+            } else if (connection.stage == Stage::writing) {
+                writeSome(connection);
+            } else if (connection.stage == Stage::handling && (events & (POLLHUP | POLLERR))) {
+                // The client gave up; its reply, when it comes, goes nowhere.
+                close(connection);
+            }
+        }
+        std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
+        if (accepting && (fds[1].revents & POLLIN)) accept();
+    }
+    // Stopping: what is still open is closed unanswered.
+    for (auto& connection : connections)
+        if (connection.stage != Stage::done) close(connection);
 }
 
 }  // namespace tarn

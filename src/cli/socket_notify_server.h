@@ -1,9 +1,13 @@
 #pragma once
-// NotifyServer on a Unix stream socket. One thread accepts; at most 16
-// connections are served at once by as many worker threads, and more are
-// closed. Each connection carries one request line and gets one reply line;
-// reading and writing give up after 2 s, and anything that is not a request
-// gets the "not a request" reply.
+// NotifyServer on a Unix stream socket. One thread serves every connection
+// without blocking on any: it reads each request line, hands it to the
+// handler (which must hand the work on, not block that thread) and writes
+// the reply. At most maxConnections are open at once;
+// while that many are, it stops accepting and the rest wait in the listen
+// backlog. A request must arrive whole within the deadline of its accepting,
+// and its reply leave within the deadline of its coming; anything that is not
+// a request in time gets the "not a request" reply. A client that leaves
+// while its request is handled frees its place.
 //
 // It keeps the socket to its user: the socket's folder is made 0700 and
 // refused when it is not the user's or is open to others, a peer of another
@@ -19,9 +23,11 @@ namespace tarn {
 
 class SocketNotifyServer : public NotifyServer {
 public:
-    static constexpr int maxConnections = 16;
+    static constexpr size_t maxConnections = 64;
+    static constexpr double defaultDeadlineSeconds = 2;
 
-    SocketNotifyServer(std::filesystem::path socketPath, Handler handler);
+    SocketNotifyServer(std::filesystem::path socketPath, Handler handler,
+                       double deadlineSeconds = defaultDeadlineSeconds);
     ~SocketNotifyServer() override;
     SocketNotifyServer(const SocketNotifyServer&) = delete;
     SocketNotifyServer& operator=(const SocketNotifyServer&) = delete;
@@ -31,9 +37,8 @@ public:
 
 private:
     struct Shared;
-    void acceptLoop();
+    struct Connection;
     void serveLoop();
-    void serve(int fd);
 
     std::filesystem::path socketPath_;
     std::shared_ptr<Shared> shared_;

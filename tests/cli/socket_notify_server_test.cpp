@@ -2,12 +2,14 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -39,6 +41,15 @@ struct HeldRequests {
     std::condition_variable arrived;
     std::vector<NotifyServer::Reply> replies;
 
+    // Answers the request that arrived index-th, from this thread.
+    void answer(size_t index, Reply reply) {
+        NotifyServer::Reply function;
+        {
+            std::lock_guard lock(mutex);
+            function = replies.at(index);
+        }
+        function(std::move(reply));
+    }
     NotifyServer::Handler handler() {
         return [this](Request, NotifyServer::Reply reply) {
             std::lock_guard lock(mutex);
@@ -232,39 +243,116 @@ TEST_F(SocketNotifyServerTest, AnswersWhatIsNotARequest) {
     ::close(silent);
 }
 
-TEST_F(SocketNotifyServerTest, ServesSixteenAtOnceAndClosesTheRest) {
+TEST_F(SocketNotifyServerTest, QueuesClientsBeyondThoseServedAtOnce) {
     HeldRequests held;
     SocketNotifyServer server(socket(), held.handler());
     ASSERT_TRUE(server.start());
-    std::vector<std::thread> clients;
-    std::vector<std::optional<Reply>> answers(SocketNotifyServer::maxConnections);
-    for (size_t i = 0; i < answers.size(); ++i) {
+    const size_t total = SocketNotifyServer::maxConnections + 8;
+    std::vector<std::optional<Reply>> answers(total);
+    // Joined however the test ends.
+    std::vector<std::jthread> clients;
+    for (size_t i = 0; i < total; ++i) {
         clients.emplace_back([&, i] {
-            auto reply = NotifyClient::send(kPing, socket().string(), 10);
+            auto reply = NotifyClient::send(kPing, socket().string(), 30);
             if (reply) answers[i] = *reply;
         });
     }
-    ASSERT_TRUE(held.waitFor(answers.size()));
-
-    // Closed unanswered: before or after the request went out.
-    auto extra = ping(5);
-    ASSERT_FALSE(extra);
-    EXPECT_EQ(extra.error().kind, ClientKind::failed);
-    EXPECT_TRUE(extra.error().connected);
-
-    for (auto& reply : held.replies) reply({.ok = true});
+    // Those beyond the first come in as earlier ones are answered.
+    for (size_t i = 0; i < total; ++i) {
+        ASSERT_TRUE(held.waitFor(i + 1)) << i;
+        held.answer(i, {.ok = true});
+    }
     for (auto& client : clients) client.join();
     for (const auto& answer : answers) EXPECT_EQ(answer, Reply{.ok = true});
 
+    // Clients that give up while their requests are handled free their places.
+    std::vector<int> leaving;
+    for (size_t i = 0; i < SocketNotifyServer::maxConnections; ++i) {
+        leaving.push_back(connectTo(socket()));
+        ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), leaving.back()));
+    }
+    ASSERT_TRUE(held.waitFor(total + leaving.size()));
+    for (int fd : leaving) ::close(fd);
+    std::optional<Result<Reply, NotifyClient::Failure>> after;
+    std::jthread next([&] { after = ping(30); });
+    ASSERT_TRUE(held.waitFor(total + leaving.size() + 1));
+    held.answer(total + leaving.size(), {.ok = true});
+    next.join();
+    EXPECT_TRUE(*after);
+    for (size_t i = total; i < total + leaving.size(); ++i) held.answer(i, {.ok = true});
+
     // A reply may come from any thread, late, or after the server is gone.
     // Stopping closes a connection still waiting for its reply.
+    const size_t answered = total + leaving.size() + 1;
     std::optional<NotifyClient::Failure> cut;
-    std::thread late([&] { cut = ping(5).error(); });
-    ASSERT_TRUE(held.waitFor(answers.size() + 1));
+    std::jthread late([&] { cut = ping(5).error(); });
+    ASSERT_TRUE(held.waitFor(answered + 1));
     server.stop();
     late.join();
     EXPECT_EQ(cut->text, "the app closed the connection without answering");
-    held.replies.back()({.ok = true});
+    held.answer(answered, {.ok = true});
+}
+
+// Each dripper sends the start of a request a byte at a time.
+std::vector<int> connectDrippers(const std::filesystem::path& socket, size_t count) {
+    std::vector<int> drippers;
+    for (size_t i = 0; i < count; ++i) drippers.push_back(connectTo(socket));
+    return drippers;
+}
+
+bool drip(int fd, char byte) {
+    return ::send(fd, &byte, 1, MSG_NOSIGNAL) == 1;
+}
+
+TEST_F(SocketNotifyServerTest, SlowClientsHoldNoOneUp) {
+    SocketNotifyServer server(socket(), echo(), 600);
+    ASSERT_TRUE(server.start());
+    const std::string line = NotifyChannel::encodeLine(kPing);
+    auto drippers = connectDrippers(socket(), 20);
+    for (size_t at = 0; at < 3; ++at) {
+        for (int fd : drippers) ASSERT_TRUE(drip(fd, line[at]));
+        auto set = NotifyClient::send({"set", "passing", 0, "build"}, socket().string(), 30);
+        ASSERT_TRUE(set) << set.error().description();
+        EXPECT_EQ(*set, (Reply{.ok = true, .message = "set"}));
+    }
+    for (int fd : drippers) {
+        ASSERT_TRUE(NotifyChannel::writeAll(line.substr(3), fd));
+        EXPECT_EQ(NotifyChannel::readLine(fd), "{\"ok\":true,\"message\":\"ping\"}");
+        ::close(fd);
+    }
+}
+
+TEST_F(SocketNotifyServerTest, CutsARequestThatDoesNotArriveWholeInTime) {
+    SocketNotifyServer server(socket(), echo(), 0.3);
+    ASSERT_TRUE(server.start());
+    auto drippers = connectDrippers(socket(), 20);
+    // A byte every 0.1 s, far more often than the deadline, until the server
+    // answers each; it would never answer one that a pause between bytes cut.
+    size_t gaps = 0;
+    size_t cut = 0;
+    while (cut < drippers.size() && gaps < 100) {
+        std::vector<pollfd> waiting;
+        for (int fd : drippers) {
+            if (fd < 0) continue;
+            drip(fd, '{');
+            waiting.push_back({fd, POLLIN, 0});
+        }
+        ::poll(waiting.data(), waiting.size(), 100);
+        ++gaps;
+        for (const auto& answered : waiting) {
+            if (answered.revents == 0) continue;
+            EXPECT_EQ(NotifyChannel::readLine(answered.fd),
+                      "{\"ok\":false,\"message\":\"not a request this version of Tarn "
+                      "understands\"}");
+            ::close(answered.fd);
+            *std::find(drippers.begin(), drippers.end(), answered.fd) = -1;
+            ++cut;
+        }
+    }
+    EXPECT_EQ(cut, drippers.size());
+    EXPECT_LT(gaps, 100u);
+    for (int fd : drippers)
+        if (fd >= 0) ::close(fd);
 }
 
 TEST_F(SocketNotifyServerTest, ClosesPeersOfAnotherUserUnanswered) {

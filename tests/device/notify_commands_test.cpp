@@ -67,6 +67,26 @@ TEST_F(NotifyCommandsTest, AnswersPingOnTheMainThreadAndNamesUnknownWords) {
               (Reply{.ok = false, .message = "this version of Tarn does not know \"Ping\""}));
 }
 
+// Scripts that push values all at once, as a shell loop with "&" does.
+TEST_F(NotifyCommandsTest, AnswersAndKeepsEveryValuePushedAtOnce) {
+    ServedManager served(socket());
+    std::vector<std::future<Result<Reply, NotifyClient::Failure>>> calls;
+    for (int i = 1; i <= 200; ++i)
+        calls.push_back(std::async(std::launch::async, [&, i] {
+            const Request set{"set", "v" + std::to_string(i), 0, "k" + std::to_string(i % 20)};
+            return NotifyClient::send(set, socket().string(), 30);
+        }));
+    for (auto& call : calls) {
+        while (call.wait_for(1ms) != std::future_status::ready) served.fakes.scheduler.runPending();
+        auto reply = call.get();
+        ASSERT_TRUE(reply) << reply.error().description();
+        EXPECT_TRUE(reply->ok);
+    }
+    const auto& stored = served.manager->pushedValues().entries();
+    EXPECT_EQ(stored.size(), 20u);
+    for (int k = 0; k < 20; ++k) EXPECT_TRUE(stored.contains("k" + std::to_string(k))) << k;
+}
+
 TEST_F(NotifyCommandsTest, ASecondCopyWaitsForTheFirstToLetGo) {
     auto first = std::make_unique<ServedManager>(socket());
     ASSERT_NE(first->manager->notifyServer(), nullptr);
