@@ -8,9 +8,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_runner.h"
 #include "support/temp_dir.h"
+#include "tarn/build_constants.h"
 
 namespace tarn {
 namespace {
@@ -41,6 +43,34 @@ TEST(TarnTool, PingsTheRunningAppAndSaysWhenThereIsNone) {
     std::stringstream said;
     said << std::ifstream(errors).rdbuf();
     EXPECT_EQ(said.str(), "tarn: Tarn is not running\n");
+}
+
+TEST(TarnTool, PrintsItsCommandsAndVersionWithoutTheApp) {
+    TempDir home;
+    Environment env(home.path());
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // its first line
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: tarn <command> [<arguments>]"},
+        {{"help"}, 0, "usage: tarn <command> [<arguments>]"},
+        {{"-h"}, 0, "usage: tarn <command> [<arguments>]"},
+        {{"--version"}, 0, std::string("tarn ") + build_constants::kVersion},
+        {{"--helpme"}, 2, ""},
+    };
+    const auto out = home.path() / "out.txt";
+    const auto err = home.path() / "err.txt";
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), TARN_TOOL_PROGRAM);
+        EXPECT_EQ(exitStatus(spawn(arguments, env, err.c_str(), out.c_str())), c.status)
+            << c.arguments[0];
+        const std::string output = fileText(out);
+        EXPECT_EQ(output.substr(0, output.find('\n')), c.output) << c.arguments[0];
+        EXPECT_EQ(fileText(err).empty(), c.status == 0) << fileText(err);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tarn/build_constants.h"
+
 namespace tarn {
 namespace {
 
@@ -48,6 +52,33 @@ TEST(TarnTool, TurnsItsArgumentsIntoOneRequest) {
             EXPECT_TRUE(std::holds_alternative<ToolUsageError>(parsed)) << line;
         }
     }
+}
+
+TEST(TarnTool, AnswersHelpAndVersionItself) {
+    struct InfoCase {
+        std::vector<std::string> arguments;
+        std::string text;
+    };
+    const InfoCase cases[] = {
+        {{"--help"}, toolUsage},
+        {{"help"}, toolUsage},
+        {{"-h"}, toolUsage},
+        {{"--version"}, std::string("tarn ") + build_constants::kVersion + "\n"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseToolArguments(c.arguments, "/home/u");
+        ASSERT_TRUE(std::holds_alternative<ToolInfo>(parsed)) << c.arguments[0];
+        EXPECT_EQ(std::get<ToolInfo>(parsed).text, c.text);
+    }
+    // One line for each command the tool sends, and for the two it answers.
+    const std::string usage = toolUsage;
+    for (const char* command :
+         {"  ping ", "  notify ", "  snapshot ", "  set ", "  screen show ", "  screen check ",
+          "  screen cells ", "  screen list ", "  debug ax ", "  help ", "  --version "})
+        EXPECT_NE(usage.find(std::string("\n") + command), std::string::npos) << command;
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 12);
+    // Anything after them is a request like any other.
+    EXPECT_TRUE(std::holds_alternative<ToolUsageError>(parseToolArguments({"help", "me"}, "/")));
 }
 
 }  // namespace

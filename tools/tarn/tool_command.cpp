@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "tarn/build_constants.h"
+
 namespace tarn {
 namespace {
 
@@ -30,19 +32,28 @@ ToolUsageError usage(std::string message) {
 }  // namespace
 
 const char* const toolUsage =
-    "usage: tarn ping\n"
-    "       tarn notify <text> [--seconds <1 to 600>]\n"
-    "       tarn snapshot [<folder or file.png>]\n"
-    "       tarn set <name> <value>\n"
-    "       tarn screen show <page>\n"
-    "       tarn screen check <file.json>\n"
-    "       tarn screen cells <file.json>\n"
-    "       tarn screen list\n"
-    "       tarn debug ax <app> [<label>]\n";
+    "usage: tarn <command> [<arguments>]\n"
+    "  ping                                  asks whether Tarn is running\n"
+    "  notify <text> [--seconds <1 to 600>]  shows the text on the device's panel for a while\n"
+    "  snapshot [<folder or file.png>]       saves what the panel shows as a PNG file\n"
+    "  set <name> <value>                    gives screens' \"push\" sources of that name a value\n"
+    "  screen show <page>                    shows a page on the device\n"
+    "  screen check <file.json>              checks a screen file and sums it up\n"
+    "  screen cells <file.json>              lists the grid cells a screen file's widgets take\n"
+    "  screen list                           lists the pages the device can show\n"
+    "  debug ax <app> [<label>]              lists an app's accessibility elements, presses one\n"
+    "  help                                  prints these lines (also -h, --help)\n"
+    "  --version                             prints the version of tarn\n";
 
-std::variant<NotifyChannel::Request, ToolUsageError> parseToolArguments(
+std::variant<NotifyChannel::Request, ToolUsageError, ToolInfo> parseToolArguments(
     const std::vector<std::string>& arguments, const std::filesystem::path& cwd) {
     if (arguments.empty()) return usage("");
+    if (arguments.size() == 1) {
+        const std::string& word = arguments[0];
+        if (word == "help" || word == "--help" || word == "-h") return ToolInfo{toolUsage};
+        if (word == "--version")
+            return ToolInfo{std::string("tarn ") + build_constants::kVersion + "\n"};
+    }
     std::vector<std::string> words = arguments;
     // "screen show" and "screen.show" are the same command.
     if ((words[0] == "screen" || words[0] == "debug") && words.size() >= 2) {

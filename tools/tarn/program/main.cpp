@@ -1,7 +1,7 @@
 // The `tarn` tool: one request to the running app per run. The reply's
 // message goes to standard error, its lines or path to standard output; the
 // exit status is 0 when the app says ok, 1 when it does not or cannot be
-// reached, 2 for a wrong command line.
+// reached, 2 for a wrong command line. Its help and version need no app.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         if (!error->message.empty()) std::cerr << "tarn: " << error->message << '\n';
         std::cerr << toolUsage;
         return 2;
+    }
+    if (auto* info = std::get_if<ToolInfo>(&parsed)) {
+        std::cout << info->text;
+        return 0;
     }
 
     const auto socket = NotifyChannel::socketPath();
