@@ -125,8 +125,8 @@ Result<MacroAction, Problem> parseAction(const JSONObject& object) {
                 const auto modifier = modifierNamed(lowerCased(*name.stringValue()));
                 if (!modifier) {
                     return fail(Problem{"\"" + *name.stringValue() +
-                                        "\" is not a modifier; use control, option, shift or "
-                                        "command"});
+                                        "\" is not a modifier; use control (Ctrl), option "
+                                        "(Alt), shift or command (Super)"});
                 }
                 modifiers.insert(*modifier);
             }

@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
             button(
                 R"("label": "A", "action": {"kind": "keystroke", "key": "k", "modifiers": ["hyper"]})"),
             {E("widgets[0].action",
-               "\"hyper\" is not a modifier; use control, option, shift or command")}),
+               "\"hyper\" is not a modifier; use control (Ctrl), option (Alt), shift or command "
+               "(Super)")}),
         widgetRow(
             "no action", button(R"("label": "A")"),
             {E("widgets[0].action",
