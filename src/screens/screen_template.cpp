@@ -10,6 +10,7 @@ namespace {
 
 // The shell commands read Linux's own files (/proc, /sys) for the load,
 // memory and battery readings; a machine without a battery reads "AC".
+// Lock is Super+L, the chord GNOME and KDE Plasma lock the screen on.
 constexpr std::string_view kSystem = R"({
   "title": "System",
   "header": { "title": "System", "detail": "{{host}}" },
@@ -29,9 +30,9 @@ constexpr std::string_view kSystem = R"({
     { "type": "card", "at": [0, 1, 2, 1], "caption": "BITCOIN", "value": "${{btc}}", "size": 24, "color": "accent" },
     { "type": "card", "at": [2, 1], "caption": "DISK", "value": "{{disk}}", "size": 24 },
     { "type": "button", "at": [0, 2], "label": "Lock", "icon": "power",
-      "action": { "kind": "keystroke", "key": "q", "modifiers": ["control", "command"] } },
+      "action": { "kind": "keystroke", "key": "l", "modifiers": ["command"] } },
     { "type": "button", "at": [1, 2], "label": "Activity", "icon": "list",
-      "action": { "kind": "openApp", "bundleID": "gnome-system-monitor", "name": "Activity Monitor" } },
+      "action": { "kind": "openApp", "bundleID": "gnome-system-monitor", "name": "System Monitor" } },
     { "type": "button", "at": [2, 2], "label": "Play/Pause", "icon": "play",
       "action": { "kind": "media", "usage": 205 } }
   ]
@@ -71,7 +72,7 @@ constexpr std::string_view kButtons = R"({
     { "type": "button", "at": [1, 0], "label": "Play/Pause", "icon": "play", "action": { "kind": "media", "usage": 205 } },
     { "type": "button", "at": [2, 0], "label": "Next", "icon": "next", "action": { "kind": "media", "usage": 181 } },
     { "type": "button", "at": [0, 1], "label": "Lock", "icon": "power",
-      "action": { "kind": "keystroke", "key": "q", "modifiers": ["control", "command"] } },
+      "action": { "kind": "keystroke", "key": "l", "modifiers": ["command"] } },
     { "type": "button", "at": [1, 1], "label": "Firefox", "icon": "wifi",
       "action": { "kind": "openApp", "bundleID": "firefox-esr", "name": "Firefox ESR" } },
     { "type": "button", "at": [2, 1], "label": "Home", "icon": "home", "action": { "kind": "showScreen", "screen": "home" } }

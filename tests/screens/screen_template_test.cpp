@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "screens/screen_parser.h"
 
@@ -42,7 +43,8 @@ TEST(ScreenTemplate, EmptyGridAndWhatEachTemplateRuns) {
     for (const RunsCase& c : cases) {
         SCOPED_TRACE(c.screen->id);
         EXPECT_EQ(std::count(c.screen->json.begin(), c.screen->json.end(), '\n'), c.lines);
-        const auto parsed = ScreenParser::parse(c.screen->json, c.screen->id, c.screen->id + ".json");
+        const auto parsed =
+            ScreenParser::parse(c.screen->json, c.screen->id, c.screen->id + ".json");
         ASSERT_TRUE(parsed.screen);
         EXPECT_EQ(!parsed.screen->permissions().empty(), c.runsSomething);
     }
@@ -99,6 +101,24 @@ TEST(ScreenTemplate, SourceBracesStandInOneColumn) {
         }
         EXPECT_THAT(columns, ElementsAre(longest + 1));
     }
+}
+
+// The keys that act on the desktop do so on a Linux one.
+TEST(ScreenTemplate, ButtonsActAsTheDesktopExpects) {
+    std::map<std::string, MacroAction> actions;
+    for (const auto& t : ScreenTemplate::catalog()) {
+        const auto screen = ScreenParser::parse(t.json, t.id, t.id + ".json").screen;
+        ASSERT_TRUE(screen) << t.id;
+        for (const auto& widget : screen->widgets)
+            if (const auto* button = std::get_if<CustomScreen::ButtonWidget>(&widget))
+                actions.emplace(t.id + " " + button->label, button->action);
+    }
+    const MacroAction lock =
+        MacroAction::keystroke({.usage = 15, .modifiers = HIDModifiers::command()});
+    EXPECT_EQ(actions.at("system Lock"), lock);
+    EXPECT_EQ(actions.at("buttons Lock"), lock);
+    EXPECT_EQ(actions.at("system Activity"),
+              MacroAction::openApp({.bundleID = "gnome-system-monitor", .name = "System Monitor"}));
 }
 
 struct NameCase {
