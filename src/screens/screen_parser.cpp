@@ -236,9 +236,17 @@ std::optional<CustomScreen> ScreenParser::parseFile(std::string_view bytes, std:
         }
     }
 
-    screen.sources = parseSources(top->value("sources"));
+    const JSONValue* sourcesValue = top->value("sources");
+    screen.sources = parseSources(sourcesValue);
     SourceNames sourceNames;
     for (const auto& source : screen.sources) sourceNames.insert(source.key);
+    // Past the bound no source is read, yet the widgets naming them are not
+    // at fault; nor is each one worth a warning.
+    const JSONObject* sourceObject = sourcesValue ? sourcesValue->objectValue() : nullptr;
+    const bool tooManySources = sourceObject && sourceObject->entries().size() > kSourceLimit;
+    if (tooManySources) {
+        for (const auto& entry : sourceObject->entries()) sourceNames.insert(entry.key);
+    }
 
     const auto header = parseHeader(top->value("header"));
     const auto title = text(*top, "title", "");
@@ -318,7 +326,7 @@ std::optional<CustomScreen> ScreenParser::parseFile(std::string_view bytes, std:
         }
     }
     for (const auto& name : sourceNames) {
-        if (!uses.contains(name)) {
+        if (!tooManySources && !uses.contains(name)) {
             warning("sources." + name, "is not used by any widget, so it is never fetched");
         }
     }

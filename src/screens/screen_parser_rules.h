@@ -22,6 +22,9 @@ constexpr int kTop = 28;      // below the status bar
 constexpr int kBottom = 292;  // above the page dots
 constexpr int64_t kNodeLimit = 108;
 constexpr int64_t kSpriteSlots = 8;
+// Far above what one page can show (108 nodes); keeps one file from asking
+// for unbounded work.
+constexpr size_t kSourceLimit = 256;
 constexpr size_t kTitleLength = 40;
 constexpr size_t kLineLength = 64;
 

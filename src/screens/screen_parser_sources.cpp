@@ -5,6 +5,26 @@ namespace tarn {
 
 using namespace screen_rules;
 
+namespace {
+
+// A field name's token characters: letters, digits and these.
+constexpr std::string_view kTokenMarks = "!#$%&'*+-.^_`|~";
+
+bool isHeaderName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               kTokenMarks.find(c) != std::string_view::npos;
+    });
+}
+
+// A header is sent as its bytes stand: a line break would start another
+// header or request.
+bool isHeaderValue(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
 // Data sources
 
 std::vector<CustomScreen::DataSource> ScreenParser::parseSources(const JSONValue* value) {
@@ -13,6 +33,11 @@ std::vector<CustomScreen::DataSource> ScreenParser::parseSources(const JSONValue
     const JSONObject* object = value->objectValue();
     if (!object) {
         error("sources", "must be an object of named sources");
+        return sources;
+    }
+    if (object->entries().size() > kSourceLimit) {
+        error("sources", "too many sources: " + std::to_string(object->entries().size()) +
+                             ", the limit is " + std::to_string(kSourceLimit) + " per file");
         return sources;
     }
     std::vector<const JSONObject::Entry*> entries;
@@ -108,7 +133,10 @@ std::vector<CustomScreen::DataSource> ScreenParser::parseSources(const JSONValue
             }
         } else if (source->value("shell")) {
             const auto written = text(*source, "shell", path);
-            if (written && !trimSpacesAndTabs(*written).empty()) {
+            if (written && written->find('\0') != std::string::npos) {
+                // The shell would read the command only up to it.
+                error(path + ".shell", "must not hold a NUL character (\\u0000)");
+            } else if (written && !trimSpacesAndTabs(*written).empty()) {
                 for (std::string_view key : {"field", "headers"}) {
                     if (source->value(key)) {
                         warning(issuePath(path, key), "only applies to a \"url\" source");
@@ -142,11 +170,25 @@ std::vector<CustomScreen::DataSource> ScreenParser::parseSources(const JSONValue
                             map[header.key] = *headerValue;
                         }
                     }
-                    if (valid) {
-                        request.headers = std::move(map);
-                    } else {
-                        error(path + ".headers", "must be an object of strings");
+                    // One bad header leaves the source without any; the error
+                    // keeps the screen off the device anyway.
+                    bool sendable = valid;
+                    for (const auto& [headerName, headerValue] : map) {
+                        if (!isHeaderName(headerName)) {
+                            error(path + ".headers",
+                                  quotedText(headerName) +
+                                      " is not a header name: use letters, digits and " +
+                                      std::string(kTokenMarks));
+                            sendable = false;
+                        } else if (!isHeaderValue(headerValue)) {
+                            error(path + ".headers." + headerName,
+                                  "must not hold a line break (CR or LF) or a NUL character "
+                                  "(\\u0000)");
+                            sendable = false;
+                        }
                     }
+                    if (!valid) error(path + ".headers", "must be an object of strings");
+                    if (sendable) request.headers = std::move(map);
                 }
                 request.field = text(*source, "field", path);
                 kind = std::move(request);

@@ -223,7 +223,50 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"headers not all text",
             sourcesFile(R"({"a": {"url": "https://example.com", "headers": {"X-Key": 1}}})"),
             {E("sources.a.headers", "must be an object of strings"),
-             W("sources.a", unusedMessage())}}),
+             W("sources.a", unusedMessage())}},
+        Row{"NUL in a command",
+            sourcesFile(R"({"a": {"shell": "echo benign\u0000touch X"}})"),
+            {E("sources.a.shell", "must not hold a NUL character (\\u0000)")}}),
+    rowName);
+
+// Headers go out as their bytes stand: only a token names one, and no value
+// may start another header or request.
+std::string headerFile(const std::string& headers) {
+    return sourcesFile(R"({"a": {"url": "https://example.com", "headers": )" + headers + "}}",
+                       "{{a}}");
+}
+const std::string kNotAName = " is not a header name: use letters, digits and !#$%&'*+-.^_`|~";
+const std::string kLineBreak =
+    "must not hold a line break (CR or LF) or a NUL character (\\u0000)";
+
+class HeaderRows : public ::testing::TestWithParam<Row> {};
+TEST_P(HeaderRows, GiveExactlyTheirFindings) {
+    expectRow(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(
+    ScreenParser, HeaderRows,
+    ::testing::Values(
+        Row{"every token character and any other value", headerFile(R"({
+            "!#$%&'*+-.^_`|~09AZaz": "x", "X-Token": "a=b c\t\u00e9"})"), {}},
+        Row{"name with a space", headerFile(R"({"X A": "1"})"),
+            {E("sources.a.headers", "\"X A\"" + kNotAName)}},
+        Row{"name with an equals sign", headerFile(R"({"X-A=b": "c"})"),
+            {E("sources.a.headers", "\"X-A=b\"" + kNotAName)}},
+        Row{"empty name", headerFile(R"({"": "1"})"),
+            {E("sources.a.headers", "\"\"" + kNotAName)}},
+        Row{"name with a colon", headerFile(R"({"X-A:": "1"})"),
+            {E("sources.a.headers", "\"X-A:\"" + kNotAName)}},
+        Row{"name beyond ASCII", headerFile(R"({"X-\u00c4": "1"})"),
+            {E("sources.a.headers", "\"X-\u00c4\"" + kNotAName)}},
+        Row{"value with CR LF",
+            headerFile(R"({"A": "1\r\nX-Injected: yes\r\n\r\nGET /smuggled HTTP/1.1"})"),
+            {E("sources.a.headers.A", kLineBreak)}},
+        Row{"value with LF alone", headerFile(R"({"A": "1\nB: 2"})"),
+            {E("sources.a.headers.A", kLineBreak)}},
+        Row{"value with CR alone", headerFile(R"({"A": "1\rB: 2"})"),
+            {E("sources.a.headers.A", kLineBreak)}},
+        Row{"value with NUL", headerFile(R"({"A": "1\u0000B=evil"})"),
+            {E("sources.a.headers.A", kLineBreak)}}),
     rowName);
 
 TEST(ScreenParser, FileWithOnlyWidgetsTakesItsIdAsTitleAndTheDesignBackground) {
@@ -299,11 +342,36 @@ TEST(ScreenParser, SourcesComeInNameOrderWithTheirIntervals) {
 }
 
 TEST(ScreenParser, UrlSourceWithBadHeadersKeepsNone) {
-    ScreenParser parser("s.json");
-    auto value = JSONValue::parse(R"({"a": {"url": "https://example.com", "headers": {"K": 1}}})");
-    const auto sources = parser.parseSources(&*value);
-    ASSERT_EQ(sources.size(), 1u);
-    EXPECT_TRUE(std::get<Screen::DataSource::Url>(sources[0].kind).headers.empty());
+    for (const char* headers : {R"({"K": 1})", R"({"K": "1", "L": "2\n"})"}) {
+        ScreenParser parser("s.json");
+        auto value = JSONValue::parse(R"({"a": {"url": "https://example.com", "headers": )" +
+                                      std::string(headers) + "}}");
+        const auto sources = parser.parseSources(&*value);
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_TRUE(std::get<Screen::DataSource::Url>(sources[0].kind).headers.empty()) << headers;
+    }
+}
+
+// Far more than a page can show; one file cannot ask for unbounded work.
+TEST(ScreenParser, AFileHoldsAt256Sources) {
+    const auto withSources = [](int count) {
+        std::string sources;
+        std::string reads;
+        for (int i = 0; i < count; ++i) {
+            const std::string key = "s" + std::to_string(i);
+            sources += (i == 0 ? "\"" : ", \"") + key + R"(": {"shell": "echo"})";
+            reads += "{{" + key + "}}";
+        }
+        return parseScreen(sourcesFile("{" + sources + "}", reads));
+    };
+    const auto most = withSources(256);
+    ASSERT_TRUE(most.screen) << ::testing::PrintToString(findings(most));
+    EXPECT_EQ(most.screen->sources.size(), 256u);
+    // Refused with one finding: the widgets reading them are not at fault.
+    const auto over = withSources(257);
+    EXPECT_FALSE(over.screen);
+    EXPECT_THAT(findings(over),
+                ElementsAre(E("sources", "too many sources: 257, the limit is 256 per file")));
 }
 
 TEST(ScreenParserHelpers, ColorsNamesAndNumbers) {
