@@ -155,7 +155,9 @@ TarnApp::TarnApp(Options options) {
     // Only approved screens run their commands and requests.
     auto screenData = std::make_unique<ScreenDataSources>(
         scheduler, *pushedValues, ScreenDataFetcher(*processes_, *http_, *builtins_),
-        [trust = trust_.get()](const CustomScreen& screen) { return trust->isApproved(screen); });
+        [store = customScreens_.get()](const CustomScreen& screen) {
+            return store->isApproved(screen);
+        });
     screenshotPortal_ = std::make_unique<DBusScreenshotPortal>();
     pulse_ = std::make_shared<PulseConnection>("Tarn");
     auto workspace = std::make_unique<XdgWorkspace>(*processes_);

@@ -297,7 +297,7 @@ void DeviceManager::screenApproved(const std::string& screenID) {
     // the screen it shows. Reading the folder now keeps the approved one.
     CustomScreenStore& store = services_.customScreens;
     const CustomScreen* held = store.screen(screenID);
-    if (!held || !store.trust().isApproved(*held)) {
+    if (!held || !store.isApproved(*held)) {
         const std::vector<CustomScreen> before = store.screens();
         store.reload();
         // A reload that changed the screens has brought the device up to date.

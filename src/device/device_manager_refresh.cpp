@@ -32,7 +32,7 @@ const Logger nowPlayingLog("nowplaying");
 
 const CustomScreen* DeviceManager::approvedCustomScreen(const std::string& id) const {
     const CustomScreen* screen = services_.customScreens.screen(id);
-    if (!screen || !services_.customScreens.trust().isApproved(*screen)) return nullptr;
+    if (!screen || !services_.customScreens.isApproved(*screen)) return nullptr;
     return screen;
 }
 

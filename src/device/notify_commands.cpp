@@ -8,7 +8,6 @@
 #include "device/device_manager.h"
 #include "device/screen_reports.h"
 #include "macros/accessibility_probe.h"
-#include "screens/screen_trust.h"
 
 namespace tarn {
 namespace {
@@ -171,14 +170,9 @@ NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& t
 
 std::vector<std::string> DeviceManager::screenListLines() const {
     std::vector<std::string> lines{"home", "stocks", "calculator", "nowPlaying", "screensaver"};
-    const ScreenTrust& trust = customScreens().trust();
     for (const CustomScreen& screen : customScreens().screens()) {
         std::string line = screen.id + "\t" + screen.title;
-        if (auto identity = ScreenTrust::identity(screen)) {
-            auto approved = trust.approved().find(screen.id);
-            if (approved == trust.approved().end() || approved->second != *identity)
-                line += "\twaiting for approval";
-        }
+        if (!customScreens().isApproved(screen)) line += "\twaiting for approval";
         lines.push_back(std::move(line));
     }
     return lines;

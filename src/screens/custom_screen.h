@@ -203,7 +203,14 @@ struct CustomScreen {
         Kind kind = Kind::shell;
         std::string title;     // "Runs every 5 s"
         std::string detail;    // the command, the address or what the button does
-        std::string identity;  // the exact text the fingerprint covers
+        // The exact text the fingerprint covers: the kind's word, then the
+        // command; the address, then each header's name and value; or the
+        // action's JSON; each part as its length in bytes, ":" and the bytes.
+        std::string identity;
+        // The same parts in the form approvals were once stored in (joined
+        // by NUL, a header as name=value), which does not always read back
+        // one way.
+        std::string legacyIdentity;
 
         // For lists: "kind title identity".
         std::string id() const;

@@ -1,5 +1,7 @@
 // What a screen makes the computer do, as the user approves it.
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 #include "base/unicode.h"
 #include "screens/custom_screen.h"
@@ -8,7 +10,24 @@
 namespace tarn {
 namespace {
 
-constexpr char kSeparator = '\0';
+// The form approvals were stored in before: parts joined by NUL, a header as
+// name=value. Text may hold those bytes, so it is kept only to honour the
+// approvals stored in it where it reads back one way (ScreenTrust).
+constexpr char kLegacySeparator = '\0';
+
+// One part of an identity: its length in bytes, a colon, the bytes. A list of
+// such parts reads back one way whatever bytes the parts hold.
+void appendPart(std::string& out, std::string_view part) {
+    out += std::to_string(part.size());
+    out += ':';
+    out += part;
+}
+
+std::string identityOf(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) appendPart(out, part);
+    return out;
+}
 
 // One line of JSON without spaces, every object's keys in ascending order, so
 // the same action always gives the same text.
@@ -93,43 +112,48 @@ std::vector<CustomScreen::Permission> CustomScreen::permissions() const {
         if (!uses.contains(source.key)) continue;
         const std::string every = numberText(source.interval);
         if (const auto* shell = std::get_if<DataSource::Shell>(&source.kind)) {
-            std::string identity = "shell";
-            identity += kSeparator;
-            identity += shell->command;
-            out.push_back(
-                {Kind::shell, "Runs every " + every + " s", shell->command, std::move(identity)});
+            std::string legacy = "shell";
+            legacy += kLegacySeparator;
+            legacy += shell->command;
+            out.push_back({Kind::shell, "Runs every " + every + " s", shell->command,
+                           identityOf({"shell", shell->command}), std::move(legacy)});
         } else if (const auto* url = std::get_if<DataSource::Url>(&source.kind)) {
             // The headers map iterates in ascending order of the names.
             std::string names;
+            std::string identity = identityOf({"url", url->address});
             std::string entries;
             for (const auto& [name, value] : url->headers) {
                 if (!names.empty()) {
                     names += ", ";
-                    entries += kSeparator;
+                    entries += kLegacySeparator;
                 }
                 names += name;
+                appendPart(identity, name);
+                appendPart(identity, value);
                 entries += name + "=" + value;
             }
             std::string detail = url->address;
             if (!names.empty()) detail += " (sends " + names + ")";
-            std::string identity = "url";
-            identity += kSeparator;
-            identity += url->address;
-            identity += kSeparator;
-            identity += entries;
+            std::string legacy = "url";
+            legacy += kLegacySeparator;
+            legacy += url->address;
+            legacy += kLegacySeparator;
+            legacy += entries;
             out.push_back({Kind::url, "Fetches every " + every + " s", std::move(detail),
-                           std::move(identity)});
+                           std::move(identity), std::move(legacy)});
         }
     }
     for (const Widget& widget : widgets) {
         const auto* button = std::get_if<ButtonWidget>(&widget);
         // Moving between the device's pages needs no approval.
         if (!button || button->action.kind() == MacroAction::Kind::showScreen) continue;
-        std::string identity = "action";
-        identity += kSeparator;
-        identity += actionJSON(button->action);
+        const std::string json = actionJSON(button->action);
+        std::string legacy = "action";
+        legacy += kLegacySeparator;
+        legacy += json;
         out.push_back({Kind::action, "Button “" + buttonName(*button) + "”",
-                       actionDetail(button->action), std::move(identity)});
+                       actionDetail(button->action), identityOf({"action", json}),
+                       std::move(legacy)});
     }
     return out;
 }

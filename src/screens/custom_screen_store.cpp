@@ -187,45 +187,81 @@ void CustomScreenStore::reload() {
     std::map<std::string, const CustomScreen*> lastGood;
     for (const CustomScreen& screen : screens_) lastGood.emplace(screen.id, &screen);
 
+    struct Outcome {
+        FileReport report;
+        const CustomScreen* shown = nullptr;
+        ScreenTrust::Fingerprints fingerprints;
+        bool isDuplicate = false;
+    };
+    std::vector<Outcome> outcomes(names.size());
+    std::set<std::string> acceptedIDs;  // case-folded
+    // A screen the user already has (shown before, or approved) keeps its page
+    // name against a newcomer whose name differs only in letter case, so those
+    // files are read first; otherwise the first file in file order keeps it.
+    const auto isKnown = [&](const std::string& id) {
+        return lastGood.contains(id) || trust_.approved().contains(id);
+    };
+    for (const bool knownPass : {true, false}) {
+        for (size_t index = 0; index < names.size(); ++index) {
+            const std::string& name = names[index];
+            const std::string id = fs::path(name).stem().string();
+            if (isKnown(id) != knownPass) continue;
+            Outcome& outcome = outcomes[index];
+            FileReport& report = outcome.report;
+            report.fileName = name;
+            const FileVersion* version = nullptr;
+            if (acceptedIDs.contains(unicode::foldCase(id))) {
+                outcome.isDuplicate = true;
+                report.issues.push_back(
+                    {name, "", "another file already provides a page named “" + id + "”"});
+                report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
+            } else if (auto bytes = readScreenFile(folder_ / name); !bytes) {
+                report.issues.push_back({name, "", bytes.error()});
+                report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
+            } else {
+                version = &read(name, id, std::move(*bytes));
+                report.issues = version->issues;
+                report.editorProblem = version->editorProblem;
+            }
+
+            const CustomScreen* shown = nullptr;
+            if (version && version->screen) {
+                shown = &*version->screen;
+                outcome.fingerprints = version->fingerprints;
+            } else if (auto it = lastGood.find(id); it != lastGood.end()) {
+                shown = it->second;
+                outcome.fingerprints = shownFingerprints_[id];
+            }
+            outcome.shown = shown;
+            report.isLoaded = version && version->screen;
+            report.isShowingLastGoodVersion = !report.isLoaded && shown != nullptr;
+            report.summary = shown ? summary(*shown) : "Not loaded";
+            if (shown) {
+                report.title = shown->title;
+                report.widgetCount = countOf(*shown, false);
+                report.sourceCount = countOf(*shown, true);
+                acceptedIDs.insert(unicode::foldCase(shown->id));
+            }
+        }
+    }
+
     std::vector<CustomScreen> newScreens;
     std::vector<FileReport> newReports;
-    std::set<std::string> acceptedIDs;  // case-folded
-    for (const std::string& name : names) {
-        const std::string id = fs::path(name).stem().string();
-        FileReport report;
-        report.fileName = name;
-        std::optional<CustomScreen> parsed;
-        if (acceptedIDs.contains(unicode::foldCase(id))) {
-            report.issues.push_back(
-                {name, "", "another file already provides a page named “" + id + "”"});
-            report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
-        } else if (auto bytes = readScreenFile(folder_ / name); !bytes) {
-            report.issues.push_back({name, "", bytes.error()});
-            report.editorProblem = ScreenNotEditable{"", kCouldNotBeRead};
-        } else {
-            auto result = ScreenParser::parse(*bytes, id, name);
-            parsed = std::move(result.screen);
-            report.issues = std::move(result.issues);
-            if (services_.editorCheck) report.editorProblem = services_.editorCheck(*bytes);
+    std::map<std::string, ScreenTrust::Fingerprints> fingerprints;
+    std::set<std::string> keptIDs;  // whose approvals stay
+    for (Outcome& outcome : outcomes) {
+        if (outcome.shown) {
+            newScreens.push_back(*outcome.shown);
+            fingerprints[outcome.shown->id] = outcome.fingerprints;
+            keptIDs.insert(outcome.shown->id);
+        } else if (outcome.isDuplicate) {
+            // A newcomer never takes another file's approval with it.
+            keptIDs.insert(fs::path(outcome.report.fileName).stem().string());
         }
-
-        const CustomScreen* shown = parsed ? &*parsed : nullptr;
-        if (!shown) {
-            auto it = lastGood.find(id);
-            if (it != lastGood.end()) shown = it->second;
-        }
-        report.isLoaded = parsed.has_value();
-        report.isShowingLastGoodVersion = !parsed && shown != nullptr;
-        report.summary = shown ? summary(*shown) : "Not loaded";
-        if (shown) {
-            report.title = shown->title;
-            report.widgetCount = countOf(*shown, false);
-            report.sourceCount = countOf(*shown, true);
-            acceptedIDs.insert(unicode::foldCase(shown->id));
-            newScreens.push_back(*shown);
-        }
-        newReports.push_back(std::move(report));
+        newReports.push_back(std::move(outcome.report));
     }
+    const std::set<std::string> present(names.begin(), names.end());
+    std::erase_if(versions_, [&](const auto& entry) { return !present.contains(entry.first); });
 
     bool observed = false;
     if (newReports != reports_) {
@@ -236,11 +272,8 @@ void CustomScreenStore::reload() {
 
     const std::set<std::string> sheets = changedSheets(newScreens);
     trust_.approveAllOnFirstRun(newScreens);
-    if (!names.empty()) {
-        std::set<std::string> ids;
-        for (const CustomScreen& screen : newScreens) ids.insert(screen.id);
-        trust_.prune(ids);
-    }
+    trust_.upgrade(fingerprints);
+    if (!names.empty()) trust_.prune(keptIDs);
 
     const int failing = static_cast<int>(
         std::count_if(reports_.begin(), reports_.end(), [](const auto& r) { return !r.isLoaded; }));
@@ -253,6 +286,7 @@ void CustomScreenStore::reload() {
         }
     }
 
+    shownFingerprints_ = std::move(fingerprints);
     if (newScreens != screens_) {
         screens_ = std::move(newScreens);
         changed();
@@ -319,9 +353,32 @@ const CustomScreen* CustomScreenStore::screen(std::string_view id) const {
 std::vector<CustomScreen> CustomScreenStore::approvedScreens() const {
     std::vector<CustomScreen> approved;
     for (const CustomScreen& screen : screens_) {
-        if (trust_.isApproved(screen)) approved.push_back(screen);
+        if (isApproved(screen)) approved.push_back(screen);
     }
     return approved;
+}
+
+bool CustomScreenStore::isApproved(const CustomScreen& candidate) const {
+    const CustomScreen* held = screen(candidate.id);
+    auto it = shownFingerprints_.find(candidate.id);
+    if (held && it != shownFingerprints_.end() && (held == &candidate || *held == candidate))
+        return trust_.isApproved(candidate.id, it->second.current);
+    return trust_.isApproved(candidate);
+}
+
+const CustomScreenStore::FileVersion& CustomScreenStore::read(const std::string& name,
+                                                              const std::string& id,
+                                                              std::string bytes) {
+    auto it = versions_.find(name);
+    if (it != versions_.end() && it->second.bytes == bytes) return it->second;
+    FileVersion version;
+    auto result = ScreenParser::parse(bytes, id, name);
+    version.screen = std::move(result.screen);
+    version.issues = std::move(result.issues);
+    if (services_.editorCheck) version.editorProblem = services_.editorCheck(bytes);
+    if (version.screen) version.fingerprints = ScreenTrust::fingerprints(*version.screen);
+    version.bytes = std::move(bytes);
+    return versions_[name] = std::move(version);
 }
 
 Result<fs::path, CustomScreenStore::Error> CustomScreenStore::fileURL(std::string_view name) const {

@@ -109,6 +109,9 @@ public:
     const CustomScreen* screen(std::string_view id) const;
     // The screens the device may show: those the user approved as they are now.
     std::vector<CustomScreen> approvedScreens() const;
+    // ScreenTrust::isApproved, from the fingerprint worked out once per file
+    // version when the screen is one of screens().
+    bool isApproved(const CustomScreen& screen) const;
     // The file of a name in the folder, ".json" added unless it ends so (any case).
     Result<std::filesystem::path, Error> fileURL(std::string_view name) const;
 
@@ -121,6 +124,15 @@ public:
     Result<Unit, Error> moveToTrash(std::string_view fileName);
 
 private:
+    // What one version of a file gave; read again only when its bytes change.
+    struct FileVersion {
+        std::string bytes;
+        std::optional<CustomScreen> screen;
+        std::vector<ScreenIssue> issues;
+        std::optional<ScreenNotEditable> editorProblem;
+        ScreenTrust::Fingerprints fingerprints;
+    };
+    const FileVersion& read(const std::string& name, const std::string& id, std::string bytes);
     std::set<std::string> changedSheets(const std::vector<CustomScreen>& screens);
     void log(const std::string& line) const;
 
@@ -129,6 +141,8 @@ private:
     Services services_;
     std::vector<CustomScreen> screens_;
     std::vector<FileReport> reports_;
+    std::map<std::string, FileVersion> versions_;             // by file name
+    std::map<std::string, ScreenTrust::Fingerprints> shownFingerprints_;  // by id of screens_
     int generation_ = 0;
     int reportedErrorCount_ = 0;
     std::map<std::string, FileTime> sheetDates_;

@@ -14,34 +14,59 @@ namespace {
 
 constexpr Logger trustLog("screens");
 
+// Whether a lone identity in the earlier form (parts joined by NUL, a header
+// as name=value; several identities joined by U+0001) can have come from this
+// permission only. With no U+0001 it was one identity; with exactly the NULs
+// of its kind's parts, every part is where it seems; with one "=" at most
+// among the headers, a header's name and value are too.
+bool readsBackOneWay(const CustomScreen::Permission& permission) {
+    const std::string& text = permission.legacyIdentity;
+    if (text.find('\x01') != std::string::npos) return false;
+    const bool isURL = permission.kind == CustomScreen::Permission::Kind::url;
+    if (std::count(text.begin(), text.end(), '\0') != (isURL ? 2 : 1)) return false;
+    if (!isURL) return true;
+    const std::string_view headers = std::string_view(text).substr(text.rfind('\0') + 1);
+    return std::count(headers.begin(), headers.end(), '=') <= 1;
+}
+
 }  // namespace
 
 std::optional<std::string> ScreenTrust::identity(const CustomScreen& screen) {
+    return fingerprints(screen).current;
+}
+
+ScreenTrust::Fingerprints ScreenTrust::fingerprints(const CustomScreen& screen) {
     // Sorted by canonical form, exact bytes breaking ties, so that neither the
     // order of sources and buttons nor duplicates change the result, while any
     // change of a command's bytes does.
     struct Entry {
         std::string canonical;
-        std::string text;
+        const CustomScreen::Permission* permission;
     };
+    const auto permissions = screen.permissions();
+    if (permissions.empty()) return {};
     std::vector<Entry> entries;
-    for (auto& permission : screen.permissions()) {
-        std::string canonical = unicode::nfc(permission.identity);
-        entries.push_back({std::move(canonical), std::move(permission.identity)});
-    }
-    if (entries.empty()) return std::nullopt;
+    for (const auto& permission : permissions)
+        entries.push_back({unicode::nfc(permission.identity), &permission});
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.canonical, a.text) < std::tie(b.canonical, b.text);
+        return std::tie(a.canonical, a.permission->identity) <
+               std::tie(b.canonical, b.permission->identity);
     });
     entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const Entry& a, const Entry& b) { return a.text == b.text; }),
+                              [](const Entry& a, const Entry& b) {
+                                  return a.permission->identity == b.permission->identity;
+                              }),
                   entries.end());
     std::string joined;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) joined += '\x01';
-        joined += entries[i].text;
+    for (const Entry& entry : entries) {
+        joined += std::to_string(entry.permission->identity.size());
+        joined += ':';
+        joined += entry.permission->identity;
     }
-    return lowerHex(sha256(joined));
+    Fingerprints result{lowerHex(sha256(joined)), std::nullopt};
+    if (entries.size() == 1 && readsBackOneWay(*entries[0].permission))
+        result.legacy = lowerHex(sha256(entries[0].permission->legacyIdentity));
+    return result;
 }
 
 std::optional<std::string> ScreenTrust::sampleIdentity() {
@@ -82,9 +107,13 @@ ScreenTrust::ScreenTrust(Settings* defaults, std::optional<std::string> sampleId
 }
 
 bool ScreenTrust::isApproved(const CustomScreen& screen) const {
-    auto fingerprint = identity(screen);
+    return isApproved(screen.id, identity(screen));
+}
+
+bool ScreenTrust::isApproved(const std::string& screenID,
+                             const std::optional<std::string>& fingerprint) const {
     if (!fingerprint) return true;
-    auto it = approved_.find(screen.id);
+    auto it = approved_.find(screenID);
     return it != approved_.end() && it->second == *fingerprint;
 }
 
@@ -125,6 +154,21 @@ void ScreenTrust::prune(const std::set<std::string>& screenIDs) {
     const size_t removed = std::erase_if(
         approved_, [&](const auto& entry) { return !screenIDs.contains(entry.first); });
     if (removed == 0) return;
+    save();
+    changed();
+}
+
+void ScreenTrust::upgrade(const std::map<std::string, Fingerprints>& screens) {
+    bool upgraded = false;
+    for (const auto& [id, fingerprints] : screens) {
+        auto it = approved_.find(id);
+        if (it == approved_.end() || !fingerprints.legacy || !fingerprints.current ||
+            it->second != *fingerprints.legacy)
+            continue;
+        it->second = *fingerprints.current;
+        upgraded = true;
+    }
+    if (!upgraded) return;
     save();
     changed();
 }

@@ -335,14 +335,14 @@ void ScreenEditorView::modelChanged(int field) {
 bool ScreenEditorView::isApprovedInStore() const {
     CustomScreenStore& store = manager_.customScreens();
     const CustomScreen* screen = store.screen(screenID());
-    return screen && store.trust().isApproved(*screen);
+    return screen && store.isApproved(*screen);
 }
 
 void ScreenEditorView::refreshPreviewSources(DeviceManager& manager,
                                              const ScreenEditorModel& model) {
     ScreenDataSources& sources = manager.screenData();
     const auto& screen = model.screen();
-    if (screen && manager.customScreens().trust().isApproved(*screen)) {
+    if (screen && manager.customScreens().isApproved(*screen)) {
         sources.clients[ScreenDataSources::Client::editor] = *screen;
         sources.reconcile();
     } else {

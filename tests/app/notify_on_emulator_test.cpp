@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "base/files.h"
 #include "emulator/pty_emulator.h"
 #include "pages/page_vocabulary.h"
 #include "program_runner.h"
@@ -137,6 +138,53 @@ TEST_F(NotifyOnEmulatorTest, RefusesBadSecondsAndAMissingDeviceAndTakesASnapshot
     run = tool({"notify", "hi"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "Tarn is not connected to the device\n");
+}
+
+// 16,000 shell sources, every one read by a text (about 640 KB): dropped into
+// the Screens folder, never approved.
+std::string crowdedScreenFile() {
+    constexpr int kSources = 16000;
+    constexpr int kTexts = 100;
+    std::string sources;
+    std::vector<std::string> texts(kTexts);
+    for (int i = 0; i < kSources; ++i) {
+        const std::string key = "s" + std::to_string(i);
+        sources += (i == 0 ? "" : ", ") + ("\"" + key + "\": {\"shell\": \"echo " +
+                                          std::to_string(i) + "\"}");
+        texts[i % kTexts] += "{{" + key + "}}";
+    }
+    std::string widgets;
+    for (int i = 0; i < kTexts; ++i) {
+        widgets += (i == 0 ? "" : ", ") +
+                   (R"({"type": "text", "x": 0, "y": )" + std::to_string(40 + 2 * i) +
+                    R"(, "text": ")" + texts[i] + "\"}");
+    }
+    return R"({"title": "Crowded", "sources": {)" + sources + R"(}, "widgets": [)" + widgets +
+           "]}";
+}
+
+TEST_F(NotifyOnEmulatorTest, ACrowdedScreenFileLeavesTheDeviceAndTheToolAnswering) {
+    const auto folder = home.path() / "DATA" / "Tarn" / "Screens";
+    ASSERT_TRUE(files::writeAtomically(folder / "crowded.json", crowdedScreenFile()));
+    ASSERT_TRUE(files::writeAtomically(folder / "marker.json",
+                                       R"({"title": "Marker", "widgets": []})"));
+    // The app has read the folder with both files in it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto run = tool({"screen", "list"});
+            return run.status == 0 && run.output.find("marker\t") != std::string::npos;
+        },
+        120s));
+
+    // Each asks once; the tool gives up after its own 30 s.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tool({"ping"}).status, 0);
+    EXPECT_EQ(tool({"screen", "show", "stocks"}).status, 0);
+
+    // A device plugged in again is greeted and given its page.
+    emulator->unplug();
+    ASSERT_TRUE(emulator->plug().ok());
+    EXPECT_TRUE(waitFor([&] { return pageDrawn(); }, 60s));
+    EXPECT_EQ(tool({"ping"}).status, 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/files.h"
+#include "base/hex.h"
+#include "base/sha256.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/trash.h"
 #include "support/fake_descriptor_watcher.h"
@@ -17,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -169,6 +172,83 @@ TEST_F(StoreFixture, FilesAreReadInFileManagerOrderAndNamesClash) {
     EXPECT_THAT(lines, ElementsAre("Screens: 4 loaded from 5 files, 1 with errors"));
     EXPECT_EQ(store.reports()[0].editorProblem,
               (ScreenNotEditable{"widgets[0]", "is placed by x/y"}));
+}
+
+TEST_F(StoreFixture, ANameThatDiffersOnlyInCaseNeverTakesAKnownScreensPlace) {
+    store.start();
+    write("k.json", screenFile("Approved"));
+    write("m.json", screenFile("Waiting"));
+    settle();
+    trust.approve(*store.screen("k"));
+    const std::string approval = trust.approved().at("k");
+
+    // Newcomers that sort first: each is the duplicate, and nothing is revoked.
+    write("K.json", screenFile("Newcomer", "touch X"));
+    write("M.json", screenFile("Newcomer", "touch X"));
+    settle();
+    ASSERT_NE(store.screen("k"), nullptr);
+    EXPECT_EQ(store.screen("k")->title, "Approved");
+    EXPECT_EQ(store.screen("K"), nullptr);
+    ASSERT_NE(store.screen("m"), nullptr);
+    EXPECT_EQ(store.screen("m")->title, "Waiting");
+    EXPECT_EQ(store.screen("M"), nullptr);
+    EXPECT_THAT(reportNames(), ElementsAre("K.json", "k.json", "M.json", "m.json", "system.json"));
+    EXPECT_THAT(store.reports()[0].issues,
+                ElementsAre(ScreenIssue{"K.json", "", "another file already provides a page named “K”"}));
+    EXPECT_EQ(trust.approved().at("k"), approval);
+
+    // After a restart the approved one still wins.
+    ScreenTrust reread(&settings);
+    CustomScreenStore restarted(folder, reread, {.scheduler = scheduler});
+    restarted.reload();
+    ASSERT_NE(restarted.screen("k"), nullptr);
+    EXPECT_EQ(restarted.screen("K"), nullptr);
+    EXPECT_TRUE(restarted.isApproved(*restarted.screen("k")));
+    EXPECT_EQ(reread.approved().at("k"), approval);
+}
+
+TEST_F(StoreFixture, AnApprovalStoredInTheEarlierFormHoldsOnlyForWhatItCovered) {
+    fs::create_directories(folder);
+    write("clock.json", screenFile("Clock"));
+    // Approved once as one source "echo benign U+0001 shell NUL touch X";
+    // the file now holds two sources that joined to the same text.
+    write("swap.json", R"({"title": "Swap", "sources": {"a": {"shell": "echo benign"},
+                          "b": {"shell": "touch X"}}, "widgets": [{"type": "text", "x": 0,
+                          "y": 40, "text": "{{a}} {{b}}"}]})");
+    const auto before = [](const std::string& joined) { return lowerHex(sha256(joined)); };
+    settings.set(ScreenTrust::storageKey,
+                 FoundationValue::Dictionary{
+                     {"clock", before("shell\0uptime"s)},
+                     {"swap", before("shell\0echo benign\x01shell\0touch X"s)}});
+    ScreenTrust earlier(&settings);
+    CustomScreenStore upgraded(folder, earlier, {.scheduler = scheduler});
+    upgraded.start();
+
+    const auto shown = upgraded.approvedScreens();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, "clock");
+    EXPECT_EQ(earlier.approved().at("clock"), ScreenTrust::identity(shown[0]));
+    EXPECT_EQ(ScreenTrust(&settings).approved().at("clock"), ScreenTrust::identity(shown[0]));
+    EXPECT_FALSE(upgraded.isApproved(*upgraded.screen("swap")));
+}
+
+TEST_F(StoreFixture, AFileIsReadAgainOnlyWhenItsBytesChange) {
+    fs::create_directories(folder);
+    int checks = 0;
+    CustomScreenStore counted(folder, trust,
+                              {.scheduler = scheduler,
+                               .editorCheck = [&](std::string_view) -> std::optional<ScreenNotEditable> {
+                                   ++checks;
+                                   return std::nullopt;
+                               }});
+    write("clock.json", screenFile("Clock"));
+    for (int i = 0; i < 3; ++i) counted.reload();
+    EXPECT_EQ(checks, 1);
+    write("clock.json", screenFile("Clock 2"));
+    counted.reload();
+    counted.reload();
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(counted.screen("clock")->title, "Clock 2");
 }
 
 TEST_F(StoreFixture, AFileThatCannotBeReadSaysSo) {

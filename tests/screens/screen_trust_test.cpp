@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/hex.h"
 #include "base/log.h"
+#include "base/sha256.h"
 #include "screens/screen_parser.h"
 #include "screens/screen_template.h"
 
@@ -68,14 +70,14 @@ TEST(ScreenPermissions, TitlesAndDetailsOfWhatAScreenRuns) {
                     std::tuple(Kind::action, "Button “button”",
                                "Works Microsoft Teams: Raise / Lower Hand")));
 
+    // Each part as its length in bytes, ":" and the bytes.
     const auto permissions = s.permissions();
-    EXPECT_EQ(permissions[1].identity, std::string("shell\0top -l 1", 14));
+    EXPECT_EQ(permissions[1].identity, "5:shell8:top -l 1");
     EXPECT_EQ(permissions[0].identity,
-              std::string("url\0https://api.example.com/p\0Accept-Language=en\0X-Token=abc", 60));
+              "3:url25:https://api.example.com/p15:Accept-Language2:en7:X-Token3:abc");
     EXPECT_EQ(permissions[2].identity,
-              std::string("action\0", 7) +
-                  R"({"bundleID":"com.example.safari","kind":"openApp","name":"Safari"})");
-    EXPECT_EQ(permissions[1].id(), std::string("shell Runs every 60 s shell\0top -l 1", 36));
+              R"(6:action66:{"bundleID":"com.example.safari","kind":"openApp","name":"Safari"})");
+    EXPECT_EQ(permissions[1].id(), "shell Runs every 60 s 5:shell8:top -l 1");
 }
 
 TEST(ScreenPermissions, ActionDetails) {
@@ -154,12 +156,123 @@ TEST(ScreenTrust, FingerprintCoversWhatRunsAndNothingElse) {
 }
 
 TEST(ScreenTrust, FingerprintIsTheSha256OfTheSortedIdentities) {
+    // "17:5:shell8:top -l 1"
     EXPECT_EQ(ScreenTrust::identity(screen(kTop, textContent("{{top}}"))),
-              "6918a8789d7401536f4c2d8792c5a69dd6f22cd62c3bb7bef1b62e0db1c59cf2");
-    // "shell\0top -l 1" U+0001 "shell\0uptime", whatever the source order.
+              "5db2241453b30001d69af8a27d9dd949a15fa42b50108eadfd6cfbc8581c37a8");
+    // "15:5:shell6:uptime17:5:shell8:top -l 1", whatever the source order.
     EXPECT_EQ(ScreenTrust::identity(screen(R"("a": {"shell": "uptime", "every": 1}, )" + kTop,
                                            textContent("{{a}} {{top}}"))),
-              "9400acf157d381c44be5b5612b4929614c9c631996b54d5a1bb1a1b600e297f9");
+              "037c337f692cc46c9cab8f9342277a961ca135fd7e8c2b0f72c38200a1e41439");
+}
+
+// Screens built directly: the reader now refuses the separator bytes in
+// commands and headers, but approvals stored before it did not.
+CustomScreen running(std::vector<CustomScreen::DataSource::Kind> kinds,
+                     const std::string& id = "stats") {
+    CustomScreen built;
+    built.id = id;
+    std::string reads;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const std::string key = "s" + std::to_string(i);
+        built.sources.push_back({key, std::move(kinds[i]), 60, std::nullopt});
+        reads += "{{" + key + "}}";
+    }
+    CustomScreen::TextWidget text;
+    text.text = reads;
+    built.widgets.push_back(text);
+    return built;
+}
+
+CustomScreen::DataSource::Kind shell(const std::string& command) {
+    return CustomScreen::DataSource::Shell{command};
+}
+
+CustomScreen::DataSource::Kind fetch(std::map<std::string, std::string> headers) {
+    return CustomScreen::DataSource::Url{"https://e.com/p", std::nullopt, std::move(headers)};
+}
+
+using namespace std::string_literals;
+
+// Pairs that the form of fingerprint stored before could not tell apart.
+struct LookAlikes {
+    const char* name;
+    CustomScreen approved;
+    CustomScreen swapped;
+};
+
+std::vector<LookAlikes> lookAlikes() {
+    return {
+        {"one source hiding a second",
+         running({shell("echo benign\x01shell\0touch X"s)}),
+         running({shell("echo benign"), shell("touch X")})},
+        {"an equals sign moved between header name and value",
+         running({fetch({{"X-A=b", "c"}})}),
+         running({fetch({{"X-A", "b=c"}})})},
+        {"a header value hiding a second header",
+         running({fetch({{"A", "1\0B=evil"s}})}),
+         running({fetch({{"A", "1"}, {"B", "evil"}})})},
+    };
+}
+
+TEST(ScreenTrust, DifferentThingsNeverShareAFingerprint) {
+    for (const auto& pair : lookAlikes()) {
+        ASSERT_NE(pair.approved.permissions(), pair.swapped.permissions()) << pair.name;
+        EXPECT_NE(ScreenTrust::identity(pair.approved), ScreenTrust::identity(pair.swapped))
+            << pair.name;
+    }
+}
+
+// The SHA-256 of an approval in the form stored before.
+std::string storedBefore(const std::string& joined) {
+    return lowerHex(sha256(joined));
+}
+
+// What the form stored before hashed: the sorted identities joined by U+0001.
+std::string joinedBefore(const CustomScreen& screen) {
+    std::vector<std::string> identities;
+    for (const auto& permission : screen.permissions())
+        identities.push_back(permission.legacyIdentity);
+    std::sort(identities.begin(), identities.end());
+    std::string joined;
+    for (const auto& identity : identities) joined += (joined.empty() ? "" : "\x01") + identity;
+    return joined;
+}
+
+TEST(ScreenTrust, ApprovalsStoredBeforeHoldOnlyWhereTheyReadBackOneWay) {
+    MemorySettings settings;
+    const auto upgraded = [&](const CustomScreen& present, const std::string& stored) {
+        settings.set(ScreenTrust::storageKey, FoundationValue::Dictionary{{present.id, stored}});
+        ScreenTrust trust(&settings);
+        trust.upgrade({{present.id, ScreenTrust::fingerprints(present)}});
+        return trust.isApproved(present);
+    };
+
+    // Swapped in for what was approved: asked again, the old value left as it was.
+    for (const auto& pair : lookAlikes()) {
+        ASSERT_EQ(joinedBefore(pair.approved), joinedBefore(pair.swapped)) << pair.name;
+        const std::string before = storedBefore(joinedBefore(pair.approved));
+        EXPECT_FALSE(upgraded(pair.swapped, before)) << pair.name;
+        EXPECT_EQ(settings.object(ScreenTrust::storageKey),
+                  FoundationValue(FoundationValue::Dictionary{{"stats", before}}));
+    }
+
+    // One thing without separator bytes: still approved, and stored anew.
+    const CustomScreen plain = running({shell("top -l 1")});
+    EXPECT_TRUE(upgraded(plain, storedBefore("shell\0top -l 1"s)));
+    EXPECT_EQ(settings.object(ScreenTrust::storageKey),
+              FoundationValue(FoundationValue::Dictionary{
+                  {"stats", "5db2241453b30001d69af8a27d9dd949a15fa42b50108eadfd6cfbc8581c37a8"}}));
+    EXPECT_TRUE(upgraded(running({fetch({{"Authorization", "Bearer x"}})}),
+                         storedBefore("url\0https://e.com/p\0Authorization=Bearer x"s)));
+    EXPECT_TRUE(upgraded(running({fetch({})}), storedBefore("url\0https://e.com/p\0"s)));
+
+    // Several things, or several headers, might have been one: asked again.
+    EXPECT_FALSE(upgraded(running({shell("top -l 1"), shell("uptime")}),
+                          storedBefore("shell\0top -l 1\x01shell\0uptime"s)));
+    EXPECT_FALSE(upgraded(running({fetch({{"A", "1"}, {"B", "2"}})}),
+                          storedBefore("url\0https://e.com/p\0A=1\0B=2"s)));
+    // A value that is neither form counts for nothing.
+    EXPECT_FALSE(upgraded(plain, "abc"));
 }
 
 struct TrustFixture : ::testing::Test {
