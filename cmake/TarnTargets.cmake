@@ -34,7 +34,7 @@ function(tarn_tests name)
   endif()
   set(target ${name}_tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} tarn_test_support GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} tarn_test_support tarn_test_main GTest::gmock)
   if(TARN_SANITIZE AND NOT TARN_SANITIZE_TEST_FILES)
     # The sanitizers watch the code under test; instrumenting the test files
     # themselves costs a quarter of their compile time for little gain.

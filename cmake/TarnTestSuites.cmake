@@ -31,7 +31,9 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(props "LABELS;${LABEL};ENVIRONMENT;QT_QPA_PLATFORM=offscreen")
+# A program whose tests passed but for some skipped exits with 77 (see
+# tests/support/test_main.cpp): CTest then reports it skipped, not passed.
+set(props "LABELS;${LABEL};ENVIRONMENT;QT_QPA_PLATFORM=offscreen;SKIP_RETURN_CODE;77")
 set(script "")
 foreach(suite IN LISTS suites)
   set(excluded "")
