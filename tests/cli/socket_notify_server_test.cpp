@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -158,7 +160,7 @@ TEST_F(SocketNotifyServerTest, AListenerThatDoesNotAnswerIsABusyCopy) {
 TEST_F(SocketNotifyServerTest, LeavesWhatIsNotItsSocketAlone) {
     struct Case {
         const char* what;
-        std::function<void()> arrange;
+        std::function<std::filesystem::path()> arrange;  // the socket to serve
         const char* expected;
     };
     const Case cases[] = {
@@ -166,12 +168,16 @@ TEST_F(SocketNotifyServerTest, LeavesWhatIsNotItsSocketAlone) {
          [&] {
              std::filesystem::create_directories(folder());
              std::ofstream(socket()) << "keep";
+             return socket();
          },
          "is not this user's socket; it is left alone"},
         {"another user's folder",
          [&] {
+             // A user can give no folder away: root's own stands in.
+             if (::geteuid() != 0) return std::filesystem::path("/tarn.sock");
              std::filesystem::create_directories(folder());
-             ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+             EXPECT_EQ(::chown(folder().c_str(), 65534, 65534), 0);
+             return socket();
          },
          "belongs to another user"},
         {"a link in place of the folder",
@@ -179,14 +185,13 @@ TEST_F(SocketNotifyServerTest, LeavesWhatIsNotItsSocketAlone) {
              std::filesystem::create_directories(home.path() / "elsewhere");
              std::filesystem::create_directories(folder().parent_path());
              std::filesystem::create_directory_symlink(home.path() / "elsewhere", folder());
+             return socket();
          },
          "is not a folder"},
     };
-    if (::geteuid() != 0) GTEST_SKIP() << "changing a folder's owner needs root";
     for (const auto& c : cases) {
         std::filesystem::remove_all(home.path() / "run");
-        c.arrange();
-        SocketNotifyServer server(socket(), echo());
+        SocketNotifyServer server(c.arrange(), echo());
         auto started = server.start();
         ASSERT_FALSE(started) << c.what;
         EXPECT_EQ(started.error().kind, Kind::failed) << c.what;
@@ -392,14 +397,17 @@ TEST_F(SocketNotifyServerTest, ClientTellsTheFailuresApart) {
     EXPECT_EQ(ping().error().kind, ClientKind::notRunning);
 
     const int silent = bindSocket(socket(), true);
-    std::thread acceptor([silent] {
+    std::promise<void> clientGaveUp;
+    std::thread acceptor([silent, gaveUp = clientGaveUp.get_future()] {
         const int fd = ::accept(silent, nullptr, nullptr);
         char buffer[256];
         [[maybe_unused]] auto n = ::read(fd, buffer, sizeof buffer);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // Held open, unanswered, until the client has stopped waiting.
+        gaveUp.wait();
         ::close(fd);
     });
     EXPECT_EQ(ping(0.1).error().kind, ClientKind::timedOut);
+    clientGaveUp.set_value();
     acceptor.join();
     ::close(silent);
     std::filesystem::remove(socket());
