@@ -3,7 +3,7 @@
 #include "base/telemetry.h"
 #include "base/unicode.h"
 #include "macros/hid_key_names.h"
-#include "pages/device_text_folding.h"
+#include "pages/calculator_state.h"
 
 namespace tarn {
 namespace {
@@ -12,13 +12,6 @@ using Direction = LogEntry::Direction;
 
 constexpr uint32_t kCalculatorExpression = 401;
 constexpr uint32_t kCalculatorDisplay = 402;
-
-std::string firstCharacters(const std::string& text, size_t count) {
-    const auto characters = unicode::graphemes(text);
-    std::string out;
-    for (size_t i = 0; i < characters.size() && i < count; ++i) out += characters[i];
-    return out;
-}
 
 }  // namespace
 
@@ -183,10 +176,8 @@ void KeyPresses::pressCalculatorKey(std::string_view label) {
     CalculatorState& calculator = state_.calculator;
     calculator.press(label);
     state_.changed();
-    const std::string expression =
-        firstCharacters(DeviceTextFolding::fold(calculator.expression), calculatorLineLength);
-    const std::string display =
-        firstCharacters(DeviceTextFolding::fold(calculator.display), calculatorLineLength);
+    const std::string expression = ScreenBuilder::calculatorExpressionText(calculator.expression);
+    const std::string display = ScreenBuilder::calculatorDisplayText(calculator.display);
     link_.enqueue({Frame{link_.takeSequence(),
                          PatchPayload{{PatchOp::setText(kCalculatorExpression, expression),
                                        PatchOp::setText(kCalculatorDisplay, display)}}}});

@@ -38,8 +38,6 @@ public:
     };
 
     static constexpr Duration typingInterval = std::chrono::milliseconds(40);
-    // The calculator's display lines show this many characters at most.
-    static constexpr size_t calculatorLineLength = 12;
 
     KeyPresses(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
                TeamsCall& teams, MacActionRunner& runner, Sources sources)

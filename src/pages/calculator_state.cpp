@@ -1,5 +1,6 @@
 #include "pages/calculator_state.h"
 
+#include "pages/device_text_folding.h"
 #include "pages/montserrat_metrics.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
@@ -165,6 +166,8 @@ constexpr uint32_t kDotsBase = 480;
 constexpr uint32_t kKeyBase = 500;
 constexpr uint32_t kKeyLabelBase = 600;
 constexpr size_t kShownCharacters = 12;
+constexpr int kLineWidth = 432;
+constexpr int kExpressionSize = 14;
 
 struct KeyStyle {
     uint32_t bg;
@@ -204,6 +207,40 @@ void addKey(std::vector<PatchOp>& ops, int index, uint16_t childIndex) {
 
 }  // namespace
 
+std::string calculatorDisplayText(std::string_view display) {
+    const auto value =
+        display.size() > kShownCharacters ? Decimal::parse(display) : std::optional<Decimal>();
+    if (!value) return foldedPrefix(display, kShownCharacters);
+    const auto fits = [](const std::optional<std::string>& text) {
+        return text && text->size() <= kShownCharacters;
+    };
+    // Fraction digits give way to the whole part's.
+    const auto whole = value->format(0);
+    if (fits(whole)) {
+        const auto rounded =
+            value->format(std::max(static_cast<int>(kShownCharacters - whole->size()) - 1, 0));
+        if (fits(rounded)) return *rounded;
+    }
+    for (int digits = static_cast<int>(kShownCharacters) - 3; digits > 0; --digits)
+        if (auto text = value->scientific(digits); fits(text)) return *text;
+    return std::string(CalculatorState::errorText);
+}
+
+std::string calculatorExpressionText(std::string_view expression) {
+    std::string text = DeviceTextFolding::fold(std::string(expression));
+    if (MontserratMetrics::width(text, kExpressionSize) <= kLineWidth) return text;
+    std::string shortened;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (start > 0) shortened += ' ';
+        shortened += calculatorDisplayText(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+    }
+    return textFit(shortened, kExpressionSize, kLineWidth);
+}
+
 std::vector<std::vector<PatchOp>> calculatorPage(const CalculatorState& state,
                                                  const std::string& clockText,
                                                  const PageIndicator& indicator) {
@@ -214,10 +251,11 @@ std::vector<std::vector<PatchOp>> calculatorPage(const CalculatorState& state,
         kPanelID, {intProp(x, 8), intProp(y, 36), intProp(w, 464), intProp(h, 68),
                    colorProp(bg, Palette::surface), colorProp(borderColor, Palette::border),
                    intProp(borderWidth, 1), intProp(radius, 8)}));
-    addLabel(base, LabelSpec{kExpressionID, kPanelID, 0, 16, 6, 432, 18, Palette::textMute, 14},
-             foldedPrefix(state.expression, kShownCharacters));
-    addLabel(base, LabelSpec{kDisplayID, kPanelID, 1, 16, 26, 432, 40, Palette::text, 34},
-             foldedPrefix(state.display, kShownCharacters));
+    addLabel(base, LabelSpec{kExpressionID, kPanelID, 0, 16, 6, kLineWidth, 18, Palette::textMute,
+                                    kExpressionSize},
+             calculatorExpressionText(state.expression));
+    addLabel(base, LabelSpec{kDisplayID, kPanelID, 1, 16, 26, kLineWidth, 40, Palette::text, 34},
+             calculatorDisplayText(state.display));
     if (!chromeOn) {
         auto bar = statusBarOps(kClockID, kUsbID, 1, clockText);
         base.insert(base.end(), bar.begin(), bar.end());

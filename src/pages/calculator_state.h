@@ -66,6 +66,15 @@ private:
 
 namespace ScreenBuilder {
 
+// The number line's text: the display when it fits 12 characters, else the
+// same number rounded to fit them, in scientific notation ("1.2345679E19")
+// when its whole part alone is too long. The state keeps every digit.
+std::string calculatorDisplayText(std::string_view display);
+// The line above: the expression whole where it fits the line's 432 px; else
+// its long numbers as the number line shows them, cut with an ellipsis only
+// if that still does not fit.
+std::string calculatorExpressionText(std::string_view expression);
+
 // The calculator page as three operation lists: the page base (frame,
 // display panel, status bar unless the device draws the chrome, page dots),
 // then keys 0 to 9 and keys 10 to 19, 50 operations each.

@@ -134,6 +134,28 @@ std::string digitsOf(Mantissa value) {
     return digits;
 }
 
+// Drops the last count digits, rounding halves to the even neighbour; pads
+// with leading zeros first when there are not count + 1 digits. A carry out of
+// the first digit adds one in front ("999" less one digit is "100").
+void dropRounded(std::string& digits, size_t count) {
+    if (count == 0) return;
+    if (digits.size() < count + 1) digits.insert(0, count + 1 - digits.size(), '0');
+    const std::string dropped = digits.substr(digits.size() - count);
+    digits.resize(digits.size() - count);
+    bool up = dropped[0] > '5';
+    if (dropped[0] == '5') {
+        const bool beyondHalf = dropped.find_first_not_of('0', 1) != std::string::npos;
+        up = beyondHalf || (digits.back() - '0') % 2 == 1;
+    }
+    if (!up) return;
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+        digits.insert(digits.begin(), '1');
+    else
+        ++digits[i - 1];
+}
+
 struct Signed {
     bool negative;
     Wide magnitude;
@@ -316,25 +338,8 @@ std::optional<std::string> Decimal::format(int maxFractionDigits) const {
     int fraction = exponent_ < 0 ? -exponent_ : 0;
     if (exponent_ > 0) digits.append(static_cast<size_t>(exponent_), '0');
     if (fraction > maxFractionDigits) {
-        const size_t drop = static_cast<size_t>(fraction - maxFractionDigits);
-        if (digits.size() < drop + 1) digits.insert(0, drop + 1 - digits.size(), '0');
-        const std::string dropped = digits.substr(digits.size() - drop);
-        digits.resize(digits.size() - drop);
+        dropRounded(digits, static_cast<size_t>(fraction - maxFractionDigits));
         fraction = maxFractionDigits;
-        // Halves go to the even neighbour.
-        bool up = dropped[0] > '5';
-        if (dropped[0] == '5') {
-            const bool beyondHalf = dropped.find_first_not_of('0', 1) != std::string::npos;
-            up = beyondHalf || (digits.back() - '0') % 2 == 1;
-        }
-        if (up) {
-            size_t i = digits.size();
-            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-            if (i == 0)
-                digits.insert(digits.begin(), '1');
-            else
-                ++digits[i - 1];
-        }
     }
     if (static_cast<int>(digits.size()) <= fraction)
         digits.insert(0, static_cast<size_t>(fraction + 1) - digits.size(), '0');
@@ -345,6 +350,25 @@ std::optional<std::string> Decimal::format(int maxFractionDigits) const {
     text += integer;
     if (!fractionText.empty()) text += "." + fractionText;
     return text;
+}
+
+std::optional<std::string> Decimal::scientific(int significantDigits) const {
+    if (nan_) return std::nullopt;
+    const size_t kept = static_cast<size_t>(std::max(significantDigits, 1));
+    std::string digits = digitsOf(mantissa_);
+    int exponent = static_cast<int>(digits.size()) - 1 + exponent_;
+    if (digits.size() > kept) {
+        dropRounded(digits, digits.size() - kept);
+        if (digits.size() > kept) {  // carried into a new leading digit
+            digits.pop_back();
+            ++exponent;
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text = negative_ ? "-" : "";
+    text += digits[0];
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    return text + "E" + std::to_string(exponent);
 }
 
 std::string Decimal::exactText() const {

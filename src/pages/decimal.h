@@ -49,6 +49,10 @@ public:
     // zeros dropped: "0.66666667", "-0" for a small negative value, "1000".
     // None for NaN.
     std::optional<std::string> format(int maxFractionDigits) const;
+    // One digit, a full stop and the rest of at most significantDigits digits
+    // (rounded, halves to even, trailing zeros dropped), "E" and the power of
+    // ten: "1.2345679E19", "-1E12", "5E-3". None for NaN.
+    std::optional<std::string> scientific(int significantDigits) const;
     // Every digit, for tests and diagnostics: "1.5", "-2E+40" style is never
     // used, the value is written out in full ("NaN" for NaN).
     std::string exactText() const;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "emulator/node_tree.h"
+#include "pages/montserrat_metrics.h"
 #include "pages/page_vocabulary.h"
 
 namespace tarn {
@@ -187,15 +188,84 @@ TEST(CalculatorPage, BuildsThePanelAndKeypadInThreeLists) {
     }
 }
 
-TEST(CalculatorPage, ShowsTwelveCharactersAndYieldsToTheChrome) {
+TEST(CalculatorPage, ShowsAResultTooLongForItsTwelveCharactersRoundedAndWhole) {
+    struct Case {
+        std::string display;
+        std::string shown;
+    };
+    const Case kCases[] = {
+        // What fits shows as it is.
+        {"0", "0"},
+        {"-0", "-0"},
+        {"15", "15"},
+        {"0.66666667", "0.66666667"},
+        {"-0.12345678", "-0.12345678"},
+        {"123456789012", "123456789012"},
+        {"-12345678901", "-12345678901"},
+        {"12345678901.", "12345678901."},
+        {"Error", "Error"},
+        // Longer: fraction digits give way, then scientific notation.
+        {"1234567.12345678", "1234567.1235"},
+        {"-1234567890.123456", "-1234567890"},
+        {"99999999999.96", "100000000000"},
+        {"999999999999.5", "1E12"},
+        {"1000000000000", "1E12"},
+        {"-999999999999", "-1E12"},
+        {"12345678777743210988", "1.2345679E19"},
+        {"-8999999999991", "-9E12"},
+        {"-15" + std::string(119, '0'), "-1.5E120"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(ScreenBuilder::calculatorDisplayText(c.display), c.shown) << c.display;
+
+    // The result stays whole, and sums go on from every digit of it.
+    struct Pressed {
+        std::string_view keys;
+        std::string_view display;
+        std::string_view shown;
+    };
+    const Pressed kPressed[] = {
+        {"1 2 3 4 5 6 7 8 9 0 1 2 x 9 9 9 9 9 9 9 9 =", "12345678777743210988", "1.2345679E19"},
+        {"9 9 9 9 9 9 9 9 9 9 9 9 + 1 =", "1000000000000", "1E12"},
+        {"0 - 9 9 9 9 9 9 9 9 9 9 9 9 x 9 =", "-8999999999991", "-9E12"},
+        {"9 9 9 9 9 9 9 9 9 9 9 9 + 1 = - 1 =", "999999999999", "999999999999"},
+    };
+    for (const auto& c : kPressed) {
+        const CalculatorState state = pressed(c.keys);
+        EXPECT_EQ(state.display, c.display) << c.keys;
+        EXPECT_EQ(ScreenBuilder::calculatorDisplayText(state.display), c.shown) << c.keys;
+    }
+}
+
+TEST(CalculatorPage, ShowsTheExpressionWholeWhereItFitsItsLine) {
+    const std::string huge = "1" + std::string(60, '0');
+    struct Case {
+        std::string expression;
+        std::string shown;
+    };
+    const Case kCases[] = {
+        {"", ""},
+        {"12 + 3 =", "12 + 3 ="},
+        {"Cannot divide by 0", "Cannot divide by 0"},
+        {"12345678777743210988 x 99999999 =", "12345678777743210988 x 99999999 ="},
+        {huge + " x " + huge + " =", "1E60 x 1E60 ="},
+    };
+    for (const auto& c : kCases) {
+        const std::string shown = ScreenBuilder::calculatorExpressionText(c.expression);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_LE(MontserratMetrics::width(shown, 14), 432) << shown;
+    }
+}
+
+TEST(CalculatorPage, PutsTheShownTextsOnThePanelAndYieldsToTheChrome) {
     CalculatorState state;
     state.display = "-1234567890.123456";
     state.expression = "Cannot divide by 0";
     const auto lists = ScreenBuilder::calculatorPage(
         state, "9:41 AM", {.count = 3, .active = 0, .drawnByDevice = true});
     ASSERT_EQ(lists[0].size(), 3u + 2 + 3 + 3);
-    EXPECT_EQ(lists[0][7], PatchOp::setText(401, "Cannot divid"));
-    EXPECT_EQ(lists[0][10], PatchOp::setText(402, "-1234567890."));
+    EXPECT_EQ(lists[0][7], PatchOp::setText(401, "Cannot divide by 0"));
+    EXPECT_EQ(lists[0][10], PatchOp::setText(402, "-1234567890"));
     EXPECT_EQ(lists[1][0], PatchOp::create(500, "btn", 100, 1));
 }
 

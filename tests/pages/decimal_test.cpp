@@ -132,5 +132,26 @@ TEST(Decimal, FormatsHalvesToEvenWithoutGrouping) {
     for (const auto& c : kCases) EXPECT_EQ(d(c.value).format(c.fractionDigits), c.text) << c.value;
 }
 
+TEST(Decimal, WritesScientificNotationRoundedToSignificantDigits) {
+    struct Case {
+        std::string value;
+        int digits;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"12345678777743210988", 8, "1.2345679E19"},
+        {"12345678777743210988", 20, "1.2345678777743210988E19"},
+        {"-999999999999", 7, "-1E12"},  // the carry moves the power
+        {"1000000000000", 8, "1E12"},
+        {"125", 2, "1.2E2"},  // halves to even
+        {"135", 2, "1.4E2"},
+        {"0.00123", 8, "1.23E-3"},
+        {"7", 1, "7E0"},
+        {"15" + std::string(119, '0'), 8, "1.5E120"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(d(c.value).scientific(c.digits), c.text) << c.value;
+    EXPECT_EQ(Decimal::nan().scientific(8), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tarn
