@@ -38,7 +38,7 @@ struct NowPlayingState {
     };
 
     // The hints of the two nothing-playing states: every app, or Music and Spotify only.
-    static constexpr const char* kEveryAppHint = "Play something on your computer";
+    static constexpr const char* kEveryAppHint = "Play something in an app";
     static constexpr const char* kMusicAndSpotifyHint = "Open Music or Spotify";
 
     std::string title = "Nothing Playing";

@@ -190,6 +190,20 @@ TEST(NowPlayingPage, SwitchesBackdropAndTextColoursWithArtwork) {
     }
 }
 
+// The hints of both routes show whole on the artist line, as the device's
+// font measures them.
+TEST(NowPlayingPage, ShowsTheNothingPlayingHintsWhole) {
+    for (const char* hint :
+         {NowPlayingState::kEveryAppHint, NowPlayingState::kMusicAndSpotifyHint}) {
+        const NowPlayingState state = NowPlayingState::nothingPlaying(hint);
+        const NodeTree tree = pageTree(nowPlayingPage(state, "", kSecondOfThree, kLoud));
+        EXPECT_EQ(tree.find(801)->text, "Nothing Playing");
+        EXPECT_EQ(tree.find(802)->text, hint);
+        EXPECT_EQ(tree.find(802)->props.at("w"), PropValue::int32(240));
+        EXPECT_LE(MontserratMetrics::width(hint, 18), 240) << hint;
+    }
+}
+
 TEST(NowPlayingPage, DrawsProgressFromElapsedAndDuration) {
     struct Case {
         double duration, elapsed;

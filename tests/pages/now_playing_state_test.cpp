@@ -64,7 +64,7 @@ TEST(NowPlayingState, NothingPlayingStatesDifferOnlyInTheHint) {
     auto everyApp = NowPlayingState::nothingPlaying(NowPlayingState::kEveryAppHint);
     auto players = NowPlayingState::nothingPlaying(NowPlayingState::kMusicAndSpotifyHint);
     EXPECT_EQ(everyApp.title, "Nothing Playing");
-    EXPECT_EQ(everyApp.artist, "Play something on your computer");
+    EXPECT_EQ(everyApp.artist, "Play something in an app");
     EXPECT_EQ(players.artist, "Open Music or Spotify");
     players.artist = everyApp.artist;
     EXPECT_EQ(players, everyApp);
