@@ -350,7 +350,7 @@ void DeviceManager::scrubSeek(const TouchPayload& touch) {
     const double target = fraction * state_.nowPlaying.duration;
     state_.nowPlaying.elapsed = target;
     state_.playbackSample = DeviceState::PlaybackSample{target, now};
-    enqueue({Frame{takeSequence(), PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
+    enqueue({Frame{takeSequence(), PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
     log(Direction::system, "Seek to " + NowPlayingState::formatTime(target));
     if (!services_.media) return;
     const NowPlayingState::Source source = state_.nowPlaying.source;

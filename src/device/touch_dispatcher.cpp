@@ -43,6 +43,9 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
         case TouchPhase::cancel:
             touches.touchStart.reset();
             touches.suppressTouchUp = false;
+            if (state_.scrubFraction && state_.activeScreen == DeviceScreen::nowPlaying())
+                link_.enqueue({Frame{link_.takeSequence(),
+                                     PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
             state_.scrubFraction.reset();
             state_.volumeDragging = false;
             if (sources_.endCallHold) sources_.endCallHold();

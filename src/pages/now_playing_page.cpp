@@ -271,6 +271,12 @@ Frame scrubFrame(const NowPlayingState& state, uint16_t seq, double fraction) {
                       }}};
 }
 
+std::vector<PatchOp> scrubEndOps(const NowPlayingState& state) {
+    std::vector<PatchOp> ops = progressOps(state);
+    ops.push_back(PatchOp::setProps(NodeId::nowPlayingScrubKnob, {boolProp(hidden, true)}));
+    return ops;
+}
+
 Frame volumeRowFrame(std::optional<int> level, bool isMuted, std::string_view outputName,
                      const NowPlayingState& state, uint16_t seq) {
     const VolumeRow row = volumeRow(level, isMuted);

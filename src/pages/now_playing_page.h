@@ -83,6 +83,9 @@ std::vector<PatchOp> progressOps(const NowPlayingState& state);
 // The bar, the knob (shown) and both times as if the position were fraction
 // (clamped to 0...1) of the duration.
 Frame scrubFrame(const NowPlayingState& state, uint16_t seq, double fraction);
+// The end of a scrub: the progress operations and the knob hidden again, as
+// the page shows it outside a scrub.
+std::vector<PatchOp> scrubEndOps(const NowPlayingState& state);
 // The volume row brought up to date; state gives the accent.
 Frame volumeRowFrame(std::optional<int> level, bool isMuted, std::string_view outputName,
                      const NowPlayingState& state, uint16_t seq);

@@ -398,6 +398,44 @@ TEST_F(NowPlayingTest, ASeekDragIsLimitedAndAppliedOnRelease) {
     EXPECT_EQ(media->seeks.size(), 1u);
 }
 
+// Outside a scrub the page shows no knob: a tap, a drag or a cancelled
+// touch leaves none behind while the fill moves on.
+TEST_F(NowPlayingTest, TheKnobHidesWhenTheScrubEnds) {
+    start();
+    show(S::nowPlaying());
+    playing(track("Song", "", 30, 200));
+    manager().refreshNowPlaying();
+    settle();
+    auto knobHidden = [&] {
+        return node(NodeId::nowPlayingScrubKnob)->props.at("hidden");
+    };
+    auto fillWidth = [&] {
+        return std::get<int32_t>(node(NodeId::nowPlayingProgress)->props.at("w").value);
+    };
+    ASSERT_EQ(knobHidden(), PropValue::boolean(true));
+
+    touch(252, 140, TouchPhase::down);
+    EXPECT_EQ(knobHidden(), PropValue::boolean(false));
+    touch(252, 140, TouchPhase::up);
+    EXPECT_EQ(knobHidden(), PropValue::boolean(true)) << "a tap";
+    EXPECT_EQ(fillWidth(), 24);
+    for (int i = 0; i < 10; ++i) services.scheduler.advance(1s);
+    settle();
+    EXPECT_GT(fillWidth(), 24) << "the fill moves on";
+    EXPECT_EQ(knobHidden(), PropValue::boolean(true));
+
+    touch(300, 140, TouchPhase::down);
+    services.scheduler.advance(100ms);
+    touch(400, 140, TouchPhase::move);
+    EXPECT_EQ(knobHidden(), PropValue::boolean(false));
+    touch(400, 140, TouchPhase::cancel);
+    EXPECT_FALSE(manager().fields().scrubFraction);
+    EXPECT_EQ(knobHidden(), PropValue::boolean(true)) << "a cancelled drag";
+    EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, NowPlayingState::formatTime(nowPlaying().elapsed))
+        << "back to the position";
+    EXPECT_EQ(fillWidth(), ScreenBuilder::progressWidth(nowPlaying()));
+}
+
 TEST_F(NowPlayingTest, AVolumeDragSetsTheLevelOnRelease) {
     start();
     SystemVolume& volume = manager().systemVolume();
