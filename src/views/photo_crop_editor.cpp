@@ -47,7 +47,7 @@ QToolButton* iconButton(const QString& title, const char* symbol) {
 
 }  // namespace
 
-PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source,
+PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source, SourceKind kind,
                                  PhotoAdjustment original, SaveAction onSave, QWidget* parent)
     : QDialog(parent),
       source_(std::move(source)),
@@ -98,8 +98,14 @@ PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source,
     column->addLayout(buttons);
 
     if (source_.width <= kOldPhotoWidth) {
-        note_ = secondaryLabel(tr("This photo was added before Tarn kept originals, so zooming "
-                                  "enlarges its 480 × 320 pixels. Add it again for a sharp crop."));
+        note_ = secondaryLabel(
+            kind == SourceKind::panelPicture
+                ? tr("This photo was added before Tarn kept originals, so zooming enlarges its "
+                     "480 × 320 pixels. Add it again for a sharp crop.")
+                : tr("This photo is only %1 × %2 pixels, so zooming enlarges its pixels; add a "
+                     "larger picture for a sharp crop.")
+                      .arg(source_.width)
+                      .arg(source_.height));
         QFont footnote = note_->font();
         if (footnote.pointSizeF() > 0) footnote.setPointSizeF(footnote.pointSizeF() * 0.85);
         note_->setFont(footnote);

@@ -25,9 +25,12 @@ class PhotoCropRenderer;
 class PhotoCropEditor : public QDialog {
 public:
     using SaveAction = std::function<void(const PhotoAdjustment&)>;
+    // The photo's kept original, or its 480 x 320 panel picture for a photo
+    // that has none.
+    enum class SourceKind { original, panelPicture };
 
-    PhotoCropEditor(const std::string& name, RgbaBitmap source, PhotoAdjustment original,
-                    SaveAction onSave, QWidget* parent = nullptr);
+    PhotoCropEditor(const std::string& name, RgbaBitmap source, SourceKind kind,
+                    PhotoAdjustment original, SaveAction onSave, QWidget* parent = nullptr);
     ~PhotoCropEditor() override;
 
     const PhotoCropModel& model() const { return *model_; }
@@ -39,7 +42,7 @@ public:
     QPushButton& resetButton() const { return *reset_; }
     QPushButton& cancelButton() const { return *cancel_; }
     QPushButton& saveButton() const { return *save_; }
-    // Null unless the source is at most 480 px wide.
+    // Null unless the source is at most 480 px wide; says why zooming blurs.
     QLabel* note() const { return note_; }
 
 private:

@@ -310,7 +310,10 @@ void ScreensaverView::startCrop(const ScreensaverState::Photo& photo) {
     if (!source) return;
     DeviceManager* owner = &manager_;
     cropSheet_ = new PhotoCropEditor(
-        photo.name, std::move(source->image), source->adjustment,
+        photo.name, std::move(source->image),
+        source->isSourcePicture ? PhotoCropEditor::SourceKind::original
+                                : PhotoCropEditor::SourceKind::panelPicture,
+        source->adjustment,
         [owner, id = photo.id](const PhotoAdjustment& adjustment) {
             owner->savePhotoAdjustment(adjustment, id);
         },

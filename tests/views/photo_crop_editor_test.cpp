@@ -59,6 +59,8 @@ void dragBy(QWidget& preview, QPointF from, std::vector<QPointF> steps) {
     send(preview, QEvent::MouseButtonRelease, from + steps.back());
 }
 
+constexpr auto kOriginal = PhotoCropEditor::SourceKind::original;
+
 class PhotoCropEditorTest : public ::testing::Test {
 protected:
     PhotoCropEditorTest() { paneApplication(); }
@@ -66,7 +68,7 @@ protected:
 
 TEST_F(PhotoCropEditorTest, SaveHandsBackTheSettledFramingOnce) {
     Saves saves;
-    PhotoCropEditor editor("Beach", quarters(400, 200), {}, saves.action());
+    PhotoCropEditor editor("Beach", quarters(400, 200), kOriginal, {}, saves.action());
     editor.show();
     EXPECT_FALSE(editor.saveButton().isEnabled());
     EXPECT_FALSE(editor.resetButton().isEnabled());
@@ -91,7 +93,7 @@ TEST_F(PhotoCropEditorTest, SaveHandsBackTheSettledFramingOnce) {
 TEST_F(PhotoCropEditorTest, CancelAndEscapeHandBackNothing) {
     for (const bool escape : {false, true}) {
         Saves saves;
-        PhotoCropEditor editor("Beach", quarters(300, 200), {}, saves.action());
+        PhotoCropEditor editor("Beach", quarters(300, 200), kOriginal, {}, saves.action());
         editor.show();
         editor.rotateRightButton().click();
         ASSERT_TRUE(editor.saveButton().isEnabled());
@@ -108,7 +110,7 @@ TEST_F(PhotoCropEditorTest, CancelAndEscapeHandBackNothing) {
 // A screen reader presses a button through its accessibility action, which
 // clicks it a moment later.
 TEST_F(PhotoCropEditorTest, TurnsMirrorAndResetActWhenPressedThroughAccessibility) {
-    PhotoCropEditor editor("Beach", quarters(300, 200), {}, {});
+    PhotoCropEditor editor("Beach", quarters(300, 200), kOriginal, {}, {});
     editor.show();
     struct Row {
         const char* name;
@@ -134,7 +136,7 @@ TEST_F(PhotoCropEditorTest, TurnsMirrorAndResetActWhenPressedThroughAccessibilit
 }
 
 TEST_F(PhotoCropEditorTest, ZoomSliderAndCtrlWheelStayWithinOneToFour) {
-    PhotoCropEditor editor("Beach", quarters(300, 200), {.zoom = 3.5}, {});
+    PhotoCropEditor editor("Beach", quarters(300, 200), kOriginal, {.zoom = 3.5}, {});
     EXPECT_EQ(editor.zoomSlider().value(), 350);
     EXPECT_EQ(editor.zoomSlider().accessibleName(), "Zoom");
     editor.zoomSlider().setValue(250);
@@ -152,10 +154,20 @@ TEST_F(PhotoCropEditorTest, ZoomSliderAndCtrlWheelStayWithinOneToFour) {
     EXPECT_FALSE(editor.resetButton().isEnabled());
 }
 
+// The note says why zooming blurs: a photo kept without its original, or
+// an original that is small itself.
 TEST_F(PhotoCropEditorTest, NoteShowsForSourcesUpTo480PixelsWide) {
-    PhotoCropEditor old("Old", quarters(480, 320), {}, {});
+    PhotoCropEditor old("Old", quarters(480, 320), PhotoCropEditor::SourceKind::panelPicture, {},
+                        {});
     ASSERT_NE(old.note(), nullptr);
-    EXPECT_TRUE(old.note()->text().startsWith("This photo was added before Tarn kept originals"));
+    EXPECT_EQ(old.note()->text(),
+              "This photo was added before Tarn kept originals, so zooming enlarges its 480 × 320 "
+              "pixels. Add it again for a sharp crop.");
+    PhotoCropEditor small("Small", quarters(400, 300), kOriginal, {}, {});
+    ASSERT_NE(small.note(), nullptr);
+    EXPECT_EQ(small.note()->text(),
+              "This photo is only 400 × 300 pixels, so zooming enlarges its pixels; add a larger "
+              "picture for a sharp crop.");
     // Whole, at the sheet's width; the turn buttons stand apart.
     old.show();
     QApplication::processEvents();
@@ -163,7 +175,7 @@ TEST_F(PhotoCropEditorTest, NoteShowsForSourcesUpTo480PixelsWide) {
     EXPECT_GT(old.note()->width(), 400);
     EXPECT_GT(old.rotateRightButton().x(), old.rotateLeftButton().geometry().right() + 1);
     EXPECT_GT(old.mirrorButton().x(), old.rotateRightButton().geometry().right() + 1);
-    PhotoCropEditor kept("Kept", quarters(481, 320), {}, {});
+    PhotoCropEditor kept("Kept", quarters(481, 320), kOriginal, {}, {});
     EXPECT_EQ(kept.note(), nullptr);
 }
 
@@ -183,7 +195,7 @@ TEST_F(PhotoCropEditorTest, PreviewShowsTheTurnedAndMirroredPicture) {
         {"mirror", &PhotoCropEditor::mirrorButton, kGreen, kRed, kWhite, kBlue},
     };
     for (const Case& c : cases) {
-        PhotoCropEditor editor("Quarters", quarters(300, 200), {}, {});
+        PhotoCropEditor editor("Quarters", quarters(300, 200), kOriginal, {}, {});
         const QImage& image = editor.preview().image();
         ASSERT_EQ(image.size(), QSize(960, 640));
         EXPECT_EQ(at(editor, 240, 160), QColor(255, 0, 0)) << "upright";
@@ -201,7 +213,7 @@ TEST_F(PhotoCropEditorTest, PreviewShowsTheTurnedAndMirroredPicture) {
 TEST_F(PhotoCropEditorTest, AnUnreadableSourceIsBlackAndStillSaves) {
     RgbaBitmap unreadable{300, 200, {}};  // no pixels behind the size
     Saves saves;
-    PhotoCropEditor editor("Broken", unreadable, {}, saves.action());
+    PhotoCropEditor editor("Broken", unreadable, kOriginal, {}, saves.action());
     for (const QPoint point : {QPoint(0, 0), QPoint(480, 320), QPoint(959, 639)})
         EXPECT_EQ(at(editor, point.x(), point.y()), QColor(Qt::black));
     editor.mirrorButton().click();

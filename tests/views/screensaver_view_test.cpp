@@ -413,6 +413,9 @@ TEST_F(ScreensaverViewTest, AFramingSavedInTheCropSheetIsKeptAfterAReload) {
     row.cropButton().click();
     PhotoCropEditor* sheet = view->cropSheet();
     ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->note(), nullptr);
+    EXPECT_TRUE(sheet->note()->text().startsWith("This photo is only 90 × 60 pixels"))
+        << "its original is kept, small as it is: " << sheet->note()->text().toStdString();
     sheet->zoomSlider().setValue(250);
     sheet->saveButton().click();
     QCoreApplication::processEvents();
