@@ -89,8 +89,13 @@ void ScreenEditorInspector::refresh() {
     }
     if (key == shownKey_) return;
     shownKey_ = key;
-    delete current_;
-    current_ = nullptr;
+    if (current_) {
+        // Its own Delete button may be the one reporting this change.
+        layout_->removeWidget(current_);
+        current_->hide();
+        current_->deleteLater();
+        current_ = nullptr;
+    }
     if (key == "none") {
         current_ = emptyStateView("square.dashed", QStringLiteral("Nothing to Edit"), nullptr,
                                   nullptr, this);

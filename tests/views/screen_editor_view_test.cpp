@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <thread>
 
@@ -26,7 +28,9 @@
 #include "support/temp_dir.h"
 #include "support/window_geometry_checks.h"
 #include "views/custom_screens_view.h"
+#include "views/page_inspector.h"
 #include "views/screen_canvas.h"
+#include "views/widget_inspector.h"
 
 namespace tarn {
 namespace {
@@ -231,6 +235,26 @@ TEST_F(ScreenEditorViewTest, DuplicateFollowsTheSelectedWidget) {
     EXPECT_EQ(model().selectedWidget()->id, model().document()->widgets[1].id);
     model().deleteWidget(model().selectedWidget()->id);
     EXPECT_FALSE(editor().duplicateAction().isVisible());
+}
+
+// The widget inspector's own Delete button takes its widget away, and with
+// it the inspector that holds the button.
+TEST_F(ScreenEditorViewTest, TheInspectorsDeleteButtonRemovesItsWidget) {
+    open(kSystem);
+    model().setSelection(ScreenEditorModel::Selection::widget(model().document()->widgets[0].id));
+    QPointer<WidgetInspector> inspector =
+        dynamic_cast<WidgetInspector*>(editor().inspector().current());
+    ASSERT_FALSE(inspector.isNull());
+    QPushButton* remove = inspector->deleteButton();
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_TRUE(model().document()->widgets.empty());
+    // The model reads the widget's id after telling of the change: the
+    // inspector that holds it must still be there.
+    EXPECT_EQ(model().selection(), ScreenEditorModel::Selection::page());
+    EXPECT_NE(dynamic_cast<PageInspector*>(editor().inspector().current()), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(inspector.isNull());
 }
 
 // "Edit as Text" through the desktop's opener: a stand-in xdg-open first on
