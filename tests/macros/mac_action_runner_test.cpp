@@ -275,12 +275,20 @@ TEST_F(ShortcutsCatalogTest, AFailedListingKeepsWhatItPrintedAndAllowsAnother) {
 }
 
 TEST_F(MacActionRunnerTest, ACatalogueGoneBeforeItsListingEndsIsLeftAlone) {
+    int changes = 0;
+    Connection names, loading;
     {
         ShortcutsCatalog catalog(runner);
+        names = catalog.onNamesChange.connect([&] { ++changes; });
+        loading = catalog.onLoadingChange.connect([&] { ++changes; });
         catalog.load();
     }
+    ASSERT_EQ(changes, 1);
+    ASSERT_EQ(processes.runs.size(), 1u);
+    // Its end is dropped: it would read the list into a freed catalogue and
+    // tell its listeners.
     processes.finishLast(FakeProcessRunner::exited(0, "A\n"));
-    SUCCEED();
+    EXPECT_EQ(changes, 1);
 }
 
 }  // namespace

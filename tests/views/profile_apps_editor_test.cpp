@@ -233,15 +233,22 @@ TEST(ProfileAppsChooserTest, ThePanelOpensFromTheMenuAsAUserClicksAndThePopupGoe
     button.setPresented(true);
     QToolButton& addApp = button.popover()->addAppButton();
     QMenu& menu = button.popover()->addAppMenu();
-    // The menu runs its own loop while it is open: its item is clicked from there.
-    QTimer::singleShot(50, &menu, [&menu] {
+    // The menu runs its own loop while it is open: its item is clicked from
+    // there, once the menu shows.
+    std::function<void()> clickChoose = [&] {
+        if (!menu.isVisible()) {
+            QTimer::singleShot(10, &menu, clickChoose);
+            return;
+        }
         for (QAction* action : menu.actions())
             if (action->text() == "Choose\u2026")
                 QTest::mouseClick(&menu, Qt::LeftButton, {},
                                   menu.actionGeometry(action).center());
-    });
+    };
+    QTimer::singleShot(0, &menu, clickChoose);
     QTest::mouseClick(&addApp, Qt::LeftButton);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser.requests.empty() && !button.popover(); },
+                                10000));
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_FALSE(button.isPresented());
     EXPECT_EQ(button.popover(), nullptr);

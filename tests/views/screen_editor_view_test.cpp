@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <thread>
 
 #include "base/files.h"
 #include "base/launch_arguments.h"
@@ -25,6 +24,7 @@
 #include "platform/linux/xdg_workspace.h"
 #include "screens/custom_screen_store.h"
 #include "support/pane_fixture.h"
+#include "support/process_checks.h"
 #include "support/temp_dir.h"
 #include "support/window_geometry_checks.h"
 #include "views/custom_screens_view.h"
@@ -266,11 +266,15 @@ protected:
         const auto bin = dir.path() / "bin";
         std::filesystem::create_directories(bin);
         opened = dir.path() / "opened";
-        EXPECT_TRUE(files::writeAtomically(bin / "xdg-open",
-                                           "#!/bin/sh\ncat \"${1#file://}\" > '" +
-                                               opened.string() + ".text'\nprintf '%s' \"$1\" > '" +
-                                               opened.string() + "'\n",
-                                           0755));
+        // Each note is written under another name and renamed, so that it
+        // appears whole; the URL's comes last.
+        const std::string note = opened.string();
+        EXPECT_TRUE(files::writeAtomically(
+            bin / "xdg-open",
+            "#!/bin/sh\ncat \"${1#file://}\" > '" + note + ".text.part' && mv '" + note +
+                ".text.part' '" + note + ".text'\nprintf '%s' \"$1\" > '" + note +
+                ".part' && mv '" + note + ".part' '" + note + "'\n",
+            0755));
         ::setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
         DeviceServices made = services.make();
         made.workspace = std::make_unique<XdgWorkspace>(runner);
@@ -282,10 +286,7 @@ protected:
     }
     // Until the opener has written what it got.
     bool waitForOpener() {
-        for (int i = 0; i < 500 && !std::filesystem::exists(opened); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return std::filesystem::exists(opened);
+        return waitFor([&] { return std::filesystem::exists(opened); }, std::chrono::seconds(20));
     }
 
     std::string savedPath_;

@@ -103,20 +103,16 @@ TEST(ShortcutCaptureGrab, TheOpenRecorderHoldsTheKeyboardUntilItCloses) {
     // keys, though its window has the focus.
     EXPECT_FALSE(other.grabKeyboard());
     xdotool(QStringLiteral("shift+super+4"));
-    QTRY_COMPARE_WITH_TIMEOUT(chord, (KeyChord{33, HIDModifiers{10}}), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chord == KeyChord{33, HIDModifiers{10}}; }, 10000));
     EXPECT_FALSE(popover.isVisible());
     EXPECT_FALSE(editor.isRecording());
     EXPECT_EQ(other.keyPresses(), 0);
 
-    // Closed: released.
-    QTest::qWait(50);
-    ASSERT_TRUE(other.grabKeyboard());
+    // Closed: released, once the server has taken the ungrab.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.grabKeyboard(); }, 10000));
     xdotool(QStringLiteral("a"));
     int presses = 0;
-    for (int i = 0; i < 100 && presses == 0; ++i) {
-        presses += other.keyPresses();
-        if (!presses) QTest::qWait(20);
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (presses += other.keyPresses()) > 0; }, 10000));
     EXPECT_EQ(presses, 1);
     other.ungrabKeyboard();
     EXPECT_EQ(chord, (KeyChord{33, HIDModifiers{10}}));

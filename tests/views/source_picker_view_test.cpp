@@ -30,11 +30,35 @@
 namespace tarn {
 namespace {
 
+// The real runner, counting the runs that have ended and handed back their result.
+class CountingProcessRunner : public ProcessRunner {
+public:
+    explicit CountingProcessRunner(Scheduler& scheduler) : runner_(scheduler) {}
+    Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) override {
+        return runner_.run(std::move(request), [this, done](ProcessResult result) {
+            done(std::move(result));
+            ++ended;
+        });
+    }
+    Result<Unit, LaunchError> launch(ProcessRequest request, Completion ended) override {
+        return runner_.launch(std::move(request), std::move(ended));
+    }
+    Result<std::shared_ptr<RunningProcess>, LaunchError> start(ProcessRequest request,
+                                                               OutputHandler output,
+                                                               Completion ended) override {
+        return runner_.start(std::move(request), std::move(output), std::move(ended));
+    }
+    int ended = 0;
+
+private:
+    PosixProcessRunner runner_;
+};
+
 struct SourcePickerViewTest : ::testing::Test {
     QApplication& app = paneApplication();
     TempDir dir;
     QtScheduler scheduler;
-    PosixProcessRunner processes{scheduler};
+    CountingProcessRunner processes{scheduler};
     QtHttpClient http;
     FakeBuiltinReader builtins;
     ScreenDataFetcher fetcher{processes, http, builtins};
@@ -242,9 +266,10 @@ TEST_F(SourcePickerViewTest, ATryOutlivesItsTab) {
     find<QPushButton>("test")->click();
     showTab(SourcePicker::Tab::pushed);
     // The result has no tab to show it; the run still ends.
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processes.ended == 1; }, 20000));
     showTab(SourcePicker::Tab::command);
     EXPECT_FALSE(find<QLabel>("sampleLine"));
+    EXPECT_FALSE(find<QLabel>("sampleFailure"));
 }
 
 TEST_F(SourcePickerViewTest, PushedNamesAndTheCommandLine) {
