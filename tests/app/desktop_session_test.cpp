@@ -134,6 +134,7 @@ protected:
         const auto out = home.path() / "xdotool.txt";
         return exitStatus(spawn(std::move(arguments), env, out.c_str(), out.c_str()));
     }
+    std::string xdotoolText() { return fileText(home.path() / "xdotool.txt"); }
     bool mainWindowShown() {
         return xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(app), "--name",
                         "^Tarn$"}) == 0;
@@ -159,10 +160,13 @@ protected:
 };
 
 TEST_F(DesktopSessionTest, WithoutATrayClosingKeepsTheDeviceDrivenAndASecondStartShowsTheWindow) {
-    // Closed as a person would, through the window manager.
+    // Closed as a person would, through the window manager: Alt+F4 typed
+    // into the focused window, not sent to it, since the window is gone
+    // before the key's own request could end.
     ASSERT_EQ(xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(app), "--name",
-                       "^Tarn$", "windowactivate", "--sync", "key", "--clearmodifiers", "alt+F4"}),
+                       "^Tarn$", "windowactivate", "--sync"}),
               0);
+    ASSERT_EQ(xdotool({"key", "--clearmodifiers", "alt+F4"}), 0) << xdotoolText();
     ASSERT_TRUE(waitFor([&] { return !mainWindowShown(); }, 10s));
     const size_t before = pings();
     ASSERT_TRUE(waitFor([&] { return pings() >= before + 3; }, 10s)) << "the pings stopped";
