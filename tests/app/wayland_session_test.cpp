@@ -92,6 +92,10 @@ TEST(WaylandSession, TheWindowsOpenAndTheX11OnlyPlacesSayTheSessionDoesNotAllowT
     ::setenv("WAYLAND_DISPLAY", kSocket, 1);
     ::setenv("XDG_SESSION_TYPE", "wayland", 1);
     ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    // Shared memory only: the windows here are drawn without GL, and a Mesa
+    // driver that EGL would load leaks a block from a library gone before
+    // LeakSanitizer looks.
+    ::setenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none", 1);
     ::unsetenv("DISPLAY");
     QApplication* qtApp = startOffscreenApp();
     ASSERT_EQ(QGuiApplication::platformName(), "wayland");
