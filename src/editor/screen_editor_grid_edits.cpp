@@ -272,7 +272,9 @@ bool ScreenEditorModel::resizeWidget(const UUID& id, int columnSpan, int rowSpan
     return true;
 }
 
-void ScreenEditorModel::deleteWidget(const UUID& id) {
+void ScreenEditorModel::deleteWidget(const UUID& widgetID) {
+    // The caller's id may lie in the document this replaces.
+    const UUID id = widgetID;
     const Widget* doomed = widget(id);
     if (!doomed) return;
     const std::string name = "Delete " + std::string(ScreenDocument::kindTitle(doomed->kind));

@@ -110,6 +110,7 @@ TEST_F(ScreenCanvasEvents, DeleteKeyDeletesOnlyASelectedWidget) {
     click(canvas->tileRect(idAt(0))->center());
     QTest::keyClick(canvas.get(), Qt::Key_Delete);
     EXPECT_TRUE(document().widgets.empty());
+    EXPECT_EQ(model->selection(), Selection::page());
 }
 
 TEST_F(ScreenCanvasEvents, PartsCarryAccessibleNames) {
