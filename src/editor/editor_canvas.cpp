@@ -54,6 +54,63 @@ GridCell targetCell(const GridCell& cell, std::optional<SizeF> span, double x, d
     return {cell.column, cell.row, 1, 1};
 }
 
+namespace {
+
+int columnCount(const ScreenEditorModel& model) {
+    return model.document() ? static_cast<int>(model.document()->grid.columns.trackCount()) : 0;
+}
+
+int rowCount(const ScreenEditorModel& model) {
+    return model.document() ? static_cast<int>(model.document()->grid.rows.trackCount()) : 0;
+}
+
+bool hasHeader(const ScreenEditorModel& model) {
+    return model.document() && model.document()->header.has_value();
+}
+
+}  // namespace
+
+bool isOnPage(const ScreenEditorModel& model, const Place& place) {
+    if (place.header) return hasHeader(model);
+    return place.column >= 0 && place.row >= 0 && place.column < columnCount(model) &&
+           place.row < rowCount(model);
+}
+
+std::optional<Place> startPlace(const ScreenEditorModel& model) {
+    if (const auto* widget = model.selectedWidget()) {
+        const Place first = Place::cell(widget->at.column, widget->at.row);
+        if (isOnPage(model, first)) return first;
+    }
+    const auto& selection = model.selection();
+    const bool headerSelected =
+        selection && selection->kind == ScreenEditorModel::Selection::Kind::header;
+    if (headerSelected && hasHeader(model)) return Place{true, 0, 0};
+    if (isOnPage(model, Place::cell(0, 0))) return Place::cell(0, 0);
+    if (hasHeader(model)) return Place{true, 0, 0};
+    return std::nullopt;
+}
+
+std::optional<Place> step(const ScreenEditorModel& model, const Place& from, Step step) {
+    if (from.header) {
+        // Down into the top row, in the column the keyboard left it from.
+        if (step != Step::down) return std::nullopt;
+        const Place below = Place::cell(std::clamp(from.column, 0, std::max(0, columnCount(model) - 1)), 0);
+        return isOnPage(model, below) ? std::optional(below) : std::nullopt;
+    }
+    const auto* widget = model.widgetCovering({from.column, from.row, 1, 1});
+    const GridCell area = widget ? widget->at : GridCell{from.column, from.row, 1, 1};
+    Place next = from;
+    switch (step) {
+        case Step::left: next.column = area.column - 1; break;
+        case Step::right: next.column = area.column + area.columnSpan; break;
+        case Step::up: next.row = area.row - 1; break;
+        case Step::down: next.row = area.row + area.rowSpan; break;
+    }
+    if (isOnPage(model, next)) return next;
+    if (step == Step::up && next.row < 0 && hasHeader(model)) return Place{true, from.column, 0};
+    return std::nullopt;
+}
+
 }  // namespace EditorCanvas
 
 namespace EditorTile {

@@ -36,6 +36,28 @@ struct PointF {
 // covered cell under the pointer; anything else is its own first cell.
 GridCell targetCell(const GridCell& cell, std::optional<SizeF> span, double x, double y);
 
+// Where the keyboard is on the canvas: the header, or one cell of the grid,
+// free or under a widget.
+struct Place {
+    bool header = false;
+    int column = 0;
+    int row = 0;
+    static Place cell(int column, int row) { return {false, column, row}; }
+    bool operator==(const Place&) const = default;
+};
+enum class Step { left, right, up, down };
+
+// Whether the place is on the page: a header the document has, or a cell of its grid.
+bool isOnPage(const ScreenEditorModel& model, const Place& place);
+// Where the keyboard starts: the selected widget's first cell, the header
+// when it is selected, else the first cell, else the header; none on a page
+// without either.
+std::optional<Place> startPlace(const ScreenEditorModel& model);
+// Where an arrow key goes: past the edge of the widget under the place to the
+// next cell, up from the top row to the header and down from it to the top
+// row; none at the edge of the page.
+std::optional<Place> step(const ScreenEditorModel& model, const Place& from, Step step);
+
 }  // namespace EditorCanvas
 
 // One widget previewed on the canvas.

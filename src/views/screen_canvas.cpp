@@ -21,6 +21,12 @@ namespace {
 
 using Kind = ScreenDocument::Kind;
 using Selection = ScreenEditorModel::Selection;
+using EditorCanvas::Place;
+
+// The focus ring lies this far outside what it surrounds, beyond a tile's
+// selection ring.
+constexpr qreal kFocusOutset = 5;
+constexpr qreal kFocusWidth = 2;
 
 struct AddRow {
     Kind kind;
@@ -127,9 +133,26 @@ bool ScreenCanvas::canDrop(const QPointF& point) const {
     return target && model_.movedDocument(*draggingID_, target->column, target->row).ok();
 }
 
+QRectF ScreenCanvas::placeRect(const Place& place) const {
+    if (place.header) return headerRect();
+    if (const auto* widget = model_.widgetCovering({place.column, place.row, 1, 1}))
+        if (const auto rect = tileRect(widget->id)) return *rect;
+    return cellRect({place.column, place.row, 1, 1});
+}
+
 void ScreenCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintScreenCanvas(painter, model_, values_, scale(), palette());
+    if (!hasFocus()) return;
+    const double s = scale();
+    const qreal out = kFocusOutset - kFocusWidth / 2;
+    QRectF ring = place_ ? placeRect(*place_).adjusted(-out, -out, out, out)
+                         : QRectF(0, 0, 480 * s, 320 * s).adjusted(1, 1, -1, -1);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal radius = 8 * s + out;
+    painter.drawRoundedRect(ring, radius, radius);
 }
 
 void ScreenCanvas::resizeEvent(QResizeEvent* event) {
@@ -144,14 +167,27 @@ void ScreenCanvas::mousePressEvent(QMouseEvent* event) {
     }
     const Hit hit = hitAt(event->position());
     switch (hit.kind) {
-        case Hit::Kind::tile:
+        case Hit::Kind::tile: {
+            const QPointF local = event->position() - hit.rect.topLeft();
+            const GridCell under = EditorCanvas::targetCell(
+                hit.cell, EditorCanvas::SizeF{hit.rect.width(), hit.rect.height()}, local.x(),
+                local.y());
+            place_ = Place::cell(under.column, under.row);
             model_.setSelection(Selection::widget(*hit.widgetID));
             setFocus(Qt::MouseFocusReason);
             pressedAt_ = event->position();
             pressedTile_ = hit.widgetID;
             break;
-        case Hit::Kind::header: model_.setSelection(Selection::header()); break;
-        case Hit::Kind::cell: openAddMenu(hit.cell, hit.rect); break;
+        }
+        case Hit::Kind::header:
+            place_ = Place{true, place_ ? place_->column : 0, 0};
+            model_.setSelection(Selection::header());
+            break;
+        case Hit::Kind::cell:
+            place_ = Place::cell(hit.cell.column, hit.cell.row);
+            update();
+            openAddMenu(hit.cell, hit.rect);
+            break;
         case Hit::Kind::page: model_.setSelection(Selection::page()); break;
     }
 }
@@ -236,10 +272,87 @@ void ScreenCanvas::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    std::optional<EditorCanvas::Step> step;
+    switch (event->key()) {
+        case Qt::Key_Left: step = EditorCanvas::Step::left; break;
+        case Qt::Key_Right: step = EditorCanvas::Step::right; break;
+        case Qt::Key_Up: step = EditorCanvas::Step::up; break;
+        case Qt::Key_Down: step = EditorCanvas::Step::down; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!place_ || !EditorCanvas::isOnPage(model_, *place_))
+                place_ = EditorCanvas::startPlace(model_);
+            if (place_) activate(*place_);
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    if (!place_ || !EditorCanvas::isOnPage(model_, *place_)) {
+        if (const auto start = EditorCanvas::startPlace(model_)) moveTo(*start);
+    } else if (const auto next = EditorCanvas::step(model_, *place_, *step)) {
+        moveTo(*next);
+    }
+    event->accept();
 }
 
-void ScreenCanvas::openAddMenu(const GridCell& cell, const QRectF& rect) {
+void ScreenCanvas::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (!place_ || !EditorCanvas::isOnPage(model_, *place_))
+        place_ = EditorCanvas::startPlace(model_);
+    update();
+}
+
+void ScreenCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void ScreenCanvas::moveTo(const Place& place) {
+    place_ = place;
+    if (place.header) {
+        model_.setSelection(Selection::header());
+    } else if (const auto* widget = model_.widgetCovering({place.column, place.row, 1, 1})) {
+        model_.setSelection(Selection::widget(widget->id));
+    } else {
+        model_.setSelection(Selection::page());
+    }
+    update();
+}
+
+void ScreenCanvas::activate(const Place& place) {
+    if (place.header) {
+        model_.setSelection(Selection::header());
+    } else if (const auto* widget = model_.widgetCovering({place.column, place.row, 1, 1})) {
+        model_.setSelection(Selection::widget(widget->id));
+    } else {
+        const GridCell cell{place.column, place.row, 1, 1};
+        openAddMenu(cell, cellRect(cell), true);
+    }
+}
+
+void ScreenCanvas::followSelection() {
+    if (const auto* widget = model_.selectedWidget()) {
+        const GridCell& at = widget->at;
+        const bool inside = place_ && !place_->header && place_->column >= at.column &&
+                            place_->column < at.column + at.columnSpan && place_->row >= at.row &&
+                            place_->row < at.row + at.rowSpan;
+        if (!inside && EditorCanvas::isOnPage(model_, Place::cell(at.column, at.row)))
+            place_ = Place::cell(at.column, at.row);
+    } else if (const auto& selection = model_.selection();
+               selection && selection->kind == Selection::Kind::header) {
+        if (!place_ || !place_->header) place_ = Place{true, place_ ? place_->column : 0, 0};
+    }
+    if (place_ && !EditorCanvas::isOnPage(model_, *place_)) place_ = EditorCanvas::startPlace(model_);
+}
+
+void ScreenCanvas::openAddMenu(const GridCell& cell, const QRectF& rect, bool fromKeyboard) {
     addingAt_ = cell;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -255,9 +368,12 @@ void ScreenCanvas::openAddMenu(const GridCell& cell, const QRectF& rect) {
     connect(menu, &QMenu::aboutToHide, this, [this] { addingAt_.reset(); });
     addMenu_ = menu;
     menu->popup(mapToGlobal(rect.bottomLeft().toPoint()));
+    // From the keyboard the first row is ready for Return.
+    if (fromKeyboard) menu->setActiveAction(menu->actions().constFirst());
 }
 
 void ScreenCanvas::modelChanged() {
+    followSelection();
     refreshAccessibleParts();
     update();
 }

@@ -5,8 +5,11 @@
 // grid cell and a tile per widget previewing it against the screen's values.
 // A click selects, a free cell opens the add menu, a tile drags onto other
 // cells and tiles, its context menu duplicates or deletes it, and Delete
-// deletes the selected widget while the canvas has focus. Every change goes
-// through the model; the canvas keeps only the drag and the open menu.
+// deletes the selected widget while the canvas has focus. From the keyboard
+// it works as a grid: a ring shows its place while it has focus, the arrow
+// keys move the place and the selection with it, Return or Space clicks what
+// is there. Every change goes through the model; the canvas keeps only the
+// drag, the open menu and the keyboard's place.
 // Redraws on the model's changes and on new values.
 #include <QMenu>
 #include <QPointer>
@@ -16,6 +19,7 @@
 
 #include "base/signal.h"
 #include "base/uuid.h"
+#include "editor/editor_canvas.h"
 #include "screens/screen_grid.h"
 #include "screens/template.h"
 
@@ -50,6 +54,10 @@ public:
     const std::optional<GridCell>& addingAt() const { return addingAt_; }
     // The open add menu, or null.
     QMenu* addMenu() const { return addMenu_; }
+    // Where the keyboard is; none until the canvas first has focus.
+    const std::optional<EditorCanvas::Place>& place() const { return place_; }
+    // What the focus ring surrounds: the header, the tile over the place or its free cell.
+    QRectF placeRect(const EditorCanvas::Place& place) const;
 
     QSize sizeHint() const override { return {kMaxWidth, kMaxWidth * 2 / 3}; }
     bool hasHeightForWidth() const override { return true; }
@@ -63,6 +71,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -80,7 +90,12 @@ private:
     // The 1 x 1 cell a drop at the point aims at; none off every cell and tile.
     std::optional<GridCell> dropTarget(const QPointF& point) const;
     bool canDrop(const QPointF& point) const;
-    void openAddMenu(const GridCell& cell, const QRectF& rect);
+    void openAddMenu(const GridCell& cell, const QRectF& rect, bool fromKeyboard = false);
+    // Moves the keyboard's place there and selects what lies there.
+    void moveTo(const EditorCanvas::Place& place);
+    // Clicks what lies at the place, as the pointer would.
+    void activate(const EditorCanvas::Place& place);
+    void followSelection();
     void startDrag(const UUID& id);
     void modelChanged();
     void refreshAccessibleParts();
@@ -92,6 +107,7 @@ private:
     QPointer<QMenu> addMenu_;
     std::optional<QPointF> pressedAt_;
     std::optional<UUID> pressedTile_;
+    std::optional<EditorCanvas::Place> place_;
     // Named stand-ins for the drawn parts, so that assistive tools can find them.
     std::vector<QWidget*> parts_;
     Connection modelConnection_;

@@ -61,6 +61,55 @@ TEST(EditorCanvas, TargetCellFollowsThePointerOverAWideTile) {
             << c.cell.column << "," << c.cell.row << " at " << c.x << "," << c.y;
 }
 
+TEST_F(CanvasModel, ArrowKeysStepOverWidgetsAndUpToTheHeader) {
+    // 3 x 3 under a header: a wide card on row 0 and a tall bar in column 2.
+    open(R"({"title": "Demo", "header": {"title": "Top"}, "grid": {"cols": 3, "rows": 3},
+             "widgets": [{"type": "card", "at": [0, 0, 2, 1], "value": "1"},
+                         {"type": "bar", "at": [2, 1, 1, 2], "value": "2"}]})");
+    using EditorCanvas::Place;
+    using EditorCanvas::Step;
+    const Place header{true, 1, 0};
+    struct Case {
+        Place from;
+        Step step;
+        std::optional<Place> to;
+    };
+    const Case cases[] = {
+        {Place::cell(0, 0), Step::right, Place::cell(2, 0)},  // past the wide card
+        {Place::cell(1, 0), Step::right, Place::cell(2, 0)},
+        {Place::cell(2, 0), Step::left, Place::cell(1, 0)},   // into the card's cell in that column
+        {Place::cell(1, 0), Step::down, Place::cell(1, 1)},   // keeps its column
+        {Place::cell(2, 0), Step::down, Place::cell(2, 1)},   // onto the tall bar
+        {Place::cell(2, 1), Step::down, std::nullopt},        // the bar reaches the bottom
+        {Place::cell(2, 2), Step::up, Place::cell(2, 0)},
+        {Place::cell(2, 2), Step::right, std::nullopt},
+        {Place::cell(0, 2), Step::left, std::nullopt},
+        {Place::cell(1, 0), Step::up, header},                // up to the header, column kept
+        {header, Step::down, Place::cell(1, 0)},
+        {header, Step::up, std::nullopt},
+        {header, Step::left, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EditorCanvas::step(*model, c.from, c.step), c.to)
+            << c.from.header << " " << c.from.column << "," << c.from.row << " step "
+            << static_cast<int>(c.step);
+
+    // Focus starts on the selection, else on the first cell.
+    EXPECT_EQ(EditorCanvas::startPlace(*model), Place::cell(0, 0));
+    model->setSelection(ScreenEditorModel::Selection::widget(model->document()->widgets[1].id));
+    EXPECT_EQ(EditorCanvas::startPlace(*model), Place::cell(2, 1));
+    model->setSelection(ScreenEditorModel::Selection::header());
+    EXPECT_EQ(EditorCanvas::startPlace(*model), (Place{true, 0, 0}));
+}
+
+TEST_F(CanvasModel, WithoutAHeaderTheTopRowIsTheEdge) {
+    open(R"({"title": "Demo", "grid": {"cols": 2, "rows": 1}, "widgets": []})");
+    using EditorCanvas::Place;
+    EXPECT_EQ(EditorCanvas::step(*model, Place::cell(1, 0), EditorCanvas::Step::up), std::nullopt);
+    EXPECT_FALSE(EditorCanvas::isOnPage(*model, Place{true, 0, 0}));
+    EXPECT_FALSE(EditorCanvas::isOnPage(*model, Place::cell(2, 0)));
+}
+
 TEST(EditorTile, TintFallsBackByKind) {
     struct Case {
         Kind kind;
