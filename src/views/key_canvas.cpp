@@ -1,5 +1,6 @@
 #include "views/key_canvas.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <algorithm>
 #include <map>
@@ -22,6 +23,9 @@ KeyCanvas::KeyCanvas(Binding<std::optional<size_t>> selection, Swap swap, QWidge
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // A click on a tile, which takes no focus itself, gives it here.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Keys"));
 }
 
 void KeyCanvas::setButtons(const std::vector<MacroButton>& buttons) {
@@ -35,10 +39,7 @@ void KeyCanvas::setButtons(const std::vector<MacroButton>& buttons) {
             byID.erase(it);
         } else {
             tile = new KeyTile(this);
-            tile->onSelect = [this](size_t position) {
-                if (selection_.set) selection_.set(position);
-                refreshSelection();
-            };
+            tile->onSelect = [this](size_t position) { select(position); };
             tile->onSwap = [this](size_t from, size_t to) {
                 if (swap_) swap_(from, to);
             };
@@ -62,7 +63,65 @@ void KeyCanvas::setButtons(const std::vector<MacroButton>& buttons) {
 
 void KeyCanvas::refreshSelection() {
     const std::optional<size_t> selected = selection_.get ? selection_.get() : std::nullopt;
-    for (size_t p = 0; p < tiles_.size(); ++p) tiles_[p]->setSelected(selected == p);
+    for (size_t p = 0; p < tiles_.size(); ++p) {
+        tiles_[p]->setSelected(selected == p);
+        tiles_[p]->setFocusShown(selected == p && hasFocus());
+    }
+}
+
+void KeyCanvas::select(size_t position) {
+    if (selection_.set) selection_.set(position);
+    refreshSelection();
+}
+
+void KeyCanvas::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || tiles_.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::optional<size_t> selected = selection_.get ? selection_.get() : std::nullopt;
+    std::optional<KeyMove> move;
+    switch (event->key()) {
+        case Qt::Key_Left: move = KeyMove::left; break;
+        case Qt::Key_Right: move = KeyMove::right; break;
+        case Qt::Key_Up: move = KeyMove::up; break;
+        case Qt::Key_Down: move = KeyMove::down; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            select(selected && *selected < tiles_.size() ? *selected : 0);
+            event->accept();
+            return;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            if (selected && *selected < tiles_.size() && onDelete) onDelete(*selected);
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    if (!selected || *selected >= tiles_.size()) {
+        select(0);
+    } else if (const auto to = KeyGridMoves{tiles_.size()}.target(*selected, *move)) {
+        select(*to);
+    }
+    event->accept();
+}
+
+void KeyCanvas::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // As a grid does: focus arriving with nothing selected takes the first key.
+    const std::optional<size_t> selected = selection_.get ? selection_.get() : std::nullopt;
+    if (!selected && !tiles_.empty())
+        select(0);
+    else
+        refreshSelection();
+}
+
+void KeyCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    refreshSelection();
 }
 
 KeyCanvas::Geometry KeyCanvas::geometry(int width) const {

@@ -5,7 +5,10 @@
 // new ones. The canvas keeps no state: it reads the selection through its
 // binding, writes it on a click or a drop, and asks `swap` to exchange keys;
 // the host hands it the changed keys (setButtons) and tells it when the
-// selection changed by other means (refreshSelection).
+// selection changed by other means (refreshSelection). From the keyboard it
+// works as a grid: while it has focus the selected tile shows a focus ring,
+// the arrow keys move the selection, Return or Space selects as a click
+// does, and Delete asks `onDelete` to clear the selected key.
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -30,6 +33,9 @@ public:
     void setButtons(const std::vector<MacroButton>& buttons);
     void refreshSelection();
 
+    // Told with the selected position when Delete is pressed.
+    std::function<void(size_t position)> onDelete;
+
     size_t count() const { return tiles_.size(); }
     KeyTile& tile(size_t position) const { return *tiles_.at(position); }
     // Where the tile's own edge lies in the canvas (the ring lies outside).
@@ -42,6 +48,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Geometry {
@@ -49,6 +58,7 @@ private:
     };
     Geometry geometry(int width) const;
     void layoutTiles();
+    void select(size_t position);
 
     Binding<std::optional<size_t>> selection_;
     Swap swap_;

@@ -22,6 +22,8 @@ constexpr qreal kRadius = 10;
 constexpr qreal kRingRadius = 12;
 constexpr qreal kRingOutset = 3;
 constexpr qreal kRingWidth = 2;
+// The focus ring lies inside the tile's edge: the selection ring fills the room outside.
+constexpr qreal kFocusInset = 3;
 constexpr qreal kPadding = 6;
 constexpr qreal kStackSpacing = 4;
 constexpr qreal kBadgeSide = 16;
@@ -205,6 +207,12 @@ void KeyTile::setSelected(bool selected) {
     update();
 }
 
+void KeyTile::setFocusShown(bool shown) {
+    if (shown == focusShown_) return;
+    focusShown_ = shown;
+    update();
+}
+
 QRect KeyTile::tileRect() const { return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin); }
 
 QImage KeyTile::dragImage() const {
@@ -220,6 +228,12 @@ QImage KeyTile::dragImage() const {
 void KeyTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintKeyTile(painter, tileRect(), look_, image_, selected_, palette());
+    if (!focusShown_) return;
+    const qreal in = kFocusInset + kRingWidth / 2;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(roundedPath(QRectF(tileRect()).adjusted(in, in, -in, -in), kRadius - in));
 }
 
 bool KeyTile::hits(const QPointF& point) const {

@@ -49,6 +49,9 @@ public:
     size_t position() const { return position_; }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // The canvas has focus and this tile is its place: a ring inside the edge.
+    void setFocusShown(bool shown);
+    bool isFocusShown() const { return focusShown_; }
     const KeyTileLook& look() const { return look_; }
 
     // Told with this tile's position.
@@ -83,6 +86,7 @@ private:
     size_t position_ = 0;
     size_t keyCount_ = 0;
     bool selected_ = false;
+    bool focusShown_ = false;
     std::optional<QPoint> pressedAt_;
     std::array<QAction*, 4> moves_{};
 };
