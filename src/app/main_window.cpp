@@ -310,6 +310,16 @@ void MainWindow::showSelection() {
     for (QAction* action : paneActions_) toolbar_->removeAction(action);
     paneActions_ = pane->actions();
     toolbar_->addActions(paneActions_);
+    // A toolbar keeps its buttons from Tab; these are the pane's own
+    // controls, reached after the screen picker in the order shown.
+    QWidget* previous = picker_;
+    for (QAction* action : paneActions_) {
+        QWidget* button = toolbar_->widgetForAction(action);
+        if (!button) continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, button);
+        previous = button;
+    }
     // An editor on top names the file instead.
     ScreenEditorView* editor = item == SidebarItem::customScreens ? customScreens().editor() : nullptr;
     if (editor) title_->setText(editor->navigationTitle());

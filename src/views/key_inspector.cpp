@@ -14,6 +14,7 @@
 #include "macros/profile_store.h"
 #include "views/action_editor.h"
 #include "views/icon_picker.h"
+#include "views/pane_kit.h"
 #include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
@@ -215,6 +216,7 @@ void KeyInspector::refresh() {
         actionPicker_->setCurrentIndex(static_cast<int>(kind));
     }
     actionEditor_->update();
+    tabAfter(*actionPicker_, *actionEditor_);
     syncText(*label_, QString::fromStdString(button_.label));
     iconPicker_->setApp(Model::iconApp(button_.action));
     for (TintSwatchButton* swatch : swatches_) {

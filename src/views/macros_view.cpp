@@ -408,6 +408,8 @@ void MacrosView::refreshInspector() {
             keyInspector_ =
                 new KeyInspector(manager_, index, grid[index], *shortcuts_, inspectorStack_);
             inspectorStack_->addWidget(keyInspector_);
+            // Made after the rest, it would come last; Tab reaches it after the profile bar.
+            tabAfter(*resend_, *keyInspector_);
         }
         inspectorStack_->setCurrentWidget(keyInspector_);
         return;

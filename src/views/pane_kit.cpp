@@ -52,6 +52,24 @@ void syncText(QPlainTextEdit& field, const QString& text) {
     field.setPlainText(text);
 }
 
+void tabAfter(QWidget& first, QWidget& group) {
+    // Every stop in the group's own order; a widget lending its focus to
+    // another is no stop itself.
+    QList<QWidget*> stops;
+    QWidget* w = &group;
+    do {
+        if ((w == &group || group.isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy())
+            stops << w;
+        w = w->nextInFocusChain();
+    } while (w != &group);
+    QWidget* previous = &first;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
 WarningLine::WarningLine(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

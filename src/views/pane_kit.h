@@ -35,6 +35,11 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
 void syncText(QLineEdit& field, const QString& text);
 void syncText(QPlainTextEdit& field, const QString& text);
 
+// Puts `group` and the controls inside it right after `first` in the Tab
+// order, in their own order: controls built after the rest of a window (rows
+// rebuilt for another choice) otherwise come last, wherever they show.
+void tabAfter(QWidget& first, QWidget& group);
+
 // A model's error text as one orange line behind the symbol
 // "exclamationmark.triangle"; hidden while there is none.
 class WarningLine : public QWidget {

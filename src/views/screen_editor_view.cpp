@@ -328,6 +328,8 @@ void ScreenEditorView::modelChanged(int field) {
         case Field::notEditable:
         case Field::selection:
             refreshContent();
+            // An inspector made for the new selection comes after the canvas with Tab.
+            if (QWidget* inspector = inspector_->current()) tabAfter(*canvas_, *inspector);
             break;
         case Field::screen:
             if (appeared_) refreshPreviewSources(manager_, *model_);

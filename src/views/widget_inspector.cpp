@@ -358,6 +358,7 @@ void WidgetInspector::refreshKind() {
         selectIndex(*actionPicker_,
                     found == kinds.end() ? -1 : static_cast<int>(found - kinds.begin()));
         actionEditor_->update();
+        tabAfter(*actionPicker_, *actionEditor_);
     }
 }
 
