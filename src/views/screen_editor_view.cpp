@@ -284,7 +284,8 @@ void ScreenEditorView::buildActions() {
     addAction(duplicate_);
     addAction(editAsText_);
     addAction(toggle_);
-    duplicate_->setVisible(model_->selectedWidget() != nullptr);
+    // Disabled rather than hidden, so the buttons after it keep their places.
+    duplicate_->setEnabled(model_->selectedWidget() != nullptr);
 }
 
 bool ScreenEditorView::isInspectorShown() const {
@@ -318,7 +319,7 @@ void ScreenEditorView::refreshContent() {
             description = qs(model_->notEditable()->text());
         emptyDescription_->setText(description);
     }
-    duplicate_->setVisible(model_->selectedWidget() != nullptr);
+    duplicate_->setEnabled(model_->selectedWidget() != nullptr);
 }
 
 void ScreenEditorView::modelChanged(int field) {

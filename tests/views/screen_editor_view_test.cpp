@@ -223,18 +223,20 @@ TEST_F(ScreenEditorViewTest, LeavingWithinTheSaveDelayJudgesByThatSave) {
     EXPECT_NE(onDisk().find("\"2\""), std::string::npos) << onDisk();
 }
 
-TEST_F(ScreenEditorViewTest, DuplicateFollowsTheSelectedWidget) {
+TEST_F(ScreenEditorViewTest, DuplicateFollowsTheSelectedWidgetDisabledNotHidden) {
     open(kSystem);
-    EXPECT_FALSE(editor().duplicateAction().isVisible());
+    QAction& duplicate = editor().duplicateAction();
+    auto state = [&] { return std::pair(duplicate.isVisible(), duplicate.isEnabled()); };
+    EXPECT_EQ(state(), std::pair(true, false));
     model().setSelection(ScreenEditorModel::Selection::header());
-    EXPECT_FALSE(editor().duplicateAction().isVisible());
+    EXPECT_EQ(state(), std::pair(true, false));
     model().setSelection(ScreenEditorModel::Selection::widget(model().document()->widgets[0].id));
-    EXPECT_TRUE(editor().duplicateAction().isVisible());
-    editor().duplicateAction().trigger();
+    EXPECT_EQ(state(), std::pair(true, true));
+    duplicate.trigger();
     ASSERT_EQ(model().document()->widgets.size(), 2u);
     EXPECT_EQ(model().selectedWidget()->id, model().document()->widgets[1].id);
     model().deleteWidget(model().selectedWidget()->id);
-    EXPECT_FALSE(editor().duplicateAction().isVisible());
+    EXPECT_EQ(state(), std::pair(true, false));
 }
 
 // The widget inspector's own Delete button takes its widget away, and with
