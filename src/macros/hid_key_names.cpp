@@ -219,7 +219,7 @@ const std::map<uint16_t, std::string_view>& HIDKeyNames::specialNames() {
         {40, "Return"}, {41, "Esc"},       {42, "Backspace"}, {43, "Tab"},   {44, "Space"},
         {45, "-"},      {46, "="},         {47, "["},         {48, "]"},     {49, "\\"},
         {51, ";"},      {52, "'"},         {53, "`"},         {54, ","},     {55, "."},
-        {56, "/"},      {57, "Caps Lock"}, {73, "Insert"},    {74, "Home"},  {75, "Page Up"},
+        {56, "/"},      {57, "Caps Lock"}, {70, "Print"},     {73, "Insert"},    {74, "Home"},  {75, "Page Up"},
         {76, "Delete"}, {77, "End"},       {78, "Page Down"}, {79, "→"},     {80, "←"},
         {81, "↓"},      {82, "↑"},         {83, "Clear"},     {84, "Pad /"}, {85, "Pad *"},
         {86, "Pad -"},  {87, "Pad +"},     {88, "Pad Enter"}, {98, "Pad 0"}, {99, "Pad ."},

@@ -8,18 +8,24 @@ namespace tarn {
 
 const std::vector<SystemShortcut>& SystemShortcut::presets() {
     using M = HIDModifiers;
+    // Default chords of GNOME 43 and KDE Plasma 5.27; an item names the
+    // desktop where only one of them acts on its chord.
+    static constexpr uint16_t kPrint = 70;
     static const std::vector<SystemShortcut> list = {
-        {"Screenshot Selection (Shift+Super+4)", {33, M::shift() | M::command()}},
-        {"Screenshot Selection to Clipboard (Ctrl+Shift+Super+4)",
-         {33, M::control() | M::shift() | M::command()}},
-        {"Screenshot Screen (Shift+Super+3)", {32, M::shift() | M::command()}},
-        {"Screenshot Toolbar (Shift+Super+5)", {34, M::shift() | M::command()}},
-        {"Search (Super+Space)", {44, M::command()}},
-        {"Emoji & Symbols (Ctrl+Super+Space)", {44, M::control() | M::command()}},
-        {"Overview (Ctrl+↑)", {82, M::control()}},
-        {"Application Windows (Ctrl+↓)", {81, M::control()}},
-        {"Lock Screen (Ctrl+Super+Q)", {20, M::control() | M::command()}},
-        {"Force Quit (Alt+Super+Esc)", {41, M::option() | M::command()}},
+        {"Screenshot (Print)", {kPrint, M::none()}},
+        {"Screenshot of the Screen (Shift+Print)", {kPrint, M::shift()}},
+        {"Screenshot of a Window, GNOME (Alt+Print)", {kPrint, M::option()}},
+        {"Screenshot of a Window, KDE Plasma (Super+Print)", {kPrint, M::command()}},
+        {"Screenshot of a Region, KDE Plasma (Shift+Super+Print)",
+         {kPrint, M::shift() | M::command()}},
+        {"Run a Command (Alt+F2)", {59, M::option()}},
+        {"Search, KDE Plasma (Alt+Space)", {44, M::option()}},
+        {"Emoji, KDE Plasma (Super+.)", {55, M::command()}},
+        {"Show Applications, GNOME (Super+A)", {4, M::command()}},
+        {"Overview, KDE Plasma (Super+W)", {26, M::command()}},
+        {"Application Windows, KDE Plasma (Ctrl+F7)", {64, M::control()}},
+        {"Lock Screen (Super+L)", {15, M::command()}},
+        {"Force Quit, KDE Plasma (Ctrl+Alt+Esc)", {41, M::control() | M::option()}},
     };
     return list;
 }

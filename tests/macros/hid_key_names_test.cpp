@@ -13,7 +13,7 @@ TEST(HIDKeyNames, Names) {
         {4, "A"},      {29, "Z"},         {30, "1"},      {38, "9"},          {39, "0"},
         {58, "F1"},    {69, "F12"},       {104, "F13"},   {115, "F24"},       {89, "Pad 1"},
         {97, "Pad 9"}, {98, "Pad 0"},     {99, "Pad ."},  {103, "Pad ="},     {40, "Return"},
-        {44, "Space"}, {49, "\\"},        {53, "`"},      {57, "Caps Lock"},  {73, "Insert"},
+        {44, "Space"}, {49, "\\"},        {53, "`"},      {57, "Caps Lock"},  {73, "Insert"}, {70, "Print"},
         {83, "Clear"}, {88, "Pad Enter"}, {100, "0x64"},  {50, "0x32"},       {0, "0x00"},
         {3, "0x03"},   {116, "0x74"},     {0xE0, "0xE0"}, {0x1234, "0x1234"},
     };
@@ -46,7 +46,7 @@ TEST(HIDKeyNames, GlyphNames) {
 }
 
 TEST(HIDKeyNames, SpecialNamesTableIsComplete) {
-    EXPECT_EQ(HIDKeyNames::specialNames().size(), 36u);
+    EXPECT_EQ(HIDKeyNames::specialNames().size(), 37u);
     // Every usage the picker offers has a readable name, never the hex form.
     for (const auto& group : HIDKeyNames::groups()) {
         for (uint16_t usage : group.usages)

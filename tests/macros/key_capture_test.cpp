@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "macros/hid_key_names.h"
@@ -24,20 +25,28 @@ TEST(ChordText, ModifierNamesInFixedOrderThenTheKeyNameJoinedByPlus) {
     for (const auto& [chord, text] : cases) EXPECT_EQ(chordText(chord), text) << text;
 }
 
-TEST(SystemShortcut, TenDistinctPresetsInMenuOrder) {
+// Chords GNOME or KDE Plasma act on by default, each title ending in its
+// chord as the chord field shows it, none twice.
+TEST(SystemShortcut, DesktopChordsEachSayingItsChord) {
     const auto& presets = SystemShortcut::presets();
-    ASSERT_EQ(presets.size(), 10u);
-    std::set<std::string_view> titles;
-    for (const SystemShortcut& preset : presets) titles.insert(preset.title);
-    EXPECT_EQ(titles.size(), 10u);
-    const std::pair<uint16_t, uint8_t> chords[] = {{33, 10}, {33, 11}, {32, 10}, {34, 10},
-                                                   {44, 8},  {44, 9},  {82, 1},  {81, 1},
-                                                   {20, 9},  {41, 12}};
-    for (size_t i = 0; i < 10; ++i)
-        EXPECT_EQ(presets[i].chord, (KeyChord{chords[i].first, M{chords[i].second}}))
-            << presets[i].title;
-    EXPECT_EQ(presets.front().title, "Screenshot Selection (Shift+Super+4)");
-    EXPECT_EQ(presets.back().title, "Force Quit (Alt+Super+Esc)");
+    std::set<size_t> chords;
+    for (const SystemShortcut& preset : presets) {
+        EXPECT_TRUE(
+            std::string(preset.title).ends_with("(" + chordText(preset.chord) + ")"))
+            << preset.title;
+        chords.insert(std::hash<KeyChord>{}(preset.chord));
+    }
+    EXPECT_EQ(chords.size(), presets.size());
+    auto chordOf = [&presets](std::string_view title) {
+        for (const SystemShortcut& preset : presets)
+            if (preset.title == title) return std::optional<KeyChord>(preset.chord);
+        return std::optional<KeyChord>();
+    };
+    EXPECT_EQ(presets.front().title, "Screenshot (Print)");
+    EXPECT_EQ(chordOf("Lock Screen (Super+L)"), (KeyChord{15, M::command()}));
+    EXPECT_EQ(chordOf("Screenshot of a Window, GNOME (Alt+Print)"), (KeyChord{70, M::option()}));
+    EXPECT_EQ(chordOf("Force Quit, KDE Plasma (Ctrl+Alt+Esc)"),
+              (KeyChord{41, M::control() | M::option()}));
 }
 
 TEST(ChordEdits, ToggleAndKeyKeepTheRest) {

@@ -191,14 +191,14 @@ TEST_F(ShortcutEditorTest, EachEditWritesTheWholeChord) {
     EXPECT_EQ(editor->chordField().text(), "Super+B");
     // A preset replaces both.
     QMenu* menu = editor->presetsButton().menu();
-    ASSERT_EQ(menu->actions().size(), 10);
+    ASSERT_EQ(menu->actions().size(), 13);
     // An ampersand shows as itself, never as a mnemonic.
     for (QAction* preset : menu->actions())
         EXPECT_TRUE(QKeySequence::mnemonic(preset->text()).isEmpty()) << preset->text().toStdString();
-    EXPECT_EQ(menu->actions().back()->text(), "Force Quit (Alt+Super+Esc)");
+    EXPECT_EQ(menu->actions().back()->text(), "Force Quit, KDE Plasma (Ctrl+Alt+Esc)");
     menu->actions().back()->trigger();
-    EXPECT_EQ(chord, (KeyChord{41, M{12}}));
-    EXPECT_EQ(editor->chordField().text(), "Alt+Super+Esc");
+    EXPECT_EQ(chord, (KeyChord{41, M::control() | M::option()}));
+    EXPECT_EQ(editor->chordField().text(), "Ctrl+Alt+Esc");
     EXPECT_EQ(editor->presetsButton().toolTip(),
               "Common system shortcuts, for when the recorder cannot capture them");
 }
