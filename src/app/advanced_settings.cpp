@@ -19,7 +19,6 @@ namespace tarn {
 namespace {
 
 const QColor kAdvancedAllowedGreen{0x34, 0xC7, 0x59};
-const QColor kAdvancedFailureRed{0xFF, 0x3B, 0x30};
 
 // A title with a second line beneath it in the secondary colour, at the
 // leading edge of a row whose trailing edge holds the controls.
@@ -74,11 +73,6 @@ protected:
     }
 };
 
-void advancedColour(QLabel& label, const QColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label.setPalette(palette);
-}
 
 }  // namespace
 
@@ -110,7 +104,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     check->setPixmap(tintedSymbol("checkmark.circle.fill", side, kAdvancedAllowedGreen));
     allowedLayout->addWidget(check);
     auto* allowedText = new QLabel(QStringLiteral("Allowed"), allowed_);
-    advancedColour(*allowedText, kAdvancedAllowedGreen);
+    setTextColor(*allowedText, kAdvancedAllowedGreen);
     allowedLayout->addWidget(allowedText);
     teamsParts.trailing->addWidget(allowed_);
     allowButton_ = new QPushButton(QStringLiteral("Allow…"), teamsRow);
@@ -137,7 +131,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     QFont callout = toolFailure_->font();
     callout.setPointSizeF(callout.pointSizeF() * 0.9);
     toolFailure_->setFont(callout);
-    advancedColour(*toolFailure_, kAdvancedFailureRed);
+    setTextColor(*toolFailure_, kFailureRed);
     toolFailure_->hide();
     tool.addRow(toolFailure_);
     tool.footer().setTextFormat(Qt::MarkdownText);

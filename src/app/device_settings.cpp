@@ -37,11 +37,6 @@ QWidget* horizontalStack(QWidget* parent, std::initializer_list<QWidget*> items)
     return stack;
 }
 
-void setTextColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget.setPalette(palette);
-}
 
 }  // namespace
 

@@ -17,12 +17,6 @@
 #include "views/qt_text.h"
 
 namespace tarn {
-namespace {
-
-// The system's red, for the login item's failure.
-const QColor kLoginFailureRed{0xFF, 0x3B, 0x30};
-
-}  // namespace
 
 GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginItems,
                                  const BuildInfo& build, QWidget* parent)
@@ -43,7 +37,7 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
     auto* approvalLayout = new QHBoxLayout(approval_);
     approvalLayout->setContentsMargins(0, 0, 0, 0);
     auto* waiting = new WarningLine(approval_);
-    waiting->setMessage(QStringLiteral("Waiting to be allowed in System Settings"));
+    waiting->setMessage(QStringLiteral("Waiting to be allowed"));
     approvalLayout->addWidget(waiting, 1);
     openLoginItems_ = new QPushButton(QStringLiteral("Open Login Items\u2026"), approval_);
     connect(openLoginItems_, &QPushButton::clicked, this,
@@ -56,9 +50,7 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
     QFont callout = failure_->font();
     callout.setPointSizeF(callout.pointSizeF() * 0.9);
     failure_->setFont(callout);
-    QPalette red = failure_->palette();
-    red.setColor(QPalette::WindowText, kLoginFailureRed);
-    failure_->setPalette(red);
+    setTextColor(*failure_, kFailureRed);
     login->addRow(failure_);
     loginSection_ = login;
     setTrayShown(true);
@@ -87,7 +79,11 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
         updates->addRow(automatic_);
     else
         automatic_->hide();
-    updates->setFooter(QStringLiteral("Tarn asks before installing an update."));
+    // Where the package manager installs updates, Tarn asks nothing.
+    updates->setFooter(updater_.offersAutomaticChecks()
+                           ? QStringLiteral("Tarn asks before installing an update.")
+                           : QStringLiteral("Updates come from your system's package manager, "
+                                            "which installs them."));
     layout->addWidget(updates);
 
     auto* reporting = new FormSection({}, this);

@@ -29,6 +29,7 @@
 #include "views/screen_editor_view.h"
 #include "views/screensaver_view.h"
 #include "views/stocks_view.h"
+#include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -102,7 +103,7 @@ void MainWindow::buildSidebar() {
             auto* header = new QListWidgetItem(qt(section), sidebar_);
             // Headers only group the rows: a click on one changes nothing.
             header->setFlags(Qt::NoItemFlags);
-            header->setForeground(sidebar_->palette().brush(QPalette::PlaceholderText));
+            header->setForeground(secondaryLabelColor(sidebar_->palette()));
             QFont font = header->font();
             font.setBold(true);
             header->setFont(font);
@@ -128,7 +129,8 @@ void MainWindow::buildSidebar() {
     settingsLink_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     settingsLink_->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; border: none; "
-                       "padding: 10px 18px; color: palette(placeholder-text); }"));
+                       "padding: 10px 18px; color: %1; }")
+            .arg(secondaryLabelColor(settingsLink_->palette()).name()));
     connect(settingsLink_, &QPushButton::clicked, this, [] { openSettings(); });
     column->addWidget(settingsLink_);
     split_->addWidget(sidebarColumn_);
@@ -182,7 +184,7 @@ void MainWindow::buildToolbar() {
     font.setBold(true);
     title_->setFont(font);
     subtitle_ = new QLabel(qt(connectionSummary(manager_.state())), heading);
-    subtitle_->setForegroundRole(QPalette::PlaceholderText);
+    setTextColor(*subtitle_, secondaryLabelColor(subtitle_->palette()));
     lines->addWidget(title_);
     lines->addWidget(subtitle_);
     toolbar_->addWidget(heading);

@@ -33,13 +33,10 @@ struct NowPlayingPaneModel {
     static const Button previousButton;
     static const Button nextButton;
     static constexpr const char* blockedExplanation =
-        "Tarn can't see what's playing until you allow it. The desktop asks only once; after that "
-        "the switch is in System Settings under Privacy & Security → Automation → Tarn.";
+        "Tarn can't see what's playing until you allow it.";
     static constexpr const char* transportFooter =
         "Transport keys are sent through Tarn as standard media keys, the same way its on-screen "
         "controls work.";
-    static constexpr const char* automationSettingsURL =
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
 };
 
 }  // namespace tarn

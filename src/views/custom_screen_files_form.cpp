@@ -57,9 +57,7 @@ QLabel* customScreensNote(const QString& text, QWidget* parent) {
     QFont font = label->font();
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.92);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, tertiaryLabelColor(palette));
-    label->setPalette(palette);
+    setTextColor(*label, tertiaryLabelColor(label->palette()));
     return label;
 }
 

@@ -250,11 +250,7 @@ DeviceScreenSection::DeviceScreenSection(DeviceManager& manager, QWidget* parent
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     status_ = new QLabel(row);
-    {
-        QPalette palette = status_->palette();
-        palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
-        status_->setPalette(palette);
-    }
+    setTextColor(*status_, secondaryLabelColor(status_->palette()));
     error_ = new WarningLine(row);
     progress_ = new QProgressBar(row);
     progress_->setRange(0, 1000);

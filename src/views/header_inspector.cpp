@@ -50,9 +50,7 @@ HeaderInspector::HeaderInspector(ScreenEditorModel& model, SourceTries& tries, Q
     removal_ = new FormSection;
     remove_ = new QPushButton("Remove Header");
     remove_->setObjectName("removeHeader");
-    QPalette destructive = remove_->palette();
-    destructive.setColor(QPalette::ButtonText, Qt::red);
-    remove_->setPalette(destructive);
+    setTextColor(*remove_, kFailureRed);
     removal_->addRow(remove_);
     connect(remove_, &QPushButton::clicked, this, [this] {
         if (!model_.document()) return;

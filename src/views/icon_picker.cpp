@@ -55,9 +55,7 @@ IconPicker::IconPicker(IconFields fields, bool allowsEmoji, std::optional<AppTar
         chevron_->setText(QStringLiteral("⌄"));
     else
         chevron_->setPixmap(chevron.pixmap(kChevronSide, kChevronSide));
-    QPalette secondary = chevron_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryLabelColor(secondary));
-    chevron_->setPalette(secondary);
+    setTextColor(*chevron_, secondaryLabelColor(chevron_->palette()));
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
     for (QLabel* label : {image_, text_, chevron_})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

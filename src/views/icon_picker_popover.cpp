@@ -17,6 +17,7 @@
 
 #include "platform/character_palette.h"
 #include "platform/linux/device_font.h"
+#include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 #include "views/qt_text.h"
 
@@ -170,9 +171,7 @@ IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
     QFont caption = footer_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     footer_->setFont(caption);
-    QPalette secondary = footer_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryLabelColor(secondary));
-    footer_->setPalette(secondary);
+    setTextColor(*footer_, secondaryLabelColor(footer_->palette()));
     footer->addWidget(footer_, 1);
     column->addLayout(footer);
 

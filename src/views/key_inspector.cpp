@@ -155,9 +155,7 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
     connect(testKey_, &QPushButton::clicked, this, [this] { testKey(); });
     buttons_->addRow(testKey_);
     clearKey_ = new QPushButton(QStringLiteral("Clear Key"));
-    QPalette destructive = clearKey_->palette();
-    destructive.setColor(QPalette::ButtonText, QColor(0xFF, 0x3B, 0x30));
-    clearKey_->setPalette(destructive);
+    setTextColor(*clearKey_, kFailureRed);
     connect(clearKey_, &QPushButton::clicked, this, [this] { clearKey(); });
     buttons_->addRow(clearKey_);
     // The shortcut lives on the form, so it reaches Test Key wherever focus is

@@ -192,7 +192,11 @@ QWidget* MacrosView::buildProfileBar() {
     ProfileStore& store = manager_.profiles();
 
     picker_ = new QComboBox(bar);
-    picker_->setAccessibleName(QStringLiteral("Profile"));
+    // Unseen, it still tells a screen reader what the picker picks, which
+    // the picker's own name cannot (that is its current profile).
+    auto* pickerLabel = new QLabel(QStringLiteral("Profile"), bar);
+    pickerLabel->hide();
+    labelControl(*pickerLabel, *picker_);
     picker_->setMinimumWidth(90);
     picker_->setMaximumWidth(170);
     picker_->setToolTip(QStringLiteral("Switch the profile shown on Tarn"));

@@ -8,6 +8,7 @@
 
 #include "device/device_manager.h"
 #include "media/now_playing_pane_model.h"
+#include "views/pane_kit.h"
 #include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
@@ -45,23 +46,13 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     warningIcon->setPixmap(tintedSymbol("exclamationmark.triangle.fill", 16, kWarningOrange));
     warningLayout->addWidget(warningIcon);
     blockedTitle_ = new QLabel(warning);
-    QPalette orange = blockedTitle_->palette();
-    orange.setColor(QPalette::WindowText, kWarningOrange);
-    blockedTitle_->setPalette(orange);
+    setTextColor(*blockedTitle_, kWarningOrange);
     blockedTitle_->setWordWrap(true);
     warningLayout->addWidget(blockedTitle_, 1);
     blocked_->addRow(warning);
     blocked_->addRow(
         secondaryLabel(QString::fromUtf8(NowPlayingModel::blockedExplanation), blocked_));
-    openSettings_ = new QPushButton(QStringLiteral("Open System Settings"), blocked_);
-    // The automation switch is a macOS settings page; this desktop has no
-    // counterpart to open, and no player here ever refuses access.
-    auto* settingsRow = new QWidget(blocked_);
-    auto* settingsLayout = new QHBoxLayout(settingsRow);
-    settingsLayout->setContentsMargins(0, 0, 0, 0);
-    settingsLayout->addWidget(openSettings_);
-    settingsLayout->addStretch(1);
-    blocked_->addRow(settingsRow);
+    // No settings page to send the user to: this desktop has no switch for it.
 
     playback_ = &addSection(QStringLiteral("Playback"));
     player_ = valueLabel(playback_);

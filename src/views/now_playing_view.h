@@ -20,7 +20,6 @@ public:
 
     FormSection& blockedSection() const { return *blocked_; }
     QLabel& blockedTitle() const { return *blockedTitle_; }
-    QPushButton& openSettingsButton() const { return *openSettings_; }
     FormSection& playbackSection() const { return *playback_; }
     QLabel& player() const { return *player_; }
     QLabel& track() const { return *track_; }
@@ -39,7 +38,6 @@ private:
     DeviceManager& manager_;
     FormSection* blocked_;
     QLabel* blockedTitle_;
-    QPushButton* openSettings_;
     FormSection* playback_;
     QLabel* player_;
     QLabel* track_;

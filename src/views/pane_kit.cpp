@@ -11,13 +11,83 @@
 #include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "views/symbol_icons.h"
 
 namespace tarn {
 
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+           0.0722 * channel(rgb.blueF());
+}
+
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    const QColor a = from.toRgb(), b = to.toRgb();
+    auto mix = [amount](double x, double y) { return x + (y - x) * amount; };
+    return QColor::fromRgbF(static_cast<float>(mix(a.redF(), b.redF())),
+                            static_cast<float>(mix(a.greenF(), b.greenF())),
+                            static_cast<float>(mix(a.blueF(), b.blueF())));
+}
+
+// What text is drawn on: the window, a view's base, a button.
+constexpr QPalette::ColorRole kTextGrounds[] = {QPalette::Window, QPalette::Base,
+                                                QPalette::Button};
+
+double lowestContrast(const QColor& color, const QPalette& palette) {
+    double lowest = 21;
+    for (QPalette::ColorRole ground : kTextGrounds)
+        lowest = std::min(lowest, contrastRatio(color, palette.color(ground)));
+    return lowest;
+}
+
+}  // namespace
+
+QColor composited(const QColor& color, const QColor& ground) {
+    return mixed(ground, QColor(color.red(), color.green(), color.blue()), color.alphaF());
+}
+
+double contrastRatio(const QColor& first, const QColor& second) {
+    const double a = relativeLuminance(first), b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor readableColor(const QColor& color, const QPalette& palette) {
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor start = composited(color, palette.color(QPalette::Window));
+    // A little over the 4.5:1 that WCAG AA asks of text, so that rounding
+    // to whole channel values keeps it.
+    constexpr double kReadable = 4.6;
+    if (lowestContrast(start, palette) >= kReadable) return start;
+    if (lowestContrast(text, palette) < kReadable) return text;
+    double low = 0, high = 1;
+    for (int step = 0; step < 12; ++step) {
+        const double middle = (low + high) / 2;
+        (lowestContrast(mixed(start, text, middle), palette) >= kReadable ? high : low) = middle;
+    }
+    return mixed(start, text, high);
+}
+
 QColor secondaryLabelColor(const QPalette& palette) {
-    return palette.color(QPalette::PlaceholderText);
+    // Halfway from the text to the window, and nearer the text where that
+    // is too faint to read.
+    return readableColor(
+        mixed(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.5), palette);
+}
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    QPalette palette = widget.palette();
+    const QColor readable = readableColor(color, palette);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, readable);
+    widget.setPalette(palette);
 }
 
 QFont monospacedFont() {
@@ -34,9 +104,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QPalette secondary = label->palette();
-    secondary.setColor(QPalette::WindowText, secondaryLabelColor(secondary));
-    label->setPalette(secondary);
+    setTextColor(*label, secondaryLabelColor(label->palette()));
     return label;
 }
 
@@ -82,9 +150,7 @@ WarningLine::WarningLine(QWidget* parent) : QWidget(parent) {
     text_->setTextFormat(Qt::PlainText);
     // A long message wraps in a narrow column rather than widening it.
     text_->setWordWrap(true);
-    QPalette orange = text_->palette();
-    orange.setColor(QPalette::WindowText, kWarningOrange);
-    text_->setPalette(orange);
+    setTextColor(*text_, kWarningOrange);
     layout->addWidget(text_, 1);
     hide();
 }
@@ -117,9 +183,7 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     footer_ = new QLabel(this);
     footer_->setWordWrap(true);
     footer_->setTextFormat(Qt::PlainText);
-    QPalette secondary = footer_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryLabelColor(secondary));
-    footer_->setPalette(secondary);
+    setTextColor(*footer_, secondaryLabelColor(footer_->palette()));
     footer_->hide();
     layout->addWidget(footer_);
 }
@@ -210,15 +274,20 @@ private:
 void FormSection::addRow(const QString& label, QWidget* control) {
     auto* row = new QWidget(group_);
     auto* layout = new FormRowLayout(row);
-    layout->addWidget(new QLabel(label, row));
+    auto* title = new QLabel(label, row);
+    layout->addWidget(title);
     layout->addWidget(control);
     rows_->addWidget(row);
-    // The row's label names a control that has no name of its own for a
-    // screen reader; a row of several controls names each itself.
+    // The row's label is the label of a control that has none of its own; a
+    // row of several controls names each itself.
     const auto* button = qobject_cast<QAbstractButton*>(control);
-    if (control->accessibleName().isEmpty() && (control->focusPolicy() & Qt::TabFocus) &&
-        !(button && !button->text().isEmpty()))
-        control->setAccessibleName(label);
+    if ((control->focusPolicy() & Qt::TabFocus) && !(button && !button->text().isEmpty()))
+        labelControl(*title, *control);
+}
+
+void labelControl(QLabel& label, QWidget& control) {
+    label.setBuddy(&control);
+    if (control.accessibleName().isEmpty()) control.setAccessibleName(label.text());
 }
 
 void FormSection::setFooter(const QString& footer) {

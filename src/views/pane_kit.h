@@ -21,14 +21,34 @@ namespace tarn {
 QWidget* emptyStateView(std::string_view symbol, const QString& title, QLabel** titleOut,
                         QLabel** descriptionOut, QWidget* parent);
 
-// The system's orange, for warnings and badges.
+// The system's orange, for warnings and badges, and its red, for failures.
 inline const QColor kWarningOrange{0xFF, 0x95, 0x00};
+inline const QColor kFailureRed{0xFF, 0x3B, 0x30};
+// The contrast of two opaque colours as WCAG measures it, 1 to 21.
+double contrastRatio(const QColor& first, const QColor& second);
+// The colour, drawn with its alpha over the ground, made opaque.
+QColor composited(const QColor& color, const QColor& ground);
+// The colour moved toward the palette's text colour just enough that text in
+// it reads at 4.5:1 (WCAG AA) on the window, on a view's base and on a button,
+// whether the colour scheme is light or dark.
+QColor readableColor(const QColor& color, const QPalette& palette);
+// Text less prominent than the rest, readable (as above) on either scheme.
 QColor secondaryLabelColor(const QPalette& palette);
+// For shapes, not text: the text colour, faint.
 QColor tertiaryLabelColor(const QPalette& palette);
+// Draws the widget's text (a label's, a field's, a button's) in
+// readableColor(color) of its palette.
+void setTextColor(QWidget& widget, const QColor& color);
 // The system's fixed-width face, for logs, code and numbers that line up.
 QFont monospacedFont();
 // A plain text that wraps, in the secondary colour.
 QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
+// Makes the label the control's label for a screen reader: a labelled-by
+// relation, and the control's name where it has none. A screen reader on
+// this desktop announces a combo box by its value and finds what it picks
+// only through that relation, which Qt offers for a label beside the control
+// (both children of one widget).
+void labelControl(QLabel& label, QWidget& control);
 
 // Sets the text only when it differs, with the field's signals blocked, so a
 // model echoing what the user types keeps the cursor, focus and undo.

@@ -14,6 +14,7 @@
 #include "platform/app_chooser.h"
 #include "platform/running_apps.h"
 #include "views/app_icon_view.h"
+#include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 #include "views/qt_text.h"
 
@@ -27,11 +28,6 @@ QFrame* divider() {
     return line;
 }
 
-void setColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget.setPalette(palette);
-}
 
 }  // namespace
 
@@ -65,7 +61,7 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     empty_ = new QLabel(tr("No apps linked"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setContentsMargins(0, 6, 0, 6);
-    setColor(*empty_, tertiaryLabelColor(empty_->palette()));
+    setTextColor(*empty_, tertiaryLabelColor(empty_->palette()));
     linkedLayout_->addWidget(empty_);
 
     addApp_ = new QToolButton;
@@ -100,9 +96,9 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     pausedLayout->setContentsMargins(0, 0, 0, 0);
     auto* pauseIcon = new QLabel;
     const int side = pauseIcon->fontMetrics().height();
-    pauseIcon->setPixmap(tintedSymbol("pause.circle", side, kWarningOrange));
+    pauseIcon->setPixmap(tintedSymbol("pause.circle", side, readableColor(kWarningOrange, palette())));
     auto* pausedText = new QLabel(tr("Auto-switching is paused"));
-    setColor(*pausedText, kWarningOrange);
+    setTextColor(*pausedText, kWarningOrange);
     pausedLayout->addWidget(pauseIcon, 0, Qt::AlignVCenter);
     pausedLayout->addWidget(pausedText, 0, Qt::AlignVCenter);
     pausedLayout->addStretch(1);

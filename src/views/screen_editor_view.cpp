@@ -40,13 +40,11 @@ QWidget* symbolLine(std::string_view symbol, const QColor& color, const QString&
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* icon = new QLabel(row);
-    icon->setPixmap(tintedSymbol(symbol, 14, color));
     auto* label = new QLabel(text, row);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(*label, color);
+    icon->setPixmap(tintedSymbol(symbol, 14, label->palette().color(QPalette::WindowText)));
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     if (textOut) *textOut = label;
@@ -54,7 +52,6 @@ QWidget* symbolLine(std::string_view symbol, const QColor& color, const QString&
     return row;
 }
 
-const QColor kRed{0xFF, 0x3B, 0x30};
 
 }  // namespace
 
@@ -128,12 +125,12 @@ EditorStatusLine::EditorStatusLine(ScreenEditorModel& model, QWidget* parent)
     counterText_->setWordWrap(false);
     first->addWidget(counter);
     saving_ = new QLabel(QStringLiteral("Saving…"), this);
-    saving_->setForegroundRole(QPalette::PlaceholderText);
+    setTextColor(*saving_, secondaryLabelColor(saving_->palette()));
     first->addWidget(saving_);
     first->addStretch(1);
     rows->addLayout(first);
 
-    problemRow_ = symbolLine("exclamationmark.octagon", kRed, {}, &problem_);
+    problemRow_ = symbolLine("exclamationmark.octagon", kFailureRed, {}, &problem_);
     rows->addWidget(problemRow_);
     issues_ = new QVBoxLayout;
     issues_->setSpacing(4);
@@ -155,14 +152,13 @@ void EditorStatusLine::refresh() {
             tone = kWarningOrange;
             break;
         case NodeCounterTone::red:
-            tone = kRed;
+            tone = kFailureRed;
             break;
     }
     counterText_->setText(QStringLiteral("%1 of %2 nodes").arg(count).arg(kEditorNodeLimit));
-    QPalette palette = counterText_->palette();
-    palette.setColor(QPalette::WindowText, tone);
-    counterText_->setPalette(palette);
-    counterIcon_->setPixmap(tintedSymbol("square.stack.3d.up", 14, tone));
+    setTextColor(*counterText_, tone);
+    counterIcon_->setPixmap(tintedSymbol("square.stack.3d.up", 14,
+                                         counterText_->palette().color(QPalette::WindowText)));
 
     saving_->setVisible(model_.hasUnsavedChanges() && !model_.saveProblem());
 
@@ -178,7 +174,7 @@ void EditorStatusLine::refresh() {
         const bool warning = issue.severity == ScreenIssue::Severity::warning;
         issues_->addWidget(
             symbolLine(warning ? "exclamationmark.triangle" : "exclamationmark.octagon",
-                       warning ? kWarningOrange : kRed, qs(issue.text()), nullptr));
+                       warning ? kWarningOrange : kFailureRed, qs(issue.text()), nullptr));
     }
 }
 

@@ -20,12 +20,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-void setColor(QLabel& label, const QColor& color) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, color);
-    label.setPalette(palette);
-}
-
 QFont sized(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);
     font.setWeight(weight);
@@ -37,8 +31,8 @@ QFont sized(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
 QColor rowColor(RowColor color, const QPalette& palette) {
     switch (color) {
         case RowColor::secondary: return secondaryLabelColor(palette);
-        case RowColor::orange: return kWarningOrange;
-        case RowColor::red: return QColor(0xFF, 0x3B, 0x30);
+        case RowColor::orange: return readableColor(kWarningOrange, palette);
+        case RowColor::red: return readableColor(kFailureRed, palette);
     }
     return secondaryLabelColor(palette);
 }
@@ -70,9 +64,14 @@ ScreenFileRow::ScreenFileRow(DeviceManager& manager, std::string fileName, Handl
     badge_ = new QLabel(tr("On Device"));
     badge_->setFont(sized(font(), 0.85, QFont::Medium));
     badge_->setContentsMargins(5, 1, 5, 1);
-    badge_->setStyleSheet(
-        QString("QLabel { color: %1; background: rgba(128, 128, 128, 0.18); border-radius: 7px; }")
-            .arg(secondaryLabelColor(palette()).name()));
+    // Its text reads on its own grey ground.
+    const QColor ground = composited(QColor(128, 128, 128, 46), palette().color(QPalette::Window));
+    QPalette onBadge = palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        onBadge.setColor(role, ground);
+    badge_->setStyleSheet(QString("QLabel { color: %1; background: %2; border-radius: 7px; }")
+                              .arg(readableColor(secondaryLabelColor(palette()), onBadge).name(),
+                                   ground.name()));
     titleLine->addWidget(badge_);
     titleLine->addStretch();
     texts->addLayout(titleLine);
@@ -136,7 +135,7 @@ void ScreenFileRow::refresh() {
     title_->setText(q(model_.title));
     badge_->setVisible(model_.isOnDevice);
     detail_->setText(q(model_.detailLine));
-    setColor(*detail_, model_.pendingScreen ? kWarningOrange : secondaryLabelColor(palette()));
+    setTextColor(*detail_, model_.pendingScreen ? kWarningOrange : secondaryLabelColor(palette()));
     allow_->setVisible(model_.pendingScreen.has_value());
     allow_->setToolTip(q(model_.allowHelp));
     edit_->setToolTip(q(model_.editHelp));
@@ -166,7 +165,7 @@ void ScreenFileRow::showNotes() {
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setColor(*text, color);
+        setTextColor(*text, color);
         layout->addWidget(text, 1);
         notes_->addWidget(line);
     }

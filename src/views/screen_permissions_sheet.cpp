@@ -36,10 +36,9 @@ QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     QFont small = title->font();
     if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
     title->setFont(small);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
-    title->setPalette(palette);
-    icon->setPixmap(tintedSymbol(permissionSymbol(permission.kind), 14, secondaryLabelColor(palette)));
+    setTextColor(*title, secondaryLabelColor(title->palette()));
+    icon->setPixmap(tintedSymbol(permissionSymbol(permission.kind), 14,
+                                 secondaryLabelColor(title->palette())));
     caption->addWidget(title, 1);
     column->addLayout(caption);
 
@@ -104,9 +103,7 @@ ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust&
 
     auto* buttons = new QHBoxLayout;
     revoke_ = new QPushButton(tr("Revoke"));
-    QPalette destructive = revoke_->palette();
-    destructive.setColor(QPalette::ButtonText, QColor(0xFF, 0x3B, 0x30));
-    revoke_->setPalette(destructive);
+    setTextColor(*revoke_, kFailureRed);
     buttons->addWidget(revoke_);
     buttons->addStretch();
     cancel_ = new QPushButton(tr("Cancel"));

@@ -50,10 +50,7 @@ void ScreenRecordingPermissionRow::requestAccess() {
 void ScreenRecordingPermissionRow::setAccess(bool hasAccess) {
     hasAccess_ = hasAccess;
     const int side = statusText_->fontMetrics().height();
-    QPalette palette = statusText_->palette();
-    palette.setColor(QPalette::WindowText,
-                     hasAccess ? secondaryLabelColor(palette) : kWarningOrange);
-    statusText_->setPalette(palette);
+    setTextColor(*statusText_, hasAccess ? secondaryLabelColor(palette()) : kWarningOrange);
     statusText_->setText(hasAccess ? QStringLiteral("Screen Recording allowed")
                                    : QStringLiteral("Screen Recording needed"));
     statusIcon_->setPixmap(

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "views/key_monitor.h"
+#include "views/pane_kit.h"
 
 namespace tarn {
 namespace {
@@ -54,9 +55,7 @@ ShortcutCapturePopover::ShortcutCapturePopover(QWidget& anchor, Binding<KeyChord
     QFont small = caption_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     caption_->setFont(small);
-    QPalette secondary = caption_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryLabelColor(palette()));
-    caption_->setPalette(secondary);
+    setTextColor(*caption_, secondaryLabelColor(palette()));
     layout->addWidget(caption_);
 
     allow_->setFont(small);
@@ -83,10 +82,8 @@ QString ShortcutCapturePopover::heldText() const {
 void ShortcutCapturePopover::setHeld(HIDModifiers held) {
     const bool any = !held.isEmpty();
     held_->setText(any ? QString::fromStdString(held.names()) : QStringLiteral("Waiting…"));
-    QPalette palette = held_->palette();
-    palette.setColor(QPalette::WindowText, any ? this->palette().color(QPalette::WindowText)
-                                               : secondaryLabelColor(this->palette()));
-    held_->setPalette(palette);
+    setTextColor(*held_, any ? palette().color(QPalette::WindowText)
+                             : secondaryLabelColor(palette()));
 }
 
 void ShortcutCapturePopover::setTrusted(bool trusted) {

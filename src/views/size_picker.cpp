@@ -9,16 +9,19 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
 namespace {
 
-QHBoxLayout* labelledLine(QWidget* owner, const QString& title) {
+QHBoxLayout* labelledLine(QWidget* owner, const QString& title, QLabel** labelOut = nullptr) {
     auto* line = new QHBoxLayout(owner);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new QLabel(title));
+    auto* label = new QLabel(title);
+    line->addWidget(label);
     line->addStretch(1);
+    if (labelOut) *labelOut = label;
     return line;
 }
 
@@ -26,12 +29,13 @@ QHBoxLayout* labelledLine(QWidget* owner, const QString& title) {
 
 SizePicker::SizePicker(Binding<std::optional<int>> size, std::vector<int> sizes, QWidget* parent)
     : QWidget(parent), size_(std::move(size)), sizes_(std::move(sizes)) {
-    auto* line = labelledLine(this, "Size");
+    QLabel* title = nullptr;
+    auto* line = labelledLine(this, "Size", &title);
     choices_ = new QComboBox;
-    choices_->setAccessibleName("Size");
     choices_->addItem("Default");
     for (int pixels : sizes_) choices_->addItem(QString("%1 px").arg(pixels));
     line->addWidget(choices_);
+    labelControl(*title, *choices_);
     connect(choices_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || !size_.set) return;
         size_.set(index == 0 ? std::nullopt : std::optional<int>(sizes_[static_cast<size_t>(index - 1)]));

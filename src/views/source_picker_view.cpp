@@ -38,9 +38,7 @@ QLabel* secondaryText(const QString& text, bool small = true) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     if (small) label->setFont(caption());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    setTextColor(*label, secondaryLabelColor(label->palette()));
     return label;
 }
 
@@ -112,7 +110,7 @@ public:
             auto* message = new QLabel(qs(failure->message));
             message->setObjectName("sampleFailure");
             message->setWordWrap(true);
-            message->setStyleSheet("color: #ff9500;");
+            setTextColor(*message, kWarningOrange);
             rowLayout->addWidget(message, 1);
             layout_->addWidget(row);
         }
@@ -476,13 +474,14 @@ SourcePickerView::SourcePickerView(ScreenEditorModel& model, SourceTries& tries,
     row->addWidget(every_);
     row->addWidget(secondaryText("seconds", false));
     row->addStretch(1);
-    row->addWidget(new QLabel("Decimals"));
+    auto* decimalsLabel = new QLabel("Decimals");
+    row->addWidget(decimalsLabel);
     decimals_ = new QComboBox;
     decimals_->setObjectName("decimals");
-    decimals_->setAccessibleName("Decimals");
     decimals_->addItem("As it comes");
     for (int i = 0; i <= 4; ++i) decimals_->addItem(QString::number(i), i);
     row->addWidget(decimals_);
+    labelControl(*decimalsLabel, *decimals_);
     intervalLayout->addLayout(row);
     layout->addWidget(intervalRow_);
     layout->addStretch(1);

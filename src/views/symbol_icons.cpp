@@ -1,6 +1,9 @@
 #include "views/symbol_icons.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <QString>
 
@@ -114,21 +117,73 @@ const char* symbolThemeIcon(std::string_view symbol) {
     return nullptr;
 }
 
+namespace {
+
+QImage tinted(const QPixmap& pixmap, const QColor& color) {
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), color);
+    tint.end();
+    return image;
+}
+
+// A theme's symbolic icon drawn in the colour of text, as the desktop draws
+// symbolic icons: the themes draw them in a dark grey that a dark colour
+// scheme hides.
+class TextColouredIcon final : public QIconEngine {
+public:
+    explicit TextColouredIcon(QIcon themed) : themed_(std::move(themed)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        const QPalette palette = QGuiApplication::palette();
+        const QColor color =
+            mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
+            : mode == QIcon::Selected ? palette.color(QPalette::HighlightedText)
+                                      : palette.color(QPalette::WindowText);
+        QPixmap result = QPixmap::fromImage(
+            tinted(themed_.pixmap(size, scale, QIcon::Normal, state), color));
+        return result;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = scaledPixmap(rect.size(), mode, state, scale);
+        painter->drawPixmap(rect, drawn);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return themed_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return themed_.availableSizes(mode, state);
+    }
+    QString iconName() override { return themed_.name(); }
+    bool isNull() override { return themed_.isNull(); }
+    QString key() const override { return QStringLiteral("tarn.textColoured"); }
+    QIconEngine* clone() const override { return new TextColouredIcon(themed_); }
+
+private:
+    QIcon themed_;
+};
+
+}  // namespace
+
 QIcon symbolIcon(std::string_view symbol) {
     const char* themeIcon = symbolThemeIcon(symbol);
-    return themeIcon ? QIcon::fromTheme(QString::fromLatin1(themeIcon)) : QIcon();
+    if (!themeIcon) return QIcon();
+    QIcon themed = QIcon::fromTheme(QString::fromLatin1(themeIcon));
+    if (themed.isNull()) return QIcon();
+    return QIcon(new TextColouredIcon(std::move(themed)));
 }
 
 QPixmap tintedSymbol(std::string_view symbol, int side, const QColor& color) {
     const QIcon icon = symbolIcon(symbol);
     if (icon.isNull()) return {};
-    QImage image = icon.pixmap(side, side).toImage().convertToFormat(
-        QImage::Format_ARGB32_Premultiplied);
-    QPainter tint(&image);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(image.rect(), color);
-    tint.end();
-    return QPixmap::fromImage(image);
+    return QPixmap::fromImage(tinted(icon.pixmap(side, side), color));
 }
 
 }  // namespace tarn

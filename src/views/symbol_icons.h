@@ -17,6 +17,8 @@ void useSymbolIconTheme();
 
 // The freedesktop icon name the symbol maps to; null for a symbol not mapped.
 const char* symbolThemeIcon(std::string_view symbol);
+// The symbol in the application palette's text colour (the disabled text
+// colour when disabled, the highlighted text colour when selected).
 QIcon symbolIcon(std::string_view symbol);
 // The symbol in one colour, `side` pixels square; null without a theme icon.
 QPixmap tintedSymbol(std::string_view symbol, int side, const QColor& color);

@@ -34,9 +34,11 @@ QWidget* line(const QString& label, QWidget* trailing) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label));
+    auto* title = new QLabel(label);
+    layout->addWidget(title);
     layout->addStretch(1);
     layout->addWidget(trailing);
+    labelControl(*title, *trailing);
     return row;
 }
 
@@ -277,7 +279,6 @@ void WidgetInspector::buildAdvanced() {
     auto* rows = new QVBoxLayout(advanced_);
     rows->setContentsMargins(0, 0, 0, 0);
     shown_ = new QComboBox;
-    shown_->setAccessibleName("Shown");
     for (std::string_view title : Rules::kShownTitles) shown_->addItem(qs(title));
     connect(shown_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(std::size(Rules::kShownTitles))) return;
@@ -302,9 +303,7 @@ void WidgetInspector::buildAdvanced() {
     duplicate_ = new QPushButton(symbolIcon("plus.square.on.square"), "Duplicate");
     connect(duplicate_, &QPushButton::clicked, this, [this] { model_.duplicateSelection(id_); });
     delete_ = new QPushButton(symbolIcon("trash"), "Delete");
-    QPalette destructive = delete_->palette();
-    destructive.setColor(QPalette::ButtonText, Qt::red);
-    delete_->setPalette(destructive);
+    setTextColor(*delete_, kFailureRed);
     connect(delete_, &QPushButton::clicked, this, [this] { model_.deleteWidget(id_); });
     last->addRow(duplicate_);
     last->addRow(delete_);

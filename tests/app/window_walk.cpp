@@ -67,12 +67,29 @@ int checkAccessibility(QWidget& topLevel, std::string_view what) {
     return toggles.toggled;
 }
 
+// Every text reads at 4.5:1 at least (WCAG AA) on what it is drawn on.
+void checkTextContrast(QWidget& topLevel, std::string_view what) {
+    if (qobject_cast<QFileDialog*>(&topLevel) || qobject_cast<QColorDialog*>(&topLevel)) return;
+    for (const TextContrast& text : textContrasts(topLevel)) {
+        if (text.ratio < 4.5)
+            ADD_FAILURE() << what << ": text at " << text.ratio
+                          << ":1: " << text.description.toStdString();
+        if (text.ratio < lowestTextContrast().ratio) lowestTextContrast() = text;
+    }
+}
+
 }  // namespace
 
 void visited(QWidget& topLevel, std::string_view what) {
     expectWindowFits(topLevel, QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())));
+    checkTextContrast(topLevel, what);
     walkVisits().push_back({std::string(what), topLevel.metaObject()->className(),
                             checkAccessibility(topLevel, what)});
+}
+
+TextContrast& lowestTextContrast() {
+    static TextContrast lowest;
+    return lowest;
 }
 
 std::vector<WalkVisit>& walkVisits() {
@@ -375,7 +392,7 @@ std::filesystem::path WalkedApp::screensFolder() const {
     return CustomScreenStore::defaultFolder();
 }
 
-std::string WalkedApp::start(bool maximised) {
+std::string WalkedApp::start(bool maximised, bool dark) {
     const auto& dir = home();
     useTestRunFolders(dir);
     ::setenv("HOME", dir.c_str(), 1);
@@ -405,6 +422,8 @@ std::string WalkedApp::start(bool maximised) {
                  ("offscreen:configfile=" + (dir / "screen.json").string()).c_str(), 1);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     qtApp_ = startOffscreenApp();
+    // As a KDE session gives it, before any window is made.
+    if (dark) QApplication::setPalette(breezeDarkPalette());
     // What the walks type (a stock symbol, a web source) reaches no server:
     // requests go to a proxy that is not there, so not even a name is looked up.
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", 9));

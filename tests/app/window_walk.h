@@ -8,7 +8,8 @@
 // it is shown. It records the visit; a check that every window must pass is
 // added there, once, and then runs on everything the walks open, at the
 // default window size and maximised. TARN_WALK_LOG=1 prints each visit.
-// It checks that every enabled control shown has an accessible name, and
+// It checks that every enabled text shown reads at 4.5:1 at least on its
+// ground, that every enabled control shown has an accessible name, and
 // toggles every checkable one through its accessibility action, as a screen
 // reader does, expecting the saved files and the window to change as a
 // click on it changes them; a control is toggled the first time it is met.
@@ -29,6 +30,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/accessibility_checks.h"
 
 class QApplication;
 class QComboBox;
@@ -53,6 +56,8 @@ struct WalkVisit {
 void visited(QWidget& topLevel, std::string_view what);
 // Every visit since the last clear, in order.
 std::vector<WalkVisit>& walkVisits();
+// The text of the lowest contrast the visits met since it was last reset.
+TextContrast& lowestTextContrast();
 
 class WindowWalk {
 public:
@@ -141,8 +146,9 @@ public:
     WalkedApp(const WalkedApp&) = delete;
     WalkedApp& operator=(const WalkedApp&) = delete;
 
-    // Empty on success, else what failed.
-    std::string start(bool maximised);
+    // Empty on success, else what failed. Dark: under the colour scheme
+    // breezeDarkPalette() gives.
+    std::string start(bool maximised, bool dark = false);
 
     TarnApp& app() { return *app_; }
     WindowWalk& walk() { return *walk_; }

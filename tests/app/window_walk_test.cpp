@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -60,11 +61,18 @@ bool wasVisited(std::string_view what) {
                        [&](const WalkVisit& visit) { return visit.what == what; });
 }
 
-class WindowWalkTest : public ::testing::TestWithParam<bool> {
+struct WalkRun {
+    bool maximised;
+    bool dark;
+    const char* name;
+};
+
+class WindowWalkTest : public ::testing::TestWithParam<WalkRun> {
 protected:
     void SetUp() override {
         walkVisits().clear();
-        ASSERT_EQ(session.start(GetParam()), "");
+        lowestTextContrast() = {};
+        ASSERT_EQ(session.start(GetParam().maximised, GetParam().dark), "");
     }
 
     MainWindow& window() { return session.app().mainWindow(); }
@@ -365,10 +373,19 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
     EXPECT_GE(toggled["settings"], 4);
     EXPECT_GE(toggled["main window"], 2);
     EXPECT_GE(toggled["profile apps"], 1);
+
+    std::printf("lowest text contrast met: %.2f:1, %s\n", lowestTextContrast().ratio,
+                lowestTextContrast().description.toStdString().c_str());
+    RecordProperty("lowestTextContrast", std::to_string(lowestTextContrast().ratio));
 }
 
-INSTANTIATE_TEST_SUITE_P(AtEachWindowSize, WindowWalkTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Maximised" : "DefaultSize"; });
+// At the default size and maximised under the default light colours, and
+// under a dark colour scheme.
+INSTANTIATE_TEST_SUITE_P(AtEachSizeAndScheme, WindowWalkTest,
+                         ::testing::Values(WalkRun{false, false, "DefaultSize"},
+                                           WalkRun{true, false, "Maximised"},
+                                           WalkRun{false, true, "DarkScheme"}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarn

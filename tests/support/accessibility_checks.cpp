@@ -7,19 +7,25 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QBrush>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -114,13 +120,14 @@ bool toggleThroughAccessibility(QWidget& control) {
 }
 
 QString accessibleNameOf(QWidget& control) {
-    if (!control.accessibleName().trimmed().isEmpty()) return control.accessibleName();
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&control);
     if (!interface) return {};
     const auto labels = interface->relations(QAccessible::Label);
     for (const auto& [label, relation] : labels)
         if (label && !label->text(QAccessible::Name).trimmed().isEmpty())
             return label->text(QAccessible::Name);
+    // Here a combo box's name is its current item, whatever name it is
+    // given: only a label says what it picks.
     if (qobject_cast<QComboBox*>(&control)) return {};
     return interface->text(QAccessible::Name).trimmed();
 }
@@ -229,6 +236,128 @@ ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString
                                       afterToggle.second + ", clicked " + afterClick.second;
     }
     return check;
+}
+
+namespace {
+
+double luminance(const QColor& color) {
+    auto linear = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double first = luminance(a), second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& ground) {
+    const double alpha = top.alphaF();
+    auto mix = [alpha](double t, double g) { return t * alpha + g * (1 - alpha); };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), ground.redF())),
+                            static_cast<float>(mix(top.greenF(), ground.greenF())),
+                            static_cast<float>(mix(top.blueF(), ground.blueF())));
+}
+
+// What the widget is drawn on: the grounds of the widgets that fill their
+// background, from the nearest up to the first opaque one.
+QColor groundOf(const QWidget& widget) {
+    std::vector<QColor> layers;
+    for (const QWidget* at = &widget; at; at = at->parentWidget()) {
+        const bool styled = !at->styleSheet().isEmpty() &&
+                            at->styleSheet().contains(QLatin1String("background"));
+        if (!(at->autoFillBackground() || at->isWindow() || styled) ||
+            at->backgroundRole() == QPalette::NoRole)
+            continue;
+        layers.push_back(at->palette().color(QPalette::Active, at->backgroundRole()));
+        if (layers.back().alpha() == 255) break;
+    }
+    QColor ground = Qt::white;
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) ground = over(*layer, ground);
+    return ground;
+}
+
+// A button that draws its own panel draws its text on the button colour.
+bool drawsPanel(const QAbstractButton& button) {
+    if (auto* push = qobject_cast<const QPushButton*>(&button)) return !push->isFlat();
+    if (auto* tool = qobject_cast<const QToolButton*>(&button)) return !tool->autoRaise();
+    return false;
+}
+
+QString where(QWidget& widget) {
+    return QString::fromLatin1(widget.metaObject()->className()) + " in window '" +
+           widget.window()->windowTitle() + "'";
+}
+
+}  // namespace
+
+std::vector<TextContrast> textContrasts(QWidget& root) {
+    std::vector<TextContrast> found;
+    auto measure = [&found](const QString& text, const QColor& color, const QColor& ground,
+                            QWidget& widget) {
+        if (text.trimmed().isEmpty()) return;
+        const QColor drawn = over(color, ground);
+        found.push_back({"'" + text.left(60) + "' (" + drawn.name() + " on " + ground.name() +
+                             ") " + where(widget),
+                         contrast(drawn, ground)});
+    };
+    QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    for (QWidget* widget : widgets) {
+        if (!isShownAndEnabled(*widget)) continue;
+        const QPalette& palette = widget->palette();
+        const QColor color = palette.color(QPalette::Active, widget->foregroundRole());
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            measure(label->text(), color, groundOf(*label), *label);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            const QColor ground = drawsPanel(*button)
+                                      ? palette.color(QPalette::Active, QPalette::Button)
+                                      : groundOf(*button);
+            measure(button->text(), color, ground, *button);
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            QAbstractItemModel* model = view->model();
+            if (!model) continue;
+            const QColor ground = groundOf(*view->viewport());
+            for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
+                const QModelIndex index = model->index(row, 0);
+                const QVariant brush = model->data(index, Qt::ForegroundRole);
+                if (!brush.isValid()) continue;
+                measure(model->data(index, Qt::DisplayRole).toString(),
+                        brush.value<QBrush>().color(), ground, *view);
+            }
+        }
+    }
+    return found;
+}
+
+QPalette breezeDarkPalette() {
+    struct Role {
+        QPalette::ColorRole role;
+        QRgb normal;    // active and inactive
+        QRgb disabled;
+    };
+    constexpr Role kRoles[] = {
+        {QPalette::WindowText, 0xfcfcfc, 0x525860}, {QPalette::Button, 0x292c30, 0x292c30},
+        {QPalette::Light, 0x151618, 0x151618},      {QPalette::Midlight, 0x1f2124, 0x1f2124},
+        {QPalette::Dark, 0x525860, 0x525860},       {QPalette::Mid, 0x373b40, 0x373b40},
+        {QPalette::Text, 0xfcfcfc, 0x525860},       {QPalette::BrightText, 0xffffff, 0xffffff},
+        {QPalette::ButtonText, 0xfcfcfc, 0x525860}, {QPalette::Base, 0x141618, 0x292c30},
+        {QPalette::Window, 0x202326, 0x292c30},     {QPalette::Shadow, 0x767676, 0x767676},
+        {QPalette::Highlight, 0x3daee9, 0x373b40},  {QPalette::HighlightedText, 0xfcfcfc, 0x1f2124},
+        {QPalette::Link, 0x1d99f3, 0x1d99f3},       {QPalette::LinkVisited, 0x9b59b6, 0x9b59b6},
+        {QPalette::AlternateBase, 0x1d1f22, 0x1d1f22}, {QPalette::ToolTipBase, 0x292c30, 0x292c30},
+        {QPalette::ToolTipText, 0xfcfcfc, 0xfcfcfc},
+    };
+    QPalette palette;
+    for (const Role& role : kRoles) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, role.role, QColor(role.normal));
+        palette.setColor(QPalette::Disabled, role.role, QColor(role.disabled));
+    }
+    palette.setColor(QPalette::All, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    return palette;
 }
 
 }  // namespace tarn

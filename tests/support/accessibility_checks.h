@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QPalette;
 class QWidget;
 
 namespace tarn {
@@ -22,9 +23,11 @@ namespace tarn {
 bool doAccessibleAction(QWidget& control, const QString& action);
 bool toggleThroughAccessibility(QWidget& control);
 
-// What a screen reader says the control is: its accessible name, its own text
-// or the label that names it. A combo box's own text is its current item,
-// which does not say what it picks, so it needs a name or a label.
+// What a screen reader says the control is, as Qt's accessibility interface
+// offers it over AT-SPI: the label that labels it, else its name (its
+// accessible name or its own text). A combo box's name there is its current
+// item whatever accessible name it has, which does not say what it picks, so
+// it needs a label.
 QString accessibleNameOf(QWidget& control);
 
 // The visible, enabled controls under `root` (the root included) that a
@@ -65,5 +68,23 @@ struct ToggleCheck {
 using ToggledControls = std::vector<QPointer<QAbstractButton>>;
 ToggleCheck checkTogglesActLikeClicks(QWidget& root, const std::function<QString()>& observe,
                                       ToggledControls* done = nullptr);
+
+// One text a window shows and its contrast, as WCAG measures it (1 to 21),
+// with what it is drawn on.
+struct TextContrast {
+    QString description;
+    double ratio = 21;
+};
+// Every shown, enabled text under `root` (the root included): labels, the
+// texts of buttons and the items of lists and trees that carry a colour of
+// their own, in the colour their palette (or style sheet) gives them, on the
+// ground of the nearest widget that fills its background.
+std::vector<TextContrast> textContrasts(QWidget& root);
+
+// The palette Qt takes from a KDE Plasma 5.27 session with the Breeze Dark
+// colour scheme (XDG_CURRENT_DESKTOP=KDE, KDE_SESSION_VERSION=5 and its
+// kdeglobals), read from a Qt 6.4 app on X: Qt's KDE theme sets every role
+// from the scheme but the placeholder text, which stays half-transparent black.
+QPalette breezeDarkPalette();
 
 }  // namespace tarn

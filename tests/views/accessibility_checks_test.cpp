@@ -48,9 +48,15 @@ TEST(AccessibilityChecks, UnnamedControlsAreTheShownEnabledOnesNothingNames) {
     picker->addItem("5 minutes");  // its current item is no name either
     add(picker);
     auto* namedPicker = new QComboBox;
+    namedPicker->setObjectName("namedPicker");
     namedPicker->addItem("5 minutes");
-    namedPicker->setAccessibleName("Idle timeout");
+    namedPicker->setAccessibleName("Idle timeout");  // read as "5 minutes" all the same
     add(namedPicker);
+    auto* pickerLabel = new QLabel("Change every");
+    add(pickerLabel);
+    auto* labelledPicker = new QComboBox;
+    labelledPicker->addItem("1 minute");
+    pickerLabel->setBuddy(add(labelledPicker));
     add(new QCheckBox("Latching"));
     add(new QToolButton)->hide();
     add(new QToolButton)->setEnabled(false);
@@ -60,8 +66,9 @@ TEST(AccessibilityChecks, UnnamedControlsAreTheShownEnabledOnesNothingNames) {
     EXPECT_EQ(unnamedControls(window).join("\n").toStdString(),
               "QToolButton #iconOnly (tooltip 'Rotate') of window 'Checks'\n"
               "QLineEdit #bare of window 'Checks'\n"
-              "QComboBox #picker '5 minutes' of window 'Checks'");
-    EXPECT_EQ(reachableControls(window).size(), 8);
+              "QComboBox #picker '5 minutes' of window 'Checks'\n"
+              "QComboBox #namedPicker named 'Idle timeout' '5 minutes' of window 'Checks'");
+    EXPECT_EQ(reachableControls(window).size(), 9);
 }
 
 // A model of two settings, each shown twice: by a control that acts on
@@ -130,6 +137,39 @@ TEST(AccessibilityChecks, TogglesThatActOnClicksOnlyAreFound) {
     layout->addWidget(later);
     later->show();
     EXPECT_EQ(checkTogglesActLikeClicks(window, [] { return QString(); }, &done).toggled, 1);
+}
+
+// Under a dark scheme: the placeholder colour that scheme leaves black, the
+// scheme's own text, a button's text on its panel and a badge's on its own
+// translucent ground.
+TEST(AccessibilityChecks, TextContrastIsMeasuredOnWhatTheTextIsDrawnOn) {
+    paneApplication();
+    QWidget window;
+    window.setWindowTitle("Checks");
+    window.setPalette(breezeDarkPalette());
+    auto* layout = new QVBoxLayout(&window);
+    auto* faint = new QLabel("Connected");
+    faint->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(faint);
+    layout->addWidget(new QLabel("Plain"));
+    layout->addWidget(new QPushButton("Save"));
+    auto* badge = new QLabel("On Device");
+    badge->setStyleSheet("QLabel { color: #202326; background: rgba(252, 252, 252, 0.5); }");
+    layout->addWidget(badge);
+    auto* hidden = new QLabel("Hidden");
+    layout->addWidget(hidden);
+    hidden->hide();
+    window.show();
+
+    const std::vector<TextContrast> texts = textContrasts(window);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].description.toStdString(),
+              "'Connected' (#101113 on #202326) QLabel in window 'Checks'");
+    EXPECT_NEAR(texts[0].ratio, 1.19, 0.01);
+    EXPECT_NEAR(texts[1].ratio, 15.39, 0.01);  // #fcfcfc on #202326
+    EXPECT_NEAR(texts[2].ratio, 13.6, 0.1);  // #fcfcfc on the button's #292c30
+    EXPECT_EQ(texts[3].description.toStdString(),
+              "'On Device' (#202326 on #8e8f91) QLabel in window 'Checks'");
 }
 
 TEST(AccessibilityChecks, AFilesFingerprintFollowsTheirBytes) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLabel>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -102,10 +105,13 @@ TEST_F(NowPlayingViewTest, RefusedPlayerIsExplainedUntilTheFieldClears) {
     change([](DeviceState& fields) { fields.nowPlayingBlockedBy = "Music"; });
     ASSERT_TRUE(view.blockedSection().isVisible());
     EXPECT_EQ(view.blockedTitle().text(), "Tarn isn't allowed to control Music");
-    EXPECT_EQ(view.blockedTitle().palette().color(QPalette::WindowText), kWarningOrange);
-    EXPECT_TRUE(view.openSettingsButton().isVisible());
-    view.openSettingsButton().click();  // no settings page to open on this desktop
-    EXPECT_TRUE(fixture.services.workspace->urls.empty());
+    EXPECT_EQ(view.blockedTitle().palette().color(QPalette::WindowText).rgb(),
+              readableColor(kWarningOrange, view.palette()).rgb());
+    // No settings page to send the user to on this desktop.
+    for (auto* button : view.blockedSection().findChildren<QAbstractButton*>())
+        EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+    for (auto* label : view.blockedSection().findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("System Settings")) << label->text().toStdString();
 
     change([](DeviceState& fields) { fields.nowPlayingBlockedBy.reset(); });
     EXPECT_FALSE(view.blockedSection().isVisible());

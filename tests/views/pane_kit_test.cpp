@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "support/window_geometry_checks.h"
 
@@ -63,7 +64,7 @@ TEST_F(PaneKitTest, FormSectionHidesWhatItLacks) {
     EXPECT_TRUE(named.footer().isVisible());
 }
 
-// A screen reader reads the row's label as the name of a control that has
+// A screen reader reads the row's label as the label of a control that has
 // none; a box keeps its own text, and a row of several controls names each.
 TEST_F(PaneKitTest, ARowsLabelNamesItsControl) {
     FormSection section;
@@ -83,6 +84,11 @@ TEST_F(PaneKitTest, ARowsLabelNamesItsControl) {
     EXPECT_EQ(box->accessibleName(), "");
     EXPECT_EQ(unlabelled->accessibleName(), "Latching");
     EXPECT_EQ(stack->accessibleName(), "");
+    // The combo box is announced by its label, not by its item.
+    timeout->addItem("5 minutes");
+    EXPECT_EQ(accessibleNameOf(*timeout), "Idle timeout");
+    EXPECT_EQ(accessibleNameOf(*named), "Ticker");
+    EXPECT_EQ(accessibleNameOf(*box), "Flip Display");
 }
 
 TEST_F(PaneKitTest, PopupIsOpenExactlyWhileItsFlagIsSet) {

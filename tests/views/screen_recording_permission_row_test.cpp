@@ -25,8 +25,8 @@ TEST_F(ScreenRecordingPermissionRowTest, AllowedShowsNoButton) {
     row.show();
     EXPECT_TRUE(row.hasAccess());
     EXPECT_EQ(row.statusText().text(), "Screen Recording allowed");
-    EXPECT_EQ(row.statusText().palette().color(QPalette::WindowText),
-              secondaryLabelColor(row.statusText().palette()));
+    EXPECT_EQ(row.statusText().palette().color(QPalette::WindowText).rgb(),
+              secondaryLabelColor(row.palette()).rgb());
     EXPECT_FALSE(row.allowButton().isVisible());
 }
 
@@ -35,7 +35,8 @@ TEST_F(ScreenRecordingPermissionRowTest, RefusedAsksAndFollowsTheAppBecomingActi
     ScreenRecordingPermissionRow row(tool);
     row.show();
     EXPECT_EQ(row.statusText().text(), "Screen Recording needed");
-    EXPECT_EQ(row.statusText().palette().color(QPalette::WindowText), kWarningOrange);
+    EXPECT_EQ(row.statusText().palette().color(QPalette::WindowText).rgb(),
+              readableColor(kWarningOrange, row.palette()).rgb());
     ASSERT_TRUE(row.allowButton().isVisible());
     EXPECT_EQ(row.allowButton().text(), "Allow…");
 

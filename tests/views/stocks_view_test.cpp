@@ -117,8 +117,8 @@ TEST_F(StocksViewTest, RefreshNowFollowsTheRefresh) {
     QTest::keyClick(&view.symbolField(0), Qt::Key_Return);
     service().lookups[0].done(quote("AAPL", "Apple Inc."));
     EXPECT_EQ(view.statusLabel(0).text(), "Apple Inc.");
-    EXPECT_EQ(view.statusLabel(0).palette().color(QPalette::WindowText),
-              secondaryLabelColor(view.statusLabel(0).palette()));
+    EXPECT_EQ(view.statusLabel(0).palette().color(QPalette::WindowText).rgb(),
+              secondaryLabelColor(view.palette()).rgb());
     EXPECT_EQ(lastUpdated(), "Never");
 
     QTest::mouseClick(&view.refreshButton(), Qt::LeftButton);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <cstdlib>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "editor/source_picker.h"
 #include "media/now_playing_pane_model.h"
 #include "screens/screen_template.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "views/app_icon_view.h"
 
@@ -133,6 +138,23 @@ TEST(SymbolIconsWithoutADesktop, EverySymbolInUseDraws) {
         EXPECT_LT(covered, 16 * 16) << name;
         EXPECT_EQ(coveredPixels(tintedSymbol(name, 16, Qt::gray)), covered) << name;
     }
+
+    // Drawn in the text colour, so a dark colour scheme shows them too.
+    const QPalette light = QGuiApplication::palette();
+    QGuiApplication::setPalette(breezeDarkPalette());
+    const QIcon hide = symbolIcon("sidebar.trailing");
+    for (const auto& [mode, group] : {std::pair{QIcon::Normal, QPalette::Active},
+                                     std::pair{QIcon::Disabled, QPalette::Disabled}}) {
+        const QImage image = hide.pixmap(QSize(16, 16), mode).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        const QRgb text = QGuiApplication::palette().color(group, QPalette::WindowText).rgb();
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255) colours.insert(image.pixel(x, y));
+        EXPECT_EQ(colours, std::set<QRgb>{text}) << mode;
+    }
+    QGuiApplication::setPalette(light);
 }
 }  // namespace
 }  // namespace tarn
