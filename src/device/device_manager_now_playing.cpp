@@ -136,9 +136,7 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
     if (reading.blockedPlayer != state_.nowPlayingBlockedBy) {
         state_.nowPlayingBlockedBy = reading.blockedPlayer;
         if (const auto& name = reading.blockedPlayer) {
-            log(Direction::system, "Now Playing: the desktop isn't letting Tarn read " + *name +
-                                       "; allow it in System Settings → Privacy & Security → "
-                                       "Automation");
+            log(Direction::system, "Now Playing: the desktop isn't letting Tarn read " + *name);
             Telemetry::log(Telemetry::Level::warning, "nowplaying",
                            "The desktop refused Now Playing access", {{"player", *name}});
         }

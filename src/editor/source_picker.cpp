@@ -68,7 +68,7 @@ const std::vector<SourcePicker::BuiltinRow>& SourcePicker::builtinRows() {
         {BuiltinSource::cpu, "CPU", "cpu", "Percent busy, all cores", {}},
         {BuiltinSource::memory, "Memory", "memorychip", "Percent in use", {}},
         {BuiltinSource::disk, "Disk", "internaldrive",
-         "Free on the startup disk, e.g. 245 GB; .percent is the percent in use", {"percent"}},
+         "Free on the root file system, e.g. 245 GB; .percent is the percent in use", {"percent"}},
         {BuiltinSource::time, "Time", "clock", "The time, e.g. 9:41 AM", {}},
         {BuiltinSource::date, "Date", "calendar", "The date, e.g. Mon, Sep 21", {}},
         {BuiltinSource::uptime, "Uptime", "timer", "Time since the computer started, e.g. 2d 4h",

@@ -36,8 +36,9 @@ public:
 
     // The answer while the app may not read other apps.
     static constexpr std::string_view kNotTrusted =
-        "Tarn needs Accessibility: System Settings \u2192 Privacy & Security \u2192 "
-        "Accessibility, then try again";
+        "Tarn needs the desktop's accessibility support (AT-SPI): turn it on in the desktop's "
+        "accessibility settings, or run: gsettings set org.gnome.desktop.interface "
+        "toolkit-accessibility true; then try again";
     static constexpr size_t kMaxDepth = 79;
     static constexpr size_t kMaxElements = 20000;
     // Time for the app to build its tree once asked to expose it.

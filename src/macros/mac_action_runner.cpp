@@ -104,9 +104,7 @@ void MacActionRunner::screenshot(const ScreenshotOptions& options,
                                  std::optional<std::string> folder, Done done) {
     if (!screenshots_.mayCapture()) {
         screenshots_.requestCaptureAccess();
-        done(
-            "Screen Recording isn't allowed for Tarn; turn it on in System Settings → Privacy & "
-            "Security → Screen & System Audio Recording");
+        done("Screen Recording isn't allowed for Tarn");
         return;
     }
     std::vector<std::string> arguments = options.screencaptureArguments();

@@ -216,7 +216,7 @@ std::string byteCountText(uint64_t bytes, const std::string& locale) {
 Reading diskReading(std::optional<uint64_t> available, std::optional<uint64_t> total,
                     const std::string& locale) {
     if (!available || !total || *total == 0)
-        return fail(Failure{"could not read the startup disk"});
+        return fail(Failure{"could not read the root file system"});
     double used = (1.0 - static_cast<double>(*available) / static_cast<double>(*total)) * 100.0;
     long percent = std::clamp(std::lround(used), 0L, 100L);
     return BuiltinReading{byteCountText(*available, locale),

@@ -189,8 +189,8 @@ void ScreensaverView::build() {
 
     FormSection& photos = page->addSection(QStringLiteral("Photos"));
     photos.setFooter(QStringLiteral(
-        "Add from the Photos library (with iCloud Photos, pictures taken on your phone are "
-        "already there), from files, or by dragging pictures onto this window. Photos are fitted "
+        "Add from the Pictures folder, from files, or by dragging pictures onto this window. "
+        "Photos are fitted "
         "to Tarn's 480 × 320 screen and stored by the app; use the crop button to choose which "
         "part shows. With more than one, the screensaver cycles through them in this order; "
         "right-click a photo to move it."));
@@ -224,10 +224,11 @@ void ScreensaverView::build() {
     auto* styleLayout = new QVBoxLayout(styleRow_);
     styleLayout->setContentsMargins(0, 0, 0, 0);
     auto* pickerRow = new QHBoxLayout;
-    pickerRow->addWidget(new QLabel(QStringLiteral("Clock"), styleRow_));
+    auto* styleLabel = new QLabel(QStringLiteral("Clock"), styleRow_);
+    pickerRow->addWidget(styleLabel);
     pickerRow->addStretch(1);
     style_ = new QComboBox(styleRow_);
-    style_->setAccessibleName(QStringLiteral("Clock"));
+    labelControl(*styleLabel, *style_);
     for (ScreensaverStyle style : kAllScreensaverStyles)
         style_->addItem(qs(screensaverStyleTitle(style)), qs(screensaverStyleRawValue(style)));
     connect(style_, &QComboBox::activated, this, [this](int index) {

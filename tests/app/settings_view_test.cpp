@@ -141,7 +141,7 @@ TEST_F(SettingsViewTest, GeneralShowsItsRowsAndFootersVerbatim) {
     EXPECT_EQ(general().reportingToggle().text(), "Send crash reports and usage data");
     EXPECT_EQ(general().openLoginItemsButton().text(), "Open Login Items\u2026");
     const QStringList texts = labelTexts(general());
-    for (const char* text : {"Version", "Waiting to be allowed in System Settings",
+    for (const char* text : {"Version", "Waiting to be allowed",
                              "The device only works while Tarn is running. Closing the window "
                              "leaves it running in the system tray.",
                              "Tarn asks before installing an update.",
@@ -168,6 +168,10 @@ TEST_F(SettingsViewTest, AnUpdaterThatNeverChecksAloneGetsNoAutomaticToggle) {
     open();
     EXPECT_FALSE(general().automaticChecksToggle().isVisible());
     EXPECT_TRUE(general().checkNowButton().isVisible());
+    // Nor does Tarn ask before an install it does not make.
+    const QStringList texts = labelTexts(general());
+    EXPECT_TRUE(texts.contains("Updates come from your system's package manager, which installs them."));
+    EXPECT_FALSE(texts.contains("Tarn asks before installing an update."));
 }
 
 TEST_F(SettingsViewTest, TheLoginToggleShowsApprovalFailureAndOutsideChanges) {

@@ -174,9 +174,7 @@ TEST_F(NowPlayingTest, RouteAndBlockedPlayerAreLoggedOncePerChange) {
     const std::string fallback =
         "Now Playing: the desktop's Now Playing isn't available to Tarn; reading Apple Music and "
         "Spotify only";
-    const std::string blocked =
-        "Now Playing: the desktop isn't letting Tarn read Music; allow it in System Settings → "
-        "Privacy & Security → Automation";
+    const std::string blocked = "Now Playing: the desktop isn't letting Tarn read Music";
     struct Step {
         Route route;
         std::optional<std::string> blockedPlayer;

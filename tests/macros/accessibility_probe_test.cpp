@@ -94,8 +94,9 @@ TEST(AccessibilityProbe, AsksForTrustAndFindsTheAppByIdentifierOrName) {
     untrusted.accessibility.trusted = false;
     auto reply = untrusted.run("Teams");
     EXPECT_EQ(reply->message,
-              "Tarn needs Accessibility: System Settings \u2192 Privacy & Security \u2192 "
-              "Accessibility, then try again");
+              "Tarn needs the desktop's accessibility support (AT-SPI): turn it on in the desktop's "
+              "accessibility settings, or run: gsettings set org.gnome.desktop.interface "
+              "toolkit-accessibility true; then try again");
     EXPECT_FALSE(reply->ok);
     EXPECT_EQ(untrusted.accessibility.prompts, 1);
 

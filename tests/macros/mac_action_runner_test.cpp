@@ -202,9 +202,7 @@ TEST_F(MacActionRunnerTest, ScreenshotReportsTheToolsFailure) {
 
 TEST_F(MacActionRunnerTest, ScreenshotWithoutPermissionAsksAndRunsNothing) {
     tool.allowed = false;
-    EXPECT_EQ(screenshot({}),
-              "Screen Recording isn't allowed for Tarn; turn it on in System Settings → Privacy & "
-              "Security → Screen & System Audio Recording");
+    EXPECT_EQ(screenshot({}), "Screen Recording isn't allowed for Tarn");
     EXPECT_EQ(tool.accessRequests, 1);
     EXPECT_TRUE(tool.captures.empty());
 }

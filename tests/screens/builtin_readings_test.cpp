@@ -88,9 +88,9 @@ TEST(BuiltinReadings, DiskFreeSpaceAndUsedShare) {
     EXPECT_EQ(describe(diskReading(200'000'000'000, 1'000'000'000'000, "en_US")),
               "200 GB percent=80");
     EXPECT_EQ(describe(diskReading(0, 10, "en_US")), "0 bytes percent=100");
-    EXPECT_EQ(describe(diskReading(1, 0, "en_US")), "failure:could not read the startup disk");
+    EXPECT_EQ(describe(diskReading(1, 0, "en_US")), "failure:could not read the root file system");
     EXPECT_EQ(describe(diskReading(std::nullopt, 10, "en_US")),
-              "failure:could not read the startup disk");
+              "failure:could not read the root file system");
 
     struct Case {
         uint64_t bytes;
