@@ -20,6 +20,7 @@
 #include "platform/linux/desktop_entry.h"
 #include "support/accessibility_checks.h"
 #include "support/temp_dir.h"
+#include "views/pane_kit.h"
 
 namespace tarn {
 namespace {
@@ -86,8 +87,9 @@ TEST(SettingsInApp, EveryOpenerRaisesOneWindowWhoseLoginToggleWritesTheAutostart
     EXPECT_TRUE(general.failureText().isVisible());
     EXPECT_EQ(general.failureText().text().toStdString(),
               "Cannot write " + entry.string() + ": Not a directory");
-    EXPECT_EQ(general.failureText().palette().color(QPalette::WindowText),
-              QColor(0xFF, 0x3B, 0x30));
+    // The system's red, made readable on the window.
+    EXPECT_EQ(general.failureText().palette().color(QPalette::WindowText).rgb(),
+              readableColor(kFailureRed, general.palette()).rgb());
 }
 
 }  // namespace
