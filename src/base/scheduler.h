@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/lifetime.h"
+
 namespace tarn {
 
 using Duration = std::chrono::steady_clock::duration;
@@ -35,17 +37,18 @@ public:
 
 // A scheduled task. Destroying or cancelling the handle stops the task from
 // running again; replacing a handle field therefore cancels the old task.
-// Must be used on the main thread.
+// Must be used on the main thread. `task` is the task's own lifetime, which
+// its runner ends when the task is done and `cancel` ends too.
 class TaskHandle {
 public:
     TaskHandle() = default;
-    explicit TaskHandle(std::shared_ptr<bool> alive, std::function<void()> cancel)
-        : alive_(std::move(alive)), cancel_(std::move(cancel)) {}
+    explicit TaskHandle(Lifetime task, std::function<void()> cancel)
+        : task_(std::move(task)), cancel_(std::move(cancel)) {}
     TaskHandle(TaskHandle&& other) noexcept { *this = std::move(other); }
     TaskHandle& operator=(TaskHandle&& other) noexcept {
         if (this != &other) {
             cancel();
-            alive_ = std::move(other.alive_);
+            task_ = std::move(other.task_);
             cancel_ = std::move(other.cancel_);
             other.cancel_ = nullptr;
         }
@@ -61,13 +64,13 @@ public:
             cancel_ = nullptr;
             c();
         }
-        alive_.reset();
+        task_ = Lifetime();
     }
     // True while the task may still run (a one-shot task that has run is inactive).
-    bool active() const { return alive_ && *alive_; }
+    bool active() const { return task_.alive(); }
 
 private:
-    std::shared_ptr<bool> alive_;
+    Lifetime task_;
     std::function<void()> cancel_;
 };
 

@@ -41,20 +41,20 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
 
     auto port = hooks_.makePort(device.path);
     const uint64_t generation = ++portGeneration_;
-    std::weak_ptr<bool> alive = alive_;
+    Lifetime life = guard_.lifetime();
     // Reader thread: hand over to the main thread, in order, and only while
     // this port is still the attached one.
     // The scheduler is captured itself: a port closed while the manager goes
     // away still reports from its reader thread.
     Scheduler& scheduler = scheduler_;
-    port->onData = [this, &scheduler, alive, generation](std::vector<uint8_t> chunk) {
-        scheduler.post([this, alive, generation, chunk = std::move(chunk)] {
-            if (alive.lock() && generation == portGeneration_) handleIncoming(chunk);
+    port->onData = [this, &scheduler, life, generation](std::vector<uint8_t> chunk) {
+        scheduler.post([this, life, generation, chunk = std::move(chunk)] {
+            if (life.alive() && generation == portGeneration_) handleIncoming(chunk);
         });
     };
-    port->onClose = [this, &scheduler, alive, generation](std::optional<std::string> reason) {
-        scheduler.post([this, alive, generation, reason = std::move(reason)] {
-            if (alive.lock() && generation == portGeneration_) portClosed(reason);
+    port->onClose = [this, &scheduler, life, generation](std::optional<std::string> reason) {
+        scheduler.post([this, life, generation, reason = std::move(reason)] {
+            if (life.alive() && generation == portGeneration_) portClosed(reason);
         });
     };
     state_.serialPort = std::move(port);
@@ -106,8 +106,8 @@ void DeviceConnection::disconnectAndReconnect() {
     if (!registryID || !hooks_.portLost) return;
     // Posted: the watcher may attach again at once, which must not happen
     // inside the teardown's caller.
-    scheduler_.post([this, alive = std::weak_ptr(alive_), id = *registryID] {
-        if (alive.lock()) hooks_.portLost(id);
+    scheduler_.post([this, life = guard_.lifetime(), id = *registryID] {
+        if (life.alive()) hooks_.portLost(id);
     });
 }
 
@@ -291,8 +291,8 @@ void DeviceConnection::handleRejected(uint16_t seq, uint16_t index, const std::s
         case RejectionRecovery::Action::resend:
             std::erase_if(resends_, [](const TaskHandle& task) { return !task.active(); });
             resends_.push_back(
-                scheduler_.after(kResendDelay, [this, alive = std::weak_ptr(alive_)] {
-                    if (alive.lock()) resendAfterRefusal();
+                scheduler_.after(kResendDelay, [this, life = guard_.lifetime()] {
+                    if (life.alive()) resendAfterRefusal();
                 }));
             break;
         case RejectionRecovery::Action::giveUp:

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "base/settings.h"
 #include "device/device_link.h"
@@ -102,7 +103,7 @@ private:
     // late close or chunk of an old connection never reaches the next.
     uint64_t portGeneration_ = 0;
     std::vector<TaskHandle> resends_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 }  // namespace tarn

@@ -73,8 +73,8 @@ void DeviceManager::readSettings() {
 void DeviceManager::wireCallbacks() {
     services_.profiles.onChange = weakly(&DeviceManager::scheduleHomeRefresh);
     services_.autoSwitcher->onSwitch =
-        [this, alive = std::weak_ptr<bool>(alive_)](const std::string& text) {
-            if (alive.lock()) log(Direction::system, text);
+        [this, life = guard_.lifetime()](const std::string& text) {
+            if (life.alive()) log(Direction::system, text);
         };
     CustomScreenStore& screens = services_.customScreens;
     screens.onLog = services_.autoSwitcher->onSwitch;
@@ -85,23 +85,23 @@ void DeviceManager::wireCallbacks() {
     services_.screenData->onChange = weakly(&DeviceManager::scheduleCustomUpdate);
 
     FirmwareUpdater& firmware = *services_.firmware;
-    std::weak_ptr<bool> alive = alive_;
-    firmware.sendFrame = [this, alive](const Frame& frame) {
-        return alive.lock() ? sendFirmwareFrame(frame) : false;
+    Lifetime life = guard_.lifetime();
+    firmware.sendFrame = [this, life](const Frame& frame) {
+        return life.alive() ? sendFirmwareFrame(frame) : false;
     };
-    firmware.takeSequence = [this, alive]() -> uint16_t {
-        return alive.lock() ? takeSequence() : 0;
+    firmware.takeSequence = [this, life]() -> uint16_t {
+        return life.alive() ? takeSequence() : 0;
     };
-    firmware.log = [this, alive](const std::string& text) {
-        if (alive.lock()) log(Direction::system, text);
+    firmware.log = [this, life](const std::string& text) {
+        if (life.alive()) log(Direction::system, text);
     };
-    firmware.onTransferEnded = [this, alive] {
-        if (alive.lock() && state_.state.isCompatible()) refreshScreen();
+    firmware.onTransferEnded = [this, life] {
+        if (life.alive() && state_.state.isCompatible()) refreshScreen();
     };
 
     services_.watcher->onAttach = weakly(&DeviceManager::attachDevice);
-    services_.watcher->onDetach = [this, alive](const DeviceWatcher::Device& device) {
-        if (alive.lock()) deviceDetached(device.registryID);
+    services_.watcher->onDetach = [this, life](const DeviceWatcher::Device& device) {
+        if (life.alive()) deviceDetached(device.registryID);
     };
     services_.lockObserver->onChange = weakly(&DeviceManager::macLockChanged);
 }
@@ -120,9 +120,9 @@ void DeviceManager::startServices() {
         volume.started = true;
         // The backend calls from its own thread; the model is refreshed on the main thread.
         Scheduler& scheduler = services_.scheduler;
-        volume.backend().start([&scheduler, &volume, alive = std::weak_ptr<bool>(alive_)] {
-            scheduler.post([&volume, alive] {
-                if (alive.lock()) volume.refresh();
+        volume.backend().start([&scheduler, &volume, life = guard_.lifetime()] {
+            scheduler.post([&volume, life] {
+                if (life.alive()) volume.refresh();
             });
         });
         volume.refresh();
@@ -135,8 +135,8 @@ void DeviceManager::startServices() {
 void DeviceManager::startRepeatingTasks() {
     Scheduler& scheduler = services_.scheduler;
     heartbeatTask_ = scheduler.every(kHeartbeatInterval, weakly(&DeviceManager::sendHeartbeat));
-    tickTask_ = scheduler.every(kTickInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) tick(services_.scheduler.wallNow());
+    tickTask_ = scheduler.every(kTickInterval, [this, life = guard_.lifetime()] {
+        if (life.alive()) tick(services_.scheduler.wallNow());
     });
     mediaTask_ = scheduler.every(kMediaInterval, weakly(&DeviceManager::pollMedia));
     scheduleStockPass();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "base/settings.h"
 #include "cli/notify_server.h"
@@ -503,7 +504,7 @@ private:
     std::unique_ptr<BackgroundQueue> fileReads_;
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<AccessibilityProbe> probe_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 
     TaskHandle heartbeatTask_;
     TaskHandle tickTask_;
@@ -515,8 +516,8 @@ private:
 
 template <typename... Args>
 std::function<void(Args...)> DeviceManager::weakly(void (DeviceManager::*method)(Args...)) {
-    return [this, alive = std::weak_ptr<bool>(alive_), method](Args... args) {
-        if (alive.lock()) (this->*method)(args...);
+    return [this, life = guard_.lifetime(), method](Args... args) {
+        if (life.alive()) (this->*method)(args...);
     };
 }
 

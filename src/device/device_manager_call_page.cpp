@@ -93,8 +93,8 @@ void DeviceManager::scheduleCallTime() {
     const Duration delay =
         untilNextCallSecond(services_.teamsCall->state.since, services_.scheduler.wallNow());
     state_.callTimerTask =
-        services_.scheduler.after(delay, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock()) return;
+        services_.scheduler.after(delay, [this, life = guard_.lifetime()] {
+            if (life.expired()) return;
             if (state_.activeScreen != DeviceScreen::call() || !state_.state.isCompatible()) return;
             const TeamsCall::State& call = services_.teamsCall->state;
             const std::string time =

@@ -58,8 +58,8 @@ void DeviceManager::beginCallHold(const CallControl& control) {
             state_.unmutedOnPress = teams.state.micMuted == true;
             if (state_.unmutedOnPress) teams.setMute(false);
             state_.callHoldTask = services_.scheduler.after(
-                kPushToTalkDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
-                    if (!alive.lock()) return;
+                kPushToTalkDelay, [this, life = guard_.lifetime()] {
+                    if (life.expired()) return;
                     if (state_.callTouch == CallControl::of(CallControl::Kind::mic) &&
                         state_.unmutedOnPress) {
                         state_.pushToTalk = true;
@@ -91,9 +91,9 @@ void DeviceManager::beginCallHold(const CallControl& control) {
 
 void DeviceManager::startHold(HeldControl held, Duration length, std::function<void()> action) {
     const MonoTime start = services_.scheduler.now();
-    auto step = [this, alive = std::weak_ptr<bool>(alive_), held, length, start,
+    auto step = [this, life = guard_.lifetime(), held, length, start,
                  action = std::move(action)] {
-        if (!alive.lock()) return;
+        if (life.expired()) return;
         if (state_.callTouch != controlOf(held)) {
             state_.callHoldTask.cancel();
             return;
@@ -243,8 +243,8 @@ void DeviceManager::setReactionsOpen(bool open) {
     }
     if (open) {
         state_.reactionsCloseTask = services_.scheduler.after(
-            kReactionsOpenFor, [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.lock()) setReactionsOpen(false);
+            kReactionsOpenFor, [this, life = guard_.lifetime()] {
+                if (life.alive()) setReactionsOpen(false);
             });
     }
 }

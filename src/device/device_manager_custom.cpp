@@ -31,8 +31,8 @@ void DeviceManager::scheduleCustomUpdate(const std::string& screenID) {
     if (!active.isCustom() || active.customID() != screenID) return;
     if (state_.customUpdateTask.active()) return;
     state_.customUpdateTask =
-        services_.scheduler.after(kCustomUpdateDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock()) return;
+        services_.scheduler.after(kCustomUpdateDelay, [this, life = guard_.lifetime()] {
+            if (life.expired()) return;
             state_.customUpdateTask = TaskHandle();
             applyCustomValues();
         });
@@ -65,8 +65,8 @@ void DeviceManager::scheduleCustomAnimation() {
     const auto wait =
         std::chrono::floor<std::chrono::milliseconds>(secondsDuration(*delay)) + kAnimationSlack;
     state_.customAnimationTask =
-        services_.scheduler.after(wait, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock()) return;
+        services_.scheduler.after(wait, [this, life = guard_.lifetime()] {
+            if (life.expired()) return;
             // A frame is skipped while the queue is busy; the next one is still due.
             if (state_.queuedFrames.empty()) applyCustomValues();
             scheduleCustomAnimation();

@@ -55,8 +55,8 @@ bool DeviceManager::nowPlayingIsShown() const {
 void DeviceManager::pollMedia() {
     if (!services_.media) return;
     if (state_.state.isCompatible() && nowPlayingIsShown()) {
-        syncNowPlayingStream([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) refreshNowPlaying();
+        syncNowPlayingStream([this, life = guard_.lifetime()] {
+            if (life.alive()) refreshNowPlaying();
         });
     } else {
         syncNowPlayingStream();
@@ -65,11 +65,11 @@ void DeviceManager::pollMedia() {
 
 bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
     NowPlayingMedia* media = services_.media.get();
-    const std::weak_ptr<bool> alive = alive_;
+    const Lifetime life = guard_.lifetime();
     if (!media || !state_.state.isCompatible() || !nowPlayingIsShown()) {
         if (media) {
-            media->isStreaming([media, alive](bool running) {
-                if (running && alive.lock()) media->stopStream();
+            media->isStreaming([media, life](bool running) {
+                if (running && life.alive()) media->stopStream();
             });
         }
         if (done) done();
@@ -77,21 +77,21 @@ bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
     }
     // Readings of the stream arrive on its thread and are read again on the main thread.
     Scheduler* scheduler = &services_.scheduler;
-    auto onReading = [this, scheduler, alive] {
-        scheduler->post([this, alive] {
-            if (alive.lock()) refreshNowPlaying();
+    auto onReading = [this, scheduler, life] {
+        scheduler->post([this, life] {
+            if (life.alive()) refreshNowPlaying();
         });
     };
-    media->isStreaming([this, media, alive, onReading, done](bool wasStreaming) {
-        if (!alive.lock()) return;
-        media->startStream(onReading, [this, media, alive, wasStreaming, done] {
-            if (!alive.lock()) return;
+    media->isStreaming([this, media, life, onReading, done](bool wasStreaming) {
+        if (life.expired()) return;
+        media->startStream(onReading, [this, media, life, wasStreaming, done] {
+            if (life.expired()) return;
             if (wasStreaming) {
                 if (done) done();
                 return;
             }
-            media->isStreaming([this, alive, done](bool streaming) {
-                if (!alive.lock()) return;
+            media->isStreaming([this, life, done](bool streaming) {
+                if (life.expired()) return;
                 if (streaming)
                     log(Direction::system, "Now Playing: following the desktop's Now Playing live");
                 if (done) done();
@@ -107,14 +107,14 @@ void DeviceManager::refreshNowPlaying(std::function<void()> done) {
         return;
     }
     services_.media->read(
-        [this, alive = std::weak_ptr<bool>(alive_), done](NowPlayingMedia::Reading reading) {
-            if (alive.lock()) applyNowPlaying(reading, done);
+        [this, life = guard_.lifetime(), done](NowPlayingMedia::Reading reading) {
+            if (life.alive()) applyNowPlaying(reading, done);
         });
 }
 
 void DeviceManager::refreshNowPlayingTask() {
-    syncNowPlayingStream([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) refreshNowPlaying();
+    syncNowPlayingStream([this, life = guard_.lifetime()] {
+        if (life.alive()) refreshNowPlaying();
     });
 }
 
@@ -198,10 +198,10 @@ void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string
         if (done) done();
         return;
     }
-    const std::weak_ptr<bool> alive = alive_;
-    services_.media->cover(state, true, [this, alive, state, identity,
+    const Lifetime life = guard_.lifetime();
+    services_.media->cover(state, true, [this, life, state, identity,
                                          done](NowPlayingMedia::Cover cover) {
-        if (!alive.lock()) return;
+        if (life.expired()) return;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             services_.scheduler.now() - state_.artworkRequestedAt)
                             .count();
@@ -234,14 +234,14 @@ void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string
 }
 
 void DeviceManager::retryLateCover(const NowPlayingState& state, const std::string& identity) {
-    const std::weak_ptr<bool> alive = alive_;
-    state_.lateCoverTask = services_.scheduler.after(kLateCoverDelay, [this, alive, state,
+    const Lifetime life = guard_.lifetime();
+    state_.lateCoverTask = services_.scheduler.after(kLateCoverDelay, [this, life, state,
                                                                        identity] {
-        if (!alive.lock() || !services_.media) return;
+        if (life.expired() || !services_.media) return;
         if (identityOf(state_.nowPlaying) != identity || state_.cachedArtworkIdentity != identity)
             return;
-        services_.media->cover(state, false, [this, alive, identity](NowPlayingMedia::Cover cover) {
-            if (!alive.lock() || !cover || identityOf(state_.nowPlaying) != identity) return;
+        services_.media->cover(state, false, [this, life, identity](NowPlayingMedia::Cover cover) {
+            if (life.expired() || !cover || identityOf(state_.nowPlaying) != identity) return;
             state_.cachedBackdrop = cover->backdrop;
             state_.nowPlaying.accent = cover->backdrop.accent;
             // The placeholder on the device goes; the next upload sends the cover.
@@ -305,9 +305,9 @@ void DeviceManager::mediaControl(MediaControl control) {
     if (control == MediaControl::playPause) return;
 
     // The player takes a moment to change track: read again after 0.4 s and 1.2 s more.
-    const std::weak_ptr<bool> alive = alive_;
-    auto stillWanted = [this, alive] {
-        return alive.lock() && state_.state.isCompatible() && nowPlayingIsShown();
+    const Lifetime life = guard_.lifetime();
+    auto stillWanted = [this, life] {
+        return life.alive() && state_.state.isCompatible() && nowPlayingIsShown();
     };
     pruneMediaTasks();
     mediaTasks_.push_back(services_.scheduler.after(
@@ -352,9 +352,9 @@ void DeviceManager::scrubSeek(const TouchPayload& touch) {
     log(Direction::system, "Seek to " + NowPlayingState::formatTime(target));
     if (!services_.media) return;
     const NowPlayingState::Source source = state_.nowPlaying.source;
-    services_.media->seek(target, source, [this, alive = std::weak_ptr<bool>(alive_),
+    services_.media->seek(target, source, [this, life = guard_.lifetime(),
                                            source](bool accepted) {
-        if (!alive.lock()) return;
+        if (life.expired()) return;
         if (!accepted) {
             const std::string player = source.kind() == NowPlayingState::Source::Kind::none
                                            ? std::string("No player")
@@ -407,8 +407,8 @@ void DeviceManager::advancePlaybackClock(WallTime now) {
     // so none is shown twice or skipped.
     if (next <= 0 || position >= playing.duration) return;
     state_.playbackClockTask = services_.scheduler.after(
-        secondsDuration(next) + kSecondMargin, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock() && state_.state.isCompatible())
+        secondsDuration(next) + kSecondMargin, [this, life = guard_.lifetime()] {
+            if (life.alive() && state_.state.isCompatible())
                 advancePlaybackClock(services_.scheduler.wallNow());
         });
 }

@@ -44,12 +44,12 @@ void DeviceManager::rebuildPhotoList() {
 void DeviceManager::beginPhotoImport(PhotoImport operation) {
     state_.screensaver.photoError.reset();
     state_.changed();
-    services_.scheduler.post([this, alive = std::weak_ptr<bool>(alive_),
+    services_.scheduler.post([this, life = guard_.lifetime(),
                               operation = std::move(operation)] {
-        if (!alive.lock()) return;
+        if (life.expired()) return;
         const size_t before = photoLibrary_.size();
-        operation([this, alive, before](PhotoImportResult result) {
-            if (!alive.lock()) return;
+        operation([this, life, before](PhotoImportResult result) {
+            if (life.expired()) return;
             ScreensaverState& screensaver = state_.screensaver;
             if (result) {
                 photoLibrary_.insert(photoLibrary_.end(), result->begin(), result->end());

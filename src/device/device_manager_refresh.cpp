@@ -140,19 +140,19 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
     if (shown == DeviceScreen::call()) state_.reactionsOpen = false;
     std::vector<Frame> frames = buildPage(shown, clockText, now, false);
 
-    const std::weak_ptr<bool> alive = alive_;
+    const Lifetime life = guard_.lifetime();
     const CustomScreen* custom =
         shown.isCustom() ? approvedCustomScreen(shown.customID()) : nullptr;
     switch (shown.kind()) {
         case DeviceScreen::Kind::stocks:
-            services_.scheduler.post([this, alive] {
-                if (alive.lock()) refreshStocks();
+            services_.scheduler.post([this, life] {
+                if (life.alive()) refreshStocks();
             });
             break;
         case DeviceScreen::Kind::nowPlaying:
             state_.volumeRowIsSlider = volumeSnapshot().level.has_value();
-            services_.scheduler.post([this, alive] {
-                if (!alive.lock()) return;
+            services_.scheduler.post([this, life] {
+                if (life.expired()) return;
                 syncNowPlayingStream();
                 refreshNowPlaying();
             });
@@ -295,8 +295,8 @@ void DeviceManager::customSheetsChanged(const std::set<std::string>& screenIDs) 
 
 void DeviceManager::scheduleHomeRefresh() {
     state_.homeRefreshTask =
-        services_.scheduler.after(kHomeRefreshDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock() || !state_.state.isCompatible()) return;
+        services_.scheduler.after(kHomeRefreshDelay, [this, life = guard_.lifetime()] {
+            if (life.expired() || !state_.state.isCompatible()) return;
             if (state_.activeScreen == DeviceScreen::home())
                 refreshScreen();
             else

@@ -54,8 +54,8 @@ void DeviceManager::requestSnapshot(SnapshotWaiter waiter) {
 
 void DeviceManager::watchSnapshot() {
     state_.snapshotWatchdog = services_.scheduler.every(
-        kSnapshotWatchdogInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock() || !state_.snapshotAssembler) return;
+        kSnapshotWatchdogInterval, [this, life = guard_.lifetime()] {
+            if (life.expired() || !state_.snapshotAssembler) return;
             const SnapshotAssembler& assembler = *state_.snapshotAssembler;
             const bool started =
                 assembler.header() && assembler.header()->size > 0 && assembler.receivedBytes() > 0;

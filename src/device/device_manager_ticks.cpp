@@ -66,8 +66,8 @@ void DeviceManager::tick(WallTime now) {
 
 void DeviceManager::stockPass() {
     if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::stocks()) {
-        refreshStocks([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) scheduleStockPass();
+        refreshStocks([this, life = guard_.lifetime()] {
+            if (life.alive()) scheduleStockPass();
         });
         return;
     }
@@ -83,9 +83,9 @@ void DeviceManager::refreshStocks(std::function<void()> done) {
     stocks.isRefreshing = true;
     stocks.errorMessage.reset();
     stocks.changed();
-    auto finish = [this, alive = std::weak_ptr<bool>(alive_),
+    auto finish = [this, life = guard_.lifetime(),
                    done = std::move(done)](StockService::Lookups lookups) {
-        if (!alive.lock()) return;
+        if (life.expired()) return;
         // The page on the device shows the quotes as they were; a refresh
         // that changed none of them (the service unreachable, the market
         // closed) would send the same page again.
@@ -128,8 +128,8 @@ void DeviceManager::checkStockSymbol(int index) {
 
     stocks.beginCheck(symbol);
     services_.stockService->lookup(
-        symbol, [this, alive = std::weak_ptr<bool>(alive_), symbol](StockService::Lookup lookup) {
-            if (!alive.lock()) return;
+        symbol, [this, life = guard_.lifetime(), symbol](StockService::Lookup lookup) {
+            if (life.expired()) return;
             services_.stocks.finishCheck(symbol, lookup);
             redrawStocks();
         });

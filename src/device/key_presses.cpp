@@ -50,10 +50,10 @@ void KeyPresses::fireKey(const MacroAction& action, const std::string& label) {
     }
     Telemetry::metric("macro.fired", {{"kind", kind}});
 
-    std::weak_ptr<bool> alive = alive_;
-    auto reportLater = [this, alive, label,
+    Lifetime life = guard_.lifetime();
+    auto reportLater = [this, life, label,
                         kind = action.kind()](std::optional<std::string> failure) {
-        if (alive.lock()) reportMacroFailure(failure, label, kind);
+        if (life.alive()) reportMacroFailure(failure, label, kind);
     };
     switch (action.kind()) {
         case MacroAction::Kind::keystroke:
@@ -161,8 +161,8 @@ void KeyPresses::typeNextCharacter() {
     // A character a keyboard cannot type leaves its pause all the same.
     if (auto chord = HIDKeyNames::chord(character))
         link_.send(Frame{link_.takeSequence(), keyReport(*chord)});
-    typingTask_ = scheduler_.after(typingInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) typeNextCharacter();
+    typingTask_ = scheduler_.after(typingInterval, [this, life = guard_.lifetime()] {
+        if (life.alive()) typeNextCharacter();
     });
 }
 

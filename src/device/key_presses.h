@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
@@ -90,7 +91,7 @@ private:
     std::deque<std::deque<std::string>> typing_;
     // The wait after the character just typed.
     TaskHandle typingTask_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 }  // namespace tarn

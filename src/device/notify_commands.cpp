@@ -26,11 +26,11 @@ void DeviceManager::startNotifyServer(bool retrying) {
     if (!services_.makeNotifyServer) return;
     // Requests arrive on the server's threads and are answered on the main thread.
     Scheduler& scheduler = services_.scheduler;
-    NotifyServer::Handler handler = [this, &scheduler, alive = std::weak_ptr<bool>(alive_)](
+    NotifyServer::Handler handler = [this, &scheduler, life = guard_.lifetime()](
                                         NotifyChannel::Request request, NotifyServer::Reply done) {
-        if (!alive.lock()) return done(commandFailure("Tarn is shutting down"));
-        scheduler.post([this, alive, request = std::move(request), done = std::move(done)] {
-            if (!alive.lock()) return done(commandFailure("Tarn is shutting down"));
+        if (life.expired()) return done(commandFailure("Tarn is shutting down"));
+        scheduler.post([this, life, request = std::move(request), done = std::move(done)] {
+            if (life.expired()) return done(commandFailure("Tarn is shutting down"));
             handleNotifyRequest(request, done);
         });
     };
@@ -53,8 +53,8 @@ void DeviceManager::startNotifyServer(bool retrying) {
             "Notifications: another copy of Tarn is listening for `tarn`; trying again until it "
             "quits");
     notifyRetry_ =
-        scheduler.after(kNotifyRetryInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock() && !notifyServer_) startNotifyServer(true);
+        scheduler.after(kNotifyRetryInterval, [this, life = guard_.lifetime()] {
+            if (life.alive() && !notifyServer_) startNotifyServer(true);
         });
 }
 
@@ -124,8 +124,8 @@ NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text,
 
     state_.toastTask = services_.scheduler.after(
         std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
-        [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) dismissToast();
+        [this, life = guard_.lifetime()] {
+            if (life.alive()) dismissToast();
         });
     return {.ok = true};
 }

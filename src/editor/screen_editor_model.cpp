@@ -39,8 +39,7 @@ ScreenEditorModel::ScreenEditorModel(std::filesystem::path fileURL, ScreenTrust*
       fileURL_(std::move(fileURL)),
       trust_(trust),
       scheduler_(scheduler),
-      readFile_(readFile ? std::move(readFile) : ReadFile(readScreenFile)),
-      self_(std::make_shared<ScreenEditorModel*>(this)) {
+      readFile_(readFile ? std::move(readFile) : ReadFile(readScreenFile)) {
     load();
 }
 
@@ -138,11 +137,10 @@ void ScreenEditorModel::commit(ScreenDocument newDocument, const std::string& ac
     if (auto undoManager = undoManager_.lock()) {
         if (!continuesRun) undoManager->endCoalescing();
         // The manager keeps the run's first step unless another step came in between.
-        std::weak_ptr<ScreenEditorModel*> weakSelf = self_;
         const bool filed = undoManager->registerUndo(
             this,
-            [weakSelf, old = std::move(old), actionName] {
-                if (auto self = weakSelf.lock()) (*self)->restore(old, actionName);
+            [this, life = guard_.lifetime(), old = std::move(old), actionName] {
+                if (life.alive()) restore(old, actionName);
             },
             coalescingKey.value_or(std::string()));
         if (filed) undoManager->setActionName(actionName);

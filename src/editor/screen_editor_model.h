@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/result.h"
 #include "base/scheduler.h"
 #include "base/signal.h"
@@ -230,7 +231,7 @@ private:
     TaskHandle saveTask_;
     std::optional<std::string> coalescing_;
     // Undo actions outlive the model in the window's manager; they check this first.
-    std::shared_ptr<ScreenEditorModel*> self_;
+    LifetimeGuard guard_;
 };
 
 }  // namespace tarn

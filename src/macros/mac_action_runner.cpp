@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/lifetime.h"
 #include "base/unicode.h"
 #include "base/url.h"
 
@@ -85,11 +86,11 @@ void MacActionRunner::runProcess(const std::string& executable, std::vector<std:
                                  OutputDone done, std::optional<Duration> timeout) {
     std::string tool = toolName(executable);
     uint64_t id = nextRun_++;
-    auto finished = std::make_shared<bool>(false);
+    LifetimeGuard running;
     auto started = processes_.run(
         {.program = executable, .arguments = std::move(arguments), .timeout = timeout},
-        [this, id, tool, timeout, done, finished](ProcessResult result) {
-            *finished = true;
+        [this, id, tool, timeout, done, running](ProcessResult result) {
+            running.end();
             running_.erase(id);
             done(outputOf(tool, std::nullopt, result, timeout));
         });
@@ -97,7 +98,7 @@ void MacActionRunner::runProcess(const std::string& executable, std::vector<std:
         done(outputOf(tool, started.error(), {}, timeout));
         return;
     }
-    if (!*finished) running_.emplace(id, std::move(started).value());
+    if (running.alive()) running_.emplace(id, std::move(started).value());
 }
 
 void MacActionRunner::screenshot(const ScreenshotOptions& options,
@@ -113,15 +114,15 @@ void MacActionRunner::screenshot(const ScreenshotOptions& options,
         arguments.push_back((file / screenshotFileName(clock_.wallNow())).string());
     }
     uint64_t id = nextRun_++;
-    auto finished = std::make_shared<bool>(false);
+    LifetimeGuard running;
     auto handle = screenshots_.capture(
-        std::move(arguments), [this, id, done, finished](ScreenshotTool::Outcome outcome) {
-            *finished = true;
+        std::move(arguments), [this, id, done, running](ScreenshotTool::Outcome outcome) {
+            running.end();
             running_.erase(id);
             done(outputOf(outcome.tool, outcome.launchError, outcome.result, std::nullopt).failure);
         });
     // A capture that could not start may have answered already.
-    if (!*finished) running_.emplace(id, std::move(handle));
+    if (running.alive()) running_.emplace(id, std::move(handle));
 }
 
 std::string MacActionRunner::screenshotsFolder() const {

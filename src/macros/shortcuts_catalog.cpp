@@ -21,7 +21,7 @@ void sortForDisplay(std::vector<std::string>& names) {
 ShortcutsCatalog::ShortcutsCatalog(MacActionRunner& runner) : runner_(runner) {}
 
 ShortcutsCatalog::~ShortcutsCatalog() {
-    *alive_ = false;
+    guard_.end();
 }
 
 void ShortcutsCatalog::load() {
@@ -30,8 +30,8 @@ void ShortcutsCatalog::load() {
     onLoadingChange();
     runner_.runShortcuts(
         {"list"},
-        [this, alive = alive_](MacActionRunner::ProcessOutput result) {
-            if (*alive) finished(result.output);
+        [this, life = guard_.lifetime()](MacActionRunner::ProcessOutput result) {
+            if (life.alive()) finished(result.output);
         },
         kListingTimeLimit);
 }

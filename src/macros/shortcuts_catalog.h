@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/signal.h"
 #include "macros/mac_action_runner.h"
 
@@ -37,7 +38,7 @@ private:
     std::vector<std::string> names_;
     bool isLoading_ = false;
     // Ends the listing's callback with the catalogue.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 }  // namespace tarn

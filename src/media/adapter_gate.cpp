@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/lifetime.h"
 #include "media/now_playing_stream.h"
 #include "platform/application_names.h"
 
@@ -65,16 +66,16 @@ AdapterGate::~AdapterGate() = default;
 
 void AdapterGate::keep(const std::function<TaskHandle(std::function<void()>)>& start) {
     uint64_t id = ++nextTask_;
-    auto ended = std::make_shared<bool>(false);
+    LifetimeGuard running;
     std::weak_ptr<AdapterGate> weak = weak_from_this();
     // Erased later, not from inside the task's own callback.
-    TaskHandle handle = start([this, id, ended, weak] {
-        *ended = true;
+    TaskHandle handle = start([this, id, running, weak] {
+        running.end();
         main_.post([weak, id] {
             if (auto self = weak.lock()) self->tasks_.erase(id);
         });
     });
-    if (!*ended && handle.active()) tasks_.emplace(id, std::move(handle));
+    if (running.alive() && handle.active()) tasks_.emplace(id, std::move(handle));
 }
 
 void AdapterGate::checkAdapter(std::function<void(bool)> done) {

@@ -33,14 +33,14 @@ ArtworkService::ArtworkService(Scheduler& main, BackgroundExecutor& executor,
       queue_(std::make_unique<BackgroundQueue>(executor, main,
                                                BackgroundQueue::Order::concurrent)) {}
 
-ArtworkService::~ArtworkService() { *alive_ = false; }
+ArtworkService::~ArtworkService() { guard_.end(); }
 
 void ArtworkService::download(const NowPlayingState& state, MediaPlaybackService& media,
                               bool allowStandIn, Done done) {
-    std::weak_ptr<bool> alive = alive_;
-    media.artwork(state, [this, alive, state, allowStandIn,
+    Lifetime life = guard_.lifetime();
+    media.artwork(state, [this, life, state, allowStandIn,
                           done = std::move(done)](std::optional<std::vector<uint8_t>> bytes) {
-        if (alive.expired()) return;
+        if (life.expired()) return;
         if (bytes) return fromBytes(std::move(*bytes), done);
         fromPlayer(state, allowStandIn, done);
     });
@@ -77,8 +77,8 @@ void ArtworkService::fromPlayer(const NowPlayingState& state, bool allowStandIn,
                     std::optional<std::vector<uint8_t>> body;
                     if (answer.ok())
                         body.emplace(answer.value().body.begin(), answer.value().body.end());
-                    main_.post([this, alive = std::weak_ptr<bool>(alive_), id] {
-                        if (!alive.expired()) requests_.erase(id);
+                    main_.post([this, life = guard_.lifetime(), id] {
+                        if (life.alive()) requests_.erase(id);
                     });
                     if (body) return fromBytes(std::move(*body), done);
                     standIn(state, allowStandIn, done);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "link/frame.h"
 #include "media/now_playing_backdrop.h"
@@ -99,7 +100,7 @@ private:
     std::unique_ptr<BackgroundQueue> queue_;
     std::map<uint64_t, TaskHandle> requests_;
     uint64_t nextRequest_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 }  // namespace tarn

@@ -152,8 +152,8 @@ void CustomScreenStore::start() {
     createFolder();
     reload();
     if (!services_.makeWatcher) return;
-    watcher_ = services_.makeWatcher(folder_, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock()) scheduleReload();
+    watcher_ = services_.makeWatcher(folder_, [this, life = guard_.lifetime()] {
+        if (life.alive()) scheduleReload();
     });
     if (watcher_) watcher_->start();
 }
@@ -338,8 +338,8 @@ std::set<std::string> CustomScreenStore::changedSheets(const std::vector<CustomS
 
 void CustomScreenStore::scheduleReload() {
     reloadTask_ =
-        services_.scheduler.after(kReloadDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) reload();
+        services_.scheduler.after(kReloadDelay, [this, life = guard_.lifetime()] {
+            if (life.alive()) reload();
         });
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/lifetime.h"
 #include "base/result.h"
 #include "base/scheduler.h"
 #include "base/signal.h"
@@ -148,7 +149,7 @@ private:
     std::map<std::string, FileTime> sheetDates_;
     std::unique_ptr<FolderWatcher> watcher_;
     TaskHandle reloadTask_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 // A screen file's bytes. Only a regular file is read (a link is followed only

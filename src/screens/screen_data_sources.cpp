@@ -61,13 +61,13 @@ ScreenDataSources::ScreenDataSources(Scheduler& scheduler, PushedValues& pushed,
       pushed_(pushed),
       fetcher_(std::move(fetcher)),
       isApproved_(std::move(isApproved)) {
-    pushed_.onChange = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& name) {
-        if (alive.lock()) pushedChanged(name);
+    pushed_.onChange = [this, life = guard_.lifetime()](const std::string& name) {
+        if (life.alive()) pushedChanged(name);
     };
 }
 
 ScreenDataSources::~ScreenDataSources() {
-    alive_.reset();
+    guard_.end();
     for (auto& [id, running] : running_) cancel(running);
 }
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "base/signal.h"
 #include "screens/custom_screen.h"
@@ -114,7 +115,7 @@ private:
     std::map<std::string, std::map<std::string, History>> histories_;
     std::map<std::string, KeyTexts> failures_;
     std::map<std::string, Running> running_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_;
 };
 
 }  // namespace tarn

@@ -209,7 +209,7 @@ TEST(SourceTriesTest, ResultsReachTheirTabWhileItLives) {
     const int before = changes;
     tab.reset();
     clock.advance(std::chrono::milliseconds(1));
-    EXPECT_TRUE(*processes.runs.back().alive);  // not cancelled
+    EXPECT_TRUE(processes.runs.back().pending.alive());  // not cancelled
     processes.finishLast(FakeProcessRunner::exited(0, "late\n"));
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(changes, before);

@@ -219,7 +219,7 @@ TEST(MacActionRunner, RunsUnderWayEndWithTheRunner) {
         runner.screenshot({}, "/tmp", [&](auto) { called = true; });
     }
     EXPECT_TRUE(processes.runs[0].cancelled);
-    EXPECT_FALSE(*tool.captures[0].alive);
+    EXPECT_FALSE(tool.captures[0].pending.alive());
     processes.finish(0, FakeProcessRunner::exited(0));
     EXPECT_FALSE(called);
 }

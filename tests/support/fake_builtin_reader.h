@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "screens/screen_data_fetcher.h"
 
 namespace tarn {
@@ -14,21 +15,20 @@ public:
     struct Read {
         BuiltinSource source;
         Completion done;
-        std::shared_ptr<bool> alive;
+        LifetimeGuard pending;
     };
 
     TaskHandle read(BuiltinSource source, Completion done) override {
-        auto alive = std::make_shared<bool>(true);
-        reads.push_back({source, std::move(done), alive});
-        return TaskHandle(alive, [alive] { *alive = false; });
+        LifetimeGuard pending;
+        reads.push_back({source, std::move(done), pending});
+        return TaskHandle(pending.lifetime(), [pending] { pending.end(); });
     }
 
     // Answers every pending reading of the source; returns how many.
     size_t answer(BuiltinSource source, const Outcome& outcome) {
         size_t answered = 0;
         for (size_t i = 0; i < reads.size(); ++i) {
-            if (reads[i].source != source || !*reads[i].alive) continue;
-            *reads[i].alive = false;
+            if (reads[i].source != source || !reads[i].pending.end()) continue;
             ++answered;
             auto done = reads[i].done;  // the call may add readings
             done(outcome);
@@ -38,7 +38,7 @@ public:
 
     size_t pendingCount() const {
         size_t count = 0;
-        for (const auto& read : reads) count += *read.alive ? 1 : 0;
+        for (const auto& read : reads) count += read.pending.alive() ? 1 : 0;
         return count;
     }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "platform/descriptor_watcher.h"
 
 namespace tarn {
@@ -12,18 +13,18 @@ namespace tarn {
 class FakeDescriptorWatcher : public DescriptorWatcher {
 public:
     TaskHandle watchReadable(int fd, std::function<void()> onReadable) override {
-        auto alive = std::make_shared<bool>(true);
-        watches_[fd] = {alive, std::move(onReadable)};
-        return TaskHandle(alive, [alive] { *alive = false; });
+        LifetimeGuard watch;
+        watches_[fd] = {watch, std::move(onReadable)};
+        return TaskHandle(watch.lifetime(), [watch] { watch.end(); });
     }
 
     bool watching(int fd) const {
         auto it = watches_.find(fd);
-        return it != watches_.end() && *it->second.alive;
+        return it != watches_.end() && it->second.watching.alive();
     }
     size_t watchCount() const {
         size_t count = 0;
-        for (const auto& [fd, watch] : watches_) count += *watch.alive ? 1 : 0;
+        for (const auto& [fd, watch] : watches_) count += watch.watching.alive() ? 1 : 0;
         return count;
     }
     void notify(int fd) {
@@ -38,7 +39,7 @@ public:
 
 private:
     struct Watch {
-        std::shared_ptr<bool> alive;
+        LifetimeGuard watching;
         std::function<void()> fn;
     };
     std::map<int, Watch> watches_;

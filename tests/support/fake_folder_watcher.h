@@ -4,44 +4,43 @@
 #include <memory>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "platform/folder_watcher.h"
 
 namespace tarn {
 
 class FakeFolderWatcher : public FolderWatcher {
 public:
-    FakeFolderWatcher(std::filesystem::path folder, std::function<void()> onChange,
-                      std::shared_ptr<bool> alive)
-        : folder(std::move(folder)), onChange(std::move(onChange)), alive_(std::move(alive)) {}
-    ~FakeFolderWatcher() override { *alive_ = false; }
+    FakeFolderWatcher(std::filesystem::path folder, std::function<void()> onChange)
+        : folder(std::move(folder)), onChange(std::move(onChange)) {}
 
     void start() override { ++startCount; }
+    Lifetime lifetime() const { return guard_.lifetime(); }
 
     std::filesystem::path folder;
     std::function<void()> onChange;
     int startCount = 0;
 
 private:
-    std::shared_ptr<bool> alive_;
+    LifetimeGuard guard_;
 };
 
 struct FakeFolderWatchers {
     FolderWatcherFactory factory() {
         return [this](const std::filesystem::path& folder, std::function<void()> onChange) {
-            auto alive = std::make_shared<bool>(true);
-            auto watcher = std::make_unique<FakeFolderWatcher>(folder, std::move(onChange), alive);
-            made.push_back({watcher.get(), alive});
+            auto watcher = std::make_unique<FakeFolderWatcher>(folder, std::move(onChange));
+            made.push_back({watcher.get(), watcher->lifetime()});
             return watcher;
         };
     }
     // The last watcher made, while it lives.
     FakeFolderWatcher* last() const {
-        return !made.empty() && *made.back().alive ? made.back().watcher : nullptr;
+        return !made.empty() && made.back().lifetime.alive() ? made.back().watcher : nullptr;
     }
 
     struct Made {
         FakeFolderWatcher* watcher;
-        std::shared_ptr<bool> alive;
+        Lifetime lifetime;
     };
     std::vector<Made> made;
 };

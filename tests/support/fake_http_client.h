@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "platform/http_client.h"
 
 namespace tarn {
@@ -12,19 +13,18 @@ public:
     struct Call {
         HttpRequest request;
         Completion done;
-        std::shared_ptr<bool> alive;
+        LifetimeGuard pending;
     };
 
     TaskHandle get(HttpRequest request, Completion done) override {
-        auto alive = std::make_shared<bool>(true);
-        calls.push_back({std::move(request), std::move(done), alive});
-        return TaskHandle(alive, [alive] { *alive = false; });
+        LifetimeGuard pending;
+        calls.push_back({std::move(request), std::move(done), pending});
+        return TaskHandle(pending.lifetime(), [pending] { pending.end(); });
     }
 
     void answer(size_t index, Result<HttpResponse, HttpError> result) {
         Call& call = calls.at(index);
-        if (!*call.alive) return;
-        *call.alive = false;
+        if (!call.pending.end()) return;
         call.done(std::move(result));
     }
     void answerLast(int status, std::string body) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "platform/process_runner.h"
 
 namespace tarn {
@@ -18,18 +19,17 @@ public:
     struct Run {
         ProcessRequest request;
         Completion done;
-        std::shared_ptr<bool> alive;
+        LifetimeGuard pending;
         bool cancelled = false;
     };
 
     Result<TaskHandle, LaunchError> run(ProcessRequest request, Completion done) override {
         if (auto error = launchError(request.program)) return fail(*error);
-        auto alive = std::make_shared<bool>(true);
+        LifetimeGuard pending;
         auto index = runs.size();
-        runs.push_back({std::move(request), std::move(done), alive});
-        return TaskHandle(alive, [this, index, alive] {
-            if (*alive) runs[index].cancelled = true;
-            *alive = false;
+        runs.push_back({std::move(request), std::move(done), pending});
+        return TaskHandle(pending.lifetime(), [this, index, pending] {
+            if (pending.end()) runs[index].cancelled = true;
         });
     }
 
@@ -78,8 +78,7 @@ public:
     // Ends a run as its program would; nothing happens to a cancelled one.
     void finish(size_t index, ProcessResult result) {
         Run& run = runs.at(index);
-        if (!*run.alive) return;
-        *run.alive = false;
+        if (!run.pending.end()) return;
         run.done(std::move(result));
     }
     void finishLast(ProcessResult result) { finish(runs.size() - 1, std::move(result)); }
@@ -94,7 +93,7 @@ public:
 
     size_t pendingCount() const {
         size_t count = 0;
-        for (const auto& run : runs) count += *run.alive ? 1 : 0;
+        for (const auto& run : runs) count += run.pending.alive() ? 1 : 0;
         return count;
     }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "platform/screenshot_tool.h"
 
 namespace tarn {
@@ -14,15 +15,14 @@ public:
     std::optional<std::string> savedLocation() override { return location; }
     TaskHandle capture(std::vector<std::string> arguments,
                        std::function<void(Outcome)> done) override {
-        auto alive = std::make_shared<bool>(true);
-        captures.push_back({std::move(arguments), std::move(done), alive});
-        return TaskHandle(alive, [alive] { *alive = false; });
+        LifetimeGuard pending;
+        captures.push_back({std::move(arguments), std::move(done), pending});
+        return TaskHandle(pending.lifetime(), [pending] { pending.end(); });
     }
 
     void finishLast(Outcome outcome) {
         auto& capture = captures.back();
-        if (!*capture.alive) return;
-        *capture.alive = false;
+        if (!capture.pending.end()) return;
         capture.done(std::move(outcome));
     }
 
@@ -32,7 +32,7 @@ public:
     struct Capture {
         std::vector<std::string> arguments;
         std::function<void(Outcome)> done;
-        std::shared_ptr<bool> alive;
+        LifetimeGuard pending;
     };
     std::vector<Capture> captures;
 };

@@ -25,13 +25,9 @@ TaskHandle ManualScheduler::every(Duration interval, std::function<void()> fn) {
 }
 
 TaskHandle ManualScheduler::schedule(MonoTime due, Duration interval, std::function<void()> fn) {
-    auto alive = std::make_shared<bool>(true);
-    Key key{due, nextSeq_++};
-    tasks_.emplace(key, Task{std::move(fn), alive, interval});
-    std::weak_ptr<bool> weak = alive;
-    return TaskHandle(alive, [weak] {
-        if (auto a = weak.lock()) *a = false;
-    });
+    LifetimeGuard pending;
+    tasks_.emplace(Key{due, nextSeq_++}, Task{std::move(fn), pending, interval});
+    return TaskHandle(pending.lifetime(), [pending] { pending.end(); });
 }
 
 void ManualScheduler::drainPosted() {
@@ -41,7 +37,7 @@ void ManualScheduler::drainPosted() {
         posted.swap(posted_);
     }
     for (auto& fn : posted) {
-        tasks_.emplace(Key{now_, nextSeq_++}, Task{std::move(fn), std::make_shared<bool>(true), {}});
+        tasks_.emplace(Key{now_, nextSeq_++}, Task{std::move(fn), {}, {}});
     }
 }
 
@@ -54,13 +50,13 @@ void ManualScheduler::advance(Duration d) {
         auto [due, seq] = it->first;
         Task task = std::move(it->second);
         tasks_.erase(it);
-        if (!*task.alive) continue;
+        if (!task.pending.alive()) continue;
         now_ = due;
         if (task.interval == Duration::zero()) {
-            *task.alive = false;
+            task.pending.end();
             task.fn();
         } else {
-            // Keep the same alive flag so the caller's handle still cancels it.
+            // Keep the same guard so the caller's handle still cancels it.
             auto fn = task.fn;
             tasks_.emplace(Key{due + task.interval, nextSeq_++}, std::move(task));
             fn();
@@ -72,7 +68,7 @@ void ManualScheduler::advance(Duration d) {
 size_t ManualScheduler::pendingCount() const {
     size_t n = 0;
     for (const auto& [key, task] : tasks_)
-        if (*task.alive) ++n;
+        if (task.pending.alive()) ++n;
     std::lock_guard lock(postedMutex_);
     return n + posted_.size();
 }

@@ -8,19 +8,20 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
-#include <memory>
+
+#include "base/lifetime.h"
 
 namespace tarn {
 
 inline QPointer<QMenu> openContextMenu(QWidget& widget, std::function<void()> change) {
-    auto inEvent = std::make_shared<bool>(true);
-    QTimer::singleShot(200, &widget, [inEvent, change] {
-        if (*inEvent && qobject_cast<QMenu*>(QApplication::activePopupWidget())) change();
+    LifetimeGuard event;
+    QTimer::singleShot(200, &widget, [inEvent = event.lifetime(), change] {
+        if (inEvent.alive() && qobject_cast<QMenu*>(QApplication::activePopupWidget())) change();
     });
     const QPoint at = widget.rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
-    QApplication::sendEvent(&widget, &event);
-    *inEvent = false;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &click);
+    event.end();
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 

@@ -44,13 +44,13 @@ TaskHandle LoopScheduler::every(Duration interval, std::function<void()> fn) {
 }
 
 TaskHandle LoopScheduler::schedule(Duration delay, Duration interval, std::function<void()> fn) {
-    auto alive = std::make_shared<bool>(true);
+    LifetimeGuard pending;
     {
         std::lock_guard guard(mutex_);
-        tasks_.emplace(Key{now() + delay, nextSeq_++}, Task{std::move(fn), alive, interval});
+        tasks_.emplace(Key{now() + delay, nextSeq_++}, Task{std::move(fn), pending, interval});
     }
     post([] {});  // the loop recomputes its next wake-up
-    return TaskHandle(alive, [alive] { *alive = false; });
+    return TaskHandle(pending.lifetime(), [pending] { pending.end(); });
 }
 
 std::optional<Duration> LoopScheduler::runDue() {
@@ -70,7 +70,7 @@ std::optional<Duration> LoopScheduler::runDue() {
             std::lock_guard guard(mutex_);
             if (tasks_.empty()) return std::nullopt;
             auto first = tasks_.begin();
-            if (!*first->second.alive) {
+            if (!first->second.pending.alive()) {
                 tasks_.erase(first);
                 continue;
             }
@@ -78,9 +78,9 @@ std::optional<Duration> LoopScheduler::runDue() {
             task = std::move(first->second);
             tasks_.erase(first);
         }
-        if (task.interval == Duration::zero()) *task.alive = false;
+        if (task.interval == Duration::zero()) task.pending.end();
         task.fn();
-        if (task.interval != Duration::zero() && *task.alive) {
+        if (task.interval != Duration::zero() && task.pending.alive()) {
             std::lock_guard guard(mutex_);
             tasks_.emplace(Key{now() + task.interval, nextSeq_++}, std::move(task));
         }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/lifetime.h"
 #include "base/scheduler.h"
 
 namespace tarn {
@@ -32,7 +33,7 @@ public:
 private:
     struct Task {
         std::function<void()> fn;
-        std::shared_ptr<bool> alive;
+        LifetimeGuard pending;
         Duration interval{};  // zero for one-shot tasks
     };
     using Key = std::pair<MonoTime, uint64_t>;

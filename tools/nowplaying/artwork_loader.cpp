@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <memory>
 
+#include "base/lifetime.h"
+
 namespace tarn {
 
 ArtworkLoader::ArtworkLoader() = default;
@@ -54,10 +56,9 @@ void ArtworkLoader::load(const std::string& url, Done done) {
     QNetworkRequest request(address);
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = network()->get(request);
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [reply, finished, done](std::optional<std::vector<uint8_t>> bytes) {
-        if (*finished) return;
-        *finished = true;
+    LifetimeGuard pending;
+    auto finish = [reply, pending, done](std::optional<std::vector<uint8_t>> bytes) {
+        if (!pending.end()) return;
         reply->disconnect();
         reply->abort();
         reply->deleteLater();

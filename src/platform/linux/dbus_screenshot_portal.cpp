@@ -144,9 +144,9 @@ TaskHandle DBusScreenshotPortal::capture(bool interactive, std::optional<std::st
             guard->listen(reply.value().path());  // older portals choose their own path
     });
 
-    auto alive = std::make_shared<bool>(true);
-    return TaskHandle(alive, [alive, guard] {
-        *alive = false;
+    LifetimeGuard pending;
+    return TaskHandle(pending.lifetime(), [pending, guard] {
+        pending.end();
         if (guard) guard->drop();
     });
 }

@@ -4,7 +4,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/lifetime.h"
 #include "screens/builtin_readings.h"
 
 namespace tarn {
@@ -88,14 +88,13 @@ std::optional<builtin::CpuTicks> cpuSample(const fs::path& root) {
 }
 
 // Waits up to `delay`, less when the reading is cancelled or the reader goes.
-void pause(LinuxBuiltinReader::Workers& workers, const std::atomic<bool>& cancelled,
-           Duration delay) {
+void pause(LinuxBuiltinReader::Workers& workers, const Lifetime& reading, Duration delay) {
     std::unique_lock lock(workers.mutex);
-    workers.changed.wait_for(lock, delay, [&] { return workers.stopping || cancelled.load(); });
+    workers.changed.wait_for(lock, delay, [&] { return workers.stopping || reading.expired(); });
 }
 
 Reading measure(BuiltinSource source, const fs::path& root, WallTime now,
-                LinuxBuiltinReader::Workers& workers, const std::atomic<bool>& cancelled) {
+                LinuxBuiltinReader::Workers& workers, const Lifetime& reading) {
     switch (source) {
         case BuiltinSource::battery:
             return builtin::batteryReading(
@@ -103,7 +102,7 @@ Reading measure(BuiltinSource source, const fs::path& root, WallTime now,
         case BuiltinSource::cpu: {
             auto first = cpuSample(root);
             if (!first) return builtin::cpuReading(first, first);
-            pause(workers, cancelled, 250ms);
+            pause(workers, reading, 250ms);
             return builtin::cpuReading(first, cpuSample(root));
         }
         case BuiltinSource::memory:
@@ -146,19 +145,17 @@ LinuxBuiltinReader::~LinuxBuiltinReader() {
 }
 
 TaskHandle LinuxBuiltinReader::read(BuiltinSource source, Completion done) {
-    auto alive = std::make_shared<bool>(true);
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    // Ended by the answer or a cancel; the worker stops waiting when it ends.
+    LifetimeGuard pending;
     auto shared = std::make_shared<Completion>(std::move(done));
     auto work = [source, root = root_, now = scheduler_.wallNow(), workers = workers_,
-                 &scheduler = scheduler_, alive, cancelled, done = shared] {
-        Reading result = measure(source, root, now, *workers, *cancelled);
+                 &scheduler = scheduler_, pending, done = shared] {
+        Reading result = measure(source, root, now, *workers, pending.lifetime());
         std::lock_guard lock(workers->mutex);
         // The scheduler outlives the reader, which waits for this thread.
         if (!workers->stopping) {
-            scheduler.post([alive, done, result = std::move(result)] {
-                if (!*alive) return;
-                *alive = false;
-                (*done)(result);
+            scheduler.post([pending, done, result = std::move(result)] {
+                if (pending.end()) (*done)(result);
             });
         }
         --workers->running;
@@ -173,15 +170,12 @@ TaskHandle LinuxBuiltinReader::read(BuiltinSource source, Completion done) {
     } catch (const std::system_error&) {
         std::lock_guard lock(workers_->mutex);
         --workers_->running;
-        scheduler_.post([alive, shared] {
-            if (!*alive) return;
-            *alive = false;
-            (*shared)(fail(builtin::Failure{"could not start the reading"}));
+        scheduler_.post([pending, shared] {
+            if (pending.end()) (*shared)(fail(builtin::Failure{"could not start the reading"}));
         });
     }
-    return TaskHandle(alive, [alive, cancelled, workers = workers_] {
-        *alive = false;
-        cancelled->store(true);
+    return TaskHandle(pending.lifetime(), [pending, workers = workers_] {
+        pending.end();
         std::lock_guard lock(workers->mutex);
         workers->changed.notify_all();
     });

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/files.h"
+#include "base/lifetime.h"
 #include "base/unicode.h"
 #include "platform/linux/xdg_workspace.h"
 
@@ -48,13 +49,13 @@ struct LinuxScreenshotTool::Chain : std::enable_shared_from_this<Chain> {
     ProcessRunner& processes;
     std::function<void(Outcome)> done;
     TaskHandle current;
-    bool ended = false;
+    // Ended by the first outcome or by a cancel.
+    LifetimeGuard pending;
 
     Chain(ProcessRunner& p, std::function<void(Outcome)> d) : processes(p), done(std::move(d)) {}
 
     void finish(Outcome outcome) {
-        if (ended) return;
-        ended = true;
+        if (!pending.end()) return;
         auto callback = std::move(done);
         callback(std::move(outcome));
     }
@@ -64,7 +65,7 @@ struct LinuxScreenshotTool::Chain : std::enable_shared_from_this<Chain> {
         std::string tool = toolOf(request.program);
         auto self = shared_from_this();
         auto started = processes.run(std::move(request), [self, tool, next](ProcessResult result) {
-            if (self->ended) return;
+            if (!self->pending.alive()) return;
             if (!result.succeeded() || !next)
                 self->finish({tool, std::nullopt, std::move(result)});
             else
@@ -86,10 +87,8 @@ struct LinuxScreenshotTool::Chain : std::enable_shared_from_this<Chain> {
     }
 
     TaskHandle handle() {
-        auto alive = std::make_shared<bool>(true);
-        return TaskHandle(alive, [self = shared_from_this(), alive] {
-            *alive = false;
-            self->ended = true;
+        return TaskHandle(pending.lifetime(), [self = shared_from_this()] {
+            self->pending.end();
             self->current.cancel();
         });
     }

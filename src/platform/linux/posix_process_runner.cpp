@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/lifetime.h"
 #include "base/log.h"
 
 extern char** environ;
@@ -92,7 +93,8 @@ struct PosixProcessRunner::Job {
     std::string folder;
     bool detached = false;
     ProcessRequest request;
-    std::shared_ptr<bool> alive;
+    // Ended when the result may no longer be told: cancelled, told, or the runner went.
+    LifetimeGuard pending;
     std::atomic<Stop> stop{Stop::none};
     // A started program's output reader; its standard output is not kept.
     ProcessRunner::OutputHandler onOutput;
@@ -498,7 +500,7 @@ PosixProcessRunner::PosixProcessRunner(Scheduler& scheduler)
 PosixProcessRunner::~PosixProcessRunner() {
     std::unique_lock lock(watchers_->mutex);
     for (const auto& job : watchers_->jobs) {
-        if (job->alive) *job->alive = false;
+        job->pending.end();
         job->requestStop(job->detached ? Stop::abandon : Stop::kill);
     }
     watchers_->idle.wait(lock, [&] { return watchers_->jobs.empty(); });
@@ -523,23 +525,20 @@ Result<TaskHandle, LaunchError> PosixProcessRunner::run(ProcessRequest request, 
     auto started = spawn(std::move(request), false);
     if (!started) return fail(started.error());
     std::shared_ptr<Job> job = std::move(started).value();
-    job->alive = std::make_shared<bool>(true);
     auto watcher = [job, watchers = watchers_, &scheduler = scheduler_, done = std::move(done)] {
         std::optional<ProcessResult> result = watch(*job);
         if (result) {
-            // The handle's flag is read only on the main thread.
-            scheduler.post([alive = job->alive, done, result = std::move(*result)] {
-                if (!*alive) return;
-                *alive = false;
-                done(result);
+            // Told on the main thread, where a cancel ends it.
+            scheduler.post([pending = job->pending, done, result = std::move(*result)] {
+                if (pending.end()) done(result);
             });
         }
         watchers->finished(job);
     };
     if (!startWatcher(job, std::move(watcher)))
         return fail(LaunchError{job->request.program, EAGAIN});
-    return TaskHandle(job->alive, [job] {
-        *job->alive = false;
+    return TaskHandle(job->pending.lifetime(), [job] {
+        job->pending.end();
         job->requestStop(Stop::kill);
     });
 }
@@ -568,13 +567,12 @@ Result<Unit, LaunchError> PosixProcessRunner::launch(ProcessRequest request, Com
     auto started = spawn(std::move(request), true);
     if (!started) return fail(started.error());
     std::shared_ptr<Job> job = std::move(started).value();
-    job->alive = std::make_shared<bool>(true);
     // Waits to reap it and to tell `ended`; an app still running when Tarn quits is left alone.
     auto watcher = [job, watchers = watchers_, &scheduler = scheduler_, ended = std::move(ended)] {
         std::optional<ProcessResult> result = watch(*job);
         if (result && ended) {
-            scheduler.post([alive = job->alive, ended, result = std::move(*result)] {
-                if (*alive) ended(result);
+            scheduler.post([pending = job->pending, ended, result = std::move(*result)] {
+                if (pending.alive()) ended(result);
             });
         }
         watchers->finished(job);

@@ -12,15 +12,15 @@ QtDescriptorWatcher::~QtDescriptorWatcher() {
 }
 
 TaskHandle QtDescriptorWatcher::watchReadable(int fd, std::function<void()> onReadable) {
-    auto alive = std::make_shared<bool>(true);
+    LifetimeGuard watch;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context_);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [alive, fn = std::move(onReadable)] {
-                         if (*alive) fn();
+                     [watching = watch.lifetime(), fn = std::move(onReadable)] {
+                         if (watching.alive()) fn();
                      });
     QPointer<QSocketNotifier> weak(notifier);
-    return TaskHandle(alive, [alive, weak] {
-        *alive = false;
+    return TaskHandle(watch.lifetime(), [watch, weak] {
+        watch.end();
         if (weak) {
             // Disabled at once: the descriptor may be closed before the
             // notifier is deleted.

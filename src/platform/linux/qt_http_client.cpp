@@ -71,12 +71,8 @@ QByteArray trimmed(QByteArray bytes) {
 // "Connection: close"; the head and the body are bounded.
 class Transfer : public QObject {
 public:
-    Transfer(QObject* owner, HttpRequest request, HttpClient::Completion done,
-             std::shared_ptr<bool> alive)
-        : QObject(owner),
-          request_(std::move(request)),
-          done_(std::move(done)),
-          alive_(std::move(alive)) {
+    Transfer(QObject* owner, HttpRequest request, HttpClient::Completion done)
+        : QObject(owner), request_(std::move(request)), done_(std::move(done)) {
         origin_ = QUrl(QString::fromStdString(request_.url));
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this,
@@ -117,7 +113,8 @@ public:
         }
     }
 
-    ~Transfer() override { *alive_ = false; }
+    // Ends when the transfer stops or goes.
+    Lifetime lifetime() const { return pending_.lifetime(); }
 
     void cancel() {
         done_ = nullptr;
@@ -403,7 +400,7 @@ private:
     void stop() {
         if (stopped_) return;
         stopped_ = true;
-        *alive_ = false;
+        pending_.end();
         timer_.stop();
         releaseSocket();
         deleteLater();
@@ -411,7 +408,7 @@ private:
 
     HttpRequest request_;
     HttpClient::Completion done_;
-    std::shared_ptr<bool> alive_;
+    LifetimeGuard pending_;
     QUrl origin_;
     QUrl url_;
     QTimer timer_;
@@ -437,14 +434,13 @@ QtHttpClient::~QtHttpClient() = default;
 
 TaskHandle QtHttpClient::get(HttpRequest request, Completion done) {
     if (!owner_) owner_ = std::make_unique<QObject>();
-    auto alive = std::make_shared<bool>(true);
     QUrl url(QString::fromStdString(request.url));
-    auto* transfer = new Transfer(owner_.get(), std::move(request), std::move(done), alive);
+    auto* transfer = new Transfer(owner_.get(), std::move(request), std::move(done));
     // Started from the event loop, so that even an address refused at once
     // is answered after get returns, as every other answer is.
     QTimer::singleShot(0, transfer, [transfer, url] { transfer->start(url); });
     QPointer<Transfer> weak(transfer);
-    return TaskHandle(alive, [weak] {
+    return TaskHandle(transfer->lifetime(), [weak] {
         if (weak) weak->cancel();
     });
 }

@@ -47,7 +47,7 @@ std::chrono::milliseconds QtScheduler::armingStep(Duration left) {
 
 TaskHandle QtScheduler::start(Duration interval, bool repeat, std::function<void()> fn) {
     using namespace std::chrono_literals;
-    auto alive = std::make_shared<bool>(true);
+    LifetimeGuard task;
     auto* timer = new QTimer(context_);
     timer->setSingleShot(true);
     interval = std::min(std::max(interval, Duration::zero()), kLongestDelay);
@@ -58,27 +58,27 @@ TaskHandle QtScheduler::start(Duration interval, bool repeat, std::function<void
     auto due = std::make_shared<MonoTime>(now() + interval);
     // Each run re-arms after the task finished: a fixed sleep between runs.
     QObject::connect(timer, &QTimer::timeout, timer,
-                     [this, timer, alive, repeat, interval, slack, due, fn = std::move(fn)] {
-                         if (!*alive) return;
+                     [this, timer, task, repeat, interval, slack, due, fn = std::move(fn)] {
+                         if (!task.alive()) return;
                          if (const Duration left = *due - now(); left >= slack) {
                              timer->start(armingStep(left));
                              return;
                          }
                          if (!repeat) {
-                             *alive = false;
+                             task.end();
                              timer->deleteLater();
                          }
                          QPointer<QTimer> guard(timer);
                          fn();
-                         if (repeat && guard && *alive) {
+                         if (repeat && guard && task.alive()) {
                              *due = now() + interval;
                              timer->start(armingStep(interval));
                          }
                      });
     timer->start(armingStep(interval));
     QPointer<QTimer> weakTimer(timer);
-    return TaskHandle(alive, [alive, weakTimer] {
-        *alive = false;
+    return TaskHandle(task.lifetime(), [task, weakTimer] {
+        task.end();
         if (weakTimer) weakTimer->deleteLater();
     });
 }
