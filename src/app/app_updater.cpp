@@ -9,20 +9,20 @@ bool mayPerformUpdateCheck(UpdaterBackend::CheckKind) {
 }
 
 AppUpdater::AppUpdater(Scheduler& scheduler, std::unique_ptr<UpdaterBackend> backend, bool start)
-    : backend_(std::move(backend)), self_(std::make_shared<AppUpdater*>(this)) {
+    : backend_(std::move(backend)) {
     backend_->start(start, mayPerformUpdateCheck);
     checksAutomatically_ = backend_->checksAutomatically();
-    std::weak_ptr<AppUpdater*> weak = self_;
-    observation_ = backend_->observeCanCheck([&scheduler, weak](bool value) {
-        scheduler.post([weak, value] {
-            if (auto self = weak.lock()) (*self)->storeCanCheck(value);
+    observation_ =
+        backend_->observeCanCheck([this, &scheduler, life = guard_.lifetime()](bool value) {
+            scheduler.post([this, life, value] {
+                if (life.alive()) storeCanCheck(value);
+            });
         });
-    });
 }
 
 AppUpdater::~AppUpdater() {
     observation_.disconnect();
-    self_.reset();
+    guard_.end();
 }
 
 void AppUpdater::storeCanCheck(bool value) {

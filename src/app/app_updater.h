@@ -8,6 +8,7 @@
 // Main thread only.
 #include <memory>
 
+#include "base/lifetime.h"
 #include "base/signal.h"
 #include "platform/updater_backend.h"
 
@@ -39,7 +40,7 @@ private:
     bool canCheckForUpdates_ = false;
     bool checksAutomatically_ = false;
     // Reports that arrive after the updater is gone find this empty.
-    std::shared_ptr<AppUpdater*> self_;
+    LifetimeGuard guard_;
     Connection observation_;
 };
 

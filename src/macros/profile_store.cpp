@@ -90,9 +90,7 @@ JSONValue ProfileStore::Library::toJSON() const {
 }
 
 ProfileStore::ProfileStore(Settings& defaults)
-    : defaults_(defaults),
-      activeID_(MacroProfile::defaultProfile().id),
-      self_(std::make_shared<ProfileStore*>(this)) {
+    : defaults_(defaults), activeID_(MacroProfile::defaultProfile().id) {
     load();
     save();
 }
@@ -385,10 +383,10 @@ void ProfileStore::applyEdit(const MacroProfile& edited, const std::string& acti
     activeID_ = stored->id;
     save();
     if (auto undoManager = undoManager_.lock()) {
-        std::weak_ptr<ProfileStore*> weakSelf = self_;
-        undoManager->registerUndo(this, [weakSelf, earlier = std::move(earlier), actionName] {
-            if (auto self = weakSelf.lock()) (*self)->applyEdit(earlier, actionName);
-        });
+        undoManager->registerUndo(
+            this, [this, life = guard_.lifetime(), earlier = std::move(earlier), actionName] {
+                if (life.alive()) applyEdit(earlier, actionName);
+            });
         undoManager->setActionName(actionName);
     }
     changed();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/json_value.h"
+#include "base/lifetime.h"
 #include "base/settings.h"
 #include "base/signal.h"
 #include "base/undo_manager.h"
@@ -124,7 +125,7 @@ private:
     std::optional<UUID> fallbackID_;
     std::weak_ptr<UndoManager> undoManager_;
     // Undo steps outlive a store in tests; they check this before touching it.
-    std::shared_ptr<ProfileStore*> self_;
+    LifetimeGuard guard_;
 };
 
 }  // namespace tarn
