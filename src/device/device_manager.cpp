@@ -71,21 +71,24 @@ void DeviceManager::readSettings() {
 }
 
 void DeviceManager::wireCallbacks() {
-    services_.profiles.onChange = weakly(&DeviceManager::scheduleHomeRefresh);
-    services_.autoSwitcher->onSwitch =
-        [this, life = guard_.lifetime()](const std::string& text) {
-            if (life.alive()) log(Direction::system, text);
-        };
+    Lifetime life = guard_.lifetime();
+    auto logLine = [this, life](const std::string& text) {
+        if (life.alive()) log(Direction::system, text);
+    };
+    listening_.push_back(
+        services_.profiles.onChange.connect(weakly(&DeviceManager::scheduleHomeRefresh)));
+    listening_.push_back(services_.autoSwitcher->onSwitch.connect(logLine));
     CustomScreenStore& screens = services_.customScreens;
-    screens.onLog = services_.autoSwitcher->onSwitch;
-    screens.onChange = weakly(&DeviceManager::customScreensChanged);
-    screens.onSheetChange = weakly(&DeviceManager::customSheetsChanged);
-    screens.trust().onApprove = weakly(&DeviceManager::screenApproved);
-    screens.trust().onRevoke = weakly(&DeviceManager::screenRevoked);
-    services_.screenData->onChange = weakly(&DeviceManager::scheduleCustomUpdate);
+    listening_.push_back(screens.onLog.connect(logLine));
+    listening_.push_back(screens.onChange.connect(weakly(&DeviceManager::customScreensChanged)));
+    listening_.push_back(
+        screens.onSheetChange.connect(weakly(&DeviceManager::customSheetsChanged)));
+    listening_.push_back(screens.trust().onApprove.connect(weakly(&DeviceManager::screenApproved)));
+    listening_.push_back(screens.trust().onRevoke.connect(weakly(&DeviceManager::screenRevoked)));
+    listening_.push_back(
+        services_.screenData->onChange.connect(weakly(&DeviceManager::scheduleCustomUpdate)));
 
     FirmwareUpdater& firmware = *services_.firmware;
-    Lifetime life = guard_.lifetime();
     firmware.sendFrame = [this, life](const Frame& frame) {
         return life.alive() ? sendFirmwareFrame(frame) : false;
     };
@@ -99,11 +102,13 @@ void DeviceManager::wireCallbacks() {
         if (life.alive() && state_.state.isCompatible()) refreshScreen();
     };
 
-    services_.watcher->onAttach = weakly(&DeviceManager::attachDevice);
-    services_.watcher->onDetach = [this, life](const DeviceWatcher::Device& device) {
-        if (life.alive()) deviceDetached(device.registryID);
-    };
-    services_.lockObserver->onChange = weakly(&DeviceManager::macLockChanged);
+    listening_.push_back(services_.watcher->onAttach.connect(weakly(&DeviceManager::attachDevice)));
+    listening_.push_back(
+        services_.watcher->onDetach.connect([this, life](const DeviceWatcher::Device& device) {
+            if (life.alive()) deviceDetached(device.registryID);
+        }));
+    listening_.push_back(
+        services_.lockObserver->onChange.connect(weakly(&DeviceManager::macLockChanged)));
 }
 
 void DeviceManager::startServices() {
@@ -115,7 +120,7 @@ void DeviceManager::startServices() {
     startNotifyServer(false);
 
     SystemVolume& volume = *services_.systemVolume;
-    volume.onChange = weakly(&DeviceManager::volumeChanged);
+    listening_.push_back(volume.onChange.connect(weakly(&DeviceManager::volumeChanged)));
     if (!volume.started) {
         volume.started = true;
         // The backend calls from its own thread; the model is refreshed on the main thread.
@@ -128,7 +133,8 @@ void DeviceManager::startServices() {
         volume.refresh();
     }
 
-    services_.teamsCall->onChange = weakly(&DeviceManager::teamsCallChanged);
+    listening_.push_back(
+        services_.teamsCall->onChange.connect(weakly(&DeviceManager::teamsCallChanged)));
     services_.teamsCall->startPolling();
 }
 

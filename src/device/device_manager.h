@@ -21,6 +21,7 @@
 #include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "base/settings.h"
+#include "base/signal.h"
 #include "cli/notify_server.h"
 #include "device/device_connection.h"
 #include "device/device_link.h"
@@ -505,6 +506,8 @@ private:
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<AccessibilityProbe> probe_;
     LifetimeGuard guard_;
+    // The services' notifications this manager listens to, for as long as it lives.
+    std::vector<Connection> listening_;
 
     TaskHandle heartbeatTask_;
     TaskHandle tickTask_;

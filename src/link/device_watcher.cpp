@@ -7,7 +7,7 @@ namespace tarn {
 
 void DeviceWatcher::attached(Device device) {
     devices_[device.registryID] = device;
-    if (onAttach) onAttach(device);
+    onAttach(device);
 }
 
 void DeviceWatcher::detached(uint64_t registryID) {
@@ -15,7 +15,7 @@ void DeviceWatcher::detached(uint64_t registryID) {
     if (it == devices_.end()) return;
     Device device = std::move(it->second);
     devices_.erase(it);
-    if (onDetach) onDetach(device);
+    onDetach(device);
 }
 
 std::optional<std::string> fixedDevicePath(std::span<const std::string> arguments,

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/scheduler.h"
+#include "base/signal.h"
 
 namespace tarn {
 
@@ -36,8 +37,8 @@ public:
     DeviceWatcher& operator=(const DeviceWatcher&) = delete;
     virtual ~DeviceWatcher() = default;
 
-    std::function<void(const Device&)> onAttach;
-    std::function<void(const Device&)> onDetach;
+    Signal<const Device&> onAttach;
+    Signal<const Device&> onDetach;
 
     // Begins watching; does nothing when already started.
     virtual void start() = 0;

@@ -8,12 +8,8 @@ MacLockObserver::MacLockObserver(std::unique_ptr<ScreenLockSource> source)
 void MacLockObserver::start() {
     if (!tokens_.empty()) return;
     // The connections die with the observer, so events stop with it.
-    tokens_.push_back(source_->observeLock([this] {
-        if (onChange) onChange(true);
-    }));
-    tokens_.push_back(source_->observeUnlock([this] {
-        if (onChange) onChange(false);
-    }));
+    tokens_.push_back(source_->observeLock([this] { onChange(true); }));
+    tokens_.push_back(source_->observeUnlock([this] { onChange(false); }));
 }
 
 bool MacLockObserver::isScreenLocked() const {

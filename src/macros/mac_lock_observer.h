@@ -16,7 +16,7 @@ public:
     explicit MacLockObserver(std::unique_ptr<ScreenLockSource> source);
 
     // true when the screen locks, false when it unlocks.
-    std::function<void(bool locked)> onChange;
+    Signal<bool> onChange;
 
     // Starts observing, once.
     void start();

@@ -41,7 +41,6 @@ void ProfileAutoSwitcher::evaluate(const std::optional<std::string>& bundleID,
     const std::optional<UUID> target = profiles_.profileForApp(bundleID);
     if (!target || *target == profiles_.activeID()) return;
     profiles_.select(*target);
-    if (!onSwitch) return;
     const std::string& name = profiles_.activeProfile().name;
     const std::string app = appName ? *appName : bundleID ? *bundleID : "an unnamed app";
     onSwitch("Profile \u201C" + (name.empty() ? std::string("Untitled") : name) + "\u201D for " +

@@ -34,7 +34,7 @@ public:
     // After isPaused changes.
     Signal<> changed;
     // Told after each switch, as in: Profile “Work” for Mail.
-    std::function<void(const std::string&)> onSwitch;
+    Signal<const std::string&> onSwitch;
 
     // Starts following activations (once) and evaluates the front application.
     void start();

@@ -178,7 +178,7 @@ void ProfileStore::save() {
 }
 
 void ProfileStore::changedActive() {
-    if (onChange) onChange();
+    onChange();
 }
 
 MacroProfile* ProfileStore::find(const UUID& id) {

@@ -59,9 +59,9 @@ public:
 
     // For views: after every change of profiles, activeID or fallbackID.
     Signal<> changed;
-    // Set by the device manager: the active profile changed, or a profile's
+    // For the device manager: the active profile changed, or a profile's
     // keys changed through applyEdit.
-    std::function<void()> onChange;
+    Signal<> onChange;
 
     // Held weakly: once the editing window's undo manager is gone, edits file
     // no more steps.

@@ -14,7 +14,7 @@ void SystemVolume::refresh() {
     level = newLevel;
     isMuted = read.muted;
     outputName = read.name;
-    if (onChange) onChange();
+    onChange();
 }
 
 void SystemVolume::setLevel(int percent) {

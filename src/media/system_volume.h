@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/signal.h"
+
 namespace tarn {
 
 class VolumeBackend {
@@ -34,7 +36,7 @@ public:
     explicit SystemVolume(std::unique_ptr<VolumeBackend> backend) : backend_(std::move(backend)) {}
 
     // Called after level, isMuted or outputName changed.
-    std::function<void()> onChange;
+    Signal<> onChange;
     bool started = false;
     std::optional<int> level;  // percent; none when the output has no settable volume
     bool isMuted = false;

@@ -136,7 +136,7 @@ bool TeamsCall::requestTrust() {
 void TeamsCall::setTrusted(bool trusted) {
     if (trusted == isTrusted) return;
     isTrusted = trusted;
-    if (onTrustChange) onTrustChange();
+    onTrustChange();
     changed();
 }
 
@@ -175,7 +175,7 @@ void TeamsCall::poll(const Labels& labels) {
     }
     if (next != state) {
         state = std::move(next);
-        if (onChange) onChange();
+        onChange();
         changed();
     }
 }
@@ -184,7 +184,7 @@ void TeamsCall::setMute(bool muted) {
     if (!state.inCall || !state.micMuted || *state.micMuted == muted) return;
     expectedMute_ = {muted, now_() + kMuteHold};
     state.micMuted = muted;
-    if (onChange) onChange();
+    onChange();
     changed();
     perform(Control::microphone);
 }

@@ -41,8 +41,8 @@ public:
     TeamsCall& operator=(const TeamsCall&) = delete;
 
     // Called on the main thread after state changed, after isTrusted changed.
-    std::function<void()> onChange;
-    std::function<void()> onTrustChange;
+    Signal<> onChange;
+    Signal<> onTrustChange;
     // For views: after state or isTrusted changed.
     Signal<> changed;
     State state;

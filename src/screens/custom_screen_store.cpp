@@ -145,7 +145,7 @@ CustomScreenStore::CustomScreenStore(fs::path folder, ScreenTrust& trust, Servic
 CustomScreenStore::~CustomScreenStore() = default;
 
 void CustomScreenStore::log(const std::string& line) const {
-    if (onLog) onLog(line);
+    onLog(line);
 }
 
 void CustomScreenStore::start() {
@@ -295,7 +295,7 @@ void CustomScreenStore::reload() {
         if (failing != 0) line += ", " + std::to_string(failing) + " with errors";
         log(line);
         reloaded();
-        if (onChange) onChange();
+        onChange();
         return;
     }
     if (observed) changed();
@@ -314,7 +314,7 @@ void CustomScreenStore::reload() {
     std::string sheetList;
     for (const std::string& sheet : sheets) sheetList += (sheetList.empty() ? "" : ", ") + sheet;
     log("Screens: " + sheetList + " changed");
-    if (onSheetChange) onSheetChange(ids);
+    onSheetChange(ids);
 }
 
 std::set<std::string> CustomScreenStore::changedSheets(const std::vector<CustomScreen>& screens) {

@@ -91,9 +91,9 @@ public:
     Signal<> reloaded;
     // Main thread: after a reload that changed screens(); a line for the
     // diagnostics; the ids of unchanged screens whose sprite sheets changed.
-    std::function<void()> onChange;
-    std::function<void(const std::string&)> onLog;
-    std::function<void(const std::set<std::string>&)> onSheetChange;
+    Signal<> onChange;
+    Signal<const std::string&> onLog;
+    Signal<const std::set<std::string>&> onSheetChange;
     // How a file is removed; replaceable by the owner.
     MoveToTrash moveToTrashAction;
 

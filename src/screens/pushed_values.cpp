@@ -84,7 +84,7 @@ std::optional<std::string> PushedValues::set(std::string_view name, std::string_
     // fails and the store stays as it was.
     if (auto failure = write(entries)) return "the value was not saved: " + *failure;
     entries_ = std::move(entries);
-    if (onChange) onChange(key);
+    onChange(key);
     return std::nullopt;
 }
 

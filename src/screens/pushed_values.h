@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/scheduler.h"
+#include "base/signal.h"
 
 namespace tarn {
 
@@ -58,7 +59,8 @@ public:
     // None unless the bytes are such an object of such objects.
     static std::optional<Entries> decode(std::string_view bytes);
 
-    std::function<void(const std::string& name)> onChange;
+    // With the name, after a push was stored.
+    Signal<const std::string&> onChange;
 
 private:
     void load(WallTime now);

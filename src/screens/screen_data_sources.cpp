@@ -61,13 +61,11 @@ ScreenDataSources::ScreenDataSources(Scheduler& scheduler, PushedValues& pushed,
       pushed_(pushed),
       fetcher_(std::move(fetcher)),
       isApproved_(std::move(isApproved)) {
-    pushed_.onChange = [this, life = guard_.lifetime()](const std::string& name) {
-        if (life.alive()) pushedChanged(name);
-    };
+    pushes_ = pushed_.onChange.connect([this](const std::string& name) { pushedChanged(name); });
 }
 
 ScreenDataSources::~ScreenDataSources() {
-    guard_.end();
+    pushes_.disconnect();
     for (auto& [id, running] : running_) cancel(running);
 }
 
@@ -254,7 +252,7 @@ void ScreenDataSources::apply(const ScreenDataFetcher::FetchResult& outcome,
         }
     }
     if (valuesDiffer) valuesChanged();
-    if ((changed || valuesDiffer) && onChange) onChange(screenID);
+    if (changed || valuesDiffer) onChange(screenID);
 }
 
 void ScreenDataSources::setFailure(const std::optional<std::string>& message,
@@ -310,7 +308,7 @@ void ScreenDataSources::applyPush(const CustomScreen::DataSource& source,
         }) == 0)
         return;
     valuesChanged();
-    if (onChange) onChange(screenID);
+    onChange(screenID);
 }
 
 void ScreenDataSources::pushedChanged(const std::string& name) {

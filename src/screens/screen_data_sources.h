@@ -22,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "base/signal.h"
 #include "screens/custom_screen.h"
@@ -43,8 +42,8 @@ public:
 
     static constexpr size_t kHistoryLimit = 24;
 
-    // Sets pushed's onChange (replacing any) so that a new push reaches the
-    // running screens; the callback does nothing once the engine is gone.
+    // Listens to pushed's onChange so that a new push reaches the running
+    // screens, until the engine is gone.
     ScreenDataSources(Scheduler& scheduler, PushedValues& pushed, ScreenDataFetcher fetcher,
                       Approval isApproved);
     ~ScreenDataSources();
@@ -86,7 +85,7 @@ public:
     Signal<> failuresChanged;
     // With a screen id, at most once per applied fetch or push, when its
     // values or histories changed.
-    std::function<void(const std::string& screenID)> onChange;
+    Signal<const std::string&> onChange;
 
 private:
     struct Loop;
@@ -115,7 +114,7 @@ private:
     std::map<std::string, std::map<std::string, History>> histories_;
     std::map<std::string, KeyTexts> failures_;
     std::map<std::string, Running> running_;
-    LifetimeGuard guard_;
+    Connection pushes_;
 };
 
 }  // namespace tarn

@@ -125,14 +125,14 @@ void ScreenTrust::approve(const CustomScreen& screen) {
     approved_[screen.id] = *fingerprint;
     save();
     changed();
-    if (onApprove) onApprove(screen.id);
+    onApprove(screen.id);
 }
 
 void ScreenTrust::revoke(const std::string& screenID) {
     if (approved_.erase(screenID) == 0) return;
     save();
     changed();
-    if (onRevoke) onRevoke(screenID);
+    onRevoke(screenID);
 }
 
 void ScreenTrust::approveAllOnFirstRun(const std::vector<CustomScreen>& screens) {

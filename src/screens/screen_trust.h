@@ -70,8 +70,8 @@ public:
     // For views: after every change of approved().
     Signal<> changed;
     // Called on the main thread with the screen id after an approval is stored or removed.
-    std::function<void(const std::string& screenID)> onApprove;
-    std::function<void(const std::string& screenID)> onRevoke;
+    Signal<const std::string&> onApprove;
+    Signal<const std::string&> onRevoke;
 
     // Approved exactly when it runs nothing or the approval of its id holds
     // this very fingerprint.

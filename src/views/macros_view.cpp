@@ -310,8 +310,7 @@ void MacrosView::showEvent(QShowEvent* event) {
 void MacrosView::chooseGrid(int index) {
     ProfileStore& store = manager_.profiles();
     // Choosing is no edit: the device follows only through onChange.
-    if (index >= 0 && store.selectGrid(static_cast<size_t>(index)) && store.onChange)
-        store.onChange();
+    if (index >= 0 && store.selectGrid(static_cast<size_t>(index))) store.onChange();
     refreshGridBar();
 }
 

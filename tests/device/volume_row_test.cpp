@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         link(withFirmware("0.2.0"));
         SystemVolume& volume = manager().systemVolume();
-        volume.onChange = [this] { manager().volumeChanged(); };
+        following = volume.onChange.connect([this] { manager().volumeChanged(); });
         volume.refresh();  // 40 %, "Speakers"
         manager().navigator().show(S::nowPlaying());
         settle();
@@ -27,6 +27,8 @@ protected:
     }
     const NodeTree::Node* node(uint32_t id) const { return device->tree(PageSlot::current).find(id); }
     size_t pagePatches() const { return device->received(MessageType::patch).size(); }
+
+    Connection following;
 };
 
 TEST_F(VolumeRowTest, ALevelOrMuteChangeIsPatchedInPlace) {

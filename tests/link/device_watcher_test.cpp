@@ -19,9 +19,12 @@ using Device = DeviceWatcher::Device;
 
 struct Reports {
     std::vector<std::string> lines;
+    std::vector<Connection> listening;
     void attach(DeviceWatcher& watcher) {
-        watcher.onAttach = [this](const Device& d) { add("attach", d); };
-        watcher.onDetach = [this](const Device& d) { add("detach", d); };
+        listening.push_back(
+            watcher.onAttach.connect([this](const Device& d) { add("attach", d); }));
+        listening.push_back(
+            watcher.onDetach.connect([this](const Device& d) { add("detach", d); }));
     }
     void add(const char* what, const Device& d) {
         lines.push_back(std::string(what) + " " + std::to_string(d.registryID) + " " +

@@ -16,7 +16,7 @@ TEST(MacLockObserver, PassesOnEachLockAndUnlockOnceStarted) {
     FakeScreenLockSource& source = *fake;
     auto observer = std::make_unique<MacLockObserver>(std::move(fake));
     std::vector<bool> told;
-    observer->onChange = [&](bool locked) { told.push_back(locked); };
+    Connection telling = observer->onChange.connect([&](bool locked) { told.push_back(locked); });
 
     source.lock();  // not started yet
     observer->start();
@@ -26,8 +26,8 @@ TEST(MacLockObserver, PassesOnEachLockAndUnlockOnceStarted) {
     source.unlock();
     EXPECT_EQ(told, (std::vector<bool>{true, true, false}));
 
-    observer->onChange = nullptr;
-    source.lock();  // no callback: nothing happens
+    telling.disconnect();
+    source.lock();  // no listener: nothing happens
     EXPECT_EQ(told.size(), 3u);
 }
 

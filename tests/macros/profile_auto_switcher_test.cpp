@@ -23,6 +23,8 @@ struct Fixture {
     std::unique_ptr<ProfileAutoSwitcher> switcher;
     std::vector<std::string> switches;
     int storeChanges = 0;
+    Connection counting;
+    Connection switching;
     UUID work = UUID::random();
     UUID unnamed = UUID::random();
 
@@ -35,7 +37,7 @@ struct Fixture {
         store.rename(unnamed, "");
         store.linkApp({"com.example.Notes", "Notes"}, unnamed);
         store.select(home);
-        store.onChange = [this] { ++storeChanges; };
+        counting = store.onChange.connect([this] { ++storeChanges; });
         if (paused) settings.set(ProfileAutoSwitcher::pausedKey, true);
         makeSwitcher();
     }
@@ -43,7 +45,8 @@ struct Fixture {
         auto fake = std::make_unique<FakeAppActivationSource>();
         source = fake.get();
         switcher = std::make_unique<ProfileAutoSwitcher>(store, settings, kOwnID, std::move(fake));
-        switcher->onSwitch = [this](const std::string& text) { switches.push_back(text); };
+        switching = switcher->onSwitch.connect(
+            [this](const std::string& text) { switches.push_back(text); });
     }
     std::string active() const { return store.activeProfile().name; }
 };

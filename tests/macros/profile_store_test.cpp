@@ -199,7 +199,7 @@ TEST(ProfileStore, LoadsTheLibraryTheLegacyProfileOrTheDefault) {
         if (c.legacy) settings.set(ProfileStore::legacyStorageKey, bytes(*c.legacy));
         bool told = false;
         ProfileStore store(settings);
-        store.onChange = [&] { told = true; };
+        Connection telling = store.onChange.connect([&] { told = true; });
 
         EXPECT_EQ(names(store), c.names);
         EXPECT_EQ(store.activeProfile().name, c.active);
@@ -273,6 +273,7 @@ struct StoreFixture {
     int changes = 0;   // onChange
     int observed = 0;  // the views' signal
     Connection connection;
+    Connection counting;
 
     explicit StoreFixture(std::vector<MacroGrid> workGrids = {labelledGrid("A"), labelledGrid("B"),
                                                               labelledGrid("C")},
@@ -282,7 +283,7 @@ struct StoreFixture {
                                     record(profile(kID3, "Play", {labelledGrid("P")}))},
                                    kID1)));
         store = std::make_unique<ProfileStore>(settings);
-        store->onChange = [this] { ++changes; };
+        counting = store->onChange.connect([this] { ++changes; });
         connection = store->changed.connect([this] { ++observed; });
         settings.writes = 0;
     }

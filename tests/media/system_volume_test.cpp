@@ -16,11 +16,12 @@ struct VolumeFixture {
         auto owned = std::make_unique<FakeVolumeBackend>();
         backend = owned.get();
         volume = std::make_unique<SystemVolume>(std::move(owned));
-        volume->onChange = [this] { ++changes; };
+        counting = volume->onChange.connect([this] { ++changes; });
     }
     FakeVolumeBackend* backend;
     std::unique_ptr<SystemVolume> volume;
     int changes = 0;
+    Connection counting;
 };
 
 struct LevelCase {

@@ -17,9 +17,6 @@ using Control = TeamsCall::Control;
 using Labels = TeamsCall::Labels;
 
 struct CallFixture {
-    CallFixture() {
-        call.onChange = [this] { ++changes; };
-    }
     // Runs the backend work, then hands its results to the main thread.
     void settle() {
         while (executor.runAll() > 0) clock.runPending();
@@ -32,6 +29,7 @@ struct CallFixture {
     std::shared_ptr<FakeTeamsAccessibility> backend = std::make_shared<FakeTeamsAccessibility>();
     TeamsCall call{backend, clock, executor};
     int changes = 0;
+    Connection counting = call.onChange.connect([this] { ++changes; });
 };
 
 TeamsCall::State inCall(std::function<void(TeamsCall::State&)> fill = {}) {
@@ -215,7 +213,7 @@ TEST(TeamsCall, ReadsTheTreeOnlyWhenACallIsLikely) {
         f.backend->callControls = c.callControls;
         f.backend->labels = {{Control::leave, ""}};
         int trustChanges = 0;
-        f.call.onTrustChange = [&] { ++trustChanges; };
+        Connection trusting = f.call.onTrustChange.connect([&] { ++trustChanges; });
         f.call.refresh();
         f.settle();
         EXPECT_EQ(f.backend->reads, c.reads ? 1 : 0);
@@ -229,7 +227,7 @@ TEST(TeamsCall, RequestTrustKeepsTheAnswerAndTellsOnlyOfAChange) {
     CallFixture f;
     int changes = 0, trustChanges = 0;
     Connection following = f.call.changed.connect([&] { ++changes; });
-    f.call.onTrustChange = [&] { ++trustChanges; };
+    Connection trusting = f.call.onTrustChange.connect([&] { ++trustChanges; });
     f.backend->trusted = false;
     EXPECT_FALSE(f.call.requestTrust());
     EXPECT_EQ(changes, 0);

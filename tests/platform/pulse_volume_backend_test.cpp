@@ -55,7 +55,9 @@ protected:
             std::make_shared<PulseConnection>("tarn-test"));
         backend = owned.get();
         volume = std::make_unique<SystemVolume>(std::move(owned));
-        volume->onChange = [this] { published.push_back({volume->level, volume->outputName}); };
+        publishing = volume->onChange.connect([this] {
+            published.push_back({volume->level, volume->outputName});
+        });
         backend->start([this] { changes.bump(); });
         // The first connection is made on the loop thread.
         waitUntil([&] { return volume->outputName == "First"; });
@@ -89,6 +91,7 @@ protected:
     PulseVolumeBackend* backend = nullptr;
     std::unique_ptr<SystemVolume> volume;
     std::vector<Published> published;
+    Connection publishing;
 };
 
 TEST_F(PulseVolumeTest, AVolumeSetElsewhereIsReported) {

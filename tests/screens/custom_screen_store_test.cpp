@@ -52,13 +52,11 @@ struct StoreFixture : ::testing::Test {
     int changes = 0;
     std::vector<std::set<std::string>> sheetChanges;
 
-    StoreFixture() {
-        store.onLog = [this](const std::string& line) { lines.push_back(line); };
-        store.onChange = [this] { ++changes; };
-        store.onSheetChange = [this](const std::set<std::string>& ids) {
-            sheetChanges.push_back(ids);
-        };
-    }
+    Connection logging =
+        store.onLog.connect([this](const std::string& line) { lines.push_back(line); });
+    Connection counting = store.onChange.connect([this] { ++changes; });
+    Connection sheets = store.onSheetChange.connect(
+        [this](const std::set<std::string>& ids) { sheetChanges.push_back(ids); });
 
     void write(const std::string& name, const std::string& text) {
         ASSERT_TRUE(files::writeAtomically(folder / name, text));

@@ -63,7 +63,7 @@ TEST(PushedValues, RefusesBadPushesInOrderAndChangesNothing) {
         TempDir dir;
         PushedValues store(dir.path() / "pushed-values.json", kT0);
         int changes = 0;
-        store.onChange = [&](const std::string&) { ++changes; };
+        Connection counting = store.onChange.connect([&](const std::string&) { ++changes; });
         EXPECT_EQ(store.set(c.name, c.value, kT0), c.message) << c.name << " = " << c.value;
         if (c.message) {
             EXPECT_TRUE(store.entries().empty());
@@ -80,7 +80,8 @@ TEST(PushedValues, RefusesBadPushesInOrderAndChangesNothing) {
 TEST(PushedValues, ReplacesByNameAndReportsEachPush) {
     PushedValues store(std::nullopt, kT0);
     std::vector<std::string> changed;
-    store.onChange = [&](const std::string& name) { changed.push_back(name); };
+    Connection listening =
+        store.onChange.connect([&](const std::string& name) { changed.push_back(name); });
     EXPECT_EQ(store.set("build", "running", kT0), std::nullopt);
     EXPECT_EQ(store.set("build", "passing", kT0 + 5s), std::nullopt);
     EXPECT_EQ(store.set("other", "1", kT0 + 6s), std::nullopt);
@@ -176,7 +177,7 @@ TEST(PushedValues, AFailedWriteIsAnsweredAndChangesNothing) {
     const auto file = dir.path() / "pushed-values.json";
     PushedValues store(file, kT0);
     int changes = 0;
-    store.onChange = [&](const std::string&) { ++changes; };
+    Connection counting = store.onChange.connect([&](const std::string&) { ++changes; });
     ASSERT_EQ(store.set("a", "old", kT0), std::nullopt);
     {
         FileSizeLimit limit(8);  // a full disk

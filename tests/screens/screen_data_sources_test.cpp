@@ -77,9 +77,8 @@ struct Harness {
             return std::find(rejected.begin(), rejected.end(), screen) == rejected.end();
         });
 
-    Harness() {
-        engine->onChange = [this](const std::string& id) { changes.push_back(id); };
-    }
+    Connection counting =
+        engine->onChange.connect([this](const std::string& id) { changes.push_back(id); });
 
     // Hands the client the screen and lets the first fetches start.
     void show(Client client, const CustomScreen& shown) {

@@ -282,9 +282,13 @@ struct TrustFixture : ::testing::Test {
     CustomScreen other =
         screen(R"("a": {"shell": "uptime", "every": 60})", textContent("{{a}}"), "other");
 
+    std::vector<Connection> listening;
+
     void listen(ScreenTrust& trust) {
-        trust.onApprove = [this](const std::string& id) { events.push_back("approve " + id); };
-        trust.onRevoke = [this](const std::string& id) { events.push_back("revoke " + id); };
+        listening.push_back(trust.onApprove.connect(
+            [this](const std::string& id) { events.push_back("approve " + id); }));
+        listening.push_back(trust.onRevoke.connect(
+            [this](const std::string& id) { events.push_back("revoke " + id); }));
     }
     std::optional<FoundationValue> stored() const {
         return settings.object(ScreenTrust::storageKey);

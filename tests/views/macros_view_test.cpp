@@ -160,7 +160,7 @@ TEST_F(MacrosViewTest, ChoosingAGridTellsTheDeviceOnlyWhenItChanges) {
     undo().removeAllActions();
     show();
     int told = 0;
-    store().onChange = [&told] { ++told; };
+    Connection telling = store().onChange.connect([&told] { ++told; });
 
     QTest::mouseClick(view->gridButtons().button(2), Qt::LeftButton);
     EXPECT_EQ(active().currentGrid, 2u);
@@ -180,7 +180,7 @@ TEST_F(MacrosViewTest, AGridSegmentActsThroughAccessibilityAndFollowsWithoutEcho
     store().selectGrid(0);
     show();
     int told = 0;
-    store().onChange = [&told] { ++told; };
+    Connection telling = store().onChange.connect([&told] { ++told; });
 
     ASSERT_TRUE(toggleThroughAccessibility(*view->gridButtons().button(1)));
     EXPECT_EQ(active().currentGrid, 1u);
