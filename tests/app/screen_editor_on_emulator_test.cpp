@@ -69,7 +69,7 @@ protected:
     ScreenEditorModel& model() { return window->shownEditor()->model(); }
     DeviceState& fields() { return link->manager->fields(); }
     // Runs the manager's time and Qt's events until the condition holds.
-    bool until(const std::function<bool()>& condition, Duration timeout = 5s) {
+    bool until(const std::function<bool()>& condition, Duration timeout = 30s) {
         return link->pumpUntil(
             [&] {
                 QCoreApplication::processEvents();

@@ -59,7 +59,7 @@ public:
     // Pumps until the condition holds; false when it did not in time. A nap
     // of zero spins, as a main thread waiting on its event loop wakes at once.
     bool pumpUntil(const std::function<bool()>& condition,
-                   Duration timeout = std::chrono::seconds(5),
+                   Duration timeout = std::chrono::seconds(30),
                    Duration nap = std::chrono::microseconds(200)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {

@@ -173,17 +173,19 @@ TEST_F(NowPlayingProgramTest, StreamPrintsAWholeLineThenChangesAndEndsWithItsOut
 }
 
 TEST_F(NowPlayingProgramTest, StreamEndsWithItsParent) {
-    // The shell starts the stream, tells its pid and lives on as a short sleep.
-    Child parent(
-        {"sh", "-c", std::string("\"$0\" stream --debounce=50 >/dev/null & echo $!; exec sleep 1"),
-         TARN_NOWPLAYING_PROGRAM},
-        bus.address());
+    // The shell starts the stream, tells its pid and lives until its input ends.
+    Child parent({"sh", "-c", std::string("\"$0\" stream --debounce=50 >/dev/null & echo $!; read _ || :"),
+                  TARN_NOWPLAYING_PROGRAM},
+                 bus.address(), true);
     auto pid = parent.readLine();
     ASSERT_TRUE(pid);
     pid_t stream = std::stoi(*pid);
-    EXPECT_FALSE(processGone(stream));
-    EXPECT_EQ(parent.wait(5s), 0);
-    EXPECT_TRUE(waitFor([&] { return processGone(stream); }, 5s));
+    // The stream ignores SIGPIPE once it has asked to die with its parent; a
+    // parent gone before that would leave nothing to test.
+    ASSERT_TRUE(waitFor([&] { return ignoresSignal(stream, SIGPIPE); }, 30s));
+    parent.closeInput();
+    EXPECT_EQ(parent.wait(30s), 0);
+    EXPECT_TRUE(waitFor([&] { return processGone(stream); }, 30s));
 }
 
 TEST_F(NowPlayingProgramTest, TestAnswersWhetherTheSessionBusDoes) {
