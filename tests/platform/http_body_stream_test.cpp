@@ -47,6 +47,8 @@ public:
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/stream"; }
     bool finished() const { return finished_; }
+    // Whether a send has waited its whole second for room: the client stopped reading.
+    bool stalled() const { return stalled_; }
     size_t sent() const { return sent_; }
 
 private:
@@ -68,6 +70,7 @@ private:
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (sent_ < 64u * 1024 * 1024 && std::chrono::steady_clock::now() < end) {
             const ssize_t n = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno == EAGAIN) stalled_ = true;
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) break;
             sent_ += static_cast<size_t>(n);
@@ -81,7 +84,7 @@ private:
     uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<size_t> sent_{0};
-    std::atomic<bool> finished_{false};
+    std::atomic<bool> finished_{false}, stalled_{false};
 };
 
 TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
@@ -103,8 +106,11 @@ TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
     // While the main thread is busy, Qt's own thread reads ahead only as far
     // as one buffer; then the sockets' kernel buffers fill (a megabyte or two
     // on loopback, more on a loaded machine) and the server waits. Unbounded,
-    // it read tens of MiB here.
-    std::this_thread::sleep_for(500ms);
+    // it read tens of MiB here, or all 64 without the server ever waiting.
+    const auto busyUntil = std::chrono::steady_clock::now() + 30s;
+    while (!server.stalled() && !server.finished() && std::chrono::steady_clock::now() < busyUntil)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(server.stalled());
     const size_t aheadOfTheMainThread = server.sent();
     EXPECT_LE(aheadOfTheMainThread, 8u * 1024 * 1024) << aheadOfTheMainThread;
 

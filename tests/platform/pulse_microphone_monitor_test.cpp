@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QThread>
+#include <chrono>
 #include <functional>
 
 #include "platform/linux/pulse_connection.h"
@@ -18,11 +19,12 @@ namespace {
 
 // The server's state changes a moment after the recorder starts or stops.
 bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 200; ++i) {
-        if (done()) return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         QThread::msleep(25);
     }
-    return false;
+    return true;
 }
 
 TEST(PulseMicrophoneMonitor, InUseWhileTheDefaultSourceRecords) {

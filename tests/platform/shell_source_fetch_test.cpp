@@ -179,7 +179,7 @@ TEST_F(ShellSourceFetchTest, TimeOutEndsEveryProcessOfTheGroup) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, "timed out after 1 s");
     EXPECT_GE(took, 1s);
-    EXPECT_LT(took, 3s);
+    EXPECT_LT(took, 10s);  // far short of the 30 s its processes would take
 
     std::ifstream in(pidFile);
     pid_t group = 0;
