@@ -26,6 +26,7 @@ namespace {
 QComboBox* picker(const ActionEditorRow& row) {
     auto* box = new QComboBox;
     box->setAccessibleName(qs(row.title));
+    letNarrow(*box);
     for (const std::string& choice : row.choices) box->addItem(qs(choice));
     return box;
 }
@@ -140,8 +141,7 @@ void ActionEditor::addRow(const ActionEditorRow& row) {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(8);
             appIcon_ = new AppIconView({}, content);
-            appName_ = new QLabel(content);
-            appName_->setTextFormat(Qt::PlainText);
+            appName_ = new ElidedLabel({}, content);
             noApp_ = secondaryLabel(qs(std::string(kNoAppTitle)), content);
             noApp_->setWordWrap(false);
             chooseApp_ = new QPushButton(QStringLiteral("Choose…"), content);
@@ -210,7 +210,7 @@ void ActionEditor::addRow(const ActionEditorRow& row) {
             return;
         case Field::permission:
             permission_ = new ScreenRecordingPermissionRow(manager_.screenshots());
-            section_->addRow(permission_);
+            section_->addRow(qs(row.title), permission_);
             return;
         case Field::screen:
             screen_ = new ScreenPicker(
@@ -252,7 +252,7 @@ void ActionEditor::refreshRows() {
         const bool named = !app.name.empty();
         appIcon_->setApp(app);
         appIcon_->setVisible(named);
-        appName_->setText(qs(app.name));
+        appName_->setWholeText(qs(app.name));
         appName_->setVisible(named);
         noApp_->setVisible(!named);
     }

@@ -22,6 +22,7 @@ namespace tarn {
 class AppChooser;
 class AppIconView;
 class DeviceManager;
+class ElidedLabel;
 class FormSection;
 class ScreenPicker;
 class ScreenRecordingPermissionRow;
@@ -49,7 +50,7 @@ public:
 
     // The controls of the current kind; null for another kind.
     QComboBox* mediaPicker() const { return media_; }
-    QLabel* appName() const { return appName_; }
+    ElidedLabel* appName() const { return appName_; }
     AppIconView* appIcon() const { return appIcon_; }
     QPushButton* chooseAppButton() const { return chooseApp_; }
     QLineEdit* urlField() const { return url_; }
@@ -86,7 +87,7 @@ private:
     std::unique_ptr<ShortcutEditor> chord_;
     QComboBox* media_ = nullptr;
     AppIconView* appIcon_ = nullptr;
-    QLabel* appName_ = nullptr;
+    ElidedLabel* appName_ = nullptr;
     QLabel* noApp_ = nullptr;
     QPushButton* chooseApp_ = nullptr;
     QLineEdit* url_ = nullptr;

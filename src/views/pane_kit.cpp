@@ -1,6 +1,7 @@
 #include "views/pane_kit.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -106,6 +108,15 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     setTextColor(*label, secondaryLabelColor(label->palette()));
     return label;
+}
+
+void letNarrow(QComboBox& box) {
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    const QFontMetrics metrics = box.fontMetrics();
+    const QSize text(metrics.horizontalAdvance(QLatin1Char('x')) * 12, metrics.height());
+    box.setMinimumWidth(
+        box.style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, &box).width());
 }
 
 void syncText(QLineEdit& field, const QString& text) {

@@ -10,6 +10,7 @@
 
 #include "views/binding.h"
 
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -49,6 +50,11 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
 // only through that relation, which Qt offers for a label beside the control
 // (both children of one widget).
 void labelControl(QLabel& label, QWidget& control);
+
+// Lets the combo box narrow to about twelve characters, its current item then
+// cut, so that a long item (a user's name for something) does not widen its
+// column; its list still shows each item whole.
+void letNarrow(QComboBox& box);
 
 // Sets the text only when it differs, with the field's signals blocked, so a
 // model echoing what the user types keeps the cursor, focus and undo.

@@ -252,6 +252,8 @@ void ScreenEditorView::buildContent() {
     inspectorColumn_ = new QScrollArea(this);
     auto* scroll = static_cast<QScrollArea*>(inspectorColumn_);
     scroll->setWidgetResizable(true);
+    // Its rows narrow, wrap or cut to the column; it scrolls up and down only.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumWidth(260);
     scroll->setMaximumWidth(380);

@@ -3,12 +3,14 @@
 #include <QSignalBlocker>
 
 #include "device/device_manager.h"
+#include "views/pane_kit.h"
 
 namespace tarn {
 
 ScreenPicker::ScreenPicker(DeviceManager& manager, Binding<std::string> name, QWidget* parent)
     : QComboBox(parent), manager_(manager), name_(std::move(name)) {
     setAccessibleName(title());
+    letNarrow(*this);
     connect(this, &QComboBox::activated, this, [this](int index) { choose(index); });
     auto follow = [this] { refresh(); };
     stateChanged_ = manager_.fields().changed.connect(follow);

@@ -14,24 +14,22 @@ namespace tarn {
 ScreenRecordingPermissionRow::ScreenRecordingPermissionRow(ScreenshotTool& screenshots,
                                                            QWidget* parent)
     : QWidget(parent), screenshots_(screenshots) {
+    // The status and its button; the host's form row gives it its title.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Permission"), this));
-    layout->addStretch(1);
-    auto* status = new QHBoxLayout;
-    status->setSpacing(8);
-    status->setAlignment(Qt::AlignVCenter);
+    layout->setSpacing(8);
     auto* label = new QHBoxLayout;
     label->setSpacing(4);
     statusIcon_ = new QLabel(this);
     statusText_ = new QLabel(this);
-    label->addWidget(statusIcon_);
-    label->addWidget(statusText_);
-    status->addLayout(label);
+    // Wraps in a narrow column rather than widening it.
+    statusText_->setWordWrap(true);
+    label->addWidget(statusIcon_, 0, Qt::AlignVCenter);
+    label->addWidget(statusText_, 1);
+    layout->addLayout(label, 1);
     allow_ = new QPushButton(QStringLiteral("Allow…"), this);
     allow_->setAttribute(Qt::WA_MacSmallSize);
-    status->addWidget(allow_);
-    layout->addLayout(status);
+    layout->addWidget(allow_, 0, Qt::AlignVCenter);
     connect(allow_, &QPushButton::clicked, this, [this] { requestAccess(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {

@@ -1,9 +1,10 @@
 #pragma once
-// The "Permission" row under a Screenshot action: "Screen Recording allowed"
-// while the app may capture the screen, else the orange "Screen Recording
-// needed" and an "Allow…" button that asks for the right. The answer is read
-// when the row is made, after asking, and each time the app becomes active,
-// so a right granted in the desktop's settings shows on return.
+// The control of the "Permission" row under a Screenshot action: "Screen
+// Recording allowed" while the app may capture the screen, else the orange
+// "Screen Recording needed" and an "Allow…" button that asks for the right.
+// The answer is read when the row is made, after asking, and each time the
+// app becomes active, so a right granted in the desktop's settings shows on
+// return.
 #include <QWidget>
 
 class QLabel;

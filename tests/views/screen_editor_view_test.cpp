@@ -12,6 +12,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +99,53 @@ TEST_F(ScreenEditorViewTest, InspectorColumnNeedsNoSidewaysScrolling) {
     expectFitsAtDefaultAndMaximised(*view, "page inspector");
     model().setSelection(ScreenEditorModel::Selection::widget(model().document()->widgets[0].id));
     expectFitsAtDefaultAndMaximised(*view, "button inspector");
+}
+
+// The button inspector in the column the default window gives it (the pane's
+// 880 x 640 at 1080 x 640), with the actions whose rows are widest, Advanced
+// shut and open: the column scrolls up and down only.
+TEST_F(ScreenEditorViewTest, ButtonInspectorFitsItsColumnWhateverTheAction) {
+    struct Case {
+        const char* name;
+        const char* action;
+        bool mayCapture;
+    };
+    const Case cases[] = {
+        {"screenshot", R"({"kind": "screenshot", "mode": "window", "destination": "clipboard"})",
+         true},
+        {"screenshot without the right",
+         R"({"kind": "screenshot", "mode": "selection", "destination": "file"})", false},
+        {"long shortcut name",
+         R"({"kind": "runShortcut", "shortcut": "Resize the pictures in Downloads and upload them"})",
+         true},
+        {"long app name",
+         R"({"kind": "openApp", "bundleID": "org.example.Long", "name": "LibreOffice Impress Presentation Designer"})",
+         true},
+        {"keystroke", R"({"kind": "keystroke", "usage": 44, "modifiers": 1})", true},
+    };
+    for (const Case& c : cases) {
+        pane.services.screenshots->allowed = c.mayCapture;
+        open(std::string(R"({"title": "Desk", "grid": {"cols": 6, "rows": 6},
+          "widgets": [{"type": "button", "at": [0, 0], "label": "Go", "action": )") +
+             c.action + "}]}");
+        view->resize(880, 640);
+        model().setSelection(
+            ScreenEditorModel::Selection::widget(model().document()->widgets[0].id));
+        auto& column = static_cast<QScrollArea&>(editor().inspectorColumn());
+        for (const bool advanced : {false, true}) {
+            auto* inspector = dynamic_cast<WidgetInspector*>(editor().inspector().current());
+            ASSERT_NE(inspector, nullptr) << c.name;
+            inspector->advancedToggle()->setChecked(advanced);
+            for (int i = 0; i < 6; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(column.horizontalScrollBar()->maximum(), 0)
+                << c.name << (advanced ? ", Advanced open" : "") << ": content needs "
+                << column.widget()->minimumSizeHint().width() << " px of "
+                << column.viewport()->width();
+        }
+    }
 }
 
 TEST_F(ScreenEditorViewTest, LaunchValuesNameAFile) {
