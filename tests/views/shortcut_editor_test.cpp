@@ -11,9 +11,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <map>
 
 #include "macros/hid_key_names.h"
 #include "support/accessibility_checks.h"
@@ -151,6 +154,45 @@ TEST_F(ShortcutEditorTest, ModifierTogglesActThroughAccessibilityAndFollowWithou
     editor->refresh();
     EXPECT_EQ(toggles(), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(writes.size(), written);
+}
+
+// A checked modifier shows as such under a light and a dark colour scheme:
+// its face differs plainly from an unchecked one's (the style's pressed look
+// alone gave 1.2:1 on light and 1.1:1 on dark), and its text reads on it.
+TEST_F(ShortcutEditorTest, CheckedModifiersShowUnderLightAndDarkSchemes) {
+    QToolButton& ctrl = editor->toggle(0);
+    struct Look {
+        QColor face, text;
+    };
+    // The face is the commonest colour inside the frame, the text the one
+    // furthest from it.
+    auto look = [&ctrl](bool checked) {
+        const QSignalBlocker blocker(ctrl);
+        ctrl.setChecked(checked);
+        const QImage image = ctrl.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::map<QRgb, int> counts;
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x) ++counts[image.pixel(x, y)];
+        Look found;
+        found.face = QColor(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first);
+        found.text = found.face;
+        for (const auto& [pixel, count] : counts)
+            if (contrastRatio(QColor(pixel), found.face) > contrastRatio(found.text, found.face))
+                found.text = QColor(pixel);
+        return found;
+    };
+    for (const bool dark : {false, true}) {
+        window.setPalette(dark ? breezeDarkPalette() : QApplication::palette());
+        const Look off = look(false), on = look(true);
+        const std::string where = dark ? "dark: " : "light: ";
+        EXPECT_GE(contrastRatio(off.face, on.face), 1.5)
+            << where << off.face.name().toStdString() << " unchecked, "
+            << on.face.name().toStdString() << " checked";
+        EXPECT_GE(contrastRatio(on.text, on.face), 4.5)
+            << where << on.text.name().toStdString() << " on " << on.face.name().toStdString();
+    }
 }
 
 TEST_F(ShortcutEditorTest, KeyPickerHasAHeaderPerGroupThenItsKeys) {
