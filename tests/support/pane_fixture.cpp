@@ -48,7 +48,7 @@ struct XvfbEnvironment : ::testing::Environment {
 }  // namespace
 
 // Kept until the application is gone: environments end in reverse order.
-bool startXvfbApplication() {
+bool startXvfbApplication(const std::function<void()>& beforeApplication) {
     static std::optional<bool> started;
     if (started) return *started;
     started = false;
@@ -62,6 +62,7 @@ bool startXvfbApplication() {
     // No session bus belongs to this display; looking for one through it
     // leaves libdbus's allocations behind.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    if (beforeApplication) beforeApplication();
     paneApplication();
     started = true;
     return true;

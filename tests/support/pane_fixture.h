@@ -4,6 +4,7 @@
 // a real DeviceManager over the fake services with their real stores, the
 // window's undo history, and setters for the three connection states, each
 // announced to the manager's listeners as the link would.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,10 @@ QApplication& paneApplication();
 
 // The process's application on an X server of its own (Xvfb, 1024x768),
 // for a suite that CTest runs in a process of its own. False when Xvfb is
-// missing or an application was made first.
-bool startXvfbApplication();
+// missing or an application was made first. `beforeApplication` runs once
+// the server is up (DISPLAY set) and before the application starts: where a
+// suite starts what the application connects to as it starts.
+bool startXvfbApplication(const std::function<void()>& beforeApplication = {});
 
 class PaneFixture {
 public:
