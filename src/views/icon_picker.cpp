@@ -83,7 +83,9 @@ void IconPicker::refresh() {
         palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
     text_->setPalette(palette);
     text_->setText(QString::fromStdString(preview.text));
-    setAccessibleName(text_->text());
+    // A screen reader names it by its row, then says what it shows.
+    setAccessibleName(QString::fromLatin1(kRowTitle));
+    setAccessibleDescription(text_->text());
     switch (preview.kind) {
     case IconPreview::Kind::appIcon:
         image_->setPixmap(QPixmap::fromImage(appImage->scaled(

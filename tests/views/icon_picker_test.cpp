@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,19 @@ protected:
     FormSection form;
     IconPicker* picker = nullptr;
 };
+
+// A screen reader hears the row's label, then what the picker shows.
+TEST_F(IconPickerTest, AScreenReaderHearsItsLabelThenWhatItShows) {
+    make(false, std::nullopt);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_NE(shown, nullptr);
+    const QString before = picker->previewText().text();
+    icon = D::play;
+    picker->refresh();
+    ASSERT_NE(picker->previewText().text(), before);
+    EXPECT_EQ(shown->text(QAccessible::Name), "Icon");
+    EXPECT_EQ(shown->text(QAccessible::Description), picker->previewText().text());
+}
 
 TEST_F(IconPickerTest, SymbolsOnlyShowNoTabsAndTheFontFooter) {
     make(false, std::nullopt);
