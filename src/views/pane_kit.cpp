@@ -401,6 +401,8 @@ void fitPopup(QWidget& popup, const QWidget& anchor, PopupPlace place) {
 }
 
 FormPage::FormPage(QWidget* parent) : QScrollArea(parent) {
+    // Tab goes from field to field; the page follows the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;

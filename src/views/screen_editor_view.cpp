@@ -254,6 +254,8 @@ void ScreenEditorView::buildContent() {
     scroll->setWidgetResizable(true);
     // Its rows narrow, wrap or cut to the column; it scrolls up and down only.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field; the column follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumWidth(260);
     scroll->setMaximumWidth(380);

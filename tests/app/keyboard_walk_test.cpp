@@ -145,6 +145,7 @@ TEST_F(KeyboardWalkTest, TheKeyInspectorTabsInTheOrderItShows) {
 
     std::vector<QWidget*> stops = tabRound();
     ASSERT_EQ(stops.front(), &inspector.actionPicker());
+    EXPECT_FALSE(contains(stops, &inspector)) << "its scroll area is no stop of its own";
     size_t i = 1;
     while (i < stops.size() && inspector.actionEditor().isAncestorOf(stops[i])) ++i;
     EXPECT_GE(i, 3u) << "the action's fields come right after Action";
