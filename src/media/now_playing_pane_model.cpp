@@ -19,13 +19,14 @@ std::string NowPlayingPaneModel::positionText(const NowPlayingState& state) {
 
 std::string NowPlayingPaneModel::playbackFooter(
     std::optional<MediaPlaybackService::Route> route) {
+    // Players are read over MPRIS; where that fails there is nothing else
+    // to read them by.
     if (route == MediaPlaybackService::Route::musicAndSpotify)
-        return "The desktop isn't letting Tarn read its Now Playing, so Tarn reads Apple Music and "
-               "Spotify directly. Other players still answer the transport buttons. Updates "
-               "every few seconds while the Now Playing screen is showing.";
-    return "Tarn shows whatever the desktop lists as Now Playing: Music, Spotify, a browser tab, "
-           "Podcasts and others. Updates every few seconds while the Now Playing screen is "
-           "showing.";
+        return "The desktop isn't letting Tarn read its Now Playing over MPRIS, so Tarn cannot "
+               "show what plays. Players still answer the transport buttons.";
+    return "Tarn shows whatever the desktop's players announce over MPRIS: a music player, "
+           "Spotify, a browser tab, a podcast app and others. Updates every few seconds while "
+           "the Now Playing screen is showing.";
 }
 
 NowPlayingPaneModel::Button NowPlayingPaneModel::playPauseButton(bool isPlaying) {

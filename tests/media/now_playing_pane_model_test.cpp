@@ -54,14 +54,13 @@ TEST(NowPlayingPaneModel, FooterFollowsTheRouteAndDefaultsToEveryApp) {
     const std::string everyApp = Model::playbackFooter(Route::everyApp);
     EXPECT_EQ(
         everyApp,
-        "Tarn shows whatever the desktop lists as Now Playing: Music, Spotify, a browser tab, "
-        "Podcasts and others. Updates every few seconds while the Now Playing screen is "
-        "showing.");
+        "Tarn shows whatever the desktop's players announce over MPRIS: a music player, Spotify, "
+        "a browser tab, a podcast app and others. Updates every few seconds while the Now "
+        "Playing screen is showing.");
     EXPECT_EQ(Model::playbackFooter(std::nullopt), everyApp);  // before any reading
     EXPECT_EQ(Model::playbackFooter(Route::musicAndSpotify),
-              "The desktop isn't letting Tarn read its Now Playing, so Tarn reads Apple Music and "
-              "Spotify directly. Other players still answer the transport buttons. Updates every "
-              "few seconds while the Now Playing screen is showing.");
+              "The desktop isn't letting Tarn read its Now Playing over MPRIS, so Tarn cannot show "
+              "what plays. Players still answer the transport buttons.");
 }
 
 TEST(NowPlayingPaneModel, MiddleButtonOffersTheOppositeOfThePlayingState) {
