@@ -205,7 +205,8 @@ void ScreensaverView::build() {
     auto* adding = new QWidget(&photos);
     auto* addLayout = new QHBoxLayout(adding);
     addLayout->setContentsMargins(0, 0, 0, 0);
-    fromPhotos_ = new QPushButton(QStringLiteral("From Photos…"), adding);
+    // The picker opens in the Pictures folder.
+    fromPhotos_ = new QPushButton(QStringLiteral("From Pictures…"), adding);
     fromFiles_ = new QPushButton(QStringLiteral("From Files…"), adding);
     connect(fromPhotos_, &QPushButton::clicked, this, [this] { pickPhotos(); });
     connect(fromFiles_, &QPushButton::clicked, this, [this] { chooseFiles(); });

@@ -151,6 +151,8 @@ TEST_F(ScreensaverViewTest, RowsAndPickersFollowThePhotos) {
     EXPECT_TRUE(shown(view->emptyText()));
     EXPECT_EQ(view->emptyText().text(), "No photos. The screensaver shows the clock.");
     EXPECT_TRUE(shown(view->fromPhotosButton()));
+    // It opens the Pictures folder: there is no Photos library here.
+    EXPECT_EQ(view->fromPhotosButton().text(), "From Pictures…");
     EXPECT_TRUE(shown(view->fromFilesButton()));
     EXPECT_FALSE(shown(view->changeEveryRow()));
     EXPECT_FALSE(shown(view->clockRow()));
