@@ -37,9 +37,10 @@ struct NowPlayingState {
         std::string name_;
     };
 
-    // The hints of the two nothing-playing states: every app, or Music and Spotify only.
+    // The hints of the two nothing-playing states: every app, or the players the
+    // script route asks (a desktop has no one music app to name).
     static constexpr const char* kEveryAppHint = "Play something in an app";
-    static constexpr const char* kMusicAndSpotifyHint = "Open Music or Spotify";
+    static constexpr const char* kMusicAndSpotifyHint = "Open a music player";
 
     std::string title = "Nothing Playing";
     std::string artist = kMusicAndSpotifyHint;

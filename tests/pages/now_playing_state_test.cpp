@@ -65,7 +65,7 @@ TEST(NowPlayingState, NothingPlayingStatesDifferOnlyInTheHint) {
     auto players = NowPlayingState::nothingPlaying(NowPlayingState::kMusicAndSpotifyHint);
     EXPECT_EQ(everyApp.title, "Nothing Playing");
     EXPECT_EQ(everyApp.artist, "Play something in an app");
-    EXPECT_EQ(players.artist, "Open Music or Spotify");
+    EXPECT_EQ(players.artist, "Open a music player");
     players.artist = everyApp.artist;
     EXPECT_EQ(players, everyApp);
     EXPECT_EQ(everyApp.source, Source::none());
