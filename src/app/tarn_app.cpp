@@ -34,9 +34,8 @@
 #include "editor/screen_document.h"
 #include "info/screensaver_photo_library.h"
 #include "info/web_stock_service.h"
-#include "platform/script_runner.h"
 #include "link/device_watcher.h"
-#include "media/ax_teams_accessibility.h"
+#include "media/atspi_teams_accessibility.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/dbus_screenshot_portal.h"
 #include "platform/linux/inotify_folder_watcher.h"
@@ -50,15 +49,16 @@
 #include "platform/linux/pulse_volume_backend.h"
 #include "platform/linux/qt_bitmap_renderer.h"
 #include "platform/linux/qt_cover_painter.h"
-#include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_descriptor_watcher.h"
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/qt_photo_imaging.h"
+#include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_scheduler.h"
 #include "platform/linux/tray_host_watcher.h"
 #include "platform/linux/x11_app_activation_source.h"
 #include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/linux/xdg_workspace.h"
+#include "platform/script_runner.h"
 #include "screens/screen_trust.h"
 #include "views/qt_text.h"
 #include "views/symbol_icons.h"
@@ -163,7 +163,7 @@ TarnApp::TarnApp(Options options) {
     auto workspace = std::make_unique<XdgWorkspace>(*processes_);
     auto screenshots = std::make_unique<LinuxScreenshotTool>(*processes_, screenshotPortal_.get());
     auto actionRunner =
-        std::make_unique<MacActionRunner>(*processes_, *workspace, *screenshots, scheduler);
+        std::make_unique<DesktopActionRunner>(*processes_, *workspace, *screenshots, scheduler);
     // No player answers scripts here; the adapter program reads every player.
     scripts_ = std::make_unique<UnavailableScriptRunner>();
     appNames_ = std::make_unique<XdgApplicationNames>();
@@ -188,12 +188,12 @@ TarnApp::TarnApp(Options options) {
             *profiles_, *settings_, bundleID,
             std::make_unique<X11AppActivationSource>(descriptors)),
         .lockObserver =
-            std::make_unique<MacLockObserver>(std::make_unique<LogindScreenLockSource>()),
+            std::make_unique<ScreenLockObserver>(std::make_unique<LogindScreenLockSource>()),
         .systemVolume =
             std::make_unique<SystemVolume>(std::make_unique<PulseVolumeBackend>(pulse_)),
         .media = std::move(media),
         .teamsCall = std::make_unique<TeamsCall>(
-            std::make_shared<AXTeamsAccessibility>(AXTeamsAccessibility::Services{
+            std::make_shared<AtSpiTeamsAccessibility>(AtSpiTeamsAccessibility::Services{
                 .accessibility = std::make_unique<AtSpiAccessibility>(),
                 .microphone = std::make_unique<PulseMicrophoneMonitor>(pulse_),
                 .clock = scheduler,

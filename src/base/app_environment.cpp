@@ -17,7 +17,7 @@ std::string userAgentFrom(const InfoDictionary& info) {
 }
 
 bool isRunningTests() {
-    static const bool value = isTestRunEnvironment(std::getenv("XCTestConfigurationFilePath"));
+    static const bool value = isTestRunEnvironment(std::getenv("TARN_TEST_RUN"));
     return value;
 }
 

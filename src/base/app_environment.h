@@ -8,7 +8,7 @@
 
 namespace tarn {
 
-// True when the environment holds XCTestConfigurationFilePath (any value).
+// True when the environment holds TARN_TEST_RUN (any value).
 bool isRunningTests();
 // CFBundleDisplayName, or "Tarn".
 const std::string& appDisplayName();

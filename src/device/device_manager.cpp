@@ -60,7 +60,7 @@ void DeviceManager::readSettings() {
     if (auto enabled = settings.boolean("screensaver.enabled").value)
         screensaver.isEnabled = *enabled;
     if (auto onLock = settings.boolean("screensaver.onLock").value)
-        screensaver.startsWhenMacLocks = *onLock;
+        screensaver.startsWhenScreenLocks = *onLock;
     if (double timeout = settings.real("screensaver.timeout").valueOr(0); timeout > 0)
         screensaver.timeout = timeout;
     if (double interval = settings.real("screensaver.photoInterval").valueOr(0); interval > 0)
@@ -108,11 +108,11 @@ void DeviceManager::wireCallbacks() {
             if (life.alive()) deviceDetached(device.registryID);
         }));
     listening_.push_back(
-        services_.lockObserver->onChange.connect(weakly(&DeviceManager::macLockChanged)));
+        services_.lockObserver->onChange.connect(weakly(&DeviceManager::screenLockChanged)));
 }
 
 void DeviceManager::startServices() {
-    state_.screensaver.isMacLocked = services_.lockObserver->isScreenLocked();
+    state_.screensaver.isScreenLocked = services_.lockObserver->isScreenLocked();
     services_.lockObserver->start();
     services_.customScreens.start();
     services_.watcher->start();

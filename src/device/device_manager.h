@@ -38,10 +38,10 @@
 #include "info/stock_service.h"
 #include "info/stock_store.h"
 #include "link/device_watcher.h"
-#include "macros/mac_action_runner.h"
-#include "macros/mac_lock_observer.h"
+#include "macros/desktop_action_runner.h"
 #include "macros/profile_auto_switcher.h"
 #include "macros/profile_store.h"
+#include "macros/screen_lock_observer.h"
 #include "media/now_playing_media.h"
 #include "media/system_volume.h"
 #include "media/teams_call.h"
@@ -75,7 +75,7 @@ struct DeviceServices {
     // Makes the port of a device path, not yet open.
     std::function<std::unique_ptr<FramePort>(const std::string& path)> makePort;
     std::unique_ptr<ProfileAutoSwitcher> autoSwitcher;
-    std::unique_ptr<MacLockObserver> lockObserver;
+    std::unique_ptr<ScreenLockObserver> lockObserver;
     std::unique_ptr<SystemVolume> systemVolume;
     // Readings, stream, seeks and covers of Now Playing; none: nothing is read.
     std::unique_ptr<NowPlayingMedia> media;
@@ -93,7 +93,7 @@ struct DeviceServices {
     // Carries out the key actions that run on the computer, taking
     // screenshots with the tool before it.
     std::unique_ptr<ScreenshotTool> screenshots;
-    std::unique_ptr<MacActionRunner> actionRunner;
+    std::unique_ptr<DesktopActionRunner> actionRunner;
     // Writes panel snapshots as PNG files; none: they cannot be encoded.
     std::unique_ptr<PngEncoder> pngEncoder;
     // Where the command line's file reads and the reaction presses run;
@@ -149,7 +149,7 @@ public:
     ScreenshotTool& screenshots() const { return *services_.screenshots; }
     Scheduler& scheduler() const { return services_.scheduler; }
     Workspace& workspace() const { return *services_.workspace; }
-    MacActionRunner& actionRunner() const { return *services_.actionRunner; }
+    DesktopActionRunner& actionRunner() const { return *services_.actionRunner; }
     NotifyServer* notifyServer() const { return notifyServer_.get(); }
 
     // Diagnostics.
@@ -221,7 +221,7 @@ public:
     void assignDisplayFlipped(bool flipped);
 
     // Where the services' callbacks and the link arrive.
-    void macLockChanged(bool locked);
+    void screenLockChanged(bool locked);
     void volumeChanged();
     void teamsCallChanged();
     // Serves the command line; while another copy of the app serves it, tries
@@ -320,7 +320,7 @@ public:
     // Screensaver settings, each stored at once; a style equal to the
     // current one writes and redraws nothing.
     void setScreensaverEnabled(bool enabled);
-    void setStartsWhenMacLocks(bool starts);
+    void setStartsWhenScreenLocks(bool starts);
     void setScreensaverTimeout(double seconds);
     void setPhotoInterval(double seconds);
     void setScreensaverStyle(ScreensaverStyle style);

@@ -52,7 +52,7 @@ void DeviceManager::callStarted() {
     if (!state_.state.isCompatible()) return;
     ScreensaverState& screensaver = state_.screensaver;
     // The screensaver that hides a locked computer keeps the device.
-    if (screensaver.startsWhenMacLocks && screensaver.isMacLocked) {
+    if (screensaver.startsWhenScreenLocks && screensaver.isScreenLocked) {
         refreshScreen();
         return;
     }

@@ -14,8 +14,8 @@ void DeviceManager::setScreensaverEnabled(bool enabled) {
     if (!enabled) navigator_.dismissScreensaver();
 }
 
-void DeviceManager::setStartsWhenMacLocks(bool starts) {
-    state_.screensaver.startsWhenMacLocks = starts;
+void DeviceManager::setStartsWhenScreenLocks(bool starts) {
+    state_.screensaver.startsWhenScreenLocks = starts;
     services_.settings.set("screensaver.onLock", starts);
     state_.changed();
 }
@@ -52,13 +52,13 @@ void DeviceManager::noteScreenSaved(const std::string& name) {
         navigator_.dismissScreensaver();
 }
 
-void DeviceManager::macLockChanged(bool locked) {
+void DeviceManager::screenLockChanged(bool locked) {
     const bool connected = state_.state.isCompatible();
     ScreensaverState& screensaver = state_.screensaver;
-    screensaver.isMacLocked = locked;
+    screensaver.isScreenLocked = locked;
     state_.changed();
     log(Direction::system, locked ? "Computer locked" : "Computer unlocked");
-    const bool onLock = screensaver.startsWhenMacLocks;
+    const bool onLock = screensaver.startsWhenScreenLocks;
     if (onLock && locked) dismissToast();
     if (!onLock || !connected) return;
     if (state_.activeScreen == DeviceScreen::screensaver()) {

@@ -70,7 +70,7 @@ void KeyPresses::fireKey(const MacroAction& action, const std::string& label) {
             break;
         case MacroAction::Kind::runShortcut:
             runner_.runShortcuts({"run", *action.shortcutName()},
-                                 [reportLater](MacActionRunner::ProcessOutput result) {
+                                 [reportLater](DesktopActionRunner::ProcessOutput result) {
                                      reportLater(std::move(result.failure));
                                  });
             break;

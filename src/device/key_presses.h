@@ -21,7 +21,7 @@
 #include "base/scheduler.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
-#include "macros/mac_action_runner.h"
+#include "macros/desktop_action_runner.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
 #include "pages/home_grid.h"
@@ -41,7 +41,7 @@ public:
     static constexpr Duration typingInterval = std::chrono::milliseconds(40);
 
     KeyPresses(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
-               TeamsCall& teams, MacActionRunner& runner, Sources sources)
+               TeamsCall& teams, DesktopActionRunner& runner, Sources sources)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
@@ -85,7 +85,7 @@ private:
     DeviceLink& link_;
     ProfileStore& profiles_;
     TeamsCall& teams_;
-    MacActionRunner& runner_;
+    DesktopActionRunner& runner_;
     Sources sources_;
     // Texts to type, the first one under way: its characters still to type.
     std::deque<std::deque<std::string>> typing_;

@@ -108,7 +108,7 @@ NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text,
     if (!state().isConnected()) return commandFailure("Tarn is not connected to the device");
     auto toast = NotificationToast::make(text);
     if (!toast) return commandFailure("nothing in that text can be drawn by the device's font");
-    if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked) {
+    if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked) {
         log(Direction::system, "Notification not shown: the computer is locked");
         return {.ok = true};
     }
@@ -147,7 +147,7 @@ NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
 
 NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& text) {
     if (!state().isConnected()) return commandFailure("Tarn is not connected to the device");
-    if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked)
+    if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked)
         return commandFailure(
             "the computer is locked; Tarn keeps its screensaver up until it unlocks");
     std::string name = text;

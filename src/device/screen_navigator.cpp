@@ -7,7 +7,7 @@
 namespace tarn {
 
 bool ScreenNavigator::lockedWithScreensaver() const {
-    return state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked;
+    return state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked;
 }
 
 std::vector<std::string> ScreenNavigator::approvedIDs() const {

@@ -18,7 +18,7 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
     TouchTracker& touches = state_.touches;
     // Nothing reacts while the computer is locked with the screensaver on lock,
     // not even to the release of a press that came while it was.
-    if (state_.screensaver.startsWhenMacLocks && state_.screensaver.isMacLocked) {
+    if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked) {
         touches.suppressTouchUp = touch.phase != TouchPhase::up;
         touches.touchStart.reset();
         return;

@@ -68,8 +68,8 @@ struct ScreensaverState {
     };
 
     bool isEnabled = true;
-    bool startsWhenMacLocks = true;
-    bool isMacLocked = false;
+    bool startsWhenScreenLocks = true;
+    bool isScreenLocked = false;
     double timeout = 300;  // idle seconds before it starts
     std::vector<Photo> photos;
     double photoInterval = 60;  // seconds

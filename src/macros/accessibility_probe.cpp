@@ -51,7 +51,7 @@ long long whole(double value) {
     return static_cast<long long>(value);
 }
 
-std::string attributeLine(const std::string& name, const AXValue& value) {
+std::string attributeLine(const std::string& name, const AccessibleValue& value) {
     const std::string head = "  " + name;
     struct Visitor {
         const std::string& head;
@@ -65,13 +65,13 @@ std::string attributeLine(const std::string& name, const AXValue& value) {
         std::string operator()(const std::vector<std::string>& list) const {
             return head + " = " + joined(list, " ");
         }
-        std::string operator()(const AXElementRef&) const { return head + " (AXUIElement)"; }
-        std::string operator()(const std::vector<AXElementRef>&) const {
+        std::string operator()(const AccessibleRef&) const { return head + " (AXUIElement)"; }
+        std::string operator()(const std::vector<AccessibleRef>&) const {
             return head + " (NSArray)";
         }
-        std::string operator()(const AXPoint&) const { return head + " (AXValue)"; }
-        std::string operator()(const AXSize&) const { return head + " (AXValue)"; }
-        std::string operator()(const AXOther& other) const {
+        std::string operator()(const AccessiblePoint&) const { return head + " (AXValue)"; }
+        std::string operator()(const AccessibleSize&) const { return head + " (AXValue)"; }
+        std::string operator()(const AccessibleOther& other) const {
             return head + " (" + other.typeName + ")";
         }
     };
@@ -96,9 +96,9 @@ void AccessibilityProbe::run(const std::string& app, const std::optional<std::st
         done(Reply{false, std::string(kNotTrusted), std::nullopt});
         return;
     }
-    const std::vector<AXApplication> running = accessibility_.runningApplications();
-    const AXApplication* found = nullptr;
-    for (const AXApplication& candidate : running) {
+    const std::vector<AccessibleApp> running = accessibility_.runningApplications();
+    const AccessibleApp* found = nullptr;
+    for (const AccessibleApp& candidate : running) {
         if (candidate.bundleID == app) {
             found = &candidate;
             break;
@@ -108,7 +108,7 @@ void AccessibilityProbe::run(const std::string& app, const std::optional<std::st
         if (running[i].name && unicode::equalsIgnoringCase(*running[i].name, app))
             found = &running[i];
     }
-    AXElementRef element = found ? accessibility_.applicationElement(*found) : nullptr;
+    AccessibleRef element = found ? accessibility_.applicationElement(*found) : nullptr;
     if (!element) {
         done(Reply{false, "no running app is called " + app, std::nullopt});
         return;
@@ -133,7 +133,7 @@ void AccessibilityProbe::run(const std::string& app, const std::optional<std::st
         }));
 }
 
-void AccessibilityProbe::dump(const AXElementRef& ref, size_t depth, size_t& count,
+void AccessibilityProbe::dump(const AccessibleRef& ref, size_t depth, size_t& count,
                               const std::optional<std::string>& query,
                               std::vector<std::string>& lines, std::vector<Candidate>& candidates) {
     if (!ref || depth > kMaxDepth || count >= kMaxElements) return;
@@ -182,9 +182,9 @@ void AccessibilityProbe::dump(const AXElementRef& ref, size_t depth, size_t& cou
             candidates.push_back({ref, label});
     }
 
-    AXValue children = element.attribute("AXChildren");
-    if (auto* list = std::get_if<std::vector<AXElementRef>>(&children)) {
-        for (const AXElementRef& child : *list) {
+    AccessibleValue children = element.attribute("AXChildren");
+    if (auto* list = std::get_if<std::vector<AccessibleRef>>(&children)) {
+        for (const AccessibleRef& child : *list) {
             dump(child, depth + 1, count, query, lines, candidates);
         }
     }
@@ -192,9 +192,9 @@ void AccessibilityProbe::dump(const AXElementRef& ref, size_t depth, size_t& cou
 
 void AccessibilityProbe::press(const std::vector<Candidate>& candidates, const std::string& query,
                                std::vector<std::string>& lines) {
-    std::vector<AXElementRef> elements;
+    std::vector<AccessibleRef> elements;
     for (const Candidate& c : candidates) elements.push_back(c.element);
-    AXElementRef chosen = bestWindow(elements);
+    AccessibleRef chosen = bestWindow(elements);
     if (!chosen) {
         lines.push_back("nothing labelled \"" + query + "\" to press");
         return;
@@ -213,16 +213,16 @@ void AccessibilityProbe::press(const std::vector<Candidate>& candidates, const s
 
 std::string AccessibilityProbe::describeWindow(AccessibilityElement& element) {
     std::string title = "?";
-    AXValue window = element.attribute("AXWindow");
-    if (auto* w = std::get_if<AXElementRef>(&window); w && *w) {
-        AXValue t = (*w)->attribute("AXTitle");
+    AccessibleValue window = element.attribute("AXWindow");
+    if (auto* w = std::get_if<AccessibleRef>(&window); w && *w) {
+        AccessibleValue t = (*w)->attribute("AXTitle");
         auto* text = std::get_if<std::string>(&t);
         title = text ? *text : "untitled";
     }
-    AXValue position = element.attribute("AXPosition");
-    AXValue size = element.attribute("AXSize");
-    const AXPoint* p = std::get_if<AXPoint>(&position);
-    const AXSize* s = std::get_if<AXSize>(&size);
+    AccessibleValue position = element.attribute("AXPosition");
+    AccessibleValue size = element.attribute("AXSize");
+    const AccessiblePoint* p = std::get_if<AccessiblePoint>(&position);
+    const AccessibleSize* s = std::get_if<AccessibleSize>(&size);
     return "  [window \"" + title + "\" at " + std::to_string(p ? whole(p->x) : 0) + "," +
            std::to_string(p ? whole(p->y) : 0) + " " + std::to_string(s ? whole(s->width) : 0) +
            "x" + std::to_string(s ? whole(s->height) : 0) + "]";

@@ -30,7 +30,7 @@ public:
         bool operator==(const Reply&) const = default;
     };
     struct Candidate {
-        AXElementRef element;
+        AccessibleRef element;
         std::string label;
     };
 
@@ -53,7 +53,7 @@ public:
 
     static const std::set<std::string, std::less<>>& pressableRoles();
     // One element and, within the limits, everything below it.
-    static void dump(const AXElementRef& element, size_t depth, size_t& count,
+    static void dump(const AccessibleRef& element, size_t depth, size_t& count,
                      const std::optional<std::string>& query, std::vector<std::string>& lines,
                      std::vector<Candidate>& candidates);
     // Picks among the candidates and presses one; says so in a line.

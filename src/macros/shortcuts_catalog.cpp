@@ -18,7 +18,7 @@ void sortForDisplay(std::vector<std::string>& names) {
 
 }  // namespace
 
-ShortcutsCatalog::ShortcutsCatalog(MacActionRunner& runner) : runner_(runner) {}
+ShortcutsCatalog::ShortcutsCatalog(DesktopActionRunner& runner) : runner_(runner) {}
 
 ShortcutsCatalog::~ShortcutsCatalog() {
     guard_.end();
@@ -30,7 +30,7 @@ void ShortcutsCatalog::load() {
     onLoadingChange();
     runner_.runShortcuts(
         {"list"},
-        [this, life = guard_.lifetime()](MacActionRunner::ProcessOutput result) {
+        [this, life = guard_.lifetime()](DesktopActionRunner::ProcessOutput result) {
             if (life.alive()) finished(result.output);
         },
         kListingTimeLimit);

@@ -8,7 +8,7 @@
 
 #include "base/lifetime.h"
 #include "base/signal.h"
-#include "macros/mac_action_runner.h"
+#include "macros/desktop_action_runner.h"
 
 namespace tarn {
 
@@ -16,7 +16,7 @@ class ShortcutsCatalog {
 public:
     static constexpr Duration kListingTimeLimit = std::chrono::seconds(10);
 
-    explicit ShortcutsCatalog(MacActionRunner& runner);
+    explicit ShortcutsCatalog(DesktopActionRunner& runner);
     ~ShortcutsCatalog();
     ShortcutsCatalog(const ShortcutsCatalog&) = delete;
     ShortcutsCatalog& operator=(const ShortcutsCatalog&) = delete;
@@ -34,7 +34,7 @@ public:
 private:
     void finished(const std::string& output);
 
-    MacActionRunner& runner_;
+    DesktopActionRunner& runner_;
     std::vector<std::string> names_;
     bool isLoading_ = false;
     // Ends the listing's callback with the catalogue.

@@ -6,7 +6,7 @@
 namespace tarn {
 
 std::optional<std::string> stringAttribute(AccessibilityElement& element, std::string_view name) {
-    AXValue value = element.attribute(name);
+    AccessibleValue value = element.attribute(name);
     if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
     if (auto* number = std::get_if<double>(&value)) return numberDescription(*number);
     return std::nullopt;
@@ -24,11 +24,11 @@ namespace {
 
 double score(AccessibilityElement& element) {
     double result = 0;
-    AXValue size = element.attribute("AXSize");
-    if (auto* s = std::get_if<AXSize>(&size)) result = s->width * s->height;
-    AXValue window = element.attribute("AXWindow");
-    if (auto* w = std::get_if<AXElementRef>(&window); w && *w) {
-        AXValue title = (*w)->attribute("AXTitle");
+    AccessibleValue size = element.attribute("AXSize");
+    if (auto* s = std::get_if<AccessibleSize>(&size)) result = s->width * s->height;
+    AccessibleValue window = element.attribute("AXWindow");
+    if (auto* w = std::get_if<AccessibleRef>(&window); w && *w) {
+        AccessibleValue title = (*w)->attribute("AXTitle");
         if (auto* t = std::get_if<std::string>(&title);
             t && t->ends_with("Microsoft Teams") && t->find('|') != std::string::npos)
             result += 1'000'000;
@@ -38,10 +38,10 @@ double score(AccessibilityElement& element) {
 
 }  // namespace
 
-AXElementRef bestWindow(const std::vector<AXElementRef>& elements) {
-    AXElementRef best;
+AccessibleRef bestWindow(const std::vector<AccessibleRef>& elements) {
+    AccessibleRef best;
     double bestScore = 0;
-    for (const AXElementRef& element : elements) {
+    for (const AccessibleRef& element : elements) {
         if (!element) continue;
         const double s = score(*element);
         if (!best || s > bestScore) {

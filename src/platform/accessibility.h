@@ -15,24 +15,25 @@
 namespace tarn {
 
 class AccessibilityElement;
-using AXElementRef = std::shared_ptr<AccessibilityElement>;
+using AccessibleRef = std::shared_ptr<AccessibilityElement>;
 
-struct AXPoint {
+struct AccessiblePoint {
     double x = 0;
     double y = 0;
 };
-struct AXSize {
+struct AccessibleSize {
     double width = 0;
     double height = 0;
 };
 // A value of a type the readers have no use for, known by the type's name.
-struct AXOther {
+struct AccessibleOther {
     std::string typeName;
 };
 // No value (absent, or the read failed), a text, a number, a list of texts,
 // an element, a list of elements, a point, a size, or something else.
-using AXValue = std::variant<std::monostate, std::string, double, std::vector<std::string>,
-                             AXElementRef, std::vector<AXElementRef>, AXPoint, AXSize, AXOther>;
+using AccessibleValue =
+    std::variant<std::monostate, std::string, double, std::vector<std::string>, AccessibleRef,
+                 std::vector<AccessibleRef>, AccessiblePoint, AccessibleSize, AccessibleOther>;
 
 class AccessibilityElement {
 public:
@@ -40,14 +41,14 @@ public:
 
     // In the order the element reports them.
     virtual std::vector<std::string> attributeNames() = 0;
-    virtual AXValue attribute(std::string_view name) = 0;
+    virtual AccessibleValue attribute(std::string_view name) = 0;
     // Failures are ignored.
     virtual void setAttribute(std::string_view name, bool value) = 0;
     // 0 when pressed, else the backend's error code.
     virtual int press() = 0;
 };
 
-struct AXApplication {
+struct AccessibleApp {
     std::optional<std::string> bundleID;
     std::optional<std::string> name;
     int64_t pid = 0;
@@ -60,9 +61,9 @@ public:
     // Whether this app may read other apps; with prompt, the desktop may ask
     // the user to allow it.
     virtual bool isTrusted(bool prompt) = 0;
-    virtual std::vector<AXApplication> runningApplications() = 0;
+    virtual std::vector<AccessibleApp> runningApplications() = 0;
     // None when the application has gone.
-    virtual AXElementRef applicationElement(const AXApplication& app) = 0;
+    virtual AccessibleRef applicationElement(const AccessibleApp& app) = 0;
 };
 
 // The text of an attribute: a text as it is, a number as its decimal text,
@@ -75,6 +76,6 @@ std::string numberDescription(double number);
 // the largest ("AXSize" area), plus 1,000,000 when its window's title ends
 // with "Microsoft Teams" and contains "|"; the earliest among equals. None
 // for an empty list.
-AXElementRef bestWindow(const std::vector<AXElementRef>& elements);
+AccessibleRef bestWindow(const std::vector<AccessibleRef>& elements);
 
 }  // namespace tarn

@@ -184,7 +184,7 @@ void ScreensaverView::build() {
     starting.addRow(QStringLiteral("Idle timeout"), timeout_);
     onLock_ = new QCheckBox(&starting);
     connect(onLock_, &QCheckBox::toggled, this,
-            [this](bool on) { manager_.setStartsWhenMacLocks(on); });
+            [this](bool on) { manager_.setStartsWhenScreenLocks(on); });
     starting.addRow(QStringLiteral("Start when the computer locks"), onLock_);
 
     FormSection& photos = page->addSection(QStringLiteral("Photos"));
@@ -260,7 +260,7 @@ void ScreensaverView::refresh() {
     showSeconds(*timeout_, kIdleTimeoutChoices, saver.timeout);
     {
         const QSignalBlocker blocker(onLock_);
-        onLock_->setChecked(saver.startsWhenMacLocks);
+        onLock_->setChecked(saver.startsWhenScreenLocks);
     }
 
     const ScreensaverPhotoRows shown = screensaverPhotoRows(saver.photos.size());

@@ -63,7 +63,8 @@ QString localNumberText(double value) {
 }  // namespace
 
 WidgetInspector::WidgetInspector(ScreenEditorModel& model, const UUID& widgetID, SourceTries& tries,
-                                 DeviceManager& manager, MacActionRunner& runner, QWidget* parent)
+                                 DeviceManager& manager, DesktopActionRunner& runner,
+                                 QWidget* parent)
     : QWidget(parent),
       model_(model),
       id_(widgetID),

@@ -30,7 +30,7 @@ class ColorField;
 class DeviceManager;
 class FormSection;
 class IconPicker;
-class MacActionRunner;
+class DesktopActionRunner;
 class ScreenEditorModel;
 class ShortcutsCatalog;
 class SizePicker;
@@ -43,7 +43,7 @@ class WidgetInspector : public QWidget {
 public:
     // The Shortcuts of the action editor are listed through the runner.
     WidgetInspector(ScreenEditorModel& model, const UUID& widgetID, SourceTries& tries,
-                    DeviceManager& manager, MacActionRunner& runner, QWidget* parent = nullptr);
+                    DeviceManager& manager, DesktopActionRunner& runner, QWidget* parent = nullptr);
     ~WidgetInspector() override;
 
     // Shows the widget as the document has it now.

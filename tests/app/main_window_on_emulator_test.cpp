@@ -67,8 +67,8 @@ TEST_F(MainWindowOnEmulatorTest, PicksPagesOnTheDeviceAndFollowsTheConnection) {
 
     // Locked with the screensaver on lock, a request to show is refused.
     auto& screensaver = link->manager->fields().screensaver;
-    screensaver.startsWhenMacLocks = true;
-    screensaver.isMacLocked = true;
+    screensaver.startsWhenScreenLocks = true;
+    screensaver.isScreenLocked = true;
     row("Now Playing")->trigger();
     ASSERT_TRUE(link->drain());
     EXPECT_EQ(checkedRow(), "Stocks");

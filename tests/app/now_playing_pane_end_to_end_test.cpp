@@ -45,7 +45,7 @@ TEST(NowPlayingPaneEndToEnd, RefreshShowsThePlayersTrackAndPlayPauseReachesTheDe
         R"("position":30000000,"trackid":"/org/tarn/track/1"})"));
 
     // As the program runs for a user: the adapter is found beside it.
-    ASSERT_EQ(::unsetenv("XCTestConfigurationFilePath"), 0);
+    ASSERT_EQ(::unsetenv("TARN_TEST_RUN"), 0);
     TempDir home;
     for (const char* folder : {"CONFIG", "DATA", "STATE"})
         ::setenv((std::string("XDG_") + folder + "_HOME").c_str(), (home.path() / folder).c_str(),

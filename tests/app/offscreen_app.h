@@ -19,7 +19,7 @@ inline QApplication* startOffscreenApp() {
 // An app run as tests make it: the test-run marker set, and the user's
 // folders (config, data, state) under `home`.
 inline void useTestRunFolders(const std::filesystem::path& home) {
-    ::setenv("XCTestConfigurationFilePath", "", 1);
+    ::setenv("TARN_TEST_RUN", "", 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);

@@ -16,7 +16,7 @@ namespace tarn {
 namespace {
 
 TEST(TarnApp, ItsOwnWindowLeavesTheActiveProfileAlone) {
-    ASSERT_EQ(::setenv("XCTestConfigurationFilePath", "", 1), 0);
+    ASSERT_EQ(::setenv("TARN_TEST_RUN", "", 1), 0);
     TempDir home;
     for (const char* folder : {"CONFIG", "DATA", "STATE"})
         ::setenv((std::string("XDG_") + folder + "_HOME").c_str(), (home.path() / folder).c_str(),

@@ -21,7 +21,7 @@ public:
     explicit Environment(const std::filesystem::path& home) {
         for (char** entry = environ; *entry; ++entry) {
             std::string_view text = *entry;
-            if (text.starts_with("XCTestConfigurationFilePath=") || text.starts_with("XDG_") ||
+            if (text.starts_with("TARN_TEST_RUN=") || text.starts_with("XDG_") ||
                 text.starts_with("TARN_DEVICE=") || text.starts_with("QT_QPA_PLATFORM=") ||
                 text.starts_with("ASAN_OPTIONS="))
                 continue;

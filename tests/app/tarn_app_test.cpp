@@ -51,11 +51,10 @@ TEST(TarnApp, TheProgramLinksWithTheEmulatedDeviceAndQuitsCleanly) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string_view text = *entry;
-        if (text.starts_with("XCTestConfigurationFilePath=") ||
-            text.starts_with("XDG_CONFIG_HOME=") || text.starts_with("XDG_DATA_HOME=") ||
-            text.starts_with("XDG_STATE_HOME=") || text.starts_with("XDG_RUNTIME_DIR=") ||
-            text.starts_with("TARN_DEVICE=") || text.starts_with("QT_QPA_PLATFORM=") ||
-            text.starts_with("ASAN_OPTIONS="))
+        if (text.starts_with("TARN_TEST_RUN=") || text.starts_with("XDG_CONFIG_HOME=") ||
+            text.starts_with("XDG_DATA_HOME=") || text.starts_with("XDG_STATE_HOME=") ||
+            text.starts_with("XDG_RUNTIME_DIR=") || text.starts_with("TARN_DEVICE=") ||
+            text.starts_with("QT_QPA_PLATFORM=") || text.starts_with("ASAN_OPTIONS="))
             continue;
         variables.emplace_back(text);
     }

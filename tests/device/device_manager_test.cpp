@@ -74,7 +74,7 @@ TEST_F(DeviceManagerTest, ReadsTheScreensaverSettingsKeepingDefaultsForBadValues
           {"screensaver.style", "strip"}},
          [](ScreensaverState& s) {
              s.isEnabled = false;
-             s.startsWhenMacLocks = false;
+             s.startsWhenScreenLocks = false;
              s.timeout = 90.5;
              s.photoInterval = 15;
              s.style = ScreensaverStyle::strip;
@@ -212,7 +212,7 @@ TEST(DeviceManagerAutoConnect, StartsTheServicesInOrder) {
     EXPECT_THAT(fakes.starts,
                 ElementsAre("isScreenLocked", "lockObserver", "customScreens", "watcher",
                             "autoSwitcher", "notifyServer", "volume", "teams"));
-    EXPECT_TRUE(manager.screensaver().isMacLocked);
+    EXPECT_TRUE(manager.screensaver().isScreenLocked);
     EXPECT_NE(manager.notifyServer(), nullptr);
     EXPECT_TRUE(manager.systemVolume().started);
     EXPECT_EQ(manager.systemVolume().level, 40);

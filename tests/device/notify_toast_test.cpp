@@ -118,12 +118,12 @@ TEST_F(NotifyToastTest, LockedItShowsNothingAndALostLineForgetsIt) {
     services.scheduler.runPending();
     notify("Old", 60);
     auto& screensaver = manager().fields().screensaver;
-    screensaver.startsWhenMacLocks = true;
-    screensaver.isMacLocked = true;
+    screensaver.startsWhenScreenLocks = true;
+    screensaver.isScreenLocked = true;
     EXPECT_EQ(notify("New", 60), Reply{.ok = true});
     EXPECT_EQ(logged("Notification not shown: the computer is locked"), 1u);
     EXPECT_EQ(toastOnTop(), "Old");
-    screensaver.isMacLocked = false;
+    screensaver.isScreenLocked = false;
 
     services.watcher->unplug(deviceID);
     services.scheduler.runPending();

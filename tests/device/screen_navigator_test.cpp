@@ -25,8 +25,8 @@ protected:
         {[this] { return approved; }, [this] { return inCall; }, [this] { ++refreshes; }}};
 
     void lockWithScreensaverOnLock() {
-        state.screensaver.startsWhenMacLocks = true;
-        state.screensaver.isMacLocked = true;
+        state.screensaver.startsWhenScreenLocks = true;
+        state.screensaver.isScreenLocked = true;
     }
 
     DeviceState state;
@@ -103,7 +103,7 @@ TEST_F(ScreenNavigatorTest, StaysOnTheScreensaverWhileLockedButRecordsHome) {
     EXPECT_EQ(state.lastInteractiveScreen, S::home());
     EXPECT_EQ(refreshes, 2);
 
-    state.screensaver.isMacLocked = false;
+    state.screensaver.isScreenLocked = false;
     navigator.showHome();
     navigator.showHome();  // redraws even when already home
     EXPECT_EQ(state.activeScreen, S::home());
@@ -135,7 +135,7 @@ TEST_F(ScreenNavigatorTest, StartsOnTheStoredScreen) {
         else
             settings.remove(ScreenNavigator::initialScreenKey);
         inCall = c.inCall;
-        state.screensaver.isMacLocked = c.locked;
+        state.screensaver.isScreenLocked = c.locked;
         state.activeScreen = S::nowPlaying();
         const int before = refreshes;
         navigator.showInitialScreen();
@@ -144,7 +144,7 @@ TEST_F(ScreenNavigatorTest, StartsOnTheStoredScreen) {
         EXPECT_EQ(state.lastInteractiveScreen, c.lastInteractive) << name;
         EXPECT_EQ(refreshes, before + 1) << name;
     }
-    state.screensaver.isMacLocked = false;
+    state.screensaver.isScreenLocked = false;
     settings.set(ScreenNavigator::initialScreenKey, int64_t{3});  // the wrong type
     navigator.showInitialScreen();
     EXPECT_EQ(state.activeScreen, S::home());

@@ -119,11 +119,11 @@ TEST_F(TouchDispatcherTest, TheFirstTouchOnTheScreensaverOnlyWakesIt) {
 
 TEST_F(TouchDispatcherTest, NothingReactsWhileLockedAndThatPressStaysSwallowed) {
     auto& saver = manager().fields().screensaver;
-    saver.startsWhenMacLocks = true;
-    saver.isMacLocked = true;
+    saver.startsWhenScreenLocks = true;
+    saver.isScreenLocked = true;
     drag(kKeyX, kKeyY, 0, 0);
     touch(kKeyX, kKeyY, P::down);
-    saver.isMacLocked = false;
+    saver.isScreenLocked = false;
     touch(kKeyX, kKeyY, P::up);
     EXPECT_TRUE(pressed().empty());
     drag(kKeyX, kKeyY, 0, -80);

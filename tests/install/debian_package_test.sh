@@ -62,7 +62,7 @@ for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
 [ -s "$dir/display" ] || fail "Xvfb did not start"
 start_emulator "$root/usr/libexec/tarn/tarn-emulator"
 mkdir -m 700 "$dir/runtime"
-env -u XCTestConfigurationFilePath -u TARN_DEVICE -u WAYLAND_DISPLAY -u QT_PLUGIN_PATH \
+env -u TARN_TEST_RUN -u TARN_DEVICE -u WAYLAND_DISPLAY -u QT_PLUGIN_PATH \
   DISPLAY=":$(cat "$dir/display")" QT_QPA_PLATFORM=xcb \
   XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_STATE_HOME="$dir/state" \
   XDG_RUNTIME_DIR="$dir/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" \

@@ -50,7 +50,7 @@ for _ in $(seq 100); do [ -S "$dir/bus" ] && break; sleep 0.05; done
 start_emulator "$usr/libexec/tarn/tarn-emulator"
 
 mkdir -m 700 "$dir/runtime"
-env -u XCTestConfigurationFilePath -u TARN_DEVICE -u DISPLAY -u WAYLAND_DISPLAY \
+env -u TARN_TEST_RUN -u TARN_DEVICE -u DISPLAY -u WAYLAND_DISPLAY \
   XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_STATE_HOME="$dir/state" \
   XDG_RUNTIME_DIR="$dir/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" \
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \

@@ -28,8 +28,8 @@ std::shared_ptr<FakeElement> button(const std::string& title, std::shared_ptr<Fa
                                     double width = 30, double height = 40) {
     auto b = fakeElement("AXButton");
     b->set("AXTitle", title);
-    b->set("AXPosition", AXPoint{10, 20});
-    b->set("AXSize", AXSize{width, height});
+    b->set("AXPosition", AccessiblePoint{10, 20});
+    b->set("AXSize", AccessibleSize{width, height});
     b->window = std::move(in);
     return b;
 }
@@ -152,10 +152,10 @@ TEST(AccessibilityProbe, ListsTheAttributesOfAnIdentifiedElement) {
         .set("AXValue", 0.5)
         .set("AXDescription", std::string(100, 'd'))
         .set("AXLinkedUIElements", std::vector<std::string>{"a", "b"})
-        .set("AXFrame", AXOther{"NSRect"})
-        .set("AXHelp", AXValue())
-        .set("AXParent", AXElementRef(fakeElement("AXGroup")))
-        .set("AXTopLevelUIElement", AXElementRef(p.call));
+        .set("AXFrame", AccessibleOther{"NSRect"})
+        .set("AXHelp", AccessibleValue())
+        .set("AXParent", AccessibleRef(fakeElement("AXGroup")))
+        .set("AXTopLevelUIElement", AccessibleRef(p.call));
 
     EXPECT_THAT(
         p.lines("#mic-button"),

@@ -118,7 +118,7 @@ TEST_F(AdapterProcessTest, FoundBesideTheAppWhenExecutableAndNeverInATestRun) {
     ::chmod(adapter.program().c_str(), 0644);
     EXPECT_EQ(NowPlayingAdapter::programIn(dir.path()), std::nullopt);
 
-    ASSERT_EQ(::setenv("XCTestConfigurationFilePath", "", 1), 0);
+    ASSERT_EQ(::setenv("TARN_TEST_RUN", "", 1), 0);
     EXPECT_FALSE(NowPlayingAdapter::locate(runner, scheduler));
 }
 

@@ -24,12 +24,13 @@ TEST(AtSpiAccessibility, ReadsAndPressesAnotherApplicationsControls) {
         ASSERT_EQ(apps.size(), 1u);
         EXPECT_EQ(apps[0].name, "Teams");
         EXPECT_EQ(apps[0].pid, getpid());
-        AXElementRef root = accessibility.applicationElement(apps[0]);
+        AccessibleRef root = accessibility.applicationElement(apps[0]);
         ASSERT_TRUE(root);
         EXPECT_EQ(stringAttribute(*root, "AXRole"), "AXApplication");
 
-        auto windows = std::get<std::vector<AXElementRef>>(root->attribute("AXChildren"));
-        auto controls = std::get<std::vector<AXElementRef>>(windows.at(0)->attribute("AXChildren"));
+        auto windows = std::get<std::vector<AccessibleRef>>(root->attribute("AXChildren"));
+        auto controls =
+            std::get<std::vector<AccessibleRef>>(windows.at(0)->attribute("AXChildren"));
         AccessibilityElement& mic = *controls.at(0);
         EXPECT_EQ(stringAttribute(mic, "AXRole"), "AXToggleButton");
         EXPECT_EQ(stringAttribute(mic, "AXTitle"), "Mute");
@@ -37,11 +38,11 @@ TEST(AtSpiAccessibility, ReadsAndPressesAnotherApplicationsControls) {
         EXPECT_EQ(stringAttribute(mic, "AXHelp"), std::nullopt);
         EXPECT_EQ(stringAttribute(mic, "AXDOMIdentifier"), "mic");
         EXPECT_EQ(stringAttribute(mic, "AXValue"), "1");
-        auto position = std::get<AXPoint>(mic.attribute("AXPosition"));
-        auto size = std::get<AXSize>(mic.attribute("AXSize"));
+        auto position = std::get<AccessiblePoint>(mic.attribute("AXPosition"));
+        auto size = std::get<AccessibleSize>(mic.attribute("AXSize"));
         EXPECT_EQ(std::make_tuple(position.x, position.y, size.width, size.height),
                   std::make_tuple(10.0, 20.0, 30.0, 40.0));
-        auto window = std::get<AXElementRef>(mic.attribute("AXWindow"));
+        auto window = std::get<AccessibleRef>(mic.attribute("AXWindow"));
         EXPECT_EQ(stringAttribute(*window, "AXTitle"), "Call");
         EXPECT_EQ(mic.press(), 0);
         EXPECT_EQ(bus.fake().presses, 1);

@@ -173,10 +173,10 @@ TEST(AtSpiAccessibility, WithoutTheAccessibilityBusNothingIsTrusted) {
 }
 
 TEST(AtSpiAccessibility, NamesRolesAsTheProbeKnowsThem) {
-    EXPECT_EQ(AtSpiAccessibility::axRole("push button"), "AXButton");
-    EXPECT_EQ(AtSpiAccessibility::axRole("check box"), "AXCheckBox");
-    EXPECT_EQ(AtSpiAccessibility::axRole("frame"), "AXWindow");
-    EXPECT_EQ(AtSpiAccessibility::axRole("scroll pane"), "AXScrollPane");
+    EXPECT_EQ(AtSpiAccessibility::accessibleRole("push button"), "AXButton");
+    EXPECT_EQ(AtSpiAccessibility::accessibleRole("check box"), "AXCheckBox");
+    EXPECT_EQ(AtSpiAccessibility::accessibleRole("frame"), "AXWindow");
+    EXPECT_EQ(AtSpiAccessibility::accessibleRole("scroll pane"), "AXScrollPane");
 }
 
 }  // namespace

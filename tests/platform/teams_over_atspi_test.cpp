@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "media/ax_teams_accessibility.h"
+#include "media/atspi_teams_accessibility.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "support/fake_atspi.h"
 #include "support/manual_scheduler.h"
@@ -80,7 +80,7 @@ TEST(TeamsOverAtSpi, ReadsAndPressesTheCallControls) {
     });
     if (!bus.started()) GTEST_SKIP() << "no dbus-daemon to run a private bus";
     ManualScheduler clock;
-    AXTeamsAccessibility teams({
+    AtSpiTeamsAccessibility teams({
         .accessibility = std::make_unique<AtSpiAccessibility>(bus.sessionBus()),
         .microphone = nullptr,
         .clock = clock,

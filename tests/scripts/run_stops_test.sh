@@ -10,7 +10,7 @@ source "$(dirname "$0")/../support/script_test.sh"
 
 for n in 1 2; do
   mkdir -p "$dir/home$n"
-  env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY -u XCTestConfigurationFilePath -u TARN_DEVICE \
+  env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY -u TARN_TEST_RUN -u TARN_DEVICE \
     TMPDIR="$dir" TARN_RUN_BUILD_DIR="$build_dir" QT_QPA_PLATFORM=offscreen \
     ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$dir/home$n/config" \
     XDG_DATA_HOME="$dir/home$n/data" XDG_STATE_HOME="$dir/home$n/state" \

@@ -13,12 +13,12 @@ namespace tarn {
 class FakeElement : public AccessibilityElement {
 public:
     std::vector<std::string> attributeNames() override { return order; }
-    AXValue attribute(std::string_view name) override {
+    AccessibleValue attribute(std::string_view name) override {
         if (name == "AXChildren" && !children.empty())
-            return std::vector<AXElementRef>(children.begin(), children.end());
-        if (name == "AXWindow" && window) return AXElementRef(window);
+            return std::vector<AccessibleRef>(children.begin(), children.end());
+        if (name == "AXWindow" && window) return AccessibleRef(window);
         auto it = values.find(std::string(name));
-        return it == values.end() ? AXValue() : it->second;
+        return it == values.end() ? AccessibleValue() : it->second;
     }
     void setAttribute(std::string_view name, bool value) override {
         settings[std::string(name)] = value;
@@ -29,7 +29,7 @@ public:
     }
 
     // Sets an attribute and lists it in the reported order.
-    FakeElement& set(const std::string& name, AXValue value) {
+    FakeElement& set(const std::string& name, AccessibleValue value) {
         if (!values.contains(name)) order.push_back(name);
         values[name] = std::move(value);
         return *this;
@@ -39,7 +39,7 @@ public:
         return child;
     }
 
-    std::map<std::string, AXValue> values;
+    std::map<std::string, AccessibleValue> values;
     std::vector<std::string> order;
     std::vector<std::shared_ptr<FakeElement>> children;
     std::shared_ptr<FakeElement> window;
@@ -60,15 +60,15 @@ public:
         if (prompt) ++prompts;
         return trusted;
     }
-    std::vector<AXApplication> runningApplications() override { return apps; }
-    AXElementRef applicationElement(const AXApplication& app) override {
+    std::vector<AccessibleApp> runningApplications() override { return apps; }
+    AccessibleRef applicationElement(const AccessibleApp& app) override {
         auto it = elements.find(app.pid);
         return it == elements.end() ? nullptr : it->second;
     }
 
     bool trusted = true;
     int prompts = 0;
-    std::vector<AXApplication> apps;
+    std::vector<AccessibleApp> apps;
     std::map<int64_t, std::shared_ptr<FakeElement>> elements;
 };
 

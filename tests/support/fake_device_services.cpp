@@ -36,7 +36,8 @@ DeviceServices FakeDeviceServices::make() {
     stockService = quotes.get();
     auto screenshotTool = std::make_unique<FakeScreenshotTool>();
     screenshots = screenshotTool.get();
-    auto runner = std::make_unique<MacActionRunner>(processes, *apps, *screenshotTool, scheduler);
+    auto runner =
+        std::make_unique<DesktopActionRunner>(processes, *apps, *screenshotTool, scheduler);
     auto png = std::make_unique<FakePngEncoder>();
     pngEncoder = png.get();
     return DeviceServices{
@@ -57,7 +58,7 @@ DeviceServices FakeDeviceServices::make() {
             },
         .autoSwitcher = std::make_unique<ProfileAutoSwitcher>(profiles, settings, std::nullopt,
                                                               std::move(activations)),
-        .lockObserver = std::make_unique<MacLockObserver>(std::move(lock)),
+        .lockObserver = std::make_unique<ScreenLockObserver>(std::move(lock)),
         .systemVolume = std::make_unique<SystemVolume>(std::move(backend)),
         .media = {},
         .teamsCall = std::make_unique<FakeTeamsCall>(starts, scheduler, executor),
@@ -72,8 +73,7 @@ DeviceServices FakeDeviceServices::make() {
         .pngEncoder = std::move(png),
         .executor = &executor,
         .photoImaging = photoImaging,
-        .makeAccessibility =
-            [this]() -> std::unique_ptr<Accessibility> {
+        .makeAccessibility = [this]() -> std::unique_ptr<Accessibility> {
             auto made = std::make_unique<FakeAccessibility>();
             accessibility = made.get();
             return made;

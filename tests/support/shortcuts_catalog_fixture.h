@@ -1,7 +1,7 @@
 #pragma once
 // A Shortcuts catalog for views that hand one on, fed by a fake process
 // runner: empty until a test loads a listing.
-#include "macros/mac_action_runner.h"
+#include "macros/desktop_action_runner.h"
 #include "macros/shortcuts_catalog.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_screenshot_tool.h"
@@ -15,7 +15,7 @@ struct ShortcutsCatalogFixture {
     FakeWorkspace workspace;
     FakeScreenshotTool screenshots;
     ManualScheduler clock;
-    MacActionRunner runner{processes, workspace, screenshots, clock};
+    DesktopActionRunner runner{processes, workspace, screenshots, clock};
     ShortcutsCatalog catalog{runner};
 };
 

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "macros/mac_action_runner.h"
+#include "macros/desktop_action_runner.h"
 #include "macros/shortcuts_catalog.h"
 #include "support/fake_app_chooser.h"
 #include "support/fake_process_runner.h"
@@ -94,7 +94,7 @@ protected:
     FakeWorkspace workspace;
     FakeScreenshotTool screenshots;
     ManualScheduler clock;
-    MacActionRunner runner{processes, workspace, screenshots, clock};
+    DesktopActionRunner runner{processes, workspace, screenshots, clock};
     ShortcutsCatalog catalog{runner};
     FakeAppChooser chooser;
     MacroAction action;

@@ -200,7 +200,7 @@ TEST_F(ScreensaverViewTest, SwitchesActThroughAccessibilityAndFollowWithoutEchoi
     };
     const Row rows[] = {
         {"screensaver.enabled", view->idleSwitch(), &ScreensaverState::isEnabled},
-        {"screensaver.onLock", view->lockSwitch(), &ScreensaverState::startsWhenMacLocks},
+        {"screensaver.onLock", view->lockSwitch(), &ScreensaverState::startsWhenScreenLocks},
     };
     for (const Row& row : rows) {
         EXPECT_TRUE(row.box.isChecked()) << row.key;
@@ -226,7 +226,7 @@ TEST_F(ScreensaverViewTest, SwitchesAndSecondsPickers) {
     EXPECT_FALSE(view->idleTimeoutPicker().isEnabled());
     EXPECT_TRUE(view->lockSwitch().isEnabled());
     view->lockSwitch().click();
-    EXPECT_FALSE(manager->screensaver().startsWhenMacLocks);
+    EXPECT_FALSE(manager->screensaver().startsWhenScreenLocks);
     EXPECT_EQ(services.settings.boolean("screensaver.onLock").value, std::optional<bool>(false));
 
     emit view->idleTimeoutPicker().activated(3);

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "editor/editor_model_fixture.h"
-#include "macros/mac_action_runner.h"
+#include "macros/desktop_action_runner.h"
 #include "macros/shortcuts_catalog.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_screenshot_tool.h"
@@ -37,7 +37,7 @@ struct WidgetInspectorTest : EditorModelFixture {
     FakeProcessRunner processes;
     FakeWorkspace workspace;
     FakeScreenshotTool screenshots;
-    MacActionRunner runner{processes, workspace, screenshots, clock};
+    DesktopActionRunner runner{processes, workspace, screenshots, clock};
     std::unique_ptr<QWidget> window;
     WidgetInspector* inspector = nullptr;
 

@@ -75,7 +75,7 @@ public:
                 "AXSize", "AXDOMIdentifier", "AXWindow",      "AXParent", "AXChildren"};
     }
 
-    AXValue attribute(std::string_view name) override {
+    AccessibleValue attribute(std::string_view name) override {
         if (name == "AXRole") return role();
         if (name == "AXTitle") return text(QStringLiteral("Name"));
         if (name == "AXDescription") return text(QStringLiteral("Description"));
@@ -84,7 +84,8 @@ public:
         if (name == "AXDOMIdentifier") return domIdentifier();
         if (name == "AXPosition" || name == "AXSize") return extents(name == "AXPosition");
         if (name == "AXChildren") return children();
-        if (name == "AXParent") return parent() ? AXValue(AXElementRef(parent())) : AXValue();
+        if (name == "AXParent")
+            return parent() ? AccessibleValue(AccessibleRef(parent())) : AccessibleValue();
         if (name == "AXWindow") return window();
         return {};
     }
@@ -104,16 +105,17 @@ private:
         if (!reply || reply->isEmpty()) return std::nullopt;
         return reply->front().toString().toStdString();
     }
-    AXValue role() {
+    AccessibleValue role() {
         auto name = roleName();
-        return name ? AXValue(AtSpiAccessibility::axRole(*name)) : AXValue();
+        return name ? AccessibleValue(AtSpiAccessibility::accessibleRole(*name))
+                    : AccessibleValue();
     }
-    AXValue text(const QString& propertyName) {
+    AccessibleValue text(const QString& propertyName) {
         auto value = property(bus_, service_, path_, kAccessible, propertyName);
         if (!value || value->typeId() != QMetaType::QString) return {};
         return value->toString().toStdString();
     }
-    AXValue value() {
+    AccessibleValue value() {
         if (auto current = property(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Value"),
                                     QStringLiteral("CurrentValue")))
             return current->toDouble();
@@ -129,7 +131,7 @@ private:
         if (states.isEmpty()) return {};
         return (states[0] & (1u << kStateChecked)) ? 1.0 : 0.0;
     }
-    AXValue domIdentifier() {
+    AccessibleValue domIdentifier() {
         auto reply = call(bus_, service_, path_, kAccessible, QStringLiteral("GetAttributes"));
         if (!reply || reply->isEmpty()) return {};
         const QDBusArgument argument = reply->front().value<QDBusArgument>();
@@ -139,7 +141,7 @@ private:
         if (it == attributes.end() || it->isEmpty()) return {};
         return it->toStdString();
     }
-    AXValue extents(bool position) {
+    AccessibleValue extents(bool position) {
         // Coordinates on the screen.
         auto reply = call(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Component"),
                           QStringLiteral("GetExtents"), {uint(0)});
@@ -149,13 +151,13 @@ private:
         argument.beginStructure();
         argument >> x >> y >> width >> height;
         argument.endStructure();
-        if (position) return AXPoint{double(x), double(y)};
-        return AXSize{double(width), double(height)};
+        if (position) return AccessiblePoint{double(x), double(y)};
+        return AccessibleSize{double(width), double(height)};
     }
-    AXValue children() {
+    AccessibleValue children() {
         auto reply = call(bus_, service_, path_, kAccessible, QStringLiteral("GetChildren"));
         if (!reply || reply->isEmpty()) return {};
-        std::vector<AXElementRef> out;
+        std::vector<AccessibleRef> out;
         for (auto& [service, path] : references(reply->front()))
             out.push_back(std::make_shared<AtSpiElement>(bus_, service, path));
         return out;
@@ -166,12 +168,12 @@ private:
         auto r = reference(value->value<QDBusArgument>());
         return r ? std::make_shared<AtSpiElement>(bus_, r->first, r->second) : nullptr;
     }
-    AXValue window() {
+    AccessibleValue window() {
         std::shared_ptr<AtSpiElement> element = parent();
         for (int depth = 0; element && depth < 100; ++depth, element = element->parent()) {
             auto name = element->roleName();
             if (name && (*name == "frame" || *name == "window" || *name == "dialog"))
-                return AXElementRef(element);
+                return AccessibleRef(element);
         }
         return {};
     }
@@ -213,8 +215,8 @@ bool AtSpiAccessibility::isTrusted(bool) {
     return isAvailable();
 }
 
-std::vector<AXApplication> AtSpiAccessibility::runningApplications() {
-    std::vector<AXApplication> out;
+std::vector<AccessibleApp> AtSpiAccessibility::runningApplications() {
+    std::vector<AccessibleApp> out;
     applications_.clear();
     if (!bus_) return out;
     auto reply = call(bus_, QStringLiteral("org.a11y.atspi.Registry"),
@@ -228,7 +230,7 @@ std::vector<AXApplication> AtSpiAccessibility::runningApplications() {
             call(bus_, QStringLiteral("org.freedesktop.DBus"),
                  QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
                  QStringLiteral("GetConnectionUnixProcessID"), {service});
-        AXApplication app;
+        AccessibleApp app;
         app.pid = pid && !pid->isEmpty() ? pid->front().toLongLong() : 0;
         if (name && !name->toString().isEmpty()) {
             app.name = name->toString().toStdString();
@@ -245,13 +247,13 @@ std::vector<AXApplication> AtSpiAccessibility::runningApplications() {
     return out;
 }
 
-AXElementRef AtSpiAccessibility::applicationElement(const AXApplication& app) {
+AccessibleRef AtSpiAccessibility::applicationElement(const AccessibleApp& app) {
     auto it = applications_.find(app.pid);
     if (!bus_ || it == applications_.end()) return nullptr;
     return std::make_shared<AtSpiElement>(bus_, it->second.service, it->second.path);
 }
 
-std::string AtSpiAccessibility::axRole(const std::string& atspiRole) {
+std::string AtSpiAccessibility::accessibleRole(const std::string& atspiRole) {
     static const std::map<std::string, std::string, std::less<>> known{
         {"push button", "AXButton"},      {"toggle button", "AXToggleButton"},
         {"check box", "AXCheckBox"},      {"radio button", "AXRadioButton"},

@@ -28,11 +28,11 @@ public:
     bool isAvailable() const { return bus_ != nullptr; }
 
     bool isTrusted(bool prompt) override;
-    std::vector<AXApplication> runningApplications() override;
-    AXElementRef applicationElement(const AXApplication& app) override;
+    std::vector<AccessibleApp> runningApplications() override;
+    AccessibleRef applicationElement(const AccessibleApp& app) override;
 
     // "push button" -> "AXButton"; unknown roles as "AX" and the words joined.
-    static std::string axRole(const std::string& atspiRole);
+    static std::string accessibleRole(const std::string& atspiRole);
 
 private:
     struct Address {

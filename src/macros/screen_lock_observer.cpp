@@ -1,18 +1,18 @@
-#include "macros/mac_lock_observer.h"
+#include "macros/screen_lock_observer.h"
 
 namespace tarn {
 
-MacLockObserver::MacLockObserver(std::unique_ptr<ScreenLockSource> source)
+ScreenLockObserver::ScreenLockObserver(std::unique_ptr<ScreenLockSource> source)
     : source_(std::move(source)) {}
 
-void MacLockObserver::start() {
+void ScreenLockObserver::start() {
     if (!tokens_.empty()) return;
     // The connections die with the observer, so events stop with it.
     tokens_.push_back(source_->observeLock([this] { onChange(true); }));
     tokens_.push_back(source_->observeUnlock([this] { onChange(false); }));
 }
 
-bool MacLockObserver::isScreenLocked() const {
+bool ScreenLockObserver::isScreenLocked() const {
     return source_->screenLocked().value_or(false);
 }
 

@@ -1,8 +1,7 @@
-#include "media/ax_teams_accessibility.h"
+#include "media/atspi_teams_accessibility.h"
 
 #include <algorithm>
 #include <thread>
-
 
 namespace tarn {
 
@@ -18,60 +17,61 @@ constexpr int kReactionTries = 10;
 
 // Only a text counts here, unlike stringAttribute, which also writes numbers.
 std::optional<std::string> text(AccessibilityElement& element, std::string_view name) {
-    AXValue value = element.attribute(name);
+    AccessibleValue value = element.attribute(name);
     if (auto* s = std::get_if<std::string>(&value)) return std::move(*s);
     return std::nullopt;
 }
 
-std::vector<AXElementRef> children(AccessibilityElement& element) {
-    AXValue value = element.attribute("AXChildren");
-    if (auto* list = std::get_if<std::vector<AXElementRef>>(&value)) return std::move(*list);
+std::vector<AccessibleRef> children(AccessibilityElement& element) {
+    AccessibleValue value = element.attribute("AXChildren");
+    if (auto* list = std::get_if<std::vector<AccessibleRef>>(&value)) return std::move(*list);
     return {};
 }
 
 // Depth first; the count is shared by the whole search.
 template <class Visit>
-void walk(const AXElementRef& element, int depth, int& visited, const Visit& visit) {
+void walk(const AccessibleRef& element, int depth, int& visited, const Visit& visit) {
     if (!element || depth > kMaxDepth || visited >= kMaxVisited) return;
     ++visited;
     if (auto identifier = text(*element, "AXDOMIdentifier")) visit(*identifier, element);
-    for (const AXElementRef& child : children(*element)) walk(child, depth + 1, visited, visit);
+    for (const AccessibleRef& child : children(*element)) walk(child, depth + 1, visited, visit);
 }
 
 }  // namespace
 
-AXTeamsAccessibility::AXTeamsAccessibility(Services services) : services_(std::move(services)) {
+AtSpiTeamsAccessibility::AtSpiTeamsAccessibility(Services services)
+    : services_(std::move(services)) {
     if (!services_.sleep) services_.sleep = [](Duration d) { std::this_thread::sleep_for(d); };
 }
 
-AXTeamsAccessibility::~AXTeamsAccessibility() = default;
+AtSpiTeamsAccessibility::~AtSpiTeamsAccessibility() = default;
 
-bool AXTeamsAccessibility::processIsTrusted() {
+bool AtSpiTeamsAccessibility::processIsTrusted() {
     std::lock_guard guard(platformLock_);
     return services_.accessibility->isTrusted(false);
 }
 
-bool AXTeamsAccessibility::requestTrust() {
+bool AtSpiTeamsAccessibility::requestTrust() {
     std::lock_guard guard(platformLock_);
     return services_.accessibility->isTrusted(true);
 }
 
-bool AXTeamsAccessibility::teamsIsRunning() {
+bool AtSpiTeamsAccessibility::teamsIsRunning() {
     return runningTeams().has_value();
 }
 
-bool AXTeamsAccessibility::microphoneInUse() {
+bool AtSpiTeamsAccessibility::microphoneInUse() {
     return services_.microphone && services_.microphone->inUse();
 }
 
-bool AXTeamsAccessibility::hasCallControls() {
+bool AtSpiTeamsAccessibility::hasCallControls() {
     std::lock_guard guard(lock_);
     return elements_.contains(TeamsCall::Control::leave);
 }
 
-std::optional<AXApplication> AXTeamsAccessibility::runningTeams() {
+std::optional<AccessibleApp> AtSpiTeamsAccessibility::runningTeams() {
     std::lock_guard guard(platformLock_);
-    for (AXApplication& app : services_.accessibility->runningApplications()) {
+    for (AccessibleApp& app : services_.accessibility->runningApplications()) {
         if (app.bundleID &&
             std::ranges::find(kTeamsIdentifiers, *app.bundleID) != std::end(kTeamsIdentifiers))
             return std::move(app);
@@ -79,12 +79,12 @@ std::optional<AXApplication> AXTeamsAccessibility::runningTeams() {
     return std::nullopt;
 }
 
-AXElementRef AXTeamsAccessibility::applicationElement(const AXApplication& app) {
+AccessibleRef AtSpiTeamsAccessibility::applicationElement(const AccessibleApp& app) {
     std::lock_guard guard(platformLock_);
     return services_.accessibility->applicationElement(app);
 }
 
-std::optional<std::string> AXTeamsAccessibility::label(AccessibilityElement& element) {
+std::optional<std::string> AtSpiTeamsAccessibility::label(AccessibilityElement& element) {
     if (auto title = text(element, "AXTitle"); title && !title->empty()) return title;
     if (auto description = text(element, "AXDescription"); description && !description->empty())
         return description;
@@ -93,12 +93,12 @@ std::optional<std::string> AXTeamsAccessibility::label(AccessibilityElement& ele
     return std::nullopt;
 }
 
-std::optional<std::string> AXTeamsAccessibility::durationText(AccessibilityElement& element) {
-    AXValue value = element.attribute("AXChildren");
+std::optional<std::string> AtSpiTeamsAccessibility::durationText(AccessibilityElement& element) {
+    AccessibleValue value = element.attribute("AXChildren");
     if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
-    auto* list = std::get_if<std::vector<AXElementRef>>(&value);
+    auto* list = std::get_if<std::vector<AccessibleRef>>(&value);
     if (list) {
-        for (const AXElementRef& child : *list) {
+        for (const AccessibleRef& child : *list) {
             if (!child) continue;
             auto own = text(*child, "AXValue");
             if (!own) own = text(*child, "AXTitle");
@@ -109,20 +109,21 @@ std::optional<std::string> AXTeamsAccessibility::durationText(AccessibilityEleme
     return label(element);
 }
 
-std::optional<std::string> AXTeamsAccessibility::windowTitle(AccessibilityElement& element) {
-    AXValue window = element.attribute("AXWindow");
-    auto* ref = std::get_if<AXElementRef>(&window);
+std::optional<std::string> AtSpiTeamsAccessibility::windowTitle(AccessibilityElement& element) {
+    AccessibleValue window = element.attribute("AXWindow");
+    auto* ref = std::get_if<AccessibleRef>(&window);
     if (!ref || !*ref) return std::nullopt;
     return text(**ref, "AXTitle");
 }
 
-AXTeamsAccessibility::Elements AXTeamsAccessibility::findControls(const AXElementRef& application) {
+AtSpiTeamsAccessibility::Elements AtSpiTeamsAccessibility::findControls(
+    const AccessibleRef& application) {
     if (!application) return {};
     // Makes an Electron web view build its tree; harmless elsewhere.
     application->setAttribute("AXManualAccessibility", true);
-    std::map<TeamsCall::Control, std::vector<AXElementRef>> found;
+    std::map<TeamsCall::Control, std::vector<AccessibleRef>> found;
     int visited = 0;
-    walk(application, 0, visited, [&](const std::string& identifier, const AXElementRef& element) {
+    walk(application, 0, visited, [&](const std::string& identifier, const AccessibleRef& element) {
         if (auto control = TeamsCall::control(identifier)) found[*control].push_back(element);
     });
     Elements best;
@@ -130,25 +131,25 @@ AXTeamsAccessibility::Elements AXTeamsAccessibility::findControls(const AXElemen
     return best;
 }
 
-std::vector<AXElementRef> AXTeamsAccessibility::findAll(const AXElementRef& root,
-                                                        std::string_view identifier) {
-    std::vector<AXElementRef> found;
+std::vector<AccessibleRef> AtSpiTeamsAccessibility::findAll(const AccessibleRef& root,
+                                                            std::string_view identifier) {
+    std::vector<AccessibleRef> found;
     int visited = 0;
-    walk(root, 0, visited, [&](const std::string& id, const AXElementRef& element) {
+    walk(root, 0, visited, [&](const std::string& id, const AccessibleRef& element) {
         if (id == identifier) found.push_back(element);
     });
     return found;
 }
 
-bool AXTeamsAccessibility::labelsOf(TeamsCall::Control control, AccessibilityElement& element,
-                                    TeamsCall::Labels& labels) {
+bool AtSpiTeamsAccessibility::labelsOf(TeamsCall::Control control, AccessibilityElement& element,
+                                       TeamsCall::Labels& labels) {
     auto read = control == TeamsCall::Control::duration ? durationText(element) : label(element);
     if (!read) return false;
     labels[control] = std::move(*read);
     return true;
 }
 
-TeamsCall::Labels AXTeamsAccessibility::readControls() {
+TeamsCall::Labels AtSpiTeamsAccessibility::readControls() {
     using Control = TeamsCall::Control;
     auto app = runningTeams();
     if (!app) return {};
@@ -190,8 +191,8 @@ TeamsCall::Labels AXTeamsAccessibility::readControls() {
     return labels;
 }
 
-bool AXTeamsAccessibility::press(TeamsCall::Control control) {
-    AXElementRef element;
+bool AtSpiTeamsAccessibility::press(TeamsCall::Control control) {
+    AccessibleRef element;
     {
         std::lock_guard guard(lock_);
         auto it = elements_.find(control);
@@ -201,7 +202,7 @@ bool AXTeamsAccessibility::press(TeamsCall::Control control) {
     return element && element->press() == 0;
 }
 
-bool AXTeamsAccessibility::react(TeamsReaction reaction) {
+bool AtSpiTeamsAccessibility::react(TeamsReaction reaction) {
     auto app = runningTeams();
     if (!app || !press(TeamsCall::Control::react)) return false;
     // The menu takes a moment to open.
@@ -209,7 +210,7 @@ bool AXTeamsAccessibility::react(TeamsReaction reaction) {
         services_.sleep(kReactionPause);
         auto matches = findAll(applicationElement(*app), rawValue(reaction));
         if (matches.empty()) continue;
-        AXElementRef button = bestWindow(matches);
+        AccessibleRef button = bestWindow(matches);
         return button && button->press() == 0;
     }
     return false;

@@ -20,8 +20,7 @@
 
 namespace tarn {
 
-
-class AXTeamsAccessibility : public TeamsAccessibility {
+class AtSpiTeamsAccessibility : public TeamsAccessibility {
 public:
     // The identifiers a Teams app runs under: the Mac one, and the desktop
     // entries of the Linux client, native and as a Flatpak.
@@ -35,8 +34,8 @@ public:
         // Blocks the calling thread; between the tries of a reaction.
         std::function<void(Duration)> sleep;
     };
-    explicit AXTeamsAccessibility(Services services);
-    ~AXTeamsAccessibility() override;
+    explicit AtSpiTeamsAccessibility(Services services);
+    ~AtSpiTeamsAccessibility() override;
 
     bool processIsTrusted() override;
     bool requestTrust() override;
@@ -51,15 +50,16 @@ public:
     static std::optional<std::string> durationText(AccessibilityElement& element);
     static std::optional<std::string> windowTitle(AccessibilityElement& element);
 
-    using Elements = std::map<TeamsCall::Control, AXElementRef>;
+    using Elements = std::map<TeamsCall::Control, AccessibleRef>;
     // One search of the application's tree, the best match of each control.
-    static Elements findControls(const AXElementRef& application);
+    static Elements findControls(const AccessibleRef& application);
     // Every element under root with the identifier, in walk order.
-    static std::vector<AXElementRef> findAll(const AXElementRef& root, std::string_view identifier);
+    static std::vector<AccessibleRef> findAll(const AccessibleRef& root,
+                                              std::string_view identifier);
 
 private:
-    std::optional<AXApplication> runningTeams();
-    AXElementRef applicationElement(const AXApplication& app);
+    std::optional<AccessibleApp> runningTeams();
+    AccessibleRef applicationElement(const AccessibleApp& app);
     // False when the element gave no text.
     static bool labelsOf(TeamsCall::Control control, AccessibilityElement& element,
                          TeamsCall::Labels& labels);

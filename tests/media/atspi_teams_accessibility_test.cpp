@@ -1,4 +1,4 @@
-#include "media/ax_teams_accessibility.h"
+#include "media/atspi_teams_accessibility.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ struct TeamsFixture {
     TeamsFixture() {
         auto owned = std::make_unique<FakeAccessibility>();
         ax = owned.get();
-        teams = std::make_unique<AXTeamsAccessibility>(AXTeamsAccessibility::Services{
+        teams = std::make_unique<AtSpiTeamsAccessibility>(AtSpiTeamsAccessibility::Services{
             .accessibility = std::move(owned),
             .microphone = nullptr,
             .clock = clock,
@@ -69,13 +69,13 @@ struct TeamsFixture {
 
     ManualScheduler clock;
     FakeAccessibility* ax;
-    std::unique_ptr<AXTeamsAccessibility> teams;
+    std::unique_ptr<AtSpiTeamsAccessibility> teams;
     Element app, window;
     Duration slept{};
     std::function<void()> onSleep;
 };
 
-TEST(AXTeamsAccessibility, ReadsTheCallControlsAndTheWindowTitle) {
+TEST(AtSpiTeamsAccessibility, ReadsTheCallControlsAndTheWindowTitle) {
     TeamsFixture f;
     f.add(Control::leave, "Leave");
     auto mic = f.add(Control::microphone, "");
@@ -115,7 +115,7 @@ TEST(AXTeamsAccessibility, ReadsTheCallControlsAndTheWindowTitle) {
     EXPECT_FALSE(f.teams->react(TeamsReaction::like));
 }
 
-TEST(AXTeamsAccessibility, KnowsTheLinuxClientByItsDesktopEntry) {
+TEST(AtSpiTeamsAccessibility, KnowsTheLinuxClientByItsDesktopEntry) {
     for (const char* id : {"teams-for-linux", "com.github.IsmaelMartinez.teams_for_linux"}) {
         TeamsFixture f;
         f.ax->apps.back().bundleID = id;
@@ -127,15 +127,15 @@ TEST(AXTeamsAccessibility, KnowsTheLinuxClientByItsDesktopEntry) {
     EXPECT_FALSE(f.teams->teamsIsRunning());
 }
 
-TEST(AXTeamsAccessibility, PicksTheCallWindowsControlThenTheLargestThenTheFirst) {
+TEST(AtSpiTeamsAccessibility, PicksTheCallWindowsControlThenTheLargestThenTheFirst) {
     TeamsFixture f;
     auto other = f.app->add(fakeElement("AXWindow"));
     other->set("AXTitle", std::string("Chat | Teams"));
     auto big = other->add(TeamsFixture::control(Control::leave, "Big"));
     big->window = other;
-    big->set("AXSize", AXSize{200, 100});
+    big->set("AXSize", AccessibleSize{200, 100});
     auto inCall = f.add(Control::leave, "In call");
-    inCall->set("AXSize", AXSize{100, 100});
+    inCall->set("AXSize", AccessibleSize{100, 100});
     // Equal scores: the first in walk order.
     auto firstMic = f.add(Control::microphone, "First");
     f.add(Control::microphone, "Second");
@@ -144,7 +144,7 @@ TEST(AXTeamsAccessibility, PicksTheCallWindowsControlThenTheLargestThenTheFirst)
     EXPECT_EQ(labels.at(Control::microphone), "First");
 }
 
-TEST(AXTeamsAccessibility, SearchesEightyLevelsAndThirtyThousandElements) {
+TEST(AtSpiTeamsAccessibility, SearchesEightyLevelsAndThirtyThousandElements) {
     const std::pair<int, bool> depths[] = {{79, true}, {80, false}};
     for (auto [depth, found] : depths) {
         TeamsFixture f;
@@ -165,7 +165,7 @@ TEST(AXTeamsAccessibility, SearchesEightyLevelsAndThirtyThousandElements) {
     }
 }
 
-TEST(AXTeamsAccessibility, SearchesAtMostEveryTwoSecondsUntilTheCallIsFound) {
+TEST(AtSpiTeamsAccessibility, SearchesAtMostEveryTwoSecondsUntilTheCallIsFound) {
     TeamsFixture f;
     auto mic = f.add(Control::microphone, "Mute");
     EXPECT_EQ(f.teams->readControls(), (Labels{{Control::microphone, "Mute"}}));
@@ -183,7 +183,7 @@ TEST(AXTeamsAccessibility, SearchesAtMostEveryTwoSecondsUntilTheCallIsFound) {
     EXPECT_EQ(f.teams->readControls().at(Control::microphone), "Unmute");
 }
 
-TEST(AXTeamsAccessibility, AReactionsButtonThatShowsUpLaterIsSearchedForEveryTwoSeconds) {
+TEST(AtSpiTeamsAccessibility, AReactionsButtonThatShowsUpLaterIsSearchedForEveryTwoSeconds) {
     TeamsFixture f;
     // Every search of the tree sets this on the application first.
     auto searched = [&] { return f.app->settings.erase("AXManualAccessibility") > 0; };
@@ -214,7 +214,7 @@ TEST(AXTeamsAccessibility, AReactionsButtonThatShowsUpLaterIsSearchedForEveryTwo
     EXPECT_FALSE(searched());
 }
 
-TEST(AXTeamsAccessibility, ARestartedTeamsIsSearchedAfresh) {
+TEST(AtSpiTeamsAccessibility, ARestartedTeamsIsSearchedAfresh) {
     TeamsFixture f;
     auto oldLeave = f.add(Control::leave, "Leave");
     f.teams->readControls();
@@ -228,7 +228,7 @@ TEST(AXTeamsAccessibility, ARestartedTeamsIsSearchedAfresh) {
     EXPECT_EQ(oldLeave->presses, 0);
 }
 
-TEST(AXTeamsAccessibility, ReactsOnceTheMenuShowsTheReaction) {
+TEST(AtSpiTeamsAccessibility, ReactsOnceTheMenuShowsTheReaction) {
     {
         TeamsFixture f;
         f.add(Control::leave, "Leave");

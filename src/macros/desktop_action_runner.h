@@ -20,7 +20,7 @@
 
 namespace tarn {
 
-class MacActionRunner {
+class DesktopActionRunner {
 public:
     // What a program printed, and the failure sentence unless it exited with status 0.
     struct ProcessOutput {
@@ -33,10 +33,10 @@ public:
     static constexpr const char* kShortcutsTool = "/usr/bin/shortcuts";
     static constexpr const char* kScreenCaptureTool = "/usr/sbin/screencapture";
 
-    MacActionRunner(ProcessRunner& processes, Workspace& workspace, ScreenshotTool& screenshots,
-                    const Clock& clock);
-    MacActionRunner(const MacActionRunner&) = delete;
-    MacActionRunner& operator=(const MacActionRunner&) = delete;
+    DesktopActionRunner(ProcessRunner& processes, Workspace& workspace, ScreenshotTool& screenshots,
+                        const Clock& clock);
+    DesktopActionRunner(const DesktopActionRunner&) = delete;
+    DesktopActionRunner& operator=(const DesktopActionRunner&) = delete;
 
     // Starts the app and does not wait for it: "‹app› is not installed" when
     // there is no app with the target's identifier.

@@ -1,4 +1,4 @@
-#include "macros/mac_action_runner.h"
+#include "macros/desktop_action_runner.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,9 +20,9 @@ const bool kUtc = (::setenv("TZ", "UTC", 1), true);
 
 using Failure = std::optional<std::string>;
 
-class MacActionRunnerTest : public ::testing::Test {
+class DesktopActionRunnerTest : public ::testing::Test {
 protected:
-    MacActionRunnerTest() { ::setenv("HOME", "/home/ada", 1); }
+    DesktopActionRunnerTest() { ::setenv("HOME", "/home/ada", 1); }
 
     Failure screenshot(ScreenshotOptions options, std::optional<std::string> folder = {}) {
         Failure failure = "not called";
@@ -34,10 +34,10 @@ protected:
     FakeWorkspace workspace;
     FakeScreenshotTool tool;
     ManualScheduler clock;  // wall clock at 2027-01-15 08:00:00 UTC
-    MacActionRunner runner{processes, workspace, tool, clock};
+    DesktopActionRunner runner{processes, workspace, tool, clock};
 };
 
-TEST_F(MacActionRunnerTest, OpensInstalledAppsAndNamesMissingOnes) {
+TEST_F(DesktopActionRunnerTest, OpensInstalledAppsAndNamesMissingOnes) {
     workspace.installed["org.example.Notes"] = "/usr/share/applications/org.example.Notes.desktop";
     EXPECT_EQ(runner.openApp({"org.example.Notes", "Notes"}), std::nullopt);
     EXPECT_EQ(workspace.opened,
@@ -52,7 +52,7 @@ TEST_F(MacActionRunnerTest, OpensInstalledAppsAndNamesMissingOnes) {
               "Could not launch Notes: No such file or directory");
 }
 
-TEST_F(MacActionRunnerTest, OpensURLsThatHaveASchemeAndReportsOnesNothingTakes) {
+TEST_F(DesktopActionRunnerTest, OpensURLsThatHaveASchemeAndReportsOnesNothingTakes) {
     struct Case {
         std::string text;
         Failure immediate;
@@ -92,7 +92,7 @@ TEST_F(MacActionRunnerTest, OpensURLsThatHaveASchemeAndReportsOnesNothingTakes) 
     EXPECT_EQ(failure, "Nothing could open zzz-nobody:thing");
 }
 
-TEST_F(MacActionRunnerTest, RunsShortcutsWithTheNameAsOneArgument) {
+TEST_F(DesktopActionRunnerTest, RunsShortcutsWithTheNameAsOneArgument) {
     runner.runShortcuts({"run", "Send \"Hello\" to Mum"}, [](auto) {});
     ASSERT_EQ(processes.runs.size(), 1u);
     const ProcessRequest& request = processes.runs[0].request;
@@ -101,7 +101,7 @@ TEST_F(MacActionRunnerTest, RunsShortcutsWithTheNameAsOneArgument) {
     EXPECT_FALSE(request.timeout);
 }
 
-TEST_F(MacActionRunnerTest, TurnsEachProgramOutcomeIntoItsSentence) {
+TEST_F(DesktopActionRunnerTest, TurnsEachProgramOutcomeIntoItsSentence) {
     ProcessResult killed;
     killed.signal = SIGKILL;
     killed.output = "partial";
@@ -128,7 +128,7 @@ TEST_F(MacActionRunnerTest, TurnsEachProgramOutcomeIntoItsSentence) {
          "b\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        std::optional<MacActionRunner::ProcessOutput> got;
+        std::optional<DesktopActionRunner::ProcessOutput> got;
         runner.runShortcuts(
             {"list"}, [&](auto output) { got = output; }, 10s);
         processes.finishLast(c.result);
@@ -139,14 +139,14 @@ TEST_F(MacActionRunnerTest, TurnsEachProgramOutcomeIntoItsSentence) {
 
     // No Shortcuts tool on this system.
     processes.missing.insert("/usr/bin/shortcuts");
-    std::optional<MacActionRunner::ProcessOutput> got;
+    std::optional<DesktopActionRunner::ProcessOutput> got;
     runner.runShortcuts({"run", "x"}, [&](auto output) { got = output; });
     ASSERT_TRUE(got);
     EXPECT_EQ(got->output, "");
     EXPECT_EQ(got->failure, "Could not launch shortcuts: No such file or directory");
 }
 
-TEST_F(MacActionRunnerTest, ScreenshotArgumentsAndFileNames) {
+TEST_F(DesktopActionRunnerTest, ScreenshotArgumentsAndFileNames) {
     EXPECT_EQ(
         screenshot({ScreenshotOptions::Mode::window, ScreenshotOptions::Destination::clipboard}),
         "not called");
@@ -164,7 +164,7 @@ TEST_F(MacActionRunnerTest, ScreenshotArgumentsAndFileNames) {
                   "-i", "/home/ada/Desktop/Screenshot 2027-01-15 at 11.04.05.png"}));
 }
 
-TEST_F(MacActionRunnerTest, ScreenshotsFolderFollowsTheSavedLocation) {
+TEST_F(DesktopActionRunnerTest, ScreenshotsFolderFollowsTheSavedLocation) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
         {std::nullopt, "/home/ada/Desktop"},
         {"~/Pictures/Shots", "/home/ada/Pictures/Shots"},
@@ -178,7 +178,7 @@ TEST_F(MacActionRunnerTest, ScreenshotsFolderFollowsTheSavedLocation) {
     }
 }
 
-TEST_F(MacActionRunnerTest, ScreenshotReportsTheToolsFailure) {
+TEST_F(DesktopActionRunnerTest, ScreenshotReportsTheToolsFailure) {
     struct Case {
         ScreenshotTool::Outcome outcome;
         Failure failure;
@@ -200,21 +200,21 @@ TEST_F(MacActionRunnerTest, ScreenshotReportsTheToolsFailure) {
     }
 }
 
-TEST_F(MacActionRunnerTest, ScreenshotWithoutPermissionAsksAndRunsNothing) {
+TEST_F(DesktopActionRunnerTest, ScreenshotWithoutPermissionAsksAndRunsNothing) {
     tool.allowed = false;
     EXPECT_EQ(screenshot({}), "Screen Recording isn't allowed for Tarn");
     EXPECT_EQ(tool.accessRequests, 1);
     EXPECT_TRUE(tool.captures.empty());
 }
 
-TEST(MacActionRunner, RunsUnderWayEndWithTheRunner) {
+TEST(DesktopActionRunner, RunsUnderWayEndWithTheRunner) {
     FakeProcessRunner processes;
     FakeWorkspace workspace;
     FakeScreenshotTool tool;
     ManualScheduler clock;
     bool called = false;
     {
-        MacActionRunner runner(processes, workspace, tool, clock);
+        DesktopActionRunner runner(processes, workspace, tool, clock);
         runner.runShortcuts({"run", "Slow"}, [&](auto) { called = true; });
         runner.screenshot({}, "/tmp", [&](auto) { called = true; });
     }
@@ -224,7 +224,7 @@ TEST(MacActionRunner, RunsUnderWayEndWithTheRunner) {
     EXPECT_FALSE(called);
 }
 
-class ShortcutsCatalogTest : public MacActionRunnerTest {
+class ShortcutsCatalogTest : public DesktopActionRunnerTest {
 protected:
     ShortcutsCatalog catalog{runner};
     int namesChanges = 0;
@@ -272,7 +272,7 @@ TEST_F(ShortcutsCatalogTest, AFailedListingKeepsWhatItPrintedAndAllowsAnother) {
     EXPECT_EQ(namesChanges, 2);
 }
 
-TEST_F(MacActionRunnerTest, ACatalogueGoneBeforeItsListingEndsIsLeftAlone) {
+TEST_F(DesktopActionRunnerTest, ACatalogueGoneBeforeItsListingEndsIsLeftAlone) {
     int changes = 0;
     Connection names, loading;
     {

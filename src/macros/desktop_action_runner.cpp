@@ -1,4 +1,4 @@
-#include "macros/mac_action_runner.h"
+#include "macros/desktop_action_runner.h"
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -29,12 +29,12 @@ std::string secondsText(Duration d) {
     return std::to_string(static_cast<long long>(std::ceil(seconds)));
 }
 
-MacActionRunner::ProcessOutput outputOf(const std::string& tool,
-                                        const std::optional<LaunchError>& launchError,
-                                        const ProcessResult& result,
-                                        std::optional<Duration> timeout) {
+DesktopActionRunner::ProcessOutput outputOf(const std::string& tool,
+                                            const std::optional<LaunchError>& launchError,
+                                            const ProcessResult& result,
+                                            std::optional<Duration> timeout) {
     if (launchError) return {"", "Could not launch " + tool + ": " + launchError->reason()};
-    MacActionRunner::ProcessOutput out{repaired(result.output), std::nullopt};
+    DesktopActionRunner::ProcessOutput out{repaired(result.output), std::nullopt};
     if (result.succeeded()) return out;
     if (result.timedOut && timeout) {
         out.failure = tool + " did not finish within " + secondsText(*timeout) + " s";
@@ -53,11 +53,11 @@ std::string homeFolder() {
 
 }  // namespace
 
-MacActionRunner::MacActionRunner(ProcessRunner& processes, Workspace& workspace,
-                                 ScreenshotTool& screenshots, const Clock& clock)
+DesktopActionRunner::DesktopActionRunner(ProcessRunner& processes, Workspace& workspace,
+                                         ScreenshotTool& screenshots, const Clock& clock)
     : processes_(processes), workspace_(workspace), screenshots_(screenshots), clock_(clock) {}
 
-std::optional<std::string> MacActionRunner::openApp(const AppTarget& app) {
+std::optional<std::string> DesktopActionRunner::openApp(const AppTarget& app) {
     const std::string& shown = app.name.empty() ? app.bundleID : app.name;
     auto location = workspace_.applicationLocation(app.bundleID);
     if (!location) return shown + " is not installed";
@@ -66,7 +66,7 @@ std::optional<std::string> MacActionRunner::openApp(const AppTarget& app) {
     return std::nullopt;
 }
 
-void MacActionRunner::openURL(const std::string& text, Done done) {
+void DesktopActionRunner::openURL(const std::string& text, Done done) {
     auto url = Url::parse(text);
     if (!url || url->scheme.empty()) {
         done("Not a valid URL: " + text);
@@ -77,13 +77,14 @@ void MacActionRunner::openURL(const std::string& text, Done done) {
     });
 }
 
-void MacActionRunner::runShortcuts(std::vector<std::string> arguments, OutputDone done,
-                                   std::optional<Duration> timeout) {
+void DesktopActionRunner::runShortcuts(std::vector<std::string> arguments, OutputDone done,
+                                       std::optional<Duration> timeout) {
     runProcess(kShortcutsTool, std::move(arguments), std::move(done), timeout);
 }
 
-void MacActionRunner::runProcess(const std::string& executable, std::vector<std::string> arguments,
-                                 OutputDone done, std::optional<Duration> timeout) {
+void DesktopActionRunner::runProcess(const std::string& executable,
+                                     std::vector<std::string> arguments, OutputDone done,
+                                     std::optional<Duration> timeout) {
     std::string tool = toolName(executable);
     uint64_t id = nextRun_++;
     LifetimeGuard running;
@@ -101,8 +102,8 @@ void MacActionRunner::runProcess(const std::string& executable, std::vector<std:
     if (running.alive()) running_.emplace(id, std::move(started).value());
 }
 
-void MacActionRunner::screenshot(const ScreenshotOptions& options,
-                                 std::optional<std::string> folder, Done done) {
+void DesktopActionRunner::screenshot(const ScreenshotOptions& options,
+                                     std::optional<std::string> folder, Done done) {
     if (!screenshots_.mayCapture()) {
         screenshots_.requestCaptureAccess();
         done("Screen Recording isn't allowed for Tarn");
@@ -125,7 +126,7 @@ void MacActionRunner::screenshot(const ScreenshotOptions& options,
     if (running.alive()) running_.emplace(id, std::move(handle));
 }
 
-std::string MacActionRunner::screenshotsFolder() const {
+std::string DesktopActionRunner::screenshotsFolder() const {
     if (auto location = screenshots_.savedLocation()) {
         if (location->starts_with("~") && (location->size() == 1 || (*location)[1] == '/'))
             return homeFolder() + location->substr(1);
@@ -134,7 +135,7 @@ std::string MacActionRunner::screenshotsFolder() const {
     return (std::filesystem::path(homeFolder()) / "Desktop").string();
 }
 
-std::string MacActionRunner::screenshotFileName(WallTime time) {
+std::string DesktopActionRunner::screenshotFileName(WallTime time) {
     // Made once: building a formatter is slow, and the main thread is its only user.
     static const std::unique_ptr<icu::SimpleDateFormat> formatter = [] {
         UErrorCode status = U_ZERO_ERROR;

@@ -11,9 +11,9 @@
 
 namespace tarn {
 
-class MacLockObserver {
+class ScreenLockObserver {
 public:
-    explicit MacLockObserver(std::unique_ptr<ScreenLockSource> source);
+    explicit ScreenLockObserver(std::unique_ptr<ScreenLockSource> source);
 
     // true when the screen locks, false when it unlocks.
     Signal<bool> onChange;

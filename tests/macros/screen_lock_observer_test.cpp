@@ -1,4 +1,4 @@
-#include "macros/mac_lock_observer.h"
+#include "macros/screen_lock_observer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 namespace tarn {
 namespace {
 
-TEST(MacLockObserver, PassesOnEachLockAndUnlockOnceStarted) {
+TEST(ScreenLockObserver, PassesOnEachLockAndUnlockOnceStarted) {
     auto fake = std::make_unique<FakeScreenLockSource>();
     FakeScreenLockSource& source = *fake;
-    auto observer = std::make_unique<MacLockObserver>(std::move(fake));
+    auto observer = std::make_unique<ScreenLockObserver>(std::move(fake));
     std::vector<bool> told;
     Connection telling = observer->onChange.connect([&](bool locked) { told.push_back(locked); });
 
@@ -31,12 +31,12 @@ TEST(MacLockObserver, PassesOnEachLockAndUnlockOnceStarted) {
     EXPECT_EQ(told.size(), 3u);
 }
 
-TEST(MacLockObserver, ReadsTheStateAsFalseWhenItCannot) {
+TEST(ScreenLockObserver, ReadsTheStateAsFalseWhenItCannot) {
     const std::optional<bool> states[] = {std::nullopt, false, true};
     for (auto state : states) {
         auto fake = std::make_unique<FakeScreenLockSource>();
         fake->locked = state;
-        MacLockObserver observer(std::move(fake));
+        ScreenLockObserver observer(std::move(fake));
         EXPECT_EQ(observer.isScreenLocked(), state.value_or(false));
     }
 }
