@@ -1,5 +1,4 @@
-# The build's identity, baked into generated constants (stand-ins for the
-# bundle information keys).
+# The build's identity, baked into generated constants (src/base/build_identity.h).
 execute_process(
   COMMAND git rev-parse --short=12 HEAD
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

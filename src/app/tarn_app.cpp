@@ -21,7 +21,7 @@
 #include "app/settings_opener.h"
 #include "app/settings_view.h"
 #include "base/app_environment.h"
-#include "base/bundle_info.h"
+#include "base/build_identity.h"
 #include "base/file_telemetry_client.h"
 #include "base/program_paths.h"
 #include "base/telemetry.h"
@@ -122,7 +122,7 @@ TarnApp::TarnApp(Options options) {
 
     Telemetry::install({.client = std::make_shared<FileTelemetryClient>(),
                         .settings = settings_.get(),
-                        .info = bundleInfo(),
+                        .build = thisBuild(),
                         .testRun = testRun});
     Telemetry::start();
 
@@ -149,7 +149,6 @@ TarnApp::TarnApp(Options options) {
 
     QtDescriptorWatcher& descriptors = *descriptors_;
     QtScheduler& scheduler = *scheduler_;
-    const auto bundleID = infoText(bundleInfo(), "CFBundleIdentifier");
     auto pushedValues = std::make_unique<PushedValues>(
         testRun ? std::nullopt : std::optional(PushedValues::fileURL()), scheduler.wallNow());
     // Only approved screens run their commands and requests.
@@ -185,7 +184,7 @@ TarnApp::TarnApp(Options options) {
             return std::make_unique<SerialFramePort>(path);
         },
         .autoSwitcher = std::make_unique<ProfileAutoSwitcher>(
-            *profiles_, *settings_, bundleID,
+            *profiles_, *settings_, thisBuild().desktopId,
             std::make_unique<X11AppActivationSource>(descriptors)),
         .lockObserver =
             std::make_unique<ScreenLockObserver>(std::make_unique<LogindScreenLockSource>()),

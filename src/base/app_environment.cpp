@@ -8,12 +8,12 @@ namespace tarn {
 
 bool isTestRunEnvironment(const char* markerValue) { return markerValue != nullptr; }
 
-std::string displayNameFrom(const InfoDictionary& info) {
-    return infoText(info, "CFBundleDisplayName").value_or("Tarn");
+std::string displayNameFrom(const BuildIdentity& build) {
+    return build.displayName.empty() ? "Tarn" : build.displayName;
 }
 
-std::string userAgentFrom(const InfoDictionary& info) {
-    return "Tarn/" + infoText(info, "CFBundleShortVersionString").value_or("0");
+std::string userAgentFrom(const BuildIdentity& build) {
+    return "Tarn/" + (build.version.empty() ? "0" : build.version);
 }
 
 bool isRunningTests() {
@@ -22,12 +22,12 @@ bool isRunningTests() {
 }
 
 const std::string& appDisplayName() {
-    static const std::string value = displayNameFrom(bundleInfo());
+    static const std::string value = displayNameFrom(thisBuild());
     return value;
 }
 
 const std::string& userAgent() {
-    static const std::string value = userAgentFrom(bundleInfo());
+    static const std::string value = userAgentFrom(thisBuild());
     return value;
 }
 

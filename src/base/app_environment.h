@@ -4,22 +4,22 @@
 #include <filesystem>
 #include <string>
 
-#include "base/bundle_info.h"
+#include "base/build_identity.h"
 
 namespace tarn {
 
 // True when the environment holds TARN_TEST_RUN (any value).
 bool isRunningTests();
-// CFBundleDisplayName, or "Tarn".
+// The build's display name, or "Tarn".
 const std::string& appDisplayName();
-// "Tarn/" + CFBundleShortVersionString, or "Tarn/0".
+// "Tarn/" + the build's version, or "Tarn/0".
 const std::string& userAgent();
 // Where the screensaver keeps its photos: the app's data folder.
 std::filesystem::path defaultPhotoDirectory();
 
 // The rules above applied to a given environment, for tests.
 bool isTestRunEnvironment(const char* markerValue);
-std::string displayNameFrom(const InfoDictionary& info);
-std::string userAgentFrom(const InfoDictionary& info);
+std::string displayNameFrom(const BuildIdentity& build);
+std::string userAgentFrom(const BuildIdentity& build);
 
 }  // namespace tarn

@@ -68,10 +68,10 @@ void Telemetry::start() {
     Setup setup = currentSetup();
     if (setup.testRun || !isEnabled()) return;
     if (!setup.client || setup.client->isRunning()) return;
-    std::optional<std::string> endpoint = infoText(setup.info, std::string(kEndpointInfoKey));
-    if (!endpoint || endpoint->empty()) return;
+    const std::string& endpoint = setup.build.telemetryEndpoint;
+    if (endpoint.empty()) return;
     setup.client->start(
-        [&endpoint](TelemetryOptions& options) { configureOptions(options, *endpoint); });
+        [&endpoint](TelemetryOptions& options) { configureOptions(options, endpoint); });
 }
 
 void Telemetry::configureOptions(TelemetryOptions& options, const std::string& endpoint) {

@@ -1,8 +1,8 @@
 #pragma once
 // The program's one gateway to crash and error reporting. Reporting is on by
 // default and the user can turn it off; it never starts in a test run nor
-// without an endpoint in the bundle information. While the client is not
-// running, log, metric and the scope operations do nothing.
+// without an endpoint in the build. While the client is not running, log,
+// metric and the scope operations do nothing.
 //
 // log, metric, errorCodeText and runningClient may be called from any thread;
 // the rest belong to the main thread.
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/app_environment.h"
-#include "base/bundle_info.h"
+#include "base/build_identity.h"
 #include "base/settings.h"
 #include "base/telemetry_client.h"
 
@@ -30,15 +30,13 @@ public:
     using Level = TelemetryLevel;
 
     static constexpr std::string_view kEnabledKey = "telemetry.enabled";
-    // The bundle information key that holds the service endpoint.
-    static constexpr std::string_view kEndpointInfoKey = "TarnTelemetryEndpoint";
 
     // What the operations work with. The app installs the real client and the
     // user's settings at start-up; tests install fakes.
     struct Setup {
         std::shared_ptr<TelemetryClient> client;
         Settings* settings = nullptr;  // not owned; must outlive the setup
-        InfoDictionary info = bundleInfo();
+        BuildIdentity build = thisBuild();
         bool testRun = isRunningTests();
     };
 
@@ -50,7 +48,7 @@ public:
     // Stores the switch; on starts the client, off closes it when running.
     static void setEnabled(bool enabled);
     // Starts the client, unless this is a test run, reporting is off, the
-    // client already runs, or the bundle information has no endpoint.
+    // client already runs, or the build has no endpoint.
     static void start();
     static void configureOptions(TelemetryOptions& options, const std::string& endpoint);
 

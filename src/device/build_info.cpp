@@ -10,18 +10,17 @@ constexpr const char* kSeparator = " \u00B7 ";
 
 }  // namespace
 
-BuildInfo BuildInfo::read(const InfoDictionary& info) {
+BuildInfo BuildInfo::read(const BuildIdentity& identity) {
     BuildInfo b;
-    b.version = infoText(info, "CFBundleShortVersionString").value_or(kUnknown);
-    b.build = infoText(info, "CFBundleVersion").value_or(kUnknown);
-    b.isDebug = infoText(info, "TarnBuildConfiguration") == std::optional<std::string>("Debug");
-    if (auto commit = infoText(info, "TarnGitCommit"); commit && !commit->empty())
-        b.commit = commit;
+    b.version = identity.version.empty() ? kUnknown : identity.version;
+    b.build = identity.buildNumber.empty() ? kUnknown : identity.buildNumber;
+    b.isDebug = identity.configuration == "Debug";
+    if (!identity.gitCommit.empty()) b.commit = identity.gitCommit;
     return b;
 }
 
 const BuildInfo& BuildInfo::current() {
-    static const BuildInfo info = read(bundleInfo());
+    static const BuildInfo info = read(thisBuild());
     return info;
 }
 

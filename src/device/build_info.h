@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/bundle_info.h"
+#include "base/build_identity.h"
 
 namespace tarn {
 
@@ -13,7 +13,7 @@ struct BuildInfo {
     bool isDebug = false;               // configuration is exactly "Debug"
     std::optional<std::string> commit;  // an empty revision counts as none
 
-    static BuildInfo read(const InfoDictionary& info);
+    static BuildInfo read(const BuildIdentity& identity);
     static const BuildInfo& current();
 
     // "2.3 (41)", or for debug builds "2.3 (41) · Debug · abc123".

@@ -28,7 +28,6 @@ ScreenRecordingPermissionRow::ScreenRecordingPermissionRow(ScreenshotTool& scree
     label->addWidget(statusText_, 1);
     layout->addLayout(label, 1);
     allow_ = new QPushButton(QStringLiteral("Allow…"), this);
-    allow_->setAttribute(Qt::WA_MacSmallSize);
     layout->addWidget(allow_, 0, Qt::AlignVCenter);
     connect(allow_, &QPushButton::clicked, this, [this] { requestAccess(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,

@@ -51,7 +51,7 @@ TEST_F(FileTelemetryClientTest, WritesOneJSONLinePerReport) {
     startConfigured(*client);
     Telemetry::install({.client = client,
                         .settings = nullptr,
-                        .info = {{std::string(Telemetry::kEndpointInfoKey), "https://r.test/1"}},
+                        .build = {.telemetryEndpoint = "https://r.test/1"},
                         .testRun = false});
     client->configureScope([](TelemetryScope& s) { Telemetry::setFirmwareTag(s, "0.6.1"); });
     Telemetry::log(TelemetryLevel::warning, "stocks", "Stock quote request failed",

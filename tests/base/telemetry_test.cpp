@@ -143,19 +143,15 @@ TEST(Telemetry, StartConfiguresTheClientForTheEndpoint) {
 TEST(Telemetry, StartDoesNothingInATestRunOrWithoutAnEndpointOrClient) {
     auto client = std::make_shared<RecordingTelemetryClient>();
     MemorySettings settings;
-    InfoDictionary withEndpoint{{std::string(Telemetry::kEndpointInfoKey), "https://r.test/1"}};
+    const BuildIdentity withEndpoint{.telemetryEndpoint = "https://r.test/1"};
     struct Case {
         const char* name;
         Telemetry::Setup setup;
     };
     Case cases[] = {
         {"test run", {client, &settings, withEndpoint, /*testRun=*/true}},
-        {"no endpoint key", {client, &settings, InfoDictionary{}, false}},
-        {"this build (no endpoint by default)", {client, &settings, bundleInfo(), false}},
-        {"empty endpoint",
-         {client, &settings, {{std::string(Telemetry::kEndpointInfoKey), ""}}, false}},
-        {"endpoint not a text",
-         {client, &settings, {{std::string(Telemetry::kEndpointInfoKey), int64_t{1}}}, false}},
+        {"no endpoint", {client, &settings, BuildIdentity{}, false}},
+        {"this build (no endpoint by default)", {client, &settings, thisBuild(), false}},
         {"no client", {nullptr, &settings, withEndpoint, false}},
     };
     for (auto& c : cases) {

@@ -9,7 +9,7 @@ namespace {
 
 struct LineCase {
     const char* name;
-    InfoDictionary info;
+    BuildIdentity identity;
     std::string settingsLine;
     std::optional<std::string> menuLine;
 };
@@ -18,58 +18,35 @@ TEST(BuildInfo, LinesForEachKindOfBuild) {
     const std::string name = appDisplayName();
     const LineCase cases[] = {
         {"release",
-         {{"CFBundleShortVersionString", "2.3"},
-          {"CFBundleVersion", "41"},
-          {"TarnBuildConfiguration", "Release"},
-          {"TarnGitCommit", "abc123"}},
+         {.version = "2.3", .buildNumber = "41", .configuration = "Release", .gitCommit = "abc123"},
          "2.3 (41)",
          std::nullopt},
         {"debug with revision",
-         {{"CFBundleShortVersionString", "2.3"},
-          {"CFBundleVersion", "41"},
-          {"TarnBuildConfiguration", "Debug"},
-          {"TarnGitCommit", "abc123"}},
+         {.version = "2.3", .buildNumber = "41", .configuration = "Debug", .gitCommit = "abc123"},
          "2.3 (41) \u00B7 Debug \u00B7 abc123",
          name + " \u00B7 abc123"},
         {"debug without revision",
-         {{"CFBundleShortVersionString", "2.3"},
-          {"CFBundleVersion", "41"},
-          {"TarnBuildConfiguration", "Debug"}},
+         {.version = "2.3", .buildNumber = "41", .configuration = "Debug"},
          "2.3 (41) \u00B7 Debug",
          name},
-        {"empty revision counts as none",
-         {{"CFBundleShortVersionString", "2.3"},
-          {"CFBundleVersion", "41"},
-          {"TarnBuildConfiguration", "Debug"},
-          {"TarnGitCommit", ""}},
-         "2.3 (41) \u00B7 Debug",
-         name},
-        {"no version keys", {}, "\u2014 (\u2014)", std::nullopt},
-        {"version keys that are not texts",
-         {{"CFBundleShortVersionString", int64_t{2}}, {"CFBundleVersion", true}},
-         "\u2014 (\u2014)",
-         std::nullopt},
+        {"no version", {}, "\u2014 (\u2014)", std::nullopt},
         {"lower-case debug is not a debug build",
-         {{"CFBundleShortVersionString", "1.0"},
-          {"CFBundleVersion", "7"},
-          {"TarnBuildConfiguration", "debug"}},
+         {.version = "1.0", .buildNumber = "7", .configuration = "debug"},
          "1.0 (7)",
          std::nullopt},
     };
     for (const auto& c : cases) {
-        const BuildInfo info = BuildInfo::read(c.info);
+        const BuildInfo info = BuildInfo::read(c.identity);
         EXPECT_EQ(info.settingsLine(), c.settingsLine) << c.name;
         EXPECT_EQ(info.menuLine(), c.menuLine) << c.name;
     }
 }
 
-TEST(AppEnvironment, ProcessValuesFallBackWhenKeysAreMissingOrNotTexts) {
+TEST(AppEnvironment, ProcessValuesFallBackWhenTheBuildDoesNotKnowThem) {
     EXPECT_EQ(displayNameFrom({}), "Tarn");
-    EXPECT_EQ(displayNameFrom({{"CFBundleDisplayName", int64_t{3}}}), "Tarn");
-    EXPECT_EQ(displayNameFrom({{"CFBundleDisplayName", "Tarn Beta"}}), "Tarn Beta");
+    EXPECT_EQ(displayNameFrom({.displayName = "Tarn Beta"}), "Tarn Beta");
     EXPECT_EQ(userAgentFrom({}), "Tarn/0");
-    EXPECT_EQ(userAgentFrom({{"CFBundleShortVersionString", false}}), "Tarn/0");
-    EXPECT_EQ(userAgentFrom({{"CFBundleShortVersionString", "2.3"}}), "Tarn/2.3");
+    EXPECT_EQ(userAgentFrom({.version = "2.3"}), "Tarn/2.3");
     EXPECT_TRUE(isTestRunEnvironment(""));
     EXPECT_FALSE(isTestRunEnvironment(nullptr));
 }

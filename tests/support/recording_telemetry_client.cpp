@@ -104,10 +104,10 @@ std::vector<RecordingTelemetryClient::CapturedMessage> RecordingTelemetryClient:
 
 ScopedTelemetry::ScopedTelemetry(bool running, std::string endpoint)
     : client_(std::make_shared<RecordingTelemetryClient>(running)) {
-    InfoDictionary info;
-    info[std::string(Telemetry::kEndpointInfoKey)] = std::move(endpoint);
+    BuildIdentity build;
+    build.telemetryEndpoint = std::move(endpoint);
     Telemetry::install(
-        {.client = client_, .settings = &settings_, .info = std::move(info), .testRun = false});
+        {.client = client_, .settings = &settings_, .build = std::move(build), .testRun = false});
 }
 
 ScopedTelemetry::~ScopedTelemetry() {

@@ -12,7 +12,7 @@
 
 #include "app/tarn_app.h"
 #include "base/app_environment.h"
-#include "base/bundle_info.h"
+#include "base/build_identity.h"
 #include "base/launch_arguments.h"
 #include "link/device_watcher.h"
 
@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(tarn::appDisplayName()));
     // Desktops match windows to tarn.desktop (name, icon) by this id.
-    QGuiApplication::setDesktopFileName(QString::fromStdString(
-        tarn::infoText(tarn::bundleInfo(), "CFBundleIdentifier").value_or("tarn")));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(tarn::thisBuild().desktopId));
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     tarn::LaunchArguments::install(tarn::LaunchArguments(arguments));
