@@ -8,8 +8,6 @@ std::string_view description(CobsError error) {
     switch (error) {
         case CobsError::zeroInFrame:
             return "0x00 inside a COBS frame";
-        case CobsError::truncated:
-            return "truncated frame";
         case CobsError::overheadOutOfRange:
             return "overhead byte points past end of frame";
     }
@@ -61,7 +59,6 @@ Result<std::vector<uint8_t>, CobsError> decode(std::span<const uint8_t> data) {
         const uint8_t c = data[i];
         if (c == 0) return fail(CobsError::zeroInFrame);
         if (c != 1 && i + c > n) return fail(CobsError::overheadOutOfRange);
-        if (i + c > n) return fail(CobsError::truncated);
         std::memcpy(dst, data.data() + i + 1, c - 1u);
         dst += c - 1;
         i += c;

@@ -13,9 +13,7 @@ namespace tarn {
 
 enum class CobsError {
     zeroInFrame,
-    // Kept for completeness: the order of the decoder's checks reports an
-    // overlong block as overheadOutOfRange first.
-    truncated,
+    // A block that runs past the end of the frame.
     overheadOutOfRange,
 };
 

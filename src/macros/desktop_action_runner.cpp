@@ -109,15 +109,15 @@ void DesktopActionRunner::screenshot(const ScreenshotOptions& options,
         done("Screen Recording isn't allowed for Tarn");
         return;
     }
-    std::vector<std::string> arguments = options.screencaptureArguments();
+    ScreenshotRequest request{.mode = options.mode, .file = std::nullopt};
     if (options.destination == ScreenshotOptions::Destination::file) {
         std::filesystem::path file = folder ? *folder : screenshotsFolder();
-        arguments.push_back((file / screenshotFileName(clock_.wallNow())).string());
+        request.file = (file / screenshotFileName(clock_.wallNow())).string();
     }
     uint64_t id = nextRun_++;
     LifetimeGuard running;
     auto handle = screenshots_.capture(
-        std::move(arguments), [this, id, done, running](ScreenshotTool::Outcome outcome) {
+        std::move(request), [this, id, done, running](ScreenshotTool::Outcome outcome) {
             running.end();
             running_.erase(id);
             done(outputOf(outcome.tool, outcome.launchError, outcome.result, std::nullopt).failure);

@@ -31,7 +31,6 @@ public:
     using OutputDone = std::function<void(ProcessOutput)>;
 
     static constexpr const char* kShortcutsTool = "/usr/bin/shortcuts";
-    static constexpr const char* kScreenCaptureTool = "/usr/sbin/screencapture";
 
     DesktopActionRunner(ProcessRunner& processes, Workspace& workspace, ScreenshotTool& screenshots,
                         const Clock& clock);

@@ -59,22 +59,6 @@ std::string ScreenshotOptions::summary() const {
     return std::string(title(mode)) + " → " + std::string(title(destination));
 }
 
-std::vector<std::string> ScreenshotOptions::screencaptureArguments() const {
-    std::vector<std::string> arguments;
-    switch (mode) {
-        case Mode::selection:
-            arguments = {"-i"};
-            break;
-        case Mode::window:
-            arguments = {"-i", "-W"};
-            break;
-        case Mode::fullScreen:
-            break;
-    }
-    if (destination == Destination::clipboard) arguments.push_back("-c");
-    return arguments;
-}
-
 JSONValue toJSON(const ScreenshotOptions& options) {
     return JSONObject{{"mode", toJSON(options.mode)}, {"destination", toJSON(options.destination)}};
 }

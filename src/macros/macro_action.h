@@ -17,6 +17,7 @@
 #include "macros/key_chord.h"
 #include "macros/media_key.h"
 #include "macros/stored_enum.h"
+#include "platform/screenshot_tool.h"
 
 namespace tarn {
 
@@ -33,7 +34,7 @@ JSONValue toJSON(const AppTarget& app);
 std::optional<AppTarget> decodeAppTarget(const JSONDecoder::Node& node);
 
 struct ScreenshotOptions {
-    enum class Mode { selection, window, fullScreen };
+    using Mode = ScreenshotMode;
     enum class Destination { file, clipboard };
 
     Mode mode = Mode::selection;
@@ -41,8 +42,6 @@ struct ScreenshotOptions {
 
     // "Selection → Clipboard".
     std::string summary() const;
-    // The screen-capture tool's options; the caller adds the output path.
-    std::vector<std::string> screencaptureArguments() const;
 
     bool operator==(const ScreenshotOptions&) const = default;
 };

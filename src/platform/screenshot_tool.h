@@ -1,7 +1,6 @@
 #pragma once
-// Takes screenshots in place of the screen-capture tool, from that tool's
-// arguments: "-i" the user picks the area, "-W" with "-i" a window, "-c" to
-// the clipboard, and otherwise the file path as the last argument.
+// Takes screenshots: of an area or a window the user picks, or of the whole
+// screen, to a file or to the clipboard.
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +9,16 @@
 #include "platform/process_runner.h"
 
 namespace tarn {
+
+// What a screenshot takes: an area or a window the user picks, or the whole screen.
+enum class ScreenshotMode { selection, window, fullScreen };
+
+struct ScreenshotRequest {
+    ScreenshotMode mode = ScreenshotMode::selection;
+    std::optional<std::string> file;  // none: to the clipboard
+
+    bool operator==(const ScreenshotRequest&) const = default;
+};
 
 class ScreenshotTool {
 public:
@@ -32,8 +41,7 @@ public:
     virtual std::optional<std::string> savedLocation() = 0;
     // `done` runs once on the main thread. Cancelling the handle stops the
     // capture and drops `done`.
-    virtual TaskHandle capture(std::vector<std::string> arguments,
-                               std::function<void(Outcome)> done) = 0;
+    virtual TaskHandle capture(ScreenshotRequest request, std::function<void(Outcome)> done) = 0;
 };
 
 }  // namespace tarn

@@ -85,7 +85,6 @@ TEST(Cobs, RefusesDamagedFrames) {
         EXPECT_EQ(decoded.error(), error) << toHex(encoded);
     }
     EXPECT_EQ(description(CobsError::zeroInFrame), "0x00 inside a COBS frame");
-    EXPECT_EQ(description(CobsError::truncated), "truncated frame");
     EXPECT_EQ(description(CobsError::overheadOutOfRange), "overhead byte points past end of frame");
 }
 

@@ -146,22 +146,21 @@ TEST_F(DesktopActionRunnerTest, TurnsEachProgramOutcomeIntoItsSentence) {
     EXPECT_EQ(got->failure, "Could not launch shortcuts: No such file or directory");
 }
 
-TEST_F(DesktopActionRunnerTest, ScreenshotArgumentsAndFileNames) {
-    EXPECT_EQ(
-        screenshot({ScreenshotOptions::Mode::window, ScreenshotOptions::Destination::clipboard}),
-        "not called");
-    EXPECT_EQ(tool.captures.back().arguments, (std::vector<std::string>{"-i", "-W", "-c"}));
+TEST_F(DesktopActionRunnerTest, ScreenshotRequestsAndFileNames) {
+    using Mode = ScreenshotMode;
+    EXPECT_EQ(screenshot({Mode::window, ScreenshotOptions::Destination::clipboard}), "not called");
+    EXPECT_EQ(tool.captures.back().request, (ScreenshotRequest{Mode::window, std::nullopt}));
 
-    screenshot({ScreenshotOptions::Mode::fullScreen, ScreenshotOptions::Destination::file},
-               "/srv/shots");
-    EXPECT_EQ(tool.captures.back().arguments,
-              std::vector<std::string>{"/srv/shots/Screenshot 2027-01-15 at 08.00.00.png"});
+    screenshot({Mode::fullScreen, ScreenshotOptions::Destination::file}, "/srv/shots");
+    EXPECT_EQ(
+        tool.captures.back().request,
+        (ScreenshotRequest{Mode::fullScreen, "/srv/shots/Screenshot 2027-01-15 at 08.00.00.png"}));
 
     clock.advance(3h + 4min + 5s);
-    screenshot({ScreenshotOptions::Mode::selection, ScreenshotOptions::Destination::file});
-    EXPECT_EQ(tool.captures.back().arguments,
-              (std::vector<std::string>{
-                  "-i", "/home/ada/Desktop/Screenshot 2027-01-15 at 11.04.05.png"}));
+    screenshot({Mode::selection, ScreenshotOptions::Destination::file});
+    EXPECT_EQ(tool.captures.back().request,
+              (ScreenshotRequest{Mode::selection,
+                                 "/home/ada/Desktop/Screenshot 2027-01-15 at 11.04.05.png"}));
 }
 
 TEST_F(DesktopActionRunnerTest, ScreenshotsFolderFollowsTheSavedLocation) {

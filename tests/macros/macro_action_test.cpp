@@ -329,21 +329,6 @@ TEST(MacroAction, EqualityAndHashing) {
     EXPECT_EQ(apps.size(), 2u);
 }
 
-TEST(ScreenshotOptions, ScreencaptureArguments) {
-    using Args = std::vector<std::string>;
-    EXPECT_EQ((ScreenshotOptions{Mode::selection, Destination::file}).screencaptureArguments(),
-              Args{"-i"});
-    EXPECT_EQ((ScreenshotOptions{Mode::window, Destination::file}).screencaptureArguments(),
-              (Args{"-i", "-W"}));
-    EXPECT_EQ((ScreenshotOptions{Mode::fullScreen, Destination::file}).screencaptureArguments(),
-              Args{});
-    EXPECT_EQ((ScreenshotOptions{Mode::window, Destination::clipboard}).screencaptureArguments(),
-              (Args{"-i", "-W", "-c"}));
-    EXPECT_EQ(
-        (ScreenshotOptions{Mode::fullScreen, Destination::clipboard}).screencaptureArguments(),
-        Args{"-c"});
-}
-
 TEST(ActionParameters, StandaloneForms) {
     auto decode = [](std::string_view text, auto read) {
         return JSONDecoder::decode(parsed(text), read);

@@ -24,9 +24,10 @@ protected:
         ASSERT_TRUE(files::writeAtomically(path, "#!/bin/sh\n", 0755).ok());
     }
     // Starts a capture; the outcome lands in `outcome`.
-    void capture(const Arguments& arguments) {
+    void capture(ScreenshotMode mode, std::optional<std::string> file = std::nullopt) {
         outcome.reset();
-        handle = tool.capture(arguments, [this](ScreenshotTool::Outcome o) { outcome = o; });
+        handle = tool.capture({mode, std::move(file)},
+                              [this](ScreenshotTool::Outcome o) { outcome = o; });
     }
 
     TempDir dir;
@@ -40,7 +41,7 @@ private:
 };
 
 TEST_F(LinuxScreenshotToolTest, WithoutAToolFailsAsAMissingScreenCapture) {
-    capture({"-i"});
+    capture(ScreenshotMode::selection);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->tool, "screencapture");
     ASSERT_TRUE(outcome->launchError);
@@ -51,16 +52,16 @@ TEST_F(LinuxScreenshotToolTest, WithoutAToolFailsAsAMissingScreenCapture) {
 TEST_F(LinuxScreenshotToolTest, GnomeScreenshotGetsTheMatchingOptions) {
     install("gnome-screenshot");
     install("grim");  // gnome-screenshot comes first
-    const std::pair<Arguments, Arguments> cases[] = {
-        {{"-i", "/p/Screenshot a.png"}, {"-a", "-f", "/p/Screenshot a.png"}},
-        {{"-i", "-W", "-c"}, {"-w", "-c"}},
-        {{"/p/s.png"}, {"-f", "/p/s.png"}},
-        {{"-c"}, {"-c"}},
+    const std::pair<ScreenshotRequest, Arguments> cases[] = {
+        {{ScreenshotMode::selection, "/p/Screenshot a.png"}, {"-a", "-f", "/p/Screenshot a.png"}},
+        {{ScreenshotMode::window, std::nullopt}, {"-w", "-c"}},
+        {{ScreenshotMode::fullScreen, "/p/s.png"}, {"-f", "/p/s.png"}},
+        {{ScreenshotMode::fullScreen, std::nullopt}, {"-c"}},
     };
     for (const auto& [given, expected] : cases) {
-        capture(given);
+        capture(given.mode, given.file);
         EXPECT_EQ(processes.runs.back().request.program, "gnome-screenshot");
-        EXPECT_EQ(processes.runs.back().request.arguments, expected) << given[0];
+        EXPECT_EQ(processes.runs.back().request.arguments, expected) << given.file.value_or("-");
     }
     processes.finishLast(FakeProcessRunner::exited(1, "", "cancelled\n"));
     ASSERT_TRUE(outcome);
@@ -70,7 +71,7 @@ TEST_F(LinuxScreenshotToolTest, GnomeScreenshotGetsTheMatchingOptions) {
 
 TEST_F(LinuxScreenshotToolTest, GrimTakesTheAreaSlurpPicks) {
     install("grim");
-    capture({"-i", "/p/s.png"});
+    capture(ScreenshotMode::selection, "/p/s.png");
     ASSERT_EQ(processes.runs.back().request.program, "slurp");
     processes.finishLast(FakeProcessRunner::exited(0, "10,20 300x200\n"));
     EXPECT_EQ(processes.runs.back().request.program, "grim");
@@ -82,7 +83,7 @@ TEST_F(LinuxScreenshotToolTest, GrimTakesTheAreaSlurpPicks) {
     EXPECT_TRUE(outcome->result.succeeded());
 
     // Picking cancelled: slurp's failure ends it.
-    capture({"-i", "-W", "-c"});
+    capture(ScreenshotMode::window);
     processes.finishLast(FakeProcessRunner::exited(1, "", "selection cancelled\n"));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->tool, "slurp");
@@ -91,7 +92,7 @@ TEST_F(LinuxScreenshotToolTest, GrimTakesTheAreaSlurpPicks) {
 
 TEST_F(LinuxScreenshotToolTest, GrimToTheClipboardHandsTheImageToWlCopy) {
     install("grim");
-    capture({"-c"});
+    capture(ScreenshotMode::fullScreen);
     EXPECT_EQ(processes.runs.back().request.arguments, Arguments{"-"});
     processes.finishLast(FakeProcessRunner::exited(0, "\x89PNG..."));
     ASSERT_EQ(processes.launched.size(), 1u);
@@ -103,7 +104,7 @@ TEST_F(LinuxScreenshotToolTest, GrimToTheClipboardHandsTheImageToWlCopy) {
     EXPECT_EQ(outcome->tool, "wl-copy");
 
     processes.missing.insert("wl-copy");
-    capture({"-c"});
+    capture(ScreenshotMode::fullScreen);
     processes.finishLast(FakeProcessRunner::exited(0, "png"));
     ASSERT_TRUE(outcome);
     ASSERT_TRUE(outcome->launchError);
@@ -112,7 +113,7 @@ TEST_F(LinuxScreenshotToolTest, GrimToTheClipboardHandsTheImageToWlCopy) {
 
 TEST_F(LinuxScreenshotToolTest, CancellingStopsTheStepUnderWay) {
     install("grim");
-    capture({"-i", "/p/s.png"});
+    capture(ScreenshotMode::selection, "/p/s.png");
     handle.cancel();
     EXPECT_TRUE(processes.runs.back().cancelled);
     processes.finishLast(FakeProcessRunner::exited(0, "1,1 1x1"));

@@ -13,10 +13,9 @@ public:
     bool mayCapture() override { return allowed; }
     void requestCaptureAccess() override { ++accessRequests; }
     std::optional<std::string> savedLocation() override { return location; }
-    TaskHandle capture(std::vector<std::string> arguments,
-                       std::function<void(Outcome)> done) override {
+    TaskHandle capture(ScreenshotRequest request, std::function<void(Outcome)> done) override {
         LifetimeGuard pending;
-        captures.push_back({std::move(arguments), std::move(done), pending});
+        captures.push_back({std::move(request), std::move(done), pending});
         return TaskHandle(pending.lifetime(), [pending] { pending.end(); });
     }
 
@@ -30,7 +29,7 @@ public:
     int accessRequests = 0;
     std::optional<std::string> location;
     struct Capture {
-        std::vector<std::string> arguments;
+        ScreenshotRequest request;
         std::function<void(Outcome)> done;
         LifetimeGuard pending;
     };

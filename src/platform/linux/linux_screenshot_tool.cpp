@@ -42,6 +42,11 @@ std::optional<std::string> picturesFolder(std::string_view text) {
     return std::nullopt;
 }
 
+// Whether the user picks what is taken (an area or a window).
+bool userPicks(const ScreenshotRequest& request) {
+    return request.mode != ScreenshotMode::fullScreen;
+}
+
 }  // namespace
 
 // The steps of one capture, each a program; the first that fails ends it.
@@ -105,40 +110,22 @@ std::optional<std::string> LinuxScreenshotTool::savedLocation() {
     return picturesFolder(*text);
 }
 
-LinuxScreenshotTool::Request LinuxScreenshotTool::parseArguments(
-    const std::vector<std::string>& arguments) {
-    Request request;
-    bool clipboard = false;
-    for (const std::string& argument : arguments) {
-        if (argument == "-i")
-            request.interactive = true;
-        else if (argument == "-W")
-            request.window = true;
-        else if (argument == "-c")
-            clipboard = true;
-        else if (!argument.starts_with("-"))
-            request.file = argument;
-    }
-    if (clipboard) request.file.reset();
-    return request;
-}
-
-TaskHandle LinuxScreenshotTool::capture(std::vector<std::string> arguments,
+TaskHandle LinuxScreenshotTool::capture(ScreenshotRequest request,
                                         std::function<void(Outcome)> done) {
-    Request request = parseArguments(arguments);
     if (portal_ && portal_->available())
-        return portal_->capture(request.interactive, request.file, std::move(done));
+        return portal_->capture(userPicks(request), request.file, std::move(done));
     if (findProgram("gnome-screenshot")) return withGnomeScreenshot(request, std::move(done));
     if (findProgram("grim")) return withGrim(request, std::move(done));
     done({"screencapture", LaunchError{"screencapture", ENOENT}, {}});
     return {};
 }
 
-TaskHandle LinuxScreenshotTool::withGnomeScreenshot(const Request& request,
+TaskHandle LinuxScreenshotTool::withGnomeScreenshot(const ScreenshotRequest& request,
                                                     std::function<void(Outcome)> done) {
     std::vector<std::string> arguments;
     // It cannot let the user pick a window; the window in front is the closest.
-    if (request.interactive) arguments.push_back(request.window ? "-w" : "-a");
+    if (userPicks(request))
+        arguments.push_back(request.mode == ScreenshotMode::window ? "-w" : "-a");
     if (request.file)
         arguments.insert(arguments.end(), {"-f", *request.file});
     else
@@ -149,7 +136,7 @@ TaskHandle LinuxScreenshotTool::withGnomeScreenshot(const Request& request,
     return handle;
 }
 
-TaskHandle LinuxScreenshotTool::withGrim(const Request& request,
+TaskHandle LinuxScreenshotTool::withGrim(const ScreenshotRequest& request,
                                          std::function<void(Outcome)> done) {
     auto chain = std::make_shared<Chain>(processes_, std::move(done));
     auto handle = chain->handle();
@@ -161,7 +148,7 @@ TaskHandle LinuxScreenshotTool::withGrim(const Request& request,
         chain->step({.program = "grim", .arguments = std::move(arguments)},
                     [chain](ProcessResult png) { chain->copyImage(std::move(png.output)); });
     };
-    if (!request.interactive) {
+    if (!userPicks(request)) {
         grim(std::nullopt);
     } else {
         // slurp picks an area (a window is picked as an area too) and prints it.

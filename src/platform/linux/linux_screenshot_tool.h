@@ -1,9 +1,9 @@
 #pragma once
 // Screenshots with what the desktop offers, in this order: the desktop portal,
 // gnome-screenshot, grim (with slurp to pick an area and wl-copy for the
-// clipboard). Without any of them a capture fails as a missing screencapture
-// would. No permission is asked beforehand: the portal asks by itself. The
-// saved location is the XDG pictures folder of user-dirs.dirs.
+// clipboard). Without any of them a capture fails as a missing "screencapture"
+// program, the name the user has seen for it. No permission is asked beforehand: the portal asks by
+// itself. The saved location is the XDG pictures folder of user-dirs.dirs.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,21 +31,13 @@ public:
     bool mayCapture() override { return true; }
     void requestCaptureAccess() override {}
     std::optional<std::string> savedLocation() override;
-    TaskHandle capture(std::vector<std::string> arguments,
-                       std::function<void(Outcome)> done) override;
-
-    // What the screen-capture arguments ask for.
-    struct Request {
-        bool interactive = false;
-        bool window = false;
-        std::optional<std::string> file;  // none: to the clipboard
-    };
-    static Request parseArguments(const std::vector<std::string>& arguments);
+    TaskHandle capture(ScreenshotRequest request, std::function<void(Outcome)> done) override;
 
 private:
     struct Chain;
-    TaskHandle withGnomeScreenshot(const Request& request, std::function<void(Outcome)> done);
-    TaskHandle withGrim(const Request& request, std::function<void(Outcome)> done);
+    TaskHandle withGnomeScreenshot(const ScreenshotRequest& request,
+                                   std::function<void(Outcome)> done);
+    TaskHandle withGrim(const ScreenshotRequest& request, std::function<void(Outcome)> done);
 
     ProcessRunner& processes_;
     ScreenshotPortal* portal_;
