@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the services whose own work has not been built yet: each does
-// nothing and reports nothing, so the device manager runs without them.
-#include "media/system_volume.h"
+// The custom screen store of a test run: starting it neither creates nor
+// watches the user's Screens folder.
 #include "screens/custom_screen_store.h"
 
 namespace tarn {

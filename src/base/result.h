@@ -1,6 +1,7 @@
 #pragma once
-// A value or an error. Codecs and parsers return their failures this way
-// instead of throwing; the error type usually has a description().
+// A value or an error. Codecs and parsers return their failures this way, so
+// no exception leaves them; the message codecs throw inside and catch at their
+// entry points. The error type usually has a description().
 #include <cassert>
 #include <utility>
 #include <variant>

@@ -31,7 +31,8 @@ public:
     std::vector<AccessibleApp> runningApplications() override;
     AccessibleRef applicationElement(const AccessibleApp& app) override;
 
-    // "push button" -> "AXButton"; unknown roles as "AX" and the words joined.
+    // The role under the names of platform/accessibility.h: "push button" ->
+    // "AXButton"; unknown roles as "AX" and the words joined.
     static std::string accessibleRole(const std::string& atspiRole);
 
 private:
