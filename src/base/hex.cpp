@@ -9,14 +9,16 @@ int hexDigitValue(char c) {
     return -1;
 }
 
+void appendHexByte(std::string& out, uint8_t byte, HexLetters letters) {
+    const char* digits = letters == HexLetters::lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0f];
+}
+
 std::string lowerHex(std::span<const uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (uint8_t byte : bytes) {
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0x0f];
-    }
+    for (uint8_t byte : bytes) appendHexByte(out, byte);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/hex.h"
 #include "base/unicode.h"
 
 namespace tarn {
@@ -128,7 +129,6 @@ void appendQuoted(std::string& out, std::string_view text) {
         appendRepairedUtf8(repaired, text);
         text = repaired;
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -154,8 +154,7 @@ void appendQuoted(std::string& out, std::string_view text) {
                 break;
             default:
                 out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
+                appendHexByte(out, c);
         }
     }
     out.append(text, run, text.size() - run);
@@ -307,17 +306,8 @@ private:
         }
         char32_t value = 0;
         for (; i < 4; ++i) {
-            char c = bytes[i];
-            int digit;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
-                return std::nullopt;
-            }
+            const int digit = hexDigitValue(bytes[i]);
+            if (digit < 0) return std::nullopt;
             value = value * 16 + static_cast<char32_t>(digit);
         }
         if (negative && value != 0) return std::nullopt;

@@ -38,6 +38,11 @@ bool isNumeric(char32_t codePoint);
 // Full case mapping, the same in every locale (a sharp s upper-cases to SS).
 std::string upperCase(std::string_view utf8);
 std::string lowerCase(std::string_view utf8);
+// A to Z lowered and every other byte kept, so a position found in the result
+// holds in the text: for keys, schemes and digests that are ASCII by rule.
+std::string asciiLowerCase(std::string_view text);
+// LF, VT, FF, CR, NEL, LS or PS.
+bool isLineBreak(char32_t codePoint);
 // A letter (by its general category) or numeric, in any script.
 bool isLetterOrNumber(char32_t codePoint);
 

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "base/hex.h"
+#include "base/unicode.h"
+
 namespace tarn {
 
 namespace {
@@ -13,7 +16,7 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool isHex(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return hexDigitValue(c) >= 0;
 }
 
 // Unreserved, reserved and "%" characters.
@@ -108,18 +111,20 @@ std::optional<Url> Url::parse(std::string_view text) {
     return url;
 }
 
+bool Url::isWeb() const {
+    const std::string lower = unicode::asciiLowerCase(scheme);
+    return host && (lower == "http" || lower == "https");
+}
+
 std::string percentEncoded(std::string_view text, std::string_view keep) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (char c : text) {
         if (isAlpha(c) || isDigit(c) || std::string_view("-._~").find(c) != std::string_view::npos ||
             keep.find(c) != std::string_view::npos) {
             out += c;
         } else {
-            const auto byte = static_cast<unsigned char>(c);
             out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            appendHexByte(out, static_cast<uint8_t>(c), HexLetters::upper);
         }
     }
     return out;

@@ -23,6 +23,9 @@ struct Url {
     // None for the empty text and for text that is not a URL.
     static std::optional<Url> parse(std::string_view text);
 
+    // An http or https address (the scheme in any letter case) with a host.
+    bool isWeb() const;
+
     bool operator==(const Url&) const = default;
 };
 

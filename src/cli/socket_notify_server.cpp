@@ -42,23 +42,19 @@ Failure<StartError> startFailure(std::string text) {
     return fail(StartError{StartError::Kind::failed, std::move(text)});
 }
 
-std::string systemText(int error) {
-    return std::strerror(error);
-}
-
 // The folder is made 0700 and must be the user's own folder, not a link.
 std::optional<std::string> secureFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder.parent_path(), ec);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return "cannot create " + folder.string() + ": " + systemText(errno);
+        return "cannot create " + folder.string() + ": " + std::strerror(errno);
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0)
-        return "cannot use " + folder.string() + ": " + systemText(errno);
+        return "cannot use " + folder.string() + ": " + std::strerror(errno);
     if (!S_ISDIR(status.st_mode)) return folder.string() + " is not a folder";
     if (status.st_uid != ::geteuid()) return folder.string() + " belongs to another user";
     if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        return "cannot make " + folder.string() + " private: " + systemText(errno);
+        return "cannot make " + folder.string() + " private: " + std::strerror(errno);
     return std::nullopt;
 }
 
@@ -141,17 +137,17 @@ Result<Unit, StartError> SocketNotifyServer::start() {
     }
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return startFailure(systemText(errno));
+    if (fd < 0) return startFailure(std::strerror(errno));
     auto giveUp = [&](int error) {
         ::close(fd);
         ::unlink(path.c_str());
-        return startFailure(systemText(error));
+        return startFailure(std::strerror(error));
     };
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(fd);
         // The file at the path, if any, is not ours.
-        return startFailure(systemText(error));
+        return startFailure(std::strerror(error));
     }
     if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0) return giveUp(errno);
     int wake[2];

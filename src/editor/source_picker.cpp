@@ -191,9 +191,7 @@ std::string SourcePicker::pushCommandLine(std::string_view name) {
 
 std::optional<Url> WebTab::resolvedURL(std::string_view address) {
     auto url = Url::parse(trimSpacesAndTabs(address));
-    if (!url || !url->host) return std::nullopt;
-    const std::string scheme = unicode::lowerCase(url->scheme);
-    if (scheme != "http" && scheme != "https") return std::nullopt;
+    if (!url || !url->isWeb()) return std::nullopt;
     return url;
 }
 

@@ -8,6 +8,7 @@
 #include "base/json_value.h"
 #include "base/program_paths.h"
 #include "base/sha256.h"
+#include "base/unicode.h"
 #include "link/crc32.h"
 
 namespace tarn {
@@ -22,12 +23,6 @@ std::optional<FirmwareManifest> decode(const JSONDecoder::Node& node) {
     auto crc32 = node["crc32"].integer<uint32_t>();
     if (!version || !size || !sha256 || !crc32) return std::nullopt;
     return FirmwareManifest{*version, *size, *sha256, *crc32};
-}
-
-std::string asciiLowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 }  // namespace
@@ -69,7 +64,8 @@ std::optional<BundledFirmware> loadBundled(const std::filesystem::path& folder) 
     if (std::cmp_not_equal(image->size(), manifest->size)) return std::nullopt;
     auto digest = sha256Digest(
         std::span(reinterpret_cast<const uint8_t*>(image->data()), image->size()));
-    if (!digest || lowerHex(*digest) != asciiLowerCase(manifest->sha256)) return std::nullopt;
+    if (!digest || lowerHex(*digest) != unicode::asciiLowerCase(manifest->sha256))
+        return std::nullopt;
     return BundledFirmware{std::move(*manifest),
                            std::vector<uint8_t>(image->begin(), image->end())};
 }

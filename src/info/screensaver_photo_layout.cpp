@@ -35,10 +35,6 @@ std::string dateText(const DateFormatter& formatter, WallTime date, const DateLo
     return DeviceTextFolding::fold(unicode::upperCase(formatter.format(date, where)));
 }
 
-int lineHeight(int size) {
-    return MontserratMetrics::font(size).data.lineHeight;
-}
-
 // 16 px from the left edge, or from the right edge for a right corner.
 int sideX(ScreensaverCorner corner, int width) {
     return isRight(corner) ? kPanelWidth - 16 - width : 16;
@@ -52,7 +48,7 @@ ScreensaverPhotoLayout::Node label(uint32_t id, uint32_t parent, int x, int y, i
             x,
             y,
             w,
-            lineHeight(size),
+            ScreenBuilder::lineHeight(size),
             {colorProp(textColor, color), intProp(fontSize, size)},
             std::move(text)};
 }
@@ -71,12 +67,12 @@ std::vector<int> ScreensaverPhotoLayout::lineTops(std::span<const int> sizes, in
                                                   ScreensaverCorner corner) {
     if (sizes.empty()) return {};
     int total = static_cast<int>(sizes.size() - 1) * gap;
-    for (int size : sizes) total += lineHeight(size);
+    for (int size : sizes) total += ScreenBuilder::lineHeight(size);
     std::vector<int> tops;
     int top = isTop(corner) ? 12 : kPanelHeight - 14 - total;
     for (int size : sizes) {
         tops.push_back(top);
-        top += lineHeight(size) + gap;
+        top += ScreenBuilder::lineHeight(size) + gap;
     }
     return tops;
 }

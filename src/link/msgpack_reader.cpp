@@ -5,12 +5,6 @@
 namespace tarn {
 namespace {
 
-std::string repairedUtf8(std::string_view bytes) {
-    bool ascii = true;
-    for (char c : bytes) ascii &= static_cast<unsigned char>(c) < 0x80;
-    if (ascii || unicode::isValidUtf8(bytes)) return std::string(bytes);
-    return unicode::toUtf8(unicode::codePoints(bytes));
-}
 
 }  // namespace
 
@@ -56,12 +50,13 @@ std::string_view MsgpackReader::readStringBytes(uint8_t tag) {
 }
 
 std::string MsgpackReader::readString() {
-    return repairedUtf8(readStringBytes(next()));
+    return unicode::stringFromUTF8Data(readStringBytes(next()));
 }
 
 void MsgpackReader::expectKeySlowly(std::string_view key) {
     const std::string_view read = readStringBytes(next());
-    if (read != key) throw MsgpackError::keyMismatch(std::string(key), repairedUtf8(read));
+    if (read != key)
+        throw MsgpackError::keyMismatch(std::string(key), unicode::stringFromUTF8Data(read));
 }
 
 std::vector<uint8_t> MsgpackReader::readBinary() {

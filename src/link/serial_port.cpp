@@ -17,10 +17,6 @@ namespace {
 
 constexpr size_t kReadBufferSize = 4096;
 
-std::string systemText(int error) {
-    return std::strerror(error);
-}
-
 // Pseudo-terminals and some adapters have no modem lines.
 bool lacksModemControl(int error) {
     return error == ENOTTY || error == EINVAL;
@@ -83,40 +79,41 @@ void SerialPort::open() {
     if (opened_) {
         std::lock_guard guard(line_->lock);
         if (line_->fd < 0) throw PortError::closed();
-        throw PortError::openFailed(systemText(EBUSY));
+        throw PortError::openFailed(std::strerror(EBUSY));
     }
     // Close-on-exec: processes the app starts must not hold the line.
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw PortError::openFailed(systemText(errno));
+    if (fd < 0) throw PortError::openFailed(std::strerror(errno));
     auto fail = [fd](PortError error) {
         ::close(fd);
         throw error;
     };
 
     termios options{};
-    if (::tcgetattr(fd, &options) != 0) fail(PortError::configureFailed(systemText(errno)));
+    if (::tcgetattr(fd, &options) != 0) fail(PortError::configureFailed(std::strerror(errno)));
     ::cfmakeraw(&options);
     options.c_cflag |= CREAD | CLOCAL;
     if (::cfsetspeed(&options, B115200) != 0 || ::tcsetattr(fd, TCSANOW, &options) != 0)
-        fail(PortError::configureFailed(systemText(errno)));
+        fail(PortError::configureFailed(std::strerror(errno)));
 
     int bits = 0;
     if (::ioctl(fd, TIOCMGET, &bits) != 0) {
-        if (!lacksModemControl(errno)) fail(PortError::dtrFailed(systemText(errno)));
+        if (!lacksModemControl(errno)) fail(PortError::dtrFailed(std::strerror(errno)));
     } else {
         bits &= ~TIOCM_DTR;
         if (::ioctl(fd, TIOCMSET, &bits) != 0) {
-            if (!lacksModemControl(errno)) fail(PortError::dtrFailed(systemText(errno)));
+            if (!lacksModemControl(errno)) fail(PortError::dtrFailed(std::strerror(errno)));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             bits |= TIOCM_DTR;
-            if (::ioctl(fd, TIOCMSET, &bits) != 0) fail(PortError::dtrFailed(systemText(errno)));
+            if (::ioctl(fd, TIOCMSET, &bits) != 0) fail(PortError::dtrFailed(std::strerror(errno)));
             dtrToggled_ = true;
         }
     }
 
     int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) fail(PortError::openFailed(systemText(errno)));
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        fail(PortError::openFailed(std::strerror(errno)));
     {
         std::lock_guard guard(line_->lock);
         line_->fd = fd;
@@ -146,12 +143,12 @@ void SerialPort::readLoop(std::shared_ptr<Line> line, int fd,
         pollfd fds[2] = {{fd, POLLIN, 0}, {line->wakeRead, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            error = systemText(errno);
+            error = std::strerror(errno);
             break;
         }
         if (fds[1].revents) continue;  // close(): the check above ends the loop
         if (fds[0].revents & POLLNVAL) {
-            error = systemText(EBADF);
+            error = std::strerror(EBADF);
             break;
         }
         if (!fds[0].revents) continue;
@@ -160,15 +157,15 @@ void SerialPort::readLoop(std::shared_ptr<Line> line, int fd,
             if (onData) onData(std::vector<uint8_t>(buffer, buffer + count));
         } else if (count == 0) {
             // A hung-up line reads end of file forever: the device is gone.
-            error = systemText(ENXIO);
+            error = std::strerror(ENXIO);
             break;
         } else if (errno == EAGAIN || errno == EINTR) {
             if (fds[0].revents & (POLLHUP | POLLERR)) {
-                error = systemText(ENXIO);
+                error = std::strerror(ENXIO);
                 break;
             }
         } else {
-            error = systemText(errno);
+            error = std::strerror(errno);
             break;
         }
     }
@@ -217,12 +214,12 @@ void SerialPort::write(std::span<const uint8_t> data) {
                 // The far end stopped reading: waiting on every later write
                 // would freeze the caller again and again.
                 endStalled();
-                throw PortError::writeFailed(systemText(EAGAIN));
+                throw PortError::writeFailed(std::strerror(EAGAIN));
             }
             pollfd writable{fd, POLLOUT, 0};
             ::poll(&writable, 1, 1);
         } else {
-            throw PortError::writeFailed(systemText(count == 0 ? EIO : errno));
+            throw PortError::writeFailed(std::strerror(count == 0 ? EIO : errno));
         }
     }
 }
@@ -233,7 +230,7 @@ void SerialPort::endStalled() {
         if (line_->fd < 0) return;
         line_->shouldRead = false;
         line_->fd = -1;
-        line_->endReason = systemText(ETIMEDOUT);
+        line_->endReason = std::strerror(ETIMEDOUT);
     }
     char wake = 1;
     [[maybe_unused]] ssize_t ignored = ::write(line_->wakeWrite, &wake, 1);

@@ -1,7 +1,5 @@
 // ArtworkService::download: the cover sources in order, with the blocking
 // steps (scripts, decoding, painting) on the background queue.
-#include <algorithm>
-
 #include "base/background_executor.h"
 #include "base/url.h"
 #include "media/artwork_service.h"
@@ -12,17 +10,6 @@
 #include "platform/http_client.h"
 
 namespace tarn {
-
-namespace {
-
-bool isWebScheme(const std::string& scheme) {
-    std::string lower(scheme);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "http" || lower == "https";
-}
-
-}  // namespace
 
 ArtworkService::ArtworkService(Scheduler& main, BackgroundExecutor& executor,
                                ScriptRunner& scripts, HttpClient& http, CoverPainter& painter)
@@ -65,7 +52,7 @@ void ArtworkService::fromPlayer(const NowPlayingState& state, bool allowStandIn,
     if (state.source.kind() == Kind::spotify) {
         // The address comes from the player: only the web is asked.
         auto url = Url::parse(state.artworkURL);
-        if (url && url->host && isWebScheme(url->scheme)) {
+        if (url && url->isWeb()) {
             HttpRequest request{.url = state.artworkURL,
                                 .timeout = kDownloadTimeout,
                                 .bodyLimit = CoverPainter::kMaxEncodedBytes};

@@ -16,14 +16,6 @@ constexpr Duration kInCallInterval = 250ms;
 constexpr Duration kIdleInterval = 2s;
 constexpr Duration kMuteHold = 600ms;
 
-// Keeps every byte where it is, so that a position found in it holds in the text.
-std::string asciiLowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 WallTime minusSeconds(WallTime t, double seconds) {
     return t -
            std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds));
@@ -210,7 +202,7 @@ TeamsCall::State TeamsCall::deriveState(const Labels& labels) {
         out.handRaised = unicode::lowerCase(*hand).starts_with("lower");
     if (auto* window = text(Control::window)) out.title = meetingTitle(*window);
     if (auto* presence = text(Control::presence)) {
-        const auto at = asciiLowered(*presence).find("status ");
+        const auto at = unicode::asciiLowerCase(*presence).find("status ");
         if (at != std::string::npos) {
             std::string_view rest =
                 unicode::trimSpacesAndTabs(std::string_view(*presence).substr(at + 7));

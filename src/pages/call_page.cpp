@@ -33,10 +33,6 @@ constexpr int kButtonContentHeight = 62;
 const std::string kVideoGlyph = "\uF008";
 const std::string kCloseGlyph = "\uF00D";
 
-int lineHeight(int size) {
-    return MontserratMetrics::font(size).data.lineHeight;
-}
-
 // The title and the presence share the header's width.
 constexpr int kHeaderWidth = 436;
 // The presence comes from the call and may be any length: it keeps to half

@@ -140,15 +140,6 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
 
 }  // namespace DeviceTextFolding
 
-namespace {
-
-bool isLineBreak(char32_t c) {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 ||
-           c == 0x2029;
-}
-
-}  // namespace
-
 std::string collapseToOneLine(std::string_view text, size_t limit) {
     // The walk stops once the line holds more than `limit` characters of up to
     // kBytesPerCharacter each, so a megabyte costs what a line does.
@@ -163,7 +154,7 @@ std::string collapseToOneLine(std::string_view text, size_t limit) {
         U8_NEXT_OR_FFFD(bytes, i, length, c);
         const auto scalar = static_cast<char32_t>(c);
         std::string piece;
-        if (isLineBreak(scalar) || scalar == U' ') {
+        if (unicode::isLineBreak(scalar) || scalar == U' ') {
             piece = " ";
         } else if (MontserratMetrics::canRender(scalar)) {
             piece = unicode::toUtf8(scalar);

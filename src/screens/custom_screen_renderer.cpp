@@ -1,7 +1,6 @@
 #include "screens/custom_screen_renderer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -20,11 +19,7 @@ MacroAction resolvingPlaceholders(const MacroAction& action, const Template::Val
     const auto rendered = Template::renderForURL(*url, values);
     if (!rendered) return MacroAction::openURL("");
     const auto parsed = Url::parse(*rendered);
-    if (!parsed || !parsed->host) return MacroAction::openURL("");
-    std::string scheme = parsed->scheme;
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https") return MacroAction::openURL("");
+    if (!parsed || !parsed->isWeb()) return MacroAction::openURL("");
     return MacroAction::openURL(*rendered);
 }
 
@@ -38,11 +33,6 @@ constexpr uint32_t kFirstSpriteAsset = 32;
 constexpr int kSpriteWidth = 120;
 constexpr int kSpriteHeight = 112;
 constexpr Color kDefaultBarColor = Palette::accent;
-
-
-int lineHeight(int fontSize) {
-    return MontserratMetrics::font(fontSize).data.lineHeight;
-}
 
 std::vector<PropEntry> rectProps(const Rect& rect) {
     return {intProp(x, rect.x), intProp(y, rect.y), intProp(w, rect.w), intProp(h, rect.h)};
@@ -139,8 +129,8 @@ public:
             label = Template::render(button.label, values_);
             if (label->empty()) label = "--";
         }
-        const int labelHeight = label ? lineHeight(button.fontSize) : 0;
-        const int iconHeight = button.icon ? lineHeight(kIconFontSize) : 0;
+        const int labelHeight = label ? ScreenBuilder::lineHeight(button.fontSize) : 0;
+        const int iconHeight = button.icon ? ScreenBuilder::lineHeight(kIconFontSize) : 0;
         const int gap = label && button.icon ? 4 : 0;
         const int spare = innerH - iconHeight - gap - labelHeight;
         const int top = spare < -1 ? 0 : spare / 2;

@@ -31,10 +31,6 @@ std::optional<HIDModifiers> modifierNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string lowerCased(std::string_view text) {
-    return Template::apply(Template::Formatter::lower, text, std::nullopt);
-}
-
 // An optional sign and decimal digits, all of the text.
 std::optional<int64_t> integerText(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -80,7 +76,7 @@ Problem problemOf(const DecodingError& error) {
 }  // namespace
 
 std::optional<KeyChord> keyUsage(std::string_view key) {
-    const std::string lower = lowerCased(key);
+    const std::string lower = unicode::lowerCase(key);
     for (const auto& named : kNamedKeys) {
         if (named.name == lower) return KeyChord{named.usage, {}};
     }
@@ -122,7 +118,7 @@ Result<MacroAction, Problem> parseAction(const JSONObject& object) {
                             "\"shift\"]"});
             }
             for (const auto& name : *list) {
-                const auto modifier = modifierNamed(lowerCased(*name.stringValue()));
+                const auto modifier = modifierNamed(unicode::lowerCase(*name.stringValue()));
                 if (!modifier) {
                     return fail(Problem{"\"" + *name.stringValue() +
                                         "\" is not a modifier; use control (Ctrl), option "

@@ -24,17 +24,8 @@ namespace {
 constexpr size_t plainTextLimit = 65536;
 
 using unicode::codePoints;
-using unicode::isValidUtf8;
 using unicode::toUtf8;
 using unicode::trimWhiteSpace;
-
-std::string repairedUtf8(std::string_view bytes) {
-    return isValidUtf8(bytes) ? std::string(bytes) : toUtf8(codePoints(bytes));
-}
-
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
 
 std::vector<std::string> pathSteps(std::string path) {
     std::string cleaned;
@@ -101,7 +92,7 @@ std::optional<std::string> ScreenDataFetcher::firstLine(std::string_view text) {
         return trimmed;
     };
     for (char32_t c : codePoints(text)) {
-        if (isLineBreak(c)) {
+        if (unicode::isLineBreak(c)) {
             if (auto line = flush()) return line;
         } else {
             piece += toUtf8(c);
@@ -113,7 +104,7 @@ std::optional<std::string> ScreenDataFetcher::firstLine(std::string_view text) {
 std::vector<std::string> ScreenDataFetcher::splitLines(std::string_view text) {
     std::vector<std::string> lines(1);
     for (char32_t c : codePoints(text)) {
-        if (!isLineBreak(c)) {
+        if (!unicode::isLineBreak(c)) {
             lines.back() += toUtf8(c);
         } else if (!lines.back().empty()) {
             lines.emplace_back();
@@ -126,7 +117,7 @@ std::vector<std::string> ScreenDataFetcher::splitLines(std::string_view text) {
 Result<std::string, ScreenDataFetcher::Failure> ScreenDataFetcher::value(
     std::string_view bytes, const std::optional<std::string>& path) {
     if (!path || path->empty()) {
-        auto line = firstLine(repairedUtf8(bytes.substr(0, plainTextLimit)));
+        auto line = firstLine(unicode::stringFromUTF8Data(bytes.substr(0, plainTextLimit)));
         if (!line) return fail(Failure{"the response was empty"});
         return *line;
     }
@@ -309,12 +300,12 @@ TaskHandle ScreenDataFetcher::runShellOutput(
     auto started = processes_.run(std::move(request), [timeout, done](ProcessResult result) {
         if (result.timedOut) return done(fail(Failure{timeoutMessage(timeout)}));
         if (result.status() != 0) {
-            auto line = firstLine(repairedUtf8(result.errorOutput));
+            auto line = firstLine(unicode::stringFromUTF8Data(result.errorOutput));
             std::string status = std::to_string(result.status());
             return done(
                 fail(Failure{line ? "exit " + status + ": " + *line : "exit status " + status}));
         }
-        std::string output = repairedUtf8(result.output);
+        std::string output = unicode::stringFromUTF8Data(result.output);
         if (!firstLine(output)) return done(fail(Failure{"printed nothing"}));
         done(std::move(output));
     });

@@ -1,5 +1,6 @@
 #include "screens/screen_parser.h"
 
+#include "base/hex.h"
 #include "screens/screen_parser_rules.h"
 
 namespace tarn {
@@ -19,25 +20,14 @@ const std::map<std::string, CustomScreen::Color, std::less<>>& designColors() {
 }
 
 std::optional<CustomScreen::Color> parseScreenColor(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
     const auto& colors = designColors();
-    if (auto found = colors.find(lower); found != colors.end()) return found->second;
+    if (auto found = colors.find(unicode::asciiLowerCase(text)); found != colors.end())
+        return found->second;
     if (text.size() != 7 || text[0] != '#') return std::nullopt;
     CustomScreen::Color value = 0;
     for (char c : text.substr(1)) {
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
+        const int digit = hexDigitValue(c);
+        if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<CustomScreen::Color>(digit);
     }
     return value;

@@ -9,6 +9,7 @@
 #include "pages/device_text_folding.h"
 #include "pages/montserrat_metrics.h"
 #include "pages/page_vocabulary.h"
+#include "pages/screen_builder.h"
 #include "screens/pushed_values.h"
 #include "screens/screen_action.h"
 #include "screens/screen_parser.h"
@@ -155,9 +156,7 @@ inline std::vector<std::string> builtinFields(BuiltinSource source) {
     }
 }
 
-inline int lineHeight(int size) {
-    return MontserratMetrics::font(size).data.lineHeight;
-}
+using ScreenBuilder::lineHeight;
 
 inline bool isFontSize(int64_t size) {
     return size == 14 || size == 18 || size == 24 || size == 34;
@@ -165,13 +164,7 @@ inline bool isFontSize(int64_t size) {
 
 using unicode::trimSpacesAndTabs;
 
-inline std::string firstCharacters(std::string_view text, size_t limit) {
-    if (text.size() <= limit) return std::string(text);  // never more characters than bytes
-    const auto characters = unicode::graphemes(text);
-    std::string out;
-    for (size_t i = 0; i < characters.size() && i < limit; ++i) out += characters[i];
-    return out;
-}
+using ScreenBuilder::firstCharacters;
 
 inline bool hasPlaceholder(std::string_view text) {
     return !Template::keys(text).empty();

@@ -150,10 +150,7 @@ std::vector<CustomScreen::DataSource> ScreenParser::parseSources(const JSONValue
             const auto written = text(*source, "url", path);
             std::optional<Url> url;
             if (written) url = Url::parse(*written);
-            std::string scheme = url ? url->scheme : "";
-            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (!url || (scheme != "http" && scheme != "https") || !url->host) {
+            if (!url || !url->isWeb()) {
                 error(path + ".url", "must be an http or https URL");
             } else {
                 CustomScreen::DataSource::Url request{*written, std::nullopt, {}};

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "base/unicode.h"
 #include "screens/template.h"
 
 namespace tarn {
@@ -106,10 +107,6 @@ constexpr std::string_view kBlank = R"({
 }
 )";
 
-std::string lowerCased(std::string_view text) {
-    return Template::apply(Template::Formatter::lower, text, std::nullopt);
-}
-
 }  // namespace
 
 const std::vector<ScreenTemplate>& ScreenTemplate::catalog() {
@@ -134,13 +131,13 @@ std::string ScreenTemplate::uniqueName(std::string_view base,
     for (const auto& name : existing) {
         // Only screen files can clash with the new one.
         const auto dot = name.rfind('.');
-        if (dot == std::string::npos || lowerCased(name.substr(dot)) != ".json") continue;
-        stems.insert(lowerCased(name.substr(0, dot)));
+        if (dot == std::string::npos || unicode::lowerCase(name.substr(dot)) != ".json") continue;
+        stems.insert(unicode::lowerCase(name.substr(0, dot)));
     }
-    if (!stems.contains(lowerCased(base))) return std::string(base);
+    if (!stems.contains(unicode::lowerCase(base))) return std::string(base);
     for (int n = 2;; ++n) {
         std::string candidate = std::string(base) + "-" + std::to_string(n);
-        if (!stems.contains(lowerCased(candidate))) return candidate;
+        if (!stems.contains(unicode::lowerCase(candidate))) return candidate;
     }
 }
 

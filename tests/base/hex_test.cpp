@@ -11,6 +11,9 @@ TEST(Hex, WritesLowerCaseAndReadsEitherCase) {
     EXPECT_EQ(lowerHex({}), "");
     EXPECT_EQ(bytesFromHex("000FA0ff"), bytes);
     EXPECT_EQ(bytesFromHex(""), std::vector<uint8_t>{});
+    std::string percent = "%";
+    appendHexByte(percent, 0xaf, HexLetters::upper);
+    EXPECT_EQ(percent, "%AF");
     for (const char* bad : {"0", "000fa0f", "0g", " 00", "0x00", "-1"})
         EXPECT_EQ(bytesFromHex(bad), std::nullopt) << bad;
 }

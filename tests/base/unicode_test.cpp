@@ -48,6 +48,8 @@ TEST(Unicode, ComparesIgnoringCase) {
     EXPECT_TRUE(unicode::equalsIgnoringCase("Stra\u00DFe", "STRASSE"));  // full folding
     EXPECT_FALSE(unicode::equalsIgnoringCase("mail", "mail2"));
     EXPECT_EQ(unicode::foldCase("MiXeD"), "mixed");
+    // Only A to Z, so a byte position found in the result holds in the text.
+    EXPECT_EQ(unicode::asciiLowerCase("\u00C9T\u00C9 A-Z"), "\u00C9t\u00C9 a-z");
 }
 
 }  // namespace

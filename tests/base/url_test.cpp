@@ -41,5 +41,12 @@ TEST(Url, RefusesWhatAUrlCannotHold) {
     }
 }
 
+TEST(Url, TellsAWebAddress) {
+    for (const char* web : {"http://a", "HTTPS://a/b", "Http://a:80"})
+        EXPECT_TRUE(Url::parse(web)->isWeb()) << web;
+    for (const char* other : {"ftp://a", "https:/a", "file:///tmp", "httpss://a", "a/b"})
+        EXPECT_FALSE(Url::parse(other)->isWeb()) << other;
+}
+
 }  // namespace
 }  // namespace tarn
