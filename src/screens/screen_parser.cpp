@@ -255,19 +255,13 @@ std::optional<CustomScreen> ScreenParser::parseFile(std::string_view bytes, std:
         error("widgets", "is missing");
     } else if (const JSONArray* entries = widgets->arrayValue()) {
         CellOwners cellOwners;
-        for (size_t index = 0; index < entries->size(); ++index) {
-            const std::string path = indexPath("widgets", index);
-            const JSONObject* written = (*entries)[index].objectValue();
-            if (!written) {
-                error(path, "must be an object");
-                continue;
-            }
+        eachObject(*entries, "widgets", [&](const JSONObject& written, const std::string& path) {
             std::optional<Placed> placed;
-            if (written->value("at") || written->value("valign")) {
-                placed = placeInGrid(*written, path, gridValue != nullptr, screen.grid, cellOwners);
-                if (!placed) continue;
+            if (written.value("at") || written.value("valign")) {
+                placed = placeInGrid(written, path, gridValue != nullptr, screen.grid, cellOwners);
+                if (!placed) return;
             }
-            const JSONObject& entry = placed ? placed->entry : *written;
+            const JSONObject& entry = placed ? placed->entry : written;
             if (const auto rect = placementRect(entry)) {
                 const JSONValue* type = entry.value("type");
                 const std::string* typeText = type ? type->stringValue() : nullptr;
@@ -275,14 +269,14 @@ std::optional<CustomScreen> ScreenParser::parseFile(std::string_view bytes, std:
                                        placed ? placed->cell : std::nullopt, *rect});
             }
             auto yielded = parseWidgetEntry(entry, path, sourceNames);
-            if (yielded.empty()) continue;
+            if (yielded.empty()) return;
             if (auto condition = parseCondition(entry, path, sourceNames)) {
                 for (size_t i = 0; i < yielded.size(); ++i) {
                     screen.conditions[screen.widgets.size() + i] = *condition;
                 }
             }
             for (auto& widget : yielded) screen.widgets.push_back(std::move(widget));
-        }
+        });
     } else {
         error("widgets", "must be an array");
     }

@@ -153,6 +153,15 @@ public:
     std::optional<CustomScreen::Color> parseColor(std::string_view text, std::string_view path);
 
 private:
+    // Walks a list whose entries must be objects: each(entry, path) with the
+    // entry's path ("frames[2]"). An entry that is no object is reported, then
+    // passed over or, under EntryFaults::stop, ends the walk; each may end it
+    // too by returning false. Whether the walk reached the end.
+    enum class EntryFaults { skip, stop };
+    template <typename Each>
+    bool eachObject(const JSONArray& list, std::string_view path, Each&& each,
+                    EntryFaults faults = EntryFaults::skip);
+
     void error(std::string path, std::string message);
     void warning(std::string path, std::string message);
     size_t errorCount() const { return errorCount_; }

@@ -68,27 +68,21 @@ std::vector<CustomScreen::ColorStop> ScreenParser::parseColorStops(const JSONVal
         return defaults;
     }
     std::vector<CustomScreen::ColorStop> stops;
-    for (size_t index = 0; index < list->size(); ++index) {
-        const std::string elementPath = indexPath(path, index);
-        const JSONObject* element = (*list)[index].objectValue();
-        if (!element) {
-            error(elementPath, "must be an object");
-            continue;
-        }
-        warnUnknownKeys(*element, elementPath, {"at", "color"});
-        double at = number(*element, "at", elementPath).value_or(0);
+    eachObject(*list, path, [&](const JSONObject& element, const std::string& elementPath) {
+        warnUnknownKeys(element, elementPath, {"at", "color"});
+        double at = number(element, "at", elementPath).value_or(0);
         if (at < 0 || at > 100) {
             error(issuePath(elementPath, "at"), "must be between 0 and 100");
             at = std::clamp(at, 0.0, 100.0);
         }
-        const auto written = text(*element, "color", elementPath);
+        const auto written = text(element, "color", elementPath);
         const auto color = written ? parseColor(*written, elementPath) : std::nullopt;
         if (!color) {
             error(issuePath(elementPath, "color"), "is missing or not a color");
-            continue;
+            return;
         }
         stops.push_back({at, *color});
-    }
+    });
     if (stops.empty()) return defaults;
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto& a, const auto& b) { return a.at < b.at; });
@@ -228,38 +222,34 @@ std::vector<CustomScreen::SpriteFrame> ScreenParser::parseSpriteFrames(const JSO
         return {};
     }
     std::vector<CustomScreen::SpriteFrame> frames;
-    for (size_t index = 0; index < list->size(); ++index) {
-        const std::string elementPath = indexPath(path, index);
-        const JSONObject* element = (*list)[index].objectValue();
-        if (!element) {
-            error(elementPath, "must be an object");
-            return {};
-        }
-        warnUnknownKeys(*element, elementPath, {"for", "cell"});
+    const auto readFrame = [&](const JSONObject& element, const std::string& elementPath) {
+        warnUnknownKeys(element, elementPath, {"for", "cell"});
         double seconds = duration;
-        if (element->value("for")) {
-            const auto given = number(*element, "for", elementPath);
-            if (!given) return {};
+        if (element.value("for")) {
+            const auto given = number(element, "for", elementPath);
+            if (!given) return false;
             seconds = *given;
         }
         if (seconds < 0.1 || seconds > 3600) {
             error(issuePath(elementPath, "for"), "must be between 0.1 and 3600 seconds");
-            return {};
+            return false;
         }
         int64_t cell = 0;
-        if (element->value("cell")) {
-            const auto given = wholeNumber(*element, "cell", elementPath);
-            if (!given) return {};
+        if (element.value("cell")) {
+            const auto given = wholeNumber(element, "cell", elementPath);
+            if (!given) return false;
             cell = *given;
         }
         if (cell < 0 || cell >= count) {
             error(issuePath(elementPath, "cell"),
                   "must be 0 to " + std::to_string(count - 1) +
                       ": which column of the sheet this frame shows");
-            return {};
+            return false;
         }
         frames.push_back({seconds, int(cell)});
-    }
+        return true;
+    };
+    if (!eachObject(*list, path, readFrame, EntryFaults::stop)) return {};
     return frames;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the screen file reader's parts share: the panel's limits, the keys each
-// part accepts and the small text helpers of its messages.
+// part accepts, the small text helpers of its messages and its walk over lists.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "base/unicode.h"
 #include "base/url.h"
@@ -207,3 +208,28 @@ inline int64_t spriteFrameCount(const std::vector<Screen::Widget>& widgets) {
 }
 
 }  // namespace tarn::screen_rules
+
+namespace tarn {
+
+template <typename Each>
+bool ScreenParser::eachObject(const JSONArray& list, std::string_view path, Each&& each,
+                              EntryFaults faults) {
+    for (size_t index = 0; index < list.size(); ++index) {
+        const std::string entryPath = screen_rules::indexPath(path, index);
+        const JSONObject* entry = list[index].objectValue();
+        if (!entry) {
+            error(entryPath, "must be an object");
+            if (faults == EntryFaults::stop) return false;
+            continue;
+        }
+        if constexpr (std::is_void_v<
+                          std::invoke_result_t<Each&, const JSONObject&, const std::string&>>) {
+            each(*entry, entryPath);
+        } else if (!each(*entry, entryPath)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tarn

@@ -181,41 +181,35 @@ CustomScreen::ColorRule ScreenParser::parseColorRule(const JSONArray& list,
                                                      std::string_view path) {
     CustomScreen::ColorRule rule;
     rule.by = by;
-    for (size_t index = 0; index < list.size(); ++index) {
-        const std::string elementPath = indexPath(path, index);
-        const JSONObject* element = list[index].objectValue();
-        if (!element) {
-            error(elementPath, "must be an object");
-            continue;
-        }
-        warnUnknownKeys(*element, elementPath, {"at", "is", "color"});
-        if (!element->value("color")) {
+    eachObject(list, path, [&](const JSONObject& element, const std::string& elementPath) {
+        warnUnknownKeys(element, elementPath, {"at", "is", "color"});
+        if (!element.value("color")) {
             error(issuePath(elementPath, "color"), "is missing");
-            continue;
+            return;
         }
-        const auto written = text(*element, "color", elementPath);
-        if (!written) continue;
+        const auto written = text(element, "color", elementPath);
+        if (!written) return;
         const auto color = parseColor(*written, issuePath(elementPath, "color"));
-        if (!color) continue;
+        if (!color) return;
 
-        const bool hasAt = element->value("at") != nullptr;
-        const bool hasIs = element->value("is") != nullptr;
+        const bool hasAt = element.value("at") != nullptr;
+        const bool hasIs = element.value("is") != nullptr;
         if (hasAt == hasIs) {
             error(elementPath,
                   "needs either \"at\" (a number: this color from there up) or \"is\" (a word: "
                   "this color when the value is exactly that)");
-            continue;
+            return;
         }
         if (hasAt) {
-            if (const auto at = number(*element, "at", elementPath)) {
+            if (const auto at = number(element, "at", elementPath)) {
                 rule.stops.push_back({*at, *color});
             }
-        } else if (const auto is = text(*element, "is", elementPath)) {
+        } else if (const auto is = text(element, "is", elementPath)) {
             rule.matches.push_back(
                 {Template::apply(Template::Formatter::lower, trimSpacesAndTabs(*is), std::nullopt),
                  *color});
         }
-    }
+    });
     std::stable_sort(rule.stops.begin(), rule.stops.end(),
                      [](const auto& a, const auto& b) { return a.at < b.at; });
     return rule;
@@ -409,35 +403,29 @@ std::vector<CustomScreen::BoxFrame> ScreenParser::parseBoxFrames(const JSONValue
         warning(std::string(path),
                 "has one frame, so the box never changes; an animation needs two or more");
     }
-    for (size_t index = 0; index < list->size(); ++index) {
-        const std::string elementPath = indexPath(path, index);
-        const JSONObject* element = (*list)[index].objectValue();
-        if (!element) {
-            error(elementPath, "must be an object");
-            continue;
-        }
-        warnUnknownKeys(*element, elementPath, {"for", "x", "y", "w", "h", "bg"});
-        if (!element->value("for")) {
+    eachObject(*list, path, [&](const JSONObject& element, const std::string& elementPath) {
+        warnUnknownKeys(element, elementPath, {"for", "x", "y", "w", "h", "bg"});
+        if (!element.value("for")) {
             error(issuePath(elementPath, "for"), "is missing: the seconds this frame shows");
-            continue;
+            return;
         }
-        const auto duration = number(*element, "for", elementPath);
-        if (!duration) continue;
+        const auto duration = number(element, "for", elementPath);
+        if (!duration) return;
         if (*duration < 0.1 || *duration > 3600) {
             error(issuePath(elementPath, "for"), "must be between 0.1 and 3600 seconds");
         }
         auto side = [&](std::string_view key, int fallback) {
-            if (!element->value(key)) return fallback;
-            const auto whole = wholeNumber(*element, key, elementPath);
+            if (!element.value(key)) return fallback;
+            const auto whole = wholeNumber(element, key, elementPath);
             return whole ? static_cast<int>(*whole) : fallback;
         };
         CustomScreen::BoxFrame frame;
         frame.duration = *duration;
         frame.rect = {side("x", rect.x), side("y", rect.y), side("w", rect.w), side("h", rect.h)};
         checkRect(frame.rect.x, frame.rect.y, frame.rect.w, frame.rect.h, elementPath);
-        frame.background = colorValue(*element, "bg", elementPath, background);
+        frame.background = colorValue(element, "bg", elementPath, background);
         frames.push_back(frame);
-    }
+    });
     return frames;
 }
 
