@@ -9,10 +9,10 @@
 
 #include "app/advanced_settings_content.h"
 #include "media/teams_call.h"
+#include "platform/linux/qt_text.h"
 #include "platform/process_runner.h"
 #include "screens/custom_screen_store.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {

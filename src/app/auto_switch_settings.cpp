@@ -8,6 +8,7 @@
 #include "device/device_manager.h"
 #include "macros/profile_auto_switcher.h"
 #include "macros/profile_store.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
@@ -65,12 +66,11 @@ void AutoSwitchSettings::refresh() {
         picker_->clear();
         picker_->addItem(QStringLiteral("Keep the Current Profile"));
         picker_->insertSeparator(1);
-        for (const auto& [id, title] : listed_)
-            picker_->addItem(QString::fromStdString(title), QString::fromStdString(id));
+        for (const auto& [id, title] : listed_) picker_->addItem(qs(title), qs(id));
     }
     int selected = 0;
     if (const auto& fallback = store.fallbackID()) {
-        const int found = picker_->findData(QString::fromStdString(fallback->uuidString()));
+        const int found = picker_->findData(qs(fallback->uuidString()));
         if (found >= 0) selected = found;
     }
     picker_->setCurrentIndex(selected);

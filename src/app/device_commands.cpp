@@ -6,6 +6,7 @@
 #include "app/settings_opener.h"
 #include "base/app_environment.h"
 #include "device/device_manager.h"
+#include "platform/linux/qt_text.h"
 
 namespace tarn {
 
@@ -66,7 +67,7 @@ void DeviceCommands::rebuildPages() {
     pages_.clear();
     for (size_t i = 0; i < choices_.size(); ++i) {
         QAction* toggle = makeChoiceToggle(
-            QString::fromStdString(titles_[i]), false,
+            qs(titles_[i]), false,
             [this, screen = choices_[i]] { manager_.navigator().show(screen); }, this);
         if (i < 9) toggle->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + static_cast<int>(i))));
         insertAction(pagesEnd_, toggle);
@@ -75,7 +76,7 @@ void DeviceCommands::rebuildPages() {
 }
 
 QMenu* makeApplicationMenu(AppUpdater& updater, std::function<void()> quit, QWidget* parent) {
-    const QString name = QString::fromStdString(appDisplayName());
+    const QString name = qs(appDisplayName());
     auto* menu = new QMenu(name, parent);
     menu->addAction(new CheckForUpdatesButton(updater, menu));
     menu->addSeparator();

@@ -18,6 +18,7 @@
 #include "app/firmware_section.h"
 #include "app/menu_actions.h"
 #include "device/device_manager.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
@@ -161,9 +162,9 @@ void DeviceSettings::refresh() {
 
 void DeviceSettings::showFirmware(const FirmwareSectionContent& content) {
     using Status = FirmwareSectionContent::Status;
-    firmwareText_->setText(QString::fromStdString(content.firmwareText));
+    firmwareText_->setText(qs(content.firmwareText));
     update_->setVisible(content.updateButton.has_value());
-    update_->setText(QString::fromStdString(content.updateButton.value_or("")));
+    update_->setText(qs(content.updateButton.value_or("")));
 
     const bool showsProgress =
         content.status == Status::progress || content.status == Status::restarting;
@@ -176,13 +177,12 @@ void DeviceSettings::showFirmware(const FirmwareSectionContent& content) {
         // A range of nothing makes the bar a busy indicator.
         progress_->setRange(0, 0);
     }
-    progressText_->setText(showsProgress ? QString::fromStdString(content.statusText) : QString());
-    succeededText_->setText(QString::fromStdString(
-        content.status == Status::succeeded ? content.statusText : std::string()));
+    progressText_->setText(showsProgress ? qs(content.statusText) : QString());
+    succeededText_->setText(
+        qs(content.status == Status::succeeded ? content.statusText : std::string()));
     succeeded_->setVisible(content.status == Status::succeeded);
-    failed_->setMessage(QString::fromStdString(content.status == Status::failed ? content.statusText
-                                                                                : std::string()));
-    firmwareSection_->setFooter(QString::fromStdString(content.footer));
+    failed_->setMessage(qs(content.status == Status::failed ? content.statusText : std::string()));
+    firmwareSection_->setFooter(qs(content.footer));
 }
 
 }  // namespace tarn

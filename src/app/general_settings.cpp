@@ -12,9 +12,9 @@
 #include "app/login_item.h"
 #include "base/telemetry.h"
 #include "device/build_info.h"
+#include "platform/linux/qt_text.h"
 #include "platform/login_item_service.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 
 namespace tarn {
 

@@ -14,30 +14,27 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "device/connection_summary.h"
 #include "app/settings_opener.h"
 #include "app/toolbar_screen_picker.h"
 #include "base/app_environment.h"
 #include "base/launch_arguments.h"
 #include "base/undo_manager.h"
+#include "device/connection_summary.h"
 #include "device/device_manager.h"
-#include "views/diagnostics_view.h"
 #include "editor/screen_editor_model.h"
+#include "platform/linux/qt_text.h"
 #include "views/custom_screens_view.h"
+#include "views/diagnostics_view.h"
 #include "views/macros_view.h"
 #include "views/now_playing_view.h"
+#include "views/pane_kit.h"
 #include "views/screen_editor_view.h"
 #include "views/screensaver_view.h"
 #include "views/stocks_view.h"
-#include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr int kItemRole = Qt::UserRole;
 
@@ -53,7 +50,7 @@ MainWindow::MainWindow(DeviceManager& manager, const LaunchArgument& editScreen,
       selection_(manager.settings()),
       undo_(std::make_shared<UndoManager>()) {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(qt(appDisplayName()));
+    setWindowTitle(qs(appDisplayName()));
 
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setChildrenCollapsible(false);
@@ -71,7 +68,7 @@ MainWindow::MainWindow(DeviceManager& manager, const LaunchArgument& editScreen,
     resize(1080, 640);
 
     deviceChanged_ = manager_.fields().changed.connect(
-        [this] { subtitle_->setText(qt(connectionSummary(manager_.state()))); });
+        [this] { subtitle_->setText(qs(connectionSummary(manager_.state()))); });
     showSelection();
     qApp->installEventFilter(this);
 }
@@ -100,7 +97,7 @@ void MainWindow::buildSidebar() {
     for (const auto& info : sidebarItems()) {
         if (info.section != section) {
             section = info.section;
-            auto* header = new QListWidgetItem(qt(section), sidebar_);
+            auto* header = new QListWidgetItem(qs(section), sidebar_);
             // Headers only group the rows: a click on one changes nothing.
             header->setFlags(Qt::NoItemFlags);
             header->setForeground(secondaryLabelColor(sidebar_->palette()));
@@ -108,7 +105,7 @@ void MainWindow::buildSidebar() {
             font.setBold(true);
             header->setFont(font);
         }
-        auto* row = new QListWidgetItem(symbolIcon(info.symbol), qt(info.title), sidebar_);
+        auto* row = new QListWidgetItem(symbolIcon(info.symbol), qs(info.title), sidebar_);
         row->setData(kItemRole, static_cast<int>(info.item));
     }
     // A header has no icon: every line takes the height of a row with one.
@@ -183,7 +180,7 @@ void MainWindow::buildToolbar() {
     QFont font = title_->font();
     font.setBold(true);
     title_->setFont(font);
-    subtitle_ = new QLabel(qt(connectionSummary(manager_.state())), heading);
+    subtitle_ = new QLabel(qs(connectionSummary(manager_.state())), heading);
     setTextColor(*subtitle_, secondaryLabelColor(subtitle_->palette()));
     lines->addWidget(title_);
     lines->addWidget(subtitle_);
@@ -251,7 +248,7 @@ bool MainWindow::mayQuit() {
 void MainWindow::updateEditMenu() {
     auto label = [](const char* verb, const std::string& name) {
         return name.empty() ? QString::fromLatin1(verb)
-                            : QStringLiteral("%1 %2").arg(QLatin1String(verb), qt(name));
+                            : QStringLiteral("%1 %2").arg(QLatin1String(verb), qs(name));
     };
     undoAction_->setText(label("Undo", undo_->undoActionName()));
     undoAction_->setEnabled(undo_->canUndo());
@@ -307,7 +304,7 @@ void MainWindow::showSelection() {
 
     QWidget* pane = panes_.at(item);
     stack_->setCurrentWidget(pane);
-    title_->setText(qt(sidebarInfo(item).title));
+    title_->setText(qs(sidebarInfo(item).title));
     // The pane's own toolbar items follow it.
     for (QAction* action : paneActions_) toolbar_->removeAction(action);
     paneActions_ = pane->actions();

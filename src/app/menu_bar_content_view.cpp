@@ -3,13 +3,13 @@
 #include <QSignalBlocker>
 
 #include "app/app_updater.h"
-#include "device/connection_summary.h"
 #include "app/firmware_menu_item.h"
 #include "app/menu_actions.h"
 #include "base/app_environment.h"
 #include "device/build_info.h"
+#include "device/connection_summary.h"
 #include "device/device_manager.h"
-#include "views/qt_text.h"
+#include "platform/linux/qt_text.h"
 
 namespace tarn {
 namespace {}  // namespace

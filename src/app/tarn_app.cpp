@@ -54,13 +54,13 @@
 #include "platform/linux/qt_photo_imaging.h"
 #include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_scheduler.h"
+#include "platform/linux/qt_text.h"
 #include "platform/linux/tray_host_watcher.h"
 #include "platform/linux/x11_app_activation_source.h"
 #include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/linux/xdg_workspace.h"
 #include "platform/script_runner.h"
 #include "screens/screen_trust.h"
-#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {

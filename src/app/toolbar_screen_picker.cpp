@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "device/device_manager.h"
+#include "platform/linux/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -38,7 +39,7 @@ void ToolbarScreenPicker::update() {
         titles_ = std::move(titles);
         rebuildRows();
     }
-    setText(QString::fromStdString(navigator.screenTitle(manager_.fields().activeScreen)));
+    setText(qs(navigator.screenTitle(manager_.fields().activeScreen)));
     setEnabled(manager_.state().isConnected());
     syncCheck();
 }
@@ -51,7 +52,7 @@ void ToolbarScreenPicker::rebuildRows() {
         row->deleteLater();
     }
     for (size_t i = 0; i < choices_.size(); ++i) {
-        QAction* row = menu_->addAction(QString::fromStdString(titles_[i]));
+        QAction* row = menu_->addAction(qs(titles_[i]));
         row->setCheckable(true);
         group_->addAction(row);
         connect(row, &QAction::triggered, this, [this, screen = choices_[i]] {

@@ -11,6 +11,7 @@
 #include "device/device_manager.h"
 #include "macros/shortcuts_catalog.h"
 #include "platform/linux/desktop_app_chooser.h"
+#include "platform/linux/qt_text.h"
 #include "views/app_icon_view.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
@@ -18,7 +19,6 @@
 #include "views/screen_recording_permission_row.h"
 #include "views/shortcut_capture_popover.h"
 #include "views/shortcut_editor.h"
-#include "views/qt_text.h"
 
 namespace tarn {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "device/device_manager.h"
 #include "platform/linux/dbus_file_revealer.h"
+#include "platform/linux/qt_text.h"
 #include "platform/workspace.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/screen_file_row.h"
 #include "views/screen_permissions_sheet.h"
 #include "views/symbol_icons.h"

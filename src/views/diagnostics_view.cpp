@@ -26,8 +26,8 @@
 #include "device/device_manager.h"
 #include "device/diagnostics_report.h"
 #include "platform/linux/qt_png_encoder.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -364,7 +364,7 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
     FormSection& connection = addSection(QStringLiteral("Connection"));
     auto addRow = [&](const char* label) {
         auto* value = new QLabel(this);
-        connection.addRow(QString::fromUtf8(label), value);
+        connection.addRow(qs(label), value);
         return Row{value->parentWidget(), value};
     };
     status_ = addRow("Status");

@@ -7,6 +7,7 @@
 
 #include "editor/page_inspector_texts.h"
 #include "editor/screen_editor_model.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 #include "views/value_field.h"
 
@@ -43,8 +44,7 @@ HeaderInspector::HeaderInspector(ScreenEditorModel& model, SourceTries& tries, Q
         }};
     detail_ = new ValueField("Detail", std::move(detail), model_, tries);
     texts_->addRow(detail_);
-    texts_->addRow(secondaryLabel(QString::fromUtf8(PageInspectorTexts::kHeaderCaption.data(),
-                                                    PageInspectorTexts::kHeaderCaption.size())));
+    texts_->addRow(secondaryLabel(qs(PageInspectorTexts::kHeaderCaption)));
     layout->addWidget(texts_);
 
     removal_ = new FormSection;
@@ -76,7 +76,7 @@ void HeaderInspector::refresh() {
     const bool shown = !isEmpty();
     texts_->setVisible(shown);
     removal_->setVisible(shown);
-    if (shown) syncText(*title_, QString::fromStdString(model_.document()->header->title));
+    if (shown) syncText(*title_, qs(model_.document()->header->title));
 }
 
 }  // namespace tarn

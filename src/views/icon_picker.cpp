@@ -9,6 +9,7 @@
 
 #include "platform/character_palette.h"
 #include "platform/linux/device_font.h"
+#include "platform/linux/qt_text.h"
 #include "views/app_icon_view.h"
 #include "views/icon_picker_popover.h"
 #include "views/pane_kit.h"
@@ -82,7 +83,7 @@ void IconPicker::refresh() {
     if (preview.kind == IconPreview::Kind::none)
         palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
     text_->setPalette(palette);
-    text_->setText(QString::fromStdString(preview.text));
+    text_->setText(qs(preview.text));
     // A screen reader names it by its row, then says what it shows.
     setAccessibleName(QString::fromLatin1(kRowTitle));
     setAccessibleDescription(text_->text());

@@ -17,9 +17,9 @@
 
 #include "platform/character_palette.h"
 #include "platform/linux/device_font.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
-#include "views/qt_text.h"
 
 namespace tarn {
 namespace {
@@ -259,9 +259,7 @@ void IconPickerPopover::layOutSymbols() {
 
 void IconPickerPopover::takeTypedEmoji() {
     choices_.takeTypedEmoji({[this] { return emojiField_->text().toStdString(); },
-                             [this](std::string text) {
-                                 syncText(*emojiField_, QString::fromStdString(text));
-                             }});
+                             [this](std::string text) { syncText(*emojiField_, qs(text)); }});
 }
 
 void IconPickerPopover::setTab(IconPickerTab tab) {

@@ -12,10 +12,10 @@
 #include "base/undo_manager.h"
 #include "device/device_manager.h"
 #include "macros/profile_store.h"
+#include "platform/linux/qt_text.h"
 #include "views/action_editor.h"
 #include "views/icon_picker.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -215,7 +215,7 @@ void KeyInspector::refresh() {
     }
     actionEditor_->update();
     tabAfter(*actionPicker_, *actionEditor_);
-    syncText(*label_, QString::fromStdString(button_.label));
+    syncText(*label_, qs(button_.label));
     iconPicker_->setApp(Model::iconApp(button_.action));
     for (TintSwatchButton* swatch : swatches_) {
         const QSignalBlocker blocker(swatch);

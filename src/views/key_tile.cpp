@@ -13,6 +13,7 @@
 
 #include "platform/linux/app_locator.h"
 #include "platform/linux/device_font.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
@@ -95,7 +96,7 @@ KeyTileImage KeyTileImage::of(const MacroButton& button) {
         }
     }
     image.kind = keyImageKind(button, !image.appIcon.isNull());
-    if (image.kind == KeyImageKind::emoji) image.emoji = QString::fromStdString(*button.emoji);
+    if (image.kind == KeyImageKind::emoji) image.emoji = qs(*button.emoji);
     if (image.kind == KeyImageKind::deviceIcon) image.icon = button.icon;
     return image;
 }
@@ -150,8 +151,7 @@ void paintKeyTile(QPainter& painter, const QRectF& tile, const KeyTileLook& look
         painter.save();
         painter.setClipRect(area);
         painter.drawText(QRectF(area.left(), y, area.width(), lineHeight),
-                         Qt::AlignCenter | Qt::TextSingleLine,
-                         QString::fromStdString(look.label));
+                         Qt::AlignCenter | Qt::TextSingleLine, qs(look.label));
         painter.restore();
         if (look.showsBadge) paintBadge(painter, tile);
     }
@@ -171,7 +171,7 @@ KeyTile::KeyTile(QWidget* parent) : QWidget(parent) {
     static constexpr const char* kMoveTitles[] = {"Move Left", "Move Right", "Move Up",
                                                   "Move Down"};
     for (size_t i = 0; i < moves_.size(); ++i) {
-        moves_[i] = new QAction(QString::fromUtf8(kMoveTitles[i]), this);
+        moves_[i] = new QAction(qs(kMoveTitles[i]), this);
         const auto move = static_cast<KeyMove>(i);
         connect(moves_[i], &QAction::triggered, this, [this, move] {
             std::optional<size_t> to = KeyGridMoves{keyCount_}.target(position_, move);
@@ -188,7 +188,7 @@ void KeyTile::setButton(const MacroButton& button) {
     if (!sameImage) image_ = KeyTileImage::of(button_);
     imageFound_ = true;
     look_ = KeyTileLook::of(button_);
-    setAccessibleName(QString::fromStdString(KeyTileLook::accessibleName(button_, position_)));
+    setAccessibleName(qs(KeyTileLook::accessibleName(button_, position_)));
     setToolTip(look_.showsBadge ? QStringLiteral("This key's action is not set up yet")
                                 : QString());
     update();
@@ -197,7 +197,7 @@ void KeyTile::setButton(const MacroButton& button) {
 void KeyTile::setPosition(size_t position, size_t keyCount) {
     position_ = position;
     keyCount_ = keyCount;
-    setAccessibleName(QString::fromStdString(KeyTileLook::accessibleName(button_, position_)));
+    setAccessibleName(qs(KeyTileLook::accessibleName(button_, position_)));
     refreshMoves();
 }
 

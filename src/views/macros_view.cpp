@@ -21,12 +21,12 @@
 #include "device/device_manager.h"
 #include "macros/profile_store.h"
 #include "macros/shortcuts_catalog.h"
+#include "platform/linux/qt_text.h"
 #include "views/inspector_toggle.h"
 #include "views/key_canvas.h"
 #include "views/key_inspector.h"
 #include "views/pane_kit.h"
 #include "views/profile_apps_button.h"
-#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -44,15 +44,6 @@ public:
 const MacroGrid& macrosCurrentGrid(const ProfileStore& store) {
     const MacroProfile& profile = store.activeProfile();
     return profile.grids[profile.currentGrid];
-}
-
-// Menu titles read "&" as a mnemonic mark; names show as typed.
-QString macrosMenuText(const QString& text) {
-    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QString quotedProfileName(const char* before, const std::string& name, const char* after) {
-    return QString::fromUtf8(before) + qs(name) + QString::fromUtf8(after);
 }
 
 }  // namespace
@@ -283,7 +274,7 @@ void MacrosView::setConfirmingDelete(bool confirming) {
     ProfileStore& store = manager_.profiles();
     auto* box = new QMessageBox(this);
     box->setWindowModality(Qt::WindowModal);
-    box->setText(quotedProfileName("Delete “", store.activeProfile().name, "”?"));
+    box->setText(qs("Delete “" + store.activeProfile().name + "”?"));
     box->setInformativeText(QStringLiteral("Its keys are removed. This can’t be undone."));
     QAbstractButton* remove =
         box->addButton(QStringLiteral("Delete Profile"), QMessageBox::DestructiveRole);
@@ -391,8 +382,8 @@ void MacrosView::refreshProfileBar() {
 
     const std::string& name = store.activeProfile().name;
     syncText(*name_, qs(name));
-    duplicateItem_->setText(macrosMenuText(quotedProfileName("Duplicate “", name, "”")));
-    deleteProfileItem_->setText(macrosMenuText(quotedProfileName("Delete “", name, "”…")));
+    duplicateItem_->setText(menuText("Duplicate “" + name + "”"));
+    deleteProfileItem_->setText(menuText("Delete “" + name + "”…"));
     deleteProfileItem_->setEnabled(profiles.size() >= 2);
 }
 

@@ -8,8 +8,8 @@
 
 #include "device/device_manager.h"
 #include "media/now_playing_pane_model.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -50,8 +50,7 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     blockedTitle_->setWordWrap(true);
     warningLayout->addWidget(blockedTitle_, 1);
     blocked_->addRow(warning);
-    blocked_->addRow(
-        secondaryLabel(QString::fromUtf8(NowPlayingModel::blockedExplanation), blocked_));
+    blocked_->addRow(secondaryLabel(qs(NowPlayingModel::blockedExplanation), blocked_));
     // No settings page to send the user to: this desktop has no switch for it.
 
     playback_ = &addSection(QStringLiteral("Playback"));
@@ -69,7 +68,7 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     playback_->addRow(QStringLiteral("Position"), position_);
 
     FormSection& controls = addSection();
-    controls.setFooter(QString::fromUtf8(NowPlayingModel::transportFooter));
+    controls.setFooter(qs(NowPlayingModel::transportFooter));
     transport_ = new QWidget(&controls);
     auto* group = new QHBoxLayout(transport_);
     group->setContentsMargins(0, 0, 0, 0);

@@ -10,10 +10,10 @@
 
 #include "editor/page_inspector_texts.h"
 #include "editor/screen_editor_model.h"
+#include "platform/linux/qt_text.h"
 #include "screens/screen_grid.h"
 #include "views/color_well.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/value_field.h"
 
 namespace tarn {
@@ -185,7 +185,7 @@ void PageInspector::refresh() {
     for (QWidget* section : {page_, grid_, values_}) section->setVisible(document.has_value());
     if (!document) return;
 
-    syncText(*title_, QString::fromStdString(document->title.value_or(std::string())));
+    syncText(*title_, qs(document->title.value_or(std::string())));
     {
         const QSignalBlocker blocker(header_);
         header_->setChecked(document->header.has_value());

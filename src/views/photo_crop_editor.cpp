@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "info/photo_crop_model.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 #include "views/photo_crop_preview.h"
 #include "views/symbol_icons.h"
@@ -61,7 +62,7 @@ PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source, Sou
     column->setSpacing(14);
 
     preview_ = new PhotoCropPreview;
-    preview_->setAccessibleName(tr("Crop preview of ") + QString::fromStdString(name));
+    preview_->setAccessibleName(tr("Crop preview of ") + qs(name));
     column->addWidget(preview_, 0, Qt::AlignHCenter);
 
     auto* zoomRow = new QHBoxLayout;

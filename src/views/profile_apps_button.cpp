@@ -3,6 +3,7 @@
 #include "device/device_manager.h"
 #include "macros/profile_apps_rows.h"
 #include "platform/linux/desktop_app_chooser.h"
+#include "platform/linux/qt_text.h"
 #include "platform/linux/x11_running_apps.h"
 #include "views/profile_apps_popover.h"
 #include "views/symbol_icons.h"
@@ -39,8 +40,7 @@ ProfileAppsButton::~ProfileAppsButton() = default;
 
 void ProfileAppsButton::refresh() {
     // An ampersand in an app's name is shown, not taken as a mnemonic.
-    setText(QString::fromStdString(profile_apps::summary(manager_.profiles()))
-                .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setText(menuText(profile_apps::summary(manager_.profiles())));
 }
 
 ProfileAppsPopover* ProfileAppsButton::popover() const {

@@ -12,11 +12,11 @@
 #include "device/device_manager.h"
 #include "macros/profile_apps_rows.h"
 #include "platform/app_chooser.h"
+#include "platform/linux/qt_text.h"
 #include "platform/running_apps.h"
 #include "views/app_icon_view.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
-#include "views/qt_text.h"
 
 namespace tarn {
 namespace {

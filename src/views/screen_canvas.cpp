@@ -12,6 +12,7 @@
 
 #include "editor/editor_canvas.h"
 #include "editor/screen_editor_model.h"
+#include "platform/linux/qt_text.h"
 #include "screens/screen_data_sources.h"
 #include "views/screen_canvas_painter.h"
 #include "views/symbol_icons.h"
@@ -39,8 +40,6 @@ constexpr AddRow kAddRows[] = {
     {Kind::sparkline, "chart.xyaxis.line"},
     {Kind::text, "textformat"},
 };
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
@@ -211,7 +210,7 @@ void ScreenCanvas::beginDrag(const UUID& id) {
 void ScreenCanvas::startDrag(const UUID& id) {
     beginDrag(id);
     auto* mime = new QMimeData;
-    mime->setText(text(id.uuidString()));
+    mime->setText(qs(id.uuidString()));
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);
@@ -358,8 +357,8 @@ void ScreenCanvas::openAddMenu(const GridCell& cell, const QRectF& rect, bool fr
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFixedWidth(160);
     for (const AddRow& row : kAddRows) {
-        QAction* action = menu->addAction(symbolIcon(row.symbol),
-                                          text(std::string(ScreenDocument::kindTitle(row.kind))));
+        QAction* action =
+            menu->addAction(symbolIcon(row.symbol), qs(ScreenDocument::kindTitle(row.kind)));
         connect(action, &QAction::triggered, this, [this, cell, kind = row.kind] {
             addingAt_.reset();
             model_.addWidget(kind, cell);
@@ -393,8 +392,8 @@ void ScreenCanvas::refreshAccessibleParts() {
                                                  .arg(cell.row + 1)});
         for (const auto& widget : document->widgets)
             if (const auto rect = tileRect(widget.id))
-                parts.push_back({*rect, text(std::string(ScreenDocument::kindTitle(widget.kind)) +
-                                             " " + widget.displayName())});
+                parts.push_back({*rect, qs(std::string(ScreenDocument::kindTitle(widget.kind)) +
+                                           " " + widget.displayName())});
     }
     while (parts_.size() < parts.size()) {
         auto* part = new QWidget(this);

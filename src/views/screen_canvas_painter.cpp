@@ -3,15 +3,16 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
 #include <algorithm>
 
 #include "editor/editor_canvas.h"
 #include "editor/screen_editor_model.h"
 #include "platform/linux/device_font.h"
+#include "platform/linux/qt_text.h"
 #include "screens/screen_parser.h"
 #include "views/symbol_icons.h"
 
@@ -64,7 +65,7 @@ struct FittedText {
     QString text;
 };
 FittedText fitted(const std::string& utf8, QFont font, qreal width) {
-    QString text = QString::fromStdString(utf8);
+    QString text = qs(utf8);
     const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
     if (advance > width && advance > 0) {
         const int size = font.pixelSize();
@@ -88,8 +89,8 @@ qreal lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 bool drawSymbol(QPainter& painter, std::string_view symbol, const QRectF& box, const QColor& color) {
     static QHash<QString, QPixmap> cache;
     const int side = std::max(1, qRound(std::min(box.width(), box.height())));
-    const QString key = QString::fromUtf8(symbol.data(), qsizetype(symbol.size())) + '@' +
-                        QString::number(side) + '#' + QString::number(color.rgba(), 16);
+    const QString key =
+        qs(symbol) + '@' + QString::number(side) + '#' + QString::number(color.rgba(), 16);
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.insert(key, tintedSymbol(symbol, side, color));
     if (it->isNull()) return false;
@@ -136,9 +137,8 @@ void paintHeader(QPainter& painter, const ScreenDocument::Header& header,
     if (header.detail) {
         const QFont detailFont = systemFont(14 * scale, QFont::Normal);
         const QFontMetricsF metrics(detailFont);
-        const QString detail = metrics.elidedText(
-            QString::fromStdString(Template::render(*header.detail, values)), Qt::ElideRight,
-            row.width() / 2);
+        const QString detail = metrics.elidedText(qs(Template::render(*header.detail, values)),
+                                                  Qt::ElideRight, row.width() / 2);
         detailWidth = metrics.horizontalAdvance(detail);
         painter.setFont(detailFont);
         painter.setPen(colorOf(0x6B747E));

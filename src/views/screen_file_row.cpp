@@ -10,6 +10,7 @@
 
 #include "device/device_manager.h"
 #include "platform/file_revealer.h"
+#include "platform/linux/qt_text.h"
 #include "platform/workspace.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
@@ -17,8 +18,6 @@
 namespace tarn {
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QFont sized(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);
@@ -131,16 +130,16 @@ void ScreenFileRow::refresh() {
                            sourceFailures(manager_.screenData().failures(), fileName_));
 
     status_->setPixmap(tintedSymbol(model_.statusSymbol, 20, rowColor(model_.statusColor, palette())));
-    status_->setToolTip(q(model_.statusHelp));
-    title_->setText(q(model_.title));
+    status_->setToolTip(qs(model_.statusHelp));
+    title_->setText(qs(model_.title));
     badge_->setVisible(model_.isOnDevice);
-    detail_->setText(q(model_.detailLine));
+    detail_->setText(qs(model_.detailLine));
     setTextColor(*detail_, model_.pendingScreen ? kWarningOrange : secondaryLabelColor(palette()));
     allow_->setVisible(model_.pendingScreen.has_value());
-    allow_->setToolTip(q(model_.allowHelp));
-    edit_->setToolTip(q(model_.editHelp));
-    actionsButton_->setAccessibleName(q(model_.actionsLabel));
-    actionsButton_->setToolTip(q(model_.actionsLabel));
+    allow_->setToolTip(qs(model_.allowHelp));
+    edit_->setToolTip(qs(model_.editHelp));
+    actionsButton_->setAccessibleName(qs(model_.actionsLabel));
+    actionsButton_->setToolTip(qs(model_.actionsLabel));
     if (model_.notes != shownNotes_) showNotes();
 }
 
@@ -159,7 +158,7 @@ void ScreenFileRow::showNotes() {
         auto* icon = new QLabel;
         icon->setPixmap(tintedSymbol(note.symbol, 14, color));
         layout->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = new QLabel(q(note.text));
+        auto* text = new QLabel(qs(note.text));
         text->setObjectName("noteText");
         text->setFont(sized(font(), 0.92));
         text->setWordWrap(true);
@@ -212,7 +211,7 @@ void fileActions(QMenu& menu, DeviceManager& manager, const CustomScreenStore::F
             menu.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(symbolIcon(item.symbol), q(item.title));
+        QAction* action = menu.addAction(symbolIcon(item.symbol), qs(item.title));
         action->setEnabled(item.enabled);
         if (item.destructive) action->setProperty("destructive", true);
         std::function<void()> run;

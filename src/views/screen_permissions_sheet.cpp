@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "editor/screen_file_row_model.h"
+#include "platform/linux/qt_text.h"
 #include "screens/screen_trust.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
@@ -30,7 +31,7 @@ QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     caption->setSpacing(6);
     auto* icon = new QLabel;
     caption->addWidget(icon);
-    auto* title = new QLabel(QString::fromStdString(permission.title));
+    auto* title = new QLabel(qs(permission.title));
     title->setObjectName("permissionTitle");
     title->setTextFormat(Qt::PlainText);
     QFont small = title->font();
@@ -42,7 +43,7 @@ QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     caption->addWidget(title, 1);
     column->addLayout(caption);
 
-    auto* detail = new QLabel(QString::fromStdString(permission.detail));
+    auto* detail = new QLabel(qs(permission.detail));
     detail->setObjectName("permissionDetail");
     detail->setTextFormat(Qt::PlainText);
     detail->setWordWrap(true);
@@ -134,8 +135,8 @@ ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust&
 
 void ScreenPermissionsSheet::refresh() {
     const ScreenPermissionsTexts texts = screenPermissionsTexts(screen_, trust_);
-    title_->setText(QString::fromStdString(texts.title));
-    explanation_->setText(QString::fromStdString(texts.explanation));
+    title_->setText(qs(texts.title));
+    explanation_->setText(qs(texts.explanation));
     setWindowTitle(title_->text());
     revoke_->setVisible(texts.approved);
     done_->setVisible(texts.approved);

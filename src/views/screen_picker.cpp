@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "device/device_manager.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
@@ -27,8 +28,7 @@ void ScreenPicker::refresh() {
     const QSignalBlocker blocker(this);
     if (rows.rows != rows_.rows || count() != static_cast<int>(rows.rows.size())) {
         clear();
-        for (const ScreenPickerRow& row : rows.rows)
-            addItem(QString::fromStdString(row.title), QString::fromStdString(row.identifier));
+        for (const ScreenPickerRow& row : rows.rows) addItem(qs(row.title), qs(row.identifier));
     }
     // Also puts back a row the host did not store.
     if (currentIndex() != rows.selected) setCurrentIndex(rows.selected);

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "info/photo_imaging.h"
-#include "views/qt_text.h"
+#include "platform/linux/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {

@@ -18,9 +18,9 @@
 #include "base/log.h"
 #include "device/device_manager.h"
 #include "platform/linux/file_dialog_photo_picker.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 #include "views/photo_crop_editor.h"
-#include "views/qt_text.h"
 #include "views/screensaver_photo_row.h"
 
 namespace tarn {

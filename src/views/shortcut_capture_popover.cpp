@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/linux/qt_text.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
 
@@ -81,16 +82,16 @@ QString ShortcutCapturePopover::heldText() const {
 
 void ShortcutCapturePopover::setHeld(HIDModifiers held) {
     const bool any = !held.isEmpty();
-    held_->setText(any ? QString::fromStdString(held.names()) : QStringLiteral("Waiting…"));
+    held_->setText(any ? qs(held.names()) : QStringLiteral("Waiting…"));
     setTextColor(*held_, any ? palette().color(QPalette::WindowText)
                              : secondaryLabelColor(palette()));
 }
 
 void ShortcutCapturePopover::setTrusted(bool trusted) {
     trusted_ = trusted;
-    caption_->setText(QString::fromUtf8(trusted                ? kTrustedCaption
-                                        : trust_.canPrompt() ? kUntrustedCaption
-                                                             : kSessionRefusesCaption));
+    caption_->setText(qs(trusted              ? kTrustedCaption
+                         : trust_.canPrompt() ? kUntrustedCaption
+                                              : kSessionRefusesCaption));
     // Only where the desktop has a question to ask.
     allow_->setVisible(!trusted && trust_.canPrompt());
 }

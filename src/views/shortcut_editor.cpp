@@ -14,9 +14,9 @@
 
 #include "macros/hid_key_names.h"
 #include "macros/key_capture.h"
+#include "platform/linux/qt_text.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/shortcut_capture_popover.h"
 #include "views/symbol_icons.h"
 
@@ -119,7 +119,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
         header->setFont(bold);
         model->appendRow(header);
         for (uint16_t usage : group.usages) {
-            auto* item = new QStandardItem(QString::fromStdString(HIDKeyNames::glyphName(usage)));
+            auto* item = new QStandardItem(qs(HIDKeyNames::glyphName(usage)));
             item->setData(usage, Qt::UserRole);
             model->appendRow(item);
         }
@@ -136,9 +136,9 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     toggles->setSpacing(6);
     for (size_t i = 0; i < std::size(kToggles); ++i) {
         auto* button = new ModifierButton;
-        button->setText(QString::fromUtf8(kToggles[i].label));
-        button->setToolTip(QString::fromUtf8(kToggles[i].name));
-        button->setAccessibleName(QString::fromUtf8(kToggles[i].name));
+        button->setText(qs(kToggles[i].label));
+        button->setToolTip(qs(kToggles[i].name));
+        button->setAccessibleName(qs(kToggles[i].name));
         button->setCheckable(true);
         const HIDModifiers bit = kToggles[i].bit;
         QObject::connect(button, &QToolButton::toggled, this, [this, bit](bool on) {
@@ -178,7 +178,7 @@ void ShortcutEditor::addTo(FormSection& form) {
 
 void ShortcutEditor::refresh() {
     const KeyChord chord = chord_.get ? chord_.get() : KeyChord{};
-    field_->setText(QString::fromStdString(chordText(chord)));
+    field_->setText(qs(chordText(chord)));
     key_->setCurrentIndex(key_->findData(chord.usage, Qt::UserRole));
     for (size_t i = 0; i < toggles_.size(); ++i) {
         const QSignalBlocker blocker(toggles_[i]);

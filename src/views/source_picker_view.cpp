@@ -20,9 +20,9 @@
 #include "base/signal.h"
 #include "base/unicode.h"
 #include "editor/screen_editor_model.h"
+#include "platform/linux/qt_text.h"
 #include "screens/pushed_values.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {

@@ -13,8 +13,8 @@
 
 #include "device/device_manager.h"
 #include "info/stock_store.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
-#include "views/qt_text.h"
 
 namespace tarn {
 

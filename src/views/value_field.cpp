@@ -13,10 +13,10 @@
 #include "base/undo_manager.h"
 #include "editor/screen_editor_model.h"
 #include "editor/value_field_edits.h"
+#include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 #include "views/source_picker_view.h"
 #include "views/symbol_icons.h"
-#include "views/qt_text.h"
 
 namespace tarn {
 namespace {

@@ -24,13 +24,13 @@
 #include "info/screensaver_photo_library.h"
 #include "platform/linux/file_dialog_photo_picker.h"
 #include "platform/linux/qt_photo_imaging.h"
+#include "platform/linux/qt_text.h"
 #include "support/accessibility_checks.h"
 #include "support/open_context_menu.h"
 #include "support/pane_fixture.h"
 #include "support/solid_png.h"
 #include "views/pane_kit.h"
 #include "views/photo_crop_editor.h"
-#include "views/qt_text.h"
 #include "views/screensaver_photo_row.h"
 
 namespace tarn {

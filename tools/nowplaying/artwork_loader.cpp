@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/lifetime.h"
+#include "platform/linux/qt_text.h"
 
 namespace tarn {
 
@@ -45,7 +46,7 @@ std::optional<std::vector<uint8_t>> ArtworkLoader::readFile(const std::string& p
 }
 
 void ArtworkLoader::load(const std::string& url, Done done) {
-    QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    QUrl address(qs(url), QUrl::StrictMode);
     QString scheme = address.scheme().toLower();
     if (address.isValid() && scheme == QStringLiteral("file") && address.host().isEmpty())
         return done(readFile(address.toLocalFile().toStdString()));

@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <algorithm>
 
+#include "platform/linux/qt_text.h"
+
 namespace tarn {
 namespace {
 
@@ -42,10 +44,6 @@ std::optional<int64_t> integerOf(const QVariant& value) {
     double real = value.toDouble(&ok);
     if (ok) return static_cast<int64_t>(real);
     return std::nullopt;
-}
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
 }
 
 }  // namespace
@@ -92,25 +90,25 @@ std::optional<PlayerReading> MprisBus::player(const QString& busName) {
     auto properties = getAll(kPlayer);
     if (!properties) return std::nullopt;
     PlayerReading reading;
-    reading.busName = utf8(busName);
-    reading.status = utf8(properties->value(QStringLiteral("PlaybackStatus")).toString());
+    reading.busName = busName.toStdString();
+    reading.status = properties->value(QStringLiteral("PlaybackStatus")).toString().toStdString();
     reading.positionMicros = integerOf(properties->value(QStringLiteral("Position"))).value_or(0);
     bool rateOk = false;
     double rate = properties->value(QStringLiteral("Rate")).toDouble(&rateOk);
     if (rateOk && rate > 0) reading.rate = rate;
 
     QVariantMap metadata = mapOf(properties->value(QStringLiteral("Metadata")));
-    reading.title = utf8(metadata.value(QStringLiteral("xesam:title")).toString());
+    reading.title = metadata.value(QStringLiteral("xesam:title")).toString().toStdString();
     for (const QString& artist : stringsOf(metadata.value(QStringLiteral("xesam:artist"))))
-        reading.artists.push_back(utf8(artist));
-    reading.album = utf8(metadata.value(QStringLiteral("xesam:album")).toString());
+        reading.artists.push_back(artist.toStdString());
+    reading.album = metadata.value(QStringLiteral("xesam:album")).toString().toStdString();
     if (metadata.contains(QStringLiteral("mpris:length")))
         reading.lengthMicros = integerOf(metadata.value(QStringLiteral("mpris:length")));
-    reading.trackId = utf8(textOf(metadata.value(QStringLiteral("mpris:trackid"))));
-    reading.artUrl = utf8(metadata.value(QStringLiteral("mpris:artUrl")).toString());
+    reading.trackId = textOf(metadata.value(QStringLiteral("mpris:trackid"))).toStdString();
+    reading.artUrl = metadata.value(QStringLiteral("mpris:artUrl")).toString().toStdString();
 
     if (auto root = getAll(kRoot))
-        reading.desktopEntry = utf8(root->value(QStringLiteral("DesktopEntry")).toString());
+        reading.desktopEntry = root->value(QStringLiteral("DesktopEntry")).toString().toStdString();
     return reading;
 }
 
@@ -125,14 +123,14 @@ bool MprisBus::canSeek(const QString& busName) {
 }
 
 bool MprisBus::setPosition(const PlayerReading& player, int64_t micros) {
-    QString busName = QString::fromStdString(player.busName);
+    QString busName = qs(player.busName);
     if (player.trackId.empty() || !canSeek(busName)) return false;
     // Players ignore a position past the end without saying so.
     if (player.lengthMicros && *player.lengthMicros > 0 && micros > *player.lengthMicros)
         return false;
     auto call =
         QDBusMessage::createMethodCall(busName, kPath, kPlayer, QStringLiteral("SetPosition"));
-    call << QVariant::fromValue(QDBusObjectPath(QString::fromStdString(player.trackId)))
+    call << QVariant::fromValue(QDBusObjectPath(qs(player.trackId)))
          << QVariant::fromValue(static_cast<qlonglong>(micros));
     return bus_.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }

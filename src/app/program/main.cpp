@@ -15,6 +15,7 @@
 #include "base/build_identity.h"
 #include "base/launch_arguments.h"
 #include "link/device_watcher.h"
+#include "platform/linux/qt_text.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ int main(int argc, char** argv) {
     if (!tarn::isRunningTests())
         if (auto status = tarn::TarnApp::showRunningCopy()) return *status;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromStdString(tarn::appDisplayName()));
+    QApplication::setApplicationName(tarn::qs(tarn::appDisplayName()));
     // Desktops match windows to tarn.desktop (name, icon) by this id.
-    QGuiApplication::setDesktopFileName(QString::fromStdString(tarn::thisBuild().desktopId));
+    QGuiApplication::setDesktopFileName(tarn::qs(tarn::thisBuild().desktopId));
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     tarn::LaunchArguments::install(tarn::LaunchArguments(arguments));

@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/qt_text.h"
 #include "platform/linux/xdg_workspace.h"
 
 namespace tarn {
@@ -45,7 +46,7 @@ std::optional<QImage> searchFolders(const std::string& name) {
         for (const fs::path& candidate : candidates) {
             std::error_code ec;
             if (!fs::is_regular_file(candidate, ec)) continue;
-            if (auto image = loadImage(QString::fromStdString(candidate.string()))) return image;
+            if (auto image = loadImage(qs(candidate.string()))) return image;
         }
     }
     return std::nullopt;
@@ -64,10 +65,10 @@ std::optional<QImage> AppLocator::icon(const std::string& identifier) {
     auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
     if (!entry || entry->icon.empty()) return std::nullopt;
     const std::string& name = entry->icon;
-    if (name.starts_with("/")) return loadImage(QString::fromStdString(name));
+    if (name.starts_with("/")) return loadImage(qs(name));
     // A name, never a path inside the icon folders.
     if (name.find('/') != std::string::npos) return std::nullopt;
-    QIcon themed = QIcon::fromTheme(QString::fromStdString(name));
+    QIcon themed = QIcon::fromTheme(qs(name));
     if (!themed.isNull()) {
         QImage image = themed.pixmap(kIconPixels, kIconPixels).toImage();
         if (!image.isNull()) return image;

@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QObject>
 
+#include "platform/linux/qt_text.h"
 #include "platform/workspace.h"
 
 namespace tarn {
@@ -30,7 +31,7 @@ void DBusFileRevealer::reveal(const std::filesystem::path& file) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QString::fromStdString(fileURL(file))} << QString();
+    call << QStringList{qs(fileURL(file))} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), context_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_,
                      [openFolder](QDBusPendingCallWatcher* finished) {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/linux/qt_text.h"
+
 namespace tarn {
 namespace {
 
@@ -43,7 +45,7 @@ std::optional<std::string> moveFile(const std::filesystem::path& from,
 }
 
 std::optional<std::string> copyToClipboard(const std::filesystem::path& picture) {
-    QImage image(QString::fromStdString(picture.string()));
+    QImage image(qs(picture.string()));
     std::error_code ec;
     std::filesystem::remove(picture, ec);
     if (image.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/qt_text.h"
 #include "platform/linux/xdg_workspace.h"
 
 namespace tarn {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kDesktopSuffix = ".desktop";
 
 QIcon entryIcon(const std::string& icon) {
-    const QString name = QString::fromStdString(icon);
+    const QString name = qs(icon);
     QIcon found = icon.starts_with("/") ? QIcon(name) : QIcon::fromTheme(name);
     return found.isNull() ? QIcon::fromTheme(QStringLiteral("application-x-executable")) : found;
 }
@@ -60,15 +61,14 @@ std::vector<DesktopAppChooser::Entry> DesktopAppChooser::applications() {
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return QString::fromStdString(a.app.name)
-                   .compare(QString::fromStdString(b.app.name), Qt::CaseInsensitive) < 0;
+        return qs(a.app.name).compare(qs(b.app.name), Qt::CaseInsensitive) < 0;
     });
     return entries;
 }
 
 std::vector<ChosenApp> DesktopAppChooser::choose(const std::string& message, bool allowsMultiple) {
     QDialog dialog(parent_);
-    dialog.setWindowTitle(QString::fromStdString(message));
+    dialog.setWindowTitle(qs(message));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("applications"));
@@ -79,8 +79,7 @@ std::vector<ChosenApp> DesktopAppChooser::choose(const std::string& message, boo
                                           : QAbstractItemView::SingleSelection);
     const std::vector<Entry> entries = applications();
     for (size_t i = 0; i < entries.size(); ++i) {
-        auto* item = new QListWidgetItem(entryIcon(entries[i].icon),
-                                         QString::fromStdString(entries[i].app.name), list);
+        auto* item = new QListWidgetItem(entryIcon(entries[i].icon), qs(entries[i].app.name), list);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
     layout->addWidget(list);

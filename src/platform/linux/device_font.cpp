@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/linux/qt_text.h"
+
 namespace tarn {
 
 QFont deviceFont(int pixelSize) {
@@ -16,7 +18,7 @@ QFont deviceFont(int pixelSize) {
 }
 
 QString deviceText(std::string_view utf8) {
-    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString text = qs(utf8);
     text.replace(QChar(0xF2ED), QChar(0xF1F8));
     return text;
 }

@@ -8,6 +8,7 @@
 #include "pages/emoji_icon_renderer.h"
 #include "pages/sprite_sheet.h"
 #include "platform/linux/app_locator.h"
+#include "platform/linux/qt_text.h"
 
 namespace tarn {
 namespace {
@@ -41,7 +42,7 @@ std::optional<BitmapRenderer::Bitmap> QtBitmapRenderer::emojiBitmap(const std::s
     QFont font;
     font.setFamilies({QStringLiteral("Noto Color Emoji")});
     font.setPixelSize(static_cast<int>(EmojiIconRenderer::emojiPointSize));
-    const QString text = QString::fromStdString(emoji);
+    const QString text = qs(emoji);
     const QFontMetricsF metrics(font);
     const QSizeF size = metrics.size(Qt::TextSingleLine, text);
     {
@@ -91,7 +92,7 @@ std::optional<BitmapRenderer::Bitmap> QtBitmapRenderer::renderFrame(const QImage
 std::optional<std::vector<BitmapRenderer::Bitmap>> QtBitmapRenderer::spriteFrames(
     const std::filesystem::path& file, int count) {
     if (count < 1 || count > SpriteSheet::maxFrames) return std::nullopt;
-    QImage sheet(QString::fromStdString(file.string()));
+    QImage sheet(qs(file.string()));
     if (sheet.isNull()) return std::nullopt;
     auto rects = SpriteSheet::frameRects(sheet.width(), sheet.height(), count);
     if (!rects) return std::nullopt;

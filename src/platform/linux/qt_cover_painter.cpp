@@ -12,6 +12,7 @@
 
 #include "platform/linux/app_locator.h"
 #include "platform/linux/qt_png_encoder.h"
+#include "platform/linux/qt_text.h"
 
 namespace tarn {
 
@@ -320,7 +321,7 @@ std::optional<CoverPainter::Bytes> QtCoverPainter::standInPng(const StandInPictu
             font.setWeight(QFont::DemiBold);
             font.setPixelSize(picture.fontSize);
             QPainterPath text;
-            text.addText(0, 0, font, QString::fromStdString(picture.initials));
+            text.addText(0, 0, font, qs(picture.initials));
             // Centred by the ink, not by the line's box.
             const QRectF ink = text.boundingRect();
             text.translate(QPointF(centre, centre) - ink.center());

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/linux/qt_text.h"
+
 namespace tarn {
 namespace {
 
@@ -73,7 +75,7 @@ class Transfer : public QObject {
 public:
     Transfer(QObject* owner, HttpRequest request, HttpClient::Completion done)
         : QObject(owner), request_(std::move(request)), done_(std::move(done)) {
-        origin_ = QUrl(QString::fromStdString(request_.url));
+        origin_ = QUrl(qs(request_.url));
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this,
                 [this] { finish(fail(HttpError{"the request timed out"})); });
@@ -434,7 +436,7 @@ QtHttpClient::~QtHttpClient() = default;
 
 TaskHandle QtHttpClient::get(HttpRequest request, Completion done) {
     if (!owner_) owner_ = std::make_unique<QObject>();
-    QUrl url(QString::fromStdString(request.url));
+    QUrl url(qs(request.url));
     auto* transfer = new Transfer(owner_.get(), std::move(request), std::move(done));
     // Started from the event loop, so that even an address refused at once
     // is answered after get returns, as every other answer is.

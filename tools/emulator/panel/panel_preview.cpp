@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/qt_text.h"
+
 namespace tarn {
 
 PanelPreview::PanelPreview(Scheduler& scheduler, std::string path, std::function<QImage()> paint,
@@ -28,7 +30,7 @@ void PanelPreview::write() {
     QImage image = paint_();
     if (!written_.isNull() && image == written_) return;
     const std::string temporary = path_ + ".new-" + std::to_string(::getpid());
-    if (!image.save(QString::fromStdString(temporary), "PNG")) {
+    if (!image.save(qs(temporary), "PNG")) {
         ::unlink(temporary.c_str());
         if (onError) onError("Could not write the panel picture " + temporary);
         return;
