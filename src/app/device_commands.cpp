@@ -37,14 +37,9 @@ DeviceCommands::DeviceCommands(DeviceManager& manager, QWidget* parent)
 }
 
 void DeviceCommands::update() {
-    ScreenNavigator& navigator = manager_.navigator();
-    std::vector<DeviceScreen> choices = navigator.screenChoices();
-    std::vector<std::string> titles;
-    titles.reserve(choices.size());
-    for (const DeviceScreen& screen : choices) titles.push_back(navigator.screenTitle(screen));
-    if (choices != choices_ || titles != titles_) {
+    auto choices = manager_.navigator().titledScreenChoices();
+    if (choices != choices_) {
         choices_ = std::move(choices);
-        titles_ = std::move(titles);
         rebuildPages();
     }
     const bool connected = manager_.state().isConnected();
@@ -53,7 +48,7 @@ void DeviceCommands::update() {
     for (qsizetype i = 0; i < pages_.size(); ++i) {
         pages_[i]->setEnabled(connected);
         const QSignalBlocker blocker(pages_[i]);
-        pages_[i]->setChecked(choices_[static_cast<size_t>(i)] == active);
+        pages_[i]->setChecked(choices_[static_cast<size_t>(i)].screen == active);
     }
     wake_->setEnabled(active == DeviceScreen::screensaver());
 }
@@ -67,8 +62,8 @@ void DeviceCommands::rebuildPages() {
     pages_.clear();
     for (size_t i = 0; i < choices_.size(); ++i) {
         QAction* toggle = makeChoiceToggle(
-            qs(titles_[i]), false,
-            [this, screen = choices_[i]] { manager_.navigator().show(screen); }, this);
+            qs(choices_[i].title), false,
+            [this, screen = choices_[i].screen] { manager_.navigator().show(screen); }, this);
         if (i < 9) toggle->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + static_cast<int>(i))));
         insertAction(pagesEnd_, toggle);
         pages_.push_back(toggle);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/signal.h"
-#include "pages/device_screen.h"
+#include "device/screen_navigator.h"
 
 namespace tarn {
 
@@ -39,8 +39,7 @@ private:
     QAction* pause_ = nullptr;
     QAction* flip_ = nullptr;
     QList<QAction*> pages_;
-    std::vector<DeviceScreen> choices_;
-    std::vector<std::string> titles_;
+    std::vector<ScreenNavigator::TitledScreen> choices_;
     std::vector<Connection> connections_;
 };
 

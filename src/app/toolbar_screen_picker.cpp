@@ -30,13 +30,9 @@ QList<QAction*> ToolbarScreenPicker::rows() const {
 
 void ToolbarScreenPicker::update() {
     ScreenNavigator& navigator = manager_.navigator();
-    std::vector<DeviceScreen> choices = navigator.screenChoices();
-    std::vector<std::string> titles;
-    titles.reserve(choices.size());
-    for (const auto& screen : choices) titles.push_back(navigator.screenTitle(screen));
-    if (choices != choices_ || titles != titles_) {
+    auto choices = navigator.titledScreenChoices();
+    if (choices != choices_) {
         choices_ = std::move(choices);
-        titles_ = std::move(titles);
         rebuildRows();
     }
     setText(qs(navigator.screenTitle(manager_.fields().activeScreen)));
@@ -52,10 +48,10 @@ void ToolbarScreenPicker::rebuildRows() {
         row->deleteLater();
     }
     for (size_t i = 0; i < choices_.size(); ++i) {
-        QAction* row = menu_->addAction(qs(titles_[i]));
+        QAction* row = menu_->addAction(qs(choices_[i].title));
         row->setCheckable(true);
         group_->addAction(row);
-        connect(row, &QAction::triggered, this, [this, screen = choices_[i]] {
+        connect(row, &QAction::triggered, this, [this, screen = choices_[i].screen] {
             manager_.navigator().show(screen);
             syncCheck();
         });
@@ -68,7 +64,7 @@ void ToolbarScreenPicker::syncCheck() {
     // An exclusive group cannot be left with nothing checked by unchecking.
     group_->setExclusive(false);
     for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i]->setChecked(static_cast<size_t>(i) < choices_.size() && choices_[i] == active);
+        rows[i]->setChecked(static_cast<size_t>(i) < choices_.size() && choices_[i].screen == active);
     group_->setExclusive(true);
 }
 

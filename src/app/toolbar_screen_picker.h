@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/signal.h"
-#include "pages/device_screen.h"
+#include "device/screen_navigator.h"
 
 class QActionGroup;
 class QMenu;
@@ -33,8 +33,7 @@ private:
     DeviceManager& manager_;
     QMenu* menu_ = nullptr;
     QActionGroup* group_ = nullptr;
-    std::vector<DeviceScreen> choices_;
-    std::vector<std::string> titles_;
+    std::vector<ScreenNavigator::TitledScreen> choices_;
     Connection changed_;
 };
 

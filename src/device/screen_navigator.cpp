@@ -25,6 +25,15 @@ std::vector<DeviceScreen> ScreenNavigator::screenChoices() const {
     return tarn::screenChoices(approvedIDs());
 }
 
+std::vector<ScreenNavigator::TitledScreen> ScreenNavigator::titledScreenChoices() const {
+    std::vector<TitledScreen> choices;
+    for (DeviceScreen& screen : screenChoices()) {
+        std::string title = screenTitle(screen);
+        choices.push_back({std::move(screen), std::move(title)});
+    }
+    return choices;
+}
+
 std::vector<DeviceScreen> ScreenNavigator::screenOrder() const {
     return tarn::screenOrder(sources_.inCall && sources_.inCall(), approvedIDs());
 }

@@ -39,7 +39,15 @@ public:
                     Sources sources)
         : state_(state), clock_(clock), settings_(settings), sources_(std::move(sources)) {}
 
+    // A screen a menu offers, under the title it shows.
+    struct TitledScreen {
+        DeviceScreen screen;
+        std::string title;
+        bool operator==(const TitledScreen&) const = default;
+    };
+
     std::vector<DeviceScreen> screenChoices() const;
+    std::vector<TitledScreen> titledScreenChoices() const;
     std::vector<DeviceScreen> screenOrder() const;
     std::string screenTitle(const DeviceScreen& screen) const;
     // The dots of the page on show; the device draws them while the chrome is on.
