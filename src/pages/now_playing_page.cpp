@@ -67,7 +67,7 @@ VolumeRow volumeRow(std::optional<int> level, bool isMuted) {
 
 std::vector<PropEntry> volumeGlyphProps(const VolumeRow& row,
                                         std::initializer_list<PropEntry> style = {}) {
-    return placed(228, 255, row.glyphWidth(), MontserratMetrics::font(18).data.lineHeight, style);
+    return placed(228, 255, row.glyphWidth(), lineHeight(18), style);
 }
 
 std::vector<PropEntry> volumeTextProps(const VolumeRow& row,
@@ -136,7 +136,7 @@ std::vector<PatchOp> nowPlayingPage(const NowPlayingState& state, const std::str
                 intProp(borderWidth, 1), intProp(radius, 8), boolProp(hidden, state.hasArtwork)}));
     const std::string audio = DeviceIcon(DeviceIcon::audio).glyph();
     const int gw = MontserratMetrics::width(audio, 34);
-    const int lh = MontserratMetrics::font(34).data.lineHeight;
+    const int lh = lineHeight(34);
     addLabel(ops, NodeId::nowPlayingPlaceholder, NodeId::nowPlayingArtworkBox, 0,
              placed((202 - gw) / 2, (202 - lh) / 2, gw, lh,
                     {colorProp(textColor, kArtworkPlaceholderColor), intProp(fontSize, 34)}),
@@ -206,7 +206,7 @@ std::vector<PatchOp> nowPlayingPage(const NowPlayingState& state, const std::str
              row.glyph());
     if (!row.level) {
         addLabel(ops, NodeId::volumeNoControl, page, next,
-                 placed(260, 249, 208, 2 * MontserratMetrics::font(14).data.lineHeight,
+                 placed(260, 249, 208, 2 * lineHeight(14),
                         {colorProp(textColor, t2), intProp(fontSize, 14)}),
                  noVolumeControlText(volume->outputName));
         return ops;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/paths.h"
 #include "base/telemetry.h"
@@ -26,14 +25,8 @@ using namespace std::chrono_literals;
 constexpr Duration kReloadDelay = 150ms;
 const std::string kCouldNotBeRead = "could not be read";
 
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool endsWithJSON(std::string_view name) {
-    const std::string lower = lowercased(name);
+    const std::string lower = unicode::asciiLowerCase(name);
     return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
 }
 
@@ -177,7 +170,8 @@ void CustomScreenStore::reload() {
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (name.starts_with('.') || lowercased(it->path().extension().string()) != ".json")
+        if (name.starts_with('.') ||
+            unicode::asciiLowerCase(it->path().extension().string()) != ".json")
             continue;
         names.push_back(std::move(name));
     }
