@@ -18,8 +18,6 @@
 namespace tarn {
 namespace {
 
-const QColor kAdvancedAllowedGreen{0x34, 0xC7, 0x59};
-
 // A title with a second line beneath it in the secondary colour, at the
 // leading edge of a row whose trailing edge holds the controls.
 struct AdvancedTitledRow {
@@ -101,10 +99,10 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     allowedLayout->setSpacing(4);
     auto* check = new QLabel(allowed_);
     const int side = fontMetrics().height();
-    check->setPixmap(tintedSymbol("checkmark.circle.fill", side, kAdvancedAllowedGreen));
+    check->setPixmap(tintedSymbol("checkmark.circle.fill", side, kSuccessGreen));
     allowedLayout->addWidget(check);
     auto* allowedText = new QLabel(QStringLiteral("Allowed"), allowed_);
-    setTextColor(*allowedText, kAdvancedAllowedGreen);
+    setTextColor(*allowedText, kSuccessGreen);
     allowedLayout->addWidget(allowedText);
     teamsParts.trailing->addWidget(allowed_);
     allowButton_ = new QPushButton(QStringLiteral("Allow…"), teamsRow);

@@ -25,8 +25,6 @@
 namespace tarn {
 namespace {
 
-// The system's green, for a finished update.
-const QColor kSuccessGreen{0x34, 0xC7, 0x59};
 constexpr int kProgressSteps = 1000;
 
 QWidget* horizontalStack(QWidget* parent, std::initializer_list<QWidget*> items) {

@@ -79,10 +79,9 @@ void IconPicker::refresh() {
     const std::optional<QImage> appImage =
         showsAppIcon ? appIconImage(app_->bundleID) : std::nullopt;
     const IconPreview preview = IconPickerChoices::preview(values, showsAppIcon, appImage.has_value());
-    QPalette palette = this->palette();
-    if (preview.kind == IconPreview::Kind::none)
-        palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
-    text_->setPalette(palette);
+    setTextColor(*text_, preview.kind == IconPreview::Kind::none
+                             ? secondaryLabelColor(palette())
+                             : palette().color(QPalette::WindowText));
     text_->setText(qs(preview.text));
     // A screen reader names it by its row, then says what it shows.
     setAccessibleName(QString::fromLatin1(kRowTitle));

@@ -22,9 +22,11 @@ namespace tarn {
 QWidget* emptyStateView(std::string_view symbol, const QString& title, QLabel** titleOut,
                         QLabel** descriptionOut, QWidget* parent);
 
-// The system's orange, for warnings and badges, and its red, for failures.
+// The system's orange, for warnings and badges, its red, for failures, and its
+// green, for what succeeded or is allowed.
 inline const QColor kWarningOrange{0xFF, 0x95, 0x00};
 inline const QColor kFailureRed{0xFF, 0x3B, 0x30};
+inline const QColor kSuccessGreen{0x34, 0xC7, 0x59};
 // The contrast of two opaque colours as WCAG measures it, 1 to 21.
 double contrastRatio(const QColor& first, const QColor& second);
 // The colour, drawn with its alpha over the ground, made opaque.
