@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -150,6 +151,20 @@ Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::
     if ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
         return fail(FileError{"Cannot write " + path.string() + ": the file is read-only"});
     return write(target, bytes, mode, info.st_mode & 07777);
+}
+
+std::filesystem::path moveAside(const std::filesystem::path& path,
+                                std::chrono::system_clock::time_point now) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    auto aside = path;
+    aside += std::string(".corrupt-") + stamp;
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    return aside;
 }
 
 }  // namespace tarn::files

@@ -2,6 +2,7 @@
 // Whole-file reads and crash-safe writes. A write goes to a temporary file in
 // the same folder, is flushed to disk and then renamed over the target, so a
 // crash leaves either the old file or the new one, never half a file.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,5 +30,10 @@ Result<Unit, FileError> writeAtomically(const std::filesystem::path& path, std::
 // without write permission and anything that is not a regular file.
 Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::string_view bytes,
                                         unsigned mode = 0644);
+// Renames an unreadable file to "<name>.corrupt-<UTC time of now>", such as
+// "settings.json.corrupt-20270115T080000Z", so that it stays for the user
+// instead of being written over; returns that path, renamed or not.
+std::filesystem::path moveAside(const std::filesystem::path& path,
+                                std::chrono::system_clock::time_point now);
 
 }  // namespace tarn::files

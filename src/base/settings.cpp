@@ -1,7 +1,6 @@
 #include "base/settings.h"
 
 #include <cmath>
-#include <ctime>
 
 #include "base/base64.h"
 #include "base/files.h"
@@ -23,15 +22,6 @@ Settings::Read<T> readAs(const std::optional<FoundationValue>& stored) {
     if (!stored) return {};
     if (auto v = std::get_if<T>(&stored->storage)) return present(*v);
     return {Settings::Presence::wrongType, std::nullopt};
-}
-
-std::string timestamp(WallTime now) {
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
 }
 
 }  // namespace
@@ -113,9 +103,7 @@ void FileSettings::load(WallTime now) {
     const JSONObject* object = parsed.ok() ? parsed->objectValue() : nullptr;
     if (!object) {
         // Keep the user's file for inspection instead of overwriting it.
-        auto aside = file_;
-        aside += ".corrupt-" + timestamp(now);
-        std::filesystem::rename(file_, aside, ec);
+        const auto aside = files::moveAside(file_, now);
         settingsLog.error(
             "Settings file " + file_.string() + " is unreadable (" +
             (parsed.ok() ? std::string("not an object") : parsed.error().description()) +

@@ -1,7 +1,6 @@
 #include "screens/pushed_values.h"
 
 #include <charconv>
-#include <ctime>
 
 #include "base/files.h"
 #include "base/json_value.h"
@@ -24,15 +23,6 @@ std::string numberJSON(double number) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
     return std::string(buffer, result.ptr);
-}
-
-std::string asideSuffix(WallTime now) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, ".corrupt-%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
 }
 
 }  // namespace
@@ -148,9 +138,7 @@ void PushedValues::load(WallTime now) {
         return;
     }
     // Keep the damaged file for the user instead of overwriting it on the next push.
-    auto aside = *file_;
-    aside += asideSuffix(now);
-    std::filesystem::rename(*file_, aside, ec);
+    const auto aside = files::moveAside(*file_, now);
     pushedValuesLog.warning("Pushed values file " + file_->string() +
                             " is unreadable; moved it to " + aside.filename().string() +
                             " and started empty");

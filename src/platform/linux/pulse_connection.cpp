@@ -2,6 +2,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
@@ -179,6 +180,22 @@ bool PulseConnection::Lock::wait(pa_operation* op) {
     pa_operation_set_state_callback(op, nullptr, nullptr);
     pa_operation_unref(op);
     return done;
+}
+
+PulseConnection::Lock::Defaults PulseConnection::Lock::defaults() {
+    Defaults names;
+    pa_context* context = this->context();
+    if (!context) return names;
+    wait(pa_context_get_server_info(
+        context,
+        [](pa_context*, const pa_server_info* info, void* out) {
+            if (!info) return;
+            Defaults& read = *static_cast<Defaults*>(out);
+            if (info->default_sink_name) read.sink = info->default_sink_name;
+            if (info->default_source_name) read.source = info->default_source_name;
+        },
+        &names));
+    return names;
 }
 
 }  // namespace tarn

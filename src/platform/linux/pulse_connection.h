@@ -45,6 +45,15 @@ public:
         // cancels it) and releases it; true when it finished. A null op is false.
         bool wait(pa_operation* op);
 
+        struct Defaults {
+            std::string sink;
+            std::string source;
+        };
+        // The names of the server's default sink and source, asked afresh so
+        // that a new default is followed at once; "" where the server names
+        // none or is not connected.
+        Defaults defaults();
+
     private:
         PulseConnection& connection_;
     };

@@ -13,15 +13,7 @@ bool PulseMicrophoneMonitor::inUse() {
     PulseConnection::Lock lock(*connection_);
     pa_context* context = lock.context();
     if (!context) return false;
-    // Read afresh each time, so that a new default input is followed at once.
-    std::string name;
-    lock.wait(pa_context_get_server_info(
-        context,
-        [](pa_context*, const pa_server_info* info, void* out) {
-            if (info && info->default_source_name)
-                *static_cast<std::string*>(out) = info->default_source_name;
-        },
-        &name));
+    const std::string name = lock.defaults().source;
     if (name.empty()) return false;
     bool running = false;
     lock.wait(pa_context_get_source_info_by_name(

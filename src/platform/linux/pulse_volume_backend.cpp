@@ -22,19 +22,11 @@ struct DefaultSink {
     std::string description;
 };
 
-// The sink the server names as its default, read afresh each time so that a
-// new default is followed at once.
+// The sink the server names as its default.
 std::optional<DefaultSink> defaultSink(PulseConnection::Lock& lock) {
     pa_context* context = lock.context();
     if (!context) return std::nullopt;
-    std::string name;
-    lock.wait(pa_context_get_server_info(
-        context,
-        [](pa_context*, const pa_server_info* info, void* out) {
-            if (info && info->default_sink_name)
-                *static_cast<std::string*>(out) = info->default_sink_name;
-        },
-        &name));
+    const std::string name = lock.defaults().sink;
     if (name.empty()) return std::nullopt;
     std::optional<DefaultSink> sink;
     lock.wait(pa_context_get_sink_info_by_name(
