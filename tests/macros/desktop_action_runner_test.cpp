@@ -188,8 +188,8 @@ TEST_F(DesktopActionRunnerTest, ScreenshotReportsTheToolsFailure) {
          "gnome-screenshot exited with status 1"},
         {{"grim", std::nullopt, FakeProcessRunner::exited(1, "", "grim: no outputs\n")},
          "grim: no outputs"},
-        {{"screencapture", LaunchError{"screencapture", ENOENT}, {}},
-         "Could not launch screencapture: No such file or directory"},
+        {{"gnome-screenshot or grim", LaunchError{"gnome-screenshot or grim", ENOENT}, {}},
+         "Could not launch gnome-screenshot or grim: No such file or directory"},
     };
     for (const auto& c : cases) {
         Failure failure = "not called";

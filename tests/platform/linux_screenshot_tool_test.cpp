@@ -40,10 +40,10 @@ private:
     std::string savedPath_;
 };
 
-TEST_F(LinuxScreenshotToolTest, WithoutAToolFailsAsAMissingScreenCapture) {
+TEST_F(LinuxScreenshotToolTest, WithoutAToolFailsNamingTheProgramsToInstall) {
     capture(ScreenshotMode::selection);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->tool, "screencapture");
+    EXPECT_EQ(outcome->tool, "gnome-screenshot or grim");
     ASSERT_TRUE(outcome->launchError);
     EXPECT_EQ(outcome->launchError->reason(), "No such file or directory");
     EXPECT_TRUE(processes.runs.empty());

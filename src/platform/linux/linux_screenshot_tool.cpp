@@ -116,7 +116,7 @@ TaskHandle LinuxScreenshotTool::capture(ScreenshotRequest request,
         return portal_->capture(userPicks(request), request.file, std::move(done));
     if (findProgram("gnome-screenshot")) return withGnomeScreenshot(request, std::move(done));
     if (findProgram("grim")) return withGrim(request, std::move(done));
-    done({"screencapture", LaunchError{"screencapture", ENOENT}, {}});
+    done({kNoScreenshotTool, LaunchError{kNoScreenshotTool, ENOENT}, {}});
     return {};
 }
 

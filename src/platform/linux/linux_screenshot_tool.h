@@ -1,9 +1,9 @@
 #pragma once
 // Screenshots with what the desktop offers, in this order: the desktop portal,
 // gnome-screenshot, grim (with slurp to pick an area and wl-copy for the
-// clipboard). Without any of them a capture fails as a missing "screencapture"
-// program, the name the user has seen for it. No permission is asked beforehand: the portal asks by
-// itself. The saved location is the XDG pictures folder of user-dirs.dirs.
+// clipboard). Without any of them a capture fails naming the two programs one
+// could install. No permission is asked beforehand: the portal asks by itself.
+// The saved location is the XDG pictures folder of user-dirs.dirs.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +12,9 @@
 #include "platform/screenshot_tool.h"
 
 namespace tarn {
+
+// What a capture without portal or program fails to launch.
+inline constexpr const char* kNoScreenshotTool = "gnome-screenshot or grim";
 
 // The desktop portal's screenshot call, when the session has one.
 class ScreenshotPortal {
