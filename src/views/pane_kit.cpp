@@ -210,7 +210,9 @@ namespace {
 // the row's whole width.
 class FormRowLayout : public QLayout {
 public:
-    explicit FormRowLayout(QWidget* row) : QLayout(row) { setContentsMargins(0, 0, 0, 0); }
+    FormRowLayout(QWidget* row, bool below) : QLayout(row), below_(below) {
+        setContentsMargins(0, 0, 0, 0);
+    }
     ~FormRowLayout() override {
         while (QLayoutItem* item = takeAt(0)) delete item;
     }
@@ -225,6 +227,9 @@ public:
     QSize sizeHint() const override {
         if (items_.size() < 2) return {};
         const QSize label = items_[0]->sizeHint(), control = items_[1]->sizeHint();
+        if (below_)
+            return {std::max(label.width(), control.width()),
+                    label.height() + kLineSpacing + control.height()};
         return {label.width() + kSpacing + control.width(),
                 std::max(label.height(), control.height())};
     }
@@ -255,7 +260,7 @@ private:
     std::pair<QRect, QRect> placed(const QRect& rect) const {
         const QSize label = items_[0]->sizeHint();
         QSize control = items_[1]->sizeHint();
-        if (label.width() + kSpacing + control.width() <= rect.width()) {
+        if (!below_ && label.width() + kSpacing + control.width() <= rect.width()) {
             const int height = std::max({label.height(), control.height(), rect.height()});
             return {QRect(rect.left(), rect.top() + (height - label.height()) / 2, label.width(),
                           label.height()),
@@ -278,13 +283,20 @@ private:
     }
 
     QList<QLayoutItem*> items_;
+    bool below_;
 };
 
 }  // namespace
 
-void FormSection::addRow(const QString& label, QWidget* control) {
+void FormSection::addRow(const QString& label, QWidget* control) { addRow(label, control, false); }
+
+void FormSection::addRowBelow(const QString& label, QWidget* control) {
+    addRow(label, control, true);
+}
+
+void FormSection::addRow(const QString& label, QWidget* control, bool below) {
     auto* row = new QWidget(group_);
-    auto* layout = new FormRowLayout(row);
+    auto* layout = new FormRowLayout(row, below);
     auto* title = new QLabel(label, row);
     layout->addWidget(title);
     layout->addWidget(control);

@@ -170,7 +170,8 @@ ShortcutEditor::~ShortcutEditor() {
 }
 
 void ShortcutEditor::addTo(FormSection& form) {
-    form.addRow(QStringLiteral("Shortcut"), shortcutRow_);
+    // The chord's text grows with each modifier: the modifiers must not move under the pointer.
+    form.addRowBelow(QStringLiteral("Shortcut"), shortcutRow_);
     form.addRow(QStringLiteral("Key"), key_);
     form.addRow(QStringLiteral("Modifiers"), modifiersRow_);
     rowsAdded_ = true;

@@ -195,6 +195,28 @@ TEST_F(ShortcutEditorTest, CheckedModifiersShowUnderLightAndDarkSchemes) {
     }
 }
 
+// The chord's text widens as modifiers are added; at no width of the
+// inspector may toggling one move the others under the pointer.
+TEST_F(ShortcutEditorTest, TogglingAModifierMovesNoToggle) {
+    auto positions = [&] {
+        QApplication::processEvents();
+        std::vector<QPoint> at;
+        for (size_t i = 0; i < 4; ++i) at.push_back(editor->toggle(i).mapTo(&window, QPoint()));
+        return at;
+    };
+    for (int width = 240; width <= 540; width += 20) {
+        chord = KeyChord{4, HIDModifiers{}};  // A
+        editor->refresh();
+        window.resize(width, window.height());
+        const std::vector<QPoint> before = positions();
+        for (size_t i = 0; i < 4; ++i) {
+            QTest::mouseClick(&editor->toggle(i), Qt::LeftButton);
+            EXPECT_EQ(positions(), before) << "at " << width << " px, after toggle " << i;
+        }
+        EXPECT_EQ(chord.modifiers, M::control() | M::option() | M::shift() | M::command());
+    }
+}
+
 TEST_F(ShortcutEditorTest, KeyPickerHasAHeaderPerGroupThenItsKeys) {
     const QComboBox& picker = editor->keyPicker();
     auto* model = qobject_cast<QStandardItemModel*>(picker.model());
