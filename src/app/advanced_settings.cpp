@@ -123,13 +123,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     connect(toolButton_, &QPushButton::clicked, this, [this] { runToolAction(); });
     toolParts.trailing->addWidget(toolButton_);
     tool.addRow(toolRow);
-    toolFailure_ = new QLabel(this);
-    toolFailure_->setTextFormat(Qt::PlainText);
-    toolFailure_->setWordWrap(true);
-    QFont callout = toolFailure_->font();
-    callout.setPointSizeF(callout.pointSizeF() * 0.9);
-    toolFailure_->setFont(callout);
-    setTextColor(*toolFailure_, kFailureRed);
+    toolFailure_ = failureLabel(this);
     toolFailure_->hide();
     tool.addRow(toolFailure_);
     tool.footer().setTextFormat(Qt::MarkdownText);

@@ -44,13 +44,7 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
             [&loginItems] { loginItems.openLoginItemsSettings(); });
     approvalLayout->addWidget(openLoginItems_);
     login->addRow(approval_);
-    failure_ = new QLabel(this);
-    failure_->setTextFormat(Qt::PlainText);
-    failure_->setWordWrap(true);
-    QFont callout = failure_->font();
-    callout.setPointSizeF(callout.pointSizeF() * 0.9);
-    failure_->setFont(callout);
-    setTextColor(*failure_, kFailureRed);
+    failure_ = failureLabel(this);
     login->addRow(failure_);
     loginSection_ = login;
     setTrayShown(true);

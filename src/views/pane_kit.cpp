@@ -110,6 +110,17 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* failureLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont callout = label->font();
+    callout.setPointSizeF(callout.pointSizeF() * 0.9);
+    label->setFont(callout);
+    setTextColor(*label, kFailureRed);
+    return label;
+}
+
 void letNarrow(QComboBox& box) {
     QStyleOptionComboBox option;
     option.initFrom(&box);

@@ -46,6 +46,8 @@ void setTextColor(QWidget& widget, const QColor& color);
 QFont monospacedFont();
 // A plain text that wraps, in the secondary colour.
 QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
+// A plain text that wraps, slightly smaller, in the failure red: what an action just failed with.
+QLabel* failureLabel(QWidget* parent = nullptr);
 // Makes the label the control's label for a screen reader: a labelled-by
 // relation, and the control's name where it has none. A screen reader on
 // this desktop announces a combo box by its value and finds what it picks
