@@ -20,10 +20,6 @@ std::string toolName(const std::string& executable) {
     return std::filesystem::path(executable).filename().string();
 }
 
-std::string repaired(const std::string& bytes) {
-    return unicode::isValidUtf8(bytes) ? bytes : unicode::toUtf8(unicode::codePoints(bytes));
-}
-
 std::string secondsText(Duration d) {
     auto seconds = std::chrono::duration<double>(d).count();
     return std::to_string(static_cast<long long>(std::ceil(seconds)));
@@ -34,13 +30,13 @@ DesktopActionRunner::ProcessOutput outputOf(const std::string& tool,
                                             const ProcessResult& result,
                                             std::optional<Duration> timeout) {
     if (launchError) return {"", "Could not launch " + tool + ": " + launchError->reason()};
-    DesktopActionRunner::ProcessOutput out{repaired(result.output), std::nullopt};
+    DesktopActionRunner::ProcessOutput out{unicode::stringFromUTF8Data(result.output), std::nullopt};
     if (result.succeeded()) return out;
     if (result.timedOut && timeout) {
         out.failure = tool + " did not finish within " + secondsText(*timeout) + " s";
         return out;
     }
-    std::string errors(unicode::trimWhiteSpace(repaired(result.errorOutput)));
+    std::string errors(unicode::trimWhiteSpace(unicode::stringFromUTF8Data(result.errorOutput)));
     out.failure =
         !errors.empty() ? errors : tool + " exited with status " + std::to_string(result.status());
     return out;

@@ -62,11 +62,15 @@ void KeyCanvas::setButtons(const std::vector<MacroButton>& buttons) {
 }
 
 void KeyCanvas::refreshSelection() {
-    const std::optional<size_t> selected = selection_.get ? selection_.get() : std::nullopt;
+    const std::optional<size_t> selected = selectedPosition();
     for (size_t p = 0; p < tiles_.size(); ++p) {
         tiles_[p]->setSelected(selected == p);
         tiles_[p]->setFocusShown(selected == p && hasFocus());
     }
+}
+
+std::optional<size_t> KeyCanvas::selectedPosition() const {
+    return selection_.get ? selection_.get() : std::nullopt;
 }
 
 void KeyCanvas::select(size_t position) {
@@ -79,7 +83,7 @@ void KeyCanvas::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const std::optional<size_t> selected = selection_.get ? selection_.get() : std::nullopt;
+    const std::optional<size_t> selected = selectedPosition();
     std::optional<KeyMove> move;
     switch (event->key()) {
         case Qt::Key_Left: move = KeyMove::left; break;
@@ -112,7 +116,7 @@ void KeyCanvas::keyPressEvent(QKeyEvent* event) {
 void KeyCanvas::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // As a grid does: focus arriving with nothing selected takes the first key.
-    const std::optional<size_t> selected = selection_.get ? selection_.get() : std::nullopt;
+    const std::optional<size_t> selected = selectedPosition();
     if (!selected && !tiles_.empty())
         select(0);
     else

@@ -53,6 +53,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    std::optional<size_t> selectedPosition() const;
     struct Geometry {
         int left, columnWidth, tileHeight;
     };

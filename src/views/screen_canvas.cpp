@@ -313,27 +313,27 @@ void ScreenCanvas::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
-void ScreenCanvas::moveTo(const Place& place) {
-    place_ = place;
+bool ScreenCanvas::selectAt(const Place& place) {
     if (place.header) {
         model_.setSelection(Selection::header());
     } else if (const auto* widget = model_.widgetCovering({place.column, place.row, 1, 1})) {
         model_.setSelection(Selection::widget(widget->id));
     } else {
-        model_.setSelection(Selection::page());
+        return false;
     }
+    return true;
+}
+
+void ScreenCanvas::moveTo(const Place& place) {
+    place_ = place;
+    if (!selectAt(place)) model_.setSelection(Selection::page());
     update();
 }
 
 void ScreenCanvas::activate(const Place& place) {
-    if (place.header) {
-        model_.setSelection(Selection::header());
-    } else if (const auto* widget = model_.widgetCovering({place.column, place.row, 1, 1})) {
-        model_.setSelection(Selection::widget(widget->id));
-    } else {
-        const GridCell cell{place.column, place.row, 1, 1};
-        openAddMenu(cell, cellRect(cell), true);
-    }
+    if (selectAt(place)) return;
+    const GridCell cell{place.column, place.row, 1, 1};
+    openAddMenu(cell, cellRect(cell), true);
 }
 
 void ScreenCanvas::followSelection() {

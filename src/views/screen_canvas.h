@@ -91,6 +91,8 @@ private:
     std::optional<GridCell> dropTarget(const QPointF& point) const;
     bool canDrop(const QPointF& point) const;
     void openAddMenu(const GridCell& cell, const QRectF& rect, bool fromKeyboard = false);
+    // Selects the header or the widget at the place; false on a free cell.
+    bool selectAt(const EditorCanvas::Place& place);
     // Moves the keyboard's place there and selects what lies there.
     void moveTo(const EditorCanvas::Place& place);
     // Clicks what lies at the place, as the pointer would.

@@ -145,15 +145,12 @@ public:
             mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
             : mode == QIcon::Selected ? palette.color(QPalette::HighlightedText)
                                       : palette.color(QPalette::WindowText);
-        QPixmap result = QPixmap::fromImage(
-            tinted(themed_.pixmap(size, scale, QIcon::Normal, state), color));
-        return result;
+        return QPixmap::fromImage(tinted(themed_.pixmap(size, scale, QIcon::Normal, state), color));
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QPixmap drawn = scaledPixmap(rect.size(), mode, state, scale);
-        painter->drawPixmap(rect, drawn);
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return themed_.actualSize(size, mode, state);
