@@ -50,7 +50,7 @@
 #include "platform/linux/qt_bitmap_renderer.h"
 #include "platform/linux/qt_cover_painter.h"
 #include "platform/linux/qt_descriptor_watcher.h"
-#include "platform/linux/qt_http_client.h"
+#include "platform/linux/curl_http_client.h"
 #include "platform/linux/qt_photo_imaging.h"
 #include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_scheduler.h"
@@ -116,7 +116,7 @@ TarnApp::TarnApp(Options options) {
     executor_ = std::make_unique<ThreadPool>();
     descriptors_ = std::make_unique<QtDescriptorWatcher>();
     processes_ = std::make_unique<PosixProcessRunner>(*scheduler_);
-    http_ = std::make_unique<QtHttpClient>();
+    http_ = std::make_unique<CurlHttpClient>();
     builtins_ = std::make_unique<LinuxBuiltinReader>(*scheduler_);
     settings_ = std::make_unique<FileSettings>(FileSettings::defaultFile());
 

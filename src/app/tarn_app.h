@@ -29,7 +29,7 @@ class MenuBarContentView;
 class PhotoImaging;
 class PosixProcessRunner;
 class PulseConnection;
-class QtHttpClient;
+class CurlHttpClient;
 class ScreenshotPortal;
 class QtDescriptorWatcher;
 class QtScheduler;
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<ThreadPool> executor_;
     std::unique_ptr<QtDescriptorWatcher> descriptors_;
     std::unique_ptr<PosixProcessRunner> processes_;
-    std::unique_ptr<QtHttpClient> http_;
+    std::unique_ptr<CurlHttpClient> http_;
     std::unique_ptr<LinuxBuiltinReader> builtins_;
     std::unique_ptr<ScreenshotPortal> screenshotPortal_;
     // The sound server connection; the volume and the microphone share it.

@@ -4,7 +4,7 @@
 
 #include "emulator_link_fixture.h"
 #include "info/web_stock_service.h"
-#include "platform/linux/qt_http_client.h"
+#include "platform/linux/curl_http_client.h"
 #include "support/loopback_http_server.h"
 
 namespace tarn {
@@ -31,7 +31,7 @@ protected:
     char name[16] = "device_tests";
     char* argv[2] = {name, nullptr};
     QGuiApplication app{argc, argv};
-    QtHttpClient http;
+    CurlHttpClient http;
     // Knows one fund, and only as an ETF.
     LoopbackServer server{[](QTcpSocket* socket, const SeenRequest& request) {
         if (request.path == "/api/quote/VTI/info?assetclass=etf")

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/linux/qt_http_client.h"
+#include "platform/linux/curl_http_client.h"
 #include "support/loopback_http_server.h"
 
 using namespace std::chrono_literals;
@@ -90,7 +90,7 @@ private:
 TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
-    QtHttpClient client;
+    CurlHttpClient client;
     EndlessServer server;
     constexpr size_t kLimit = 4 * 1024 * 1024;
 
@@ -130,7 +130,7 @@ TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
 TEST(HttpBodyStream, AnEndlessHeadFailsAtItsLimitAndHoldsUpNoOtherRequest) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
-    QtHttpClient client;
+    CurlHttpClient client;
     std::string line = "X-Filler: " + std::string(100, 'a') + "\r\n", lines;
     for (int i = 0; i < 100; ++i) lines += line;
     EndlessServer endless("HTTP/1.1 200 OK\r\n", lines);

@@ -4,7 +4,7 @@
 
 #include "base/app_environment.h"
 #include "info/web_stock_service.h"
-#include "platform/linux/qt_http_client.h"
+#include "platform/linux/curl_http_client.h"
 #include "support/loopback_http_server.h"
 #include "support/recording_telemetry_client.h"
 
@@ -50,7 +50,7 @@ protected:
     int argc = 0;
     QCoreApplication app{argc, nullptr};
     ScopedTelemetry telemetry;
-    QtHttpClient client;
+    CurlHttpClient client;
     LoopbackServer server{[this](QTcpSocket* socket, const SeenRequest& request) {
         auto known = answers.find(request.path);
         if (known == answers.end()) return LoopbackServer::reply(socket, 200, R"({"data":null})");

@@ -18,7 +18,7 @@
 #include "base/json_value.h"
 #include "editor/screen_editor_model.h"
 #include "platform/linux/posix_process_runner.h"
-#include "platform/linux/qt_http_client.h"
+#include "platform/linux/curl_http_client.h"
 #include "platform/linux/qt_scheduler.h"
 #include "screens/screen_data_fetcher.h"
 #include "support/fake_builtin_reader.h"
@@ -59,7 +59,7 @@ struct SourcePickerViewTest : ::testing::Test {
     TempDir dir;
     QtScheduler scheduler;
     CountingProcessRunner processes{scheduler};
-    QtHttpClient http;
+    CurlHttpClient http;
     FakeBuiltinReader builtins;
     ScreenDataFetcher fetcher{processes, http, builtins};
     SourceTries tries{fetcher, scheduler, 0.5};

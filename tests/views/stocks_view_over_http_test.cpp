@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "info/web_stock_service.h"
-#include "platform/linux/qt_http_client.h"
+#include "platform/linux/curl_http_client.h"
 #include "support/loopback_http_server.h"
 #include "support/pane_fixture.h"
 #include "views/pane_kit.h"
@@ -53,7 +53,7 @@ protected:
             return LoopbackServer::reply(socket, 200, R"({"data":{"chart":[{"x":1,"y":12.5}]}})");
         LoopbackServer::reply(socket, 200, R"({"data":null})");
     }};
-    QtHttpClient client;
+    CurlHttpClient client;
     FakeDeviceServices services;
     std::unique_ptr<DeviceManager> manager;
     std::unique_ptr<StocksView> view;

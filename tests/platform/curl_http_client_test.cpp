@@ -1,6 +1,6 @@
 // The Qt client and the web sources of custom screens against HTTP servers
 // that the tests run on 127.0.0.1.
-#include "platform/linux/qt_http_client.h"
+#include "platform/linux/curl_http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace tarn {
 namespace {
 
-class QtHttpClientTest : public ::testing::Test {
+class CurlHttpClientTest : public ::testing::Test {
 protected:
     Result<HttpResponse, HttpError> get(HttpRequest request) {
         std::optional<Result<HttpResponse, HttpError>> result;
@@ -75,11 +75,11 @@ protected:
 
     int argc = 0;
     QCoreApplication app{argc, nullptr};
-    QtHttpClient client;
+    CurlHttpClient client;
     LoopbackServer server{answer};
 };
 
-TEST_F(QtHttpClientTest, AnswersBodiesStatusesAndTransportErrors) {
+TEST_F(CurlHttpClientTest, AnswersBodiesStatusesAndTransportErrors) {
     struct Case {
         std::string path, expected;
     } cases[] = {
@@ -112,7 +112,7 @@ TEST_F(QtHttpClientTest, AnswersBodiesStatusesAndTransportErrors) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
-TEST_F(QtHttpClientTest, CapsTheBodyWithOrWithoutAnnouncedLength) {
+TEST_F(CurlHttpClientTest, CapsTheBodyWithOrWithoutAnnouncedLength) {
     for (std::string path : {"/big", "/big-unannounced"}) {
         EXPECT_EQ(describe(get({.url = server.url(path), .bodyLimit = 1000})),
                   "error:the response is larger than 1000 bytes")
@@ -123,7 +123,7 @@ TEST_F(QtHttpClientTest, CapsTheBodyWithOrWithoutAnnouncedLength) {
     }
 }
 
-TEST_F(QtHttpClientTest, SendsHeadersAndKeepsOriginHeadersAtTheirOrigin) {
+TEST_F(CurlHttpClientTest, SendsHeadersAndKeepsOriginHeadersAtTheirOrigin) {
     HttpRequest request{.url = server.url("/redirect-here"),
                         .headers = {{"Accept", "application/json"}, {"User-Agent", "Tarn/1"}},
                         .originHeaders = {{"user-agent", "Mine/2"}, {"X-Key", "secret"}}};
@@ -157,7 +157,7 @@ TEST_F(QtHttpClientTest, SendsHeadersAndKeepsOriginHeadersAtTheirOrigin) {
     EXPECT_EQ(describe(get({.url = server.url("/loop")})), "error:too many redirects");
 }
 
-TEST_F(QtHttpClientTest, CancellingDropsTheAnswer) {
+TEST_F(CurlHttpClientTest, CancellingDropsTheAnswer) {
     bool called = false;
     auto handle = client.get({.url = server.url("/slow")}, [&](auto) { called = true; });
     EXPECT_TRUE(spin([&] { return !server.seen.empty(); }));
@@ -168,7 +168,7 @@ TEST_F(QtHttpClientTest, CancellingDropsTheAnswer) {
     EXPECT_FALSE(called);
 }
 
-TEST_F(QtHttpClientTest, WebSourcesOfScreens) {
+TEST_F(CurlHttpClientTest, WebSourcesOfScreens) {
     FakeProcessRunner processes;
     FakeBuiltinReader builtins;
     ScreenDataFetcher fetcher(processes, client, builtins);
