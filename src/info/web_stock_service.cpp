@@ -86,7 +86,7 @@ WebStockService::~WebStockService() = default;
 HttpRequest WebStockService::request(std::string url) {
     HttpRequest request;
     request.url = std::move(url);
-    request.headers = {{"User-Agent", "Mozilla/5.0 (Macintosh; " + userAgent() + ")"},
+    request.headers = {{"User-Agent", "Mozilla/5.0 (X11; Linux x86_64; " + userAgent() + ")"},
                        {"Accept", "application/json"}};
     request.timeout = std::chrono::seconds(15);
     return request;

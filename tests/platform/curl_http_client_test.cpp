@@ -1,8 +1,9 @@
-// The Qt client and the web sources of custom screens against HTTP servers
+// The client and the web sources of custom screens against HTTP servers
 // that the tests run on 127.0.0.1.
 #include "platform/linux/curl_http_client.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -21,6 +22,43 @@ using namespace std::chrono_literals;
 
 namespace tarn {
 namespace {
+
+std::string gzipped(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string chunked(const std::string& body, size_t size) {
+    std::string out;
+    char line[32];
+    for (size_t at = 0; at < body.size(); at += size) {
+        const std::string piece = body.substr(at, size);
+        std::snprintf(line, sizeof line, "%zx\r\n", piece.size());
+        out += line + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+// A JSON stream of 12,000 lines, one chunk a line.
+const std::string& manyLines() {
+    static const std::string lines = [] {
+        std::string out;
+        for (int i = 0; i < 12000; ++i) out += "{\"line\":" + std::to_string(i) + "}\n";
+        return out;
+    }();
+    return lines;
+}
+
+const std::string kDocument = R"({"price":12.5,"name":")" + std::string(3000, 'n') + R"("})";
 
 class CurlHttpClientTest : public ::testing::Test {
 protected:
@@ -68,6 +106,33 @@ protected:
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
             return socket->disconnectFromHost();
         }
+        if (path == "/many-chunks") {
+            std::string framed;
+            size_t start = 0;
+            for (size_t end; (end = manyLines().find('\n', start)) != std::string::npos;
+                 start = end + 1) {
+                const std::string line = manyLines().substr(start, end + 1 - start);
+                char size[16];
+                std::snprintf(size, sizeof size, "%zx\r\n", line.size());
+                framed += size + line + "\r\n";
+            }
+            socket->write(QByteArray::fromStdString(
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + framed + "0\r\n\r\n"));
+            return socket->disconnectFromHost();
+        }
+        if (path == "/chunked-gzip") {
+            // The codings name the whole body; the length is a lie to be ignored.
+            socket->write(QByteArray::fromStdString(
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\nContent-Length: 5\r\n\r\n" +
+                chunked(gzipped(kDocument), 100)));
+            return socket->disconnectFromHost();
+        }
+        if (path == "/gzipped")
+            return LoopbackServer::reply(socket, 200, gzipped(kDocument),
+                                         "Content-Encoding: gzip\r\n");
+        if (path == "/bomb")
+            return LoopbackServer::reply(socket, 200, gzipped(std::string(64 << 20, '\0')),
+                                         "Content-Encoding: gzip\r\n");
         if (path.starts_with("/redirect-to?"))
             return LoopbackServer::reply(socket, 308, "", "Location: " + path.substr(13) + "\r\n");
         // "/slow": no answer at all.
@@ -123,6 +188,22 @@ TEST_F(CurlHttpClientTest, CapsTheBodyWithOrWithoutAnnouncedLength) {
     }
 }
 
+// Framing and codings that the hand-written client once got wrong: many
+// small chunks are body, not head; the codings, not a stale length, end a
+// body; a compressed answer arrives decoded and is bounded decoded.
+TEST_F(CurlHttpClientTest, ReadsChunksAndCodingsAsTheyAreMeant) {
+    EXPECT_EQ(describe(get({.url = server.url("/many-chunks")})), "200:" + manyLines());
+    EXPECT_EQ(describe(get({.url = server.url("/chunked-gzip")})), "200:" + kDocument);
+    EXPECT_EQ(describe(get({.url = server.url("/gzipped")})), "200:" + kDocument);
+    EXPECT_NE(server.seen.back().header("accept-encoding").find("gzip"), std::string::npos);
+    EXPECT_NE(server.seen.back().header("accept-language"), "(none)");
+    EXPECT_EQ(
+        describe(get({.url = server.url("/gzipped"), .bodyLimit = kDocument.size() - 1})),
+        "error:the response is larger than " + std::to_string(kDocument.size() - 1) + " bytes");
+    EXPECT_EQ(describe(get({.url = server.url("/bomb")})),
+              "error:the response is larger than 4 MiB");
+}
+
 TEST_F(CurlHttpClientTest, SendsHeadersAndKeepsOriginHeadersAtTheirOrigin) {
     HttpRequest request{.url = server.url("/redirect-here"),
                         .headers = {{"Accept", "application/json"}, {"User-Agent", "Tarn/1"}},
@@ -146,8 +227,12 @@ TEST_F(CurlHttpClientTest, SendsHeadersAndKeepsOriginHeadersAtTheirOrigin) {
 
     // Bytes that would change the request on the wire are never sent.
     const size_t seen = server.seen.size();
-    for (const auto& [name, value] : HttpHeaders{
-             {"X-A", "1\r\nX-Injected: yes"}, {"X-A", std::string("1\0B", 3)}, {"X-A: b", "c"}})
+    for (const auto& [name, value] : HttpHeaders{{"X-A", "1\r\nX-Injected: yes"},
+                                                 {"X-A", std::string("1\0B", 3)},
+                                                 {"X-A: b", "c"},
+                                                 {"X-A", "1\vB"},
+                                                 {"X-A", "1\x1b[31mB"},
+                                                 {"X-A", "1\x7f"}})
         EXPECT_EQ(describe(get({.url = server.url("/json"), .headers = {{name, value}}})),
                   "error:the header \"" + name + "\" cannot be sent");
     EXPECT_EQ(server.seen.size(), seen);

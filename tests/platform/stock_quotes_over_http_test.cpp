@@ -1,4 +1,4 @@
-// Stock lookups through the Qt client against a quote server that the test
+// Stock lookups through the app's client against a quote server that the test
 // runs on 127.0.0.1.
 #include <gtest/gtest.h>
 
@@ -74,8 +74,11 @@ TEST_F(StockQuotesOverHttpTest, AnEtfIsFoundAfterTheStockClassWithTheExactHeader
                            "/api/quote/VTI/chart?assetclass=etf",
                        }));
     for (const SeenRequest& request : server.seen) {
-        EXPECT_EQ(request.header("user-agent"), "Mozilla/5.0 (Macintosh; " + userAgent() + ")");
+        EXPECT_EQ(request.header("user-agent"),
+                  "Mozilla/5.0 (X11; Linux x86_64; " + userAgent() + ")");
         EXPECT_EQ(request.header("accept"), "application/json");
+        EXPECT_NE(request.header("accept-encoding").find("gzip"), std::string::npos);
+        EXPECT_NE(request.header("accept-language"), "(none)");
         EXPECT_EQ(request.header("cookie"), "(none)");
     }
     EXPECT_TRUE(telemetry.client().logs().empty());

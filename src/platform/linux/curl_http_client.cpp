@@ -65,9 +65,8 @@ bool sendable(std::string_view name, std::string_view value) {
     for (unsigned char c : name)
         if (!std::isalnum(c) && kTokenMarks.find(static_cast<char>(c)) == std::string_view::npos)
             return false;
-    return std::none_of(value.begin(), value.end(), [](unsigned char c) {
-        return (c < 0x20 && c != '\t') || c == 0x7f;
-    });
+    return std::none_of(value.begin(), value.end(),
+                        [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -219,7 +218,8 @@ private:
         transfer.headEnded = false;
         transfer.detail[0] = '\0';
         if ((url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
-            return finish(transfer.id, fail(HttpError{"the address is not an http or https address"}));
+            return finish(transfer.id,
+                          fail(HttpError{"the address is not an http or https address"}));
         HttpHeaders headers = transfer.request.headers;
         if (sameOrigin(url, transfer.origin)) setHeaders(headers, transfer.request.originHeaders);
         const bool namesLanguage = std::any_of(headers.begin(), headers.end(), [](const auto& h) {
@@ -390,10 +390,12 @@ private:
         const auto location = header(transfer.headers, "Location");
         if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
             location && !location->empty()) {
-            QUrl next = transfer.url.resolved(QUrl::fromEncoded(QByteArray::fromStdString(*location)));
+            QUrl next =
+                transfer.url.resolved(QUrl::fromEncoded(QByteArray::fromStdString(*location)));
             if (next.scheme() != "http" && next.scheme() != "https")
-                return finish(transfer.id, fail(HttpError{
-                                               "redirected to an address that is not http or https"}));
+                return finish(
+                    transfer.id,
+                    fail(HttpError{"redirected to an address that is not http or https"}));
             if (++transfer.redirects > kMaxRedirects)
                 return finish(transfer.id, fail(HttpError{"too many redirects"}));
             // The address's own credentials stay with its origin.
