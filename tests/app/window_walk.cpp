@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QNetworkProxy>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -357,6 +356,9 @@ void quietPlatformMessages(QtMsgType type, const QMessageLogContext& context,
 
 }  // namespace
 
+// The proxies the web client takes from the environment.
+constexpr const char* kProxyVariables[] = {"http_proxy", "https_proxy", "all_proxy"};
+
 WalkedApp::WalkedApp() : home_(std::make_unique<TempDir>()) {
     qtMessages = qInstallMessageHandler(quietPlatformMessages);
 }
@@ -365,7 +367,7 @@ WalkedApp::~WalkedApp() {
     walk_.reset();
     app_.reset();
     emulator_.reset();
-    QNetworkProxy::setApplicationProxy(QNetworkProxy());
+    for (const char* name : kProxyVariables) ::unsetenv(name);
     delete qtApp_;
     qInstallMessageHandler(qtMessages);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
@@ -426,7 +428,9 @@ std::string WalkedApp::start(bool maximised, bool dark) {
     if (dark) QApplication::setPalette(breezeDarkPalette());
     // What the walks type (a stock symbol, a web source) reaches no server:
     // requests go to a proxy that is not there, so not even a name is looked up.
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", 9));
+    for (const char* name : kProxyVariables) ::setenv(name, "http://127.0.0.1:9", 1);
+    ::unsetenv("no_proxy");
+    ::unsetenv("NO_PROXY");
 
     QImage lake(640, 400, QImage::Format_RGB32);
     lake.fill(QColor(0x30, 0x70, 0xA0));

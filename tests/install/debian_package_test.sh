@@ -20,7 +20,7 @@ deb=$(find "$dir/package" -maxdepth 1 -name 'tarn_*.deb')
 
 dpkg-deb --info "$deb" >"$dir/info.log"
 depends=$(sed -n 's/^ Depends: //p' "$dir/info.log")
-for package in libqt6widgets6 libqt6dbus6 libqt6network6 libudev1 libicu72 zlib1g libc6 \
+for package in libqt6widgets6 libqt6dbus6 libqt6network6 libcurl4 libudev1 libicu72 zlib1g libc6 \
   fonts-noto-color-emoji fonts-font-awesome qt6-qpa-plugins \
   adwaita-icon-theme libqt6svg6; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||

@@ -47,6 +47,8 @@ public:
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/stream"; }
     bool finished() const { return finished_; }
+    // Lets the server go on past its first chunk, where it waits until told.
+    void release() { released_ = true; }
     // Whether a send has waited its whole second for room: the client stopped reading.
     bool stalled() const { return stalled_; }
     size_t sent() const { return sent_; }
@@ -68,12 +70,17 @@ private:
         ::send(client, head_.data(), head_.size(), MSG_NOSIGNAL);
         const std::string& chunk = chunk_;
         const auto end = std::chrono::steady_clock::now() + 20s;
+        bool first = true;
         while (sent_ < 64u * 1024 * 1024 && std::chrono::steady_clock::now() < end) {
             const ssize_t n = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
             if (n < 0 && errno == EAGAIN) stalled_ = true;
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) break;
             sent_ += static_cast<size_t>(n);
+            if (first)
+                while (!released_ && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(1ms);
+            first = false;
         }
         ::close(client);
         finished_ = true;
@@ -84,7 +91,7 @@ private:
     uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<size_t> sent_{0};
-    std::atomic<bool> finished_{false}, stalled_{false};
+    std::atomic<bool> finished_{false}, stalled_{false}, released_{false};
 };
 
 TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
@@ -103,10 +110,11 @@ TEST(HttpBodyStream, AnEndlessBodyIsStoppedSoonAfterTheLimit) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     };
     spinUntil([&] { return server.sent() > 0; });
-    // While the main thread is busy, Qt's own thread reads ahead only as far
-    // as one buffer; then the sockets' kernel buffers fill (a megabyte or two
-    // on loopback, more on a loaded machine) and the server waits. Unbounded,
-    // it read tens of MiB here, or all 64 without the server ever waiting.
+    server.release();
+    // While the main thread is busy nothing reads the answer: the sockets'
+    // kernel buffers fill (a megabyte or two on loopback, more on a loaded
+    // machine) and the server waits. A client reading on a thread of its own
+    // without bound took tens of MiB here, or all 64 without the server waiting.
     const auto busyUntil = std::chrono::steady_clock::now() + 30s;
     while (!server.stalled() && !server.finished() && std::chrono::steady_clock::now() < busyUntil)
         std::this_thread::sleep_for(10ms);
@@ -134,6 +142,7 @@ TEST(HttpBodyStream, AnEndlessHeadFailsAtItsLimitAndHoldsUpNoOtherRequest) {
     std::string line = "X-Filler: " + std::string(100, 'a') + "\r\n", lines;
     for (int i = 0; i < 100; ++i) lines += line;
     EndlessServer endless("HTTP/1.1 200 OK\r\n", lines);
+    endless.release();
     LoopbackServer other(
         [](QTcpSocket* socket, const SeenRequest&) { LoopbackServer::reply(socket, 200, "fine"); });
 
