@@ -39,15 +39,16 @@ std::string notRootsAlone(const std::filesystem::path& folder) {
            " can be changed without administrator rights, so Tarn did not use them there.";
 }
 
-// Run as root through pkexec. Arguments: the link, the tool, the refusal for
-// what is at the link, the folder and the refusal for the folder; none is
-// ever part of the script. Each part of the folder must be a real folder (a
-// symbolic link is never followed) of root's, or of whoever runs the script,
-// that no one else may change: writable by its owner alone, or sticky, as
-// /tmp, on the way only. A missing part is made by root in a folder that
-// passed, so nothing another user put there is ever acted through. Then the
-// link is checked again right before acting, and whatever took its name
-// since the check made without privilege is refused.
+// Run as root through pkexec. Arguments: the tool, the refusal for what is
+// at the link, the folder and the refusal for the folder; none is ever part
+// of the script. Each part of the folder must be a real folder (a symbolic
+// link is never followed) of root's, or of whoever runs the script, that no
+// one else may change: writable by its owner alone, or sticky, as /tmp, on
+// the way only. A missing part is made by root in a folder that passed, so
+// nothing another user put there is ever acted through. The link's path is
+// built from the parts walked, never taken as given. Then the link is checked
+// again right before acting, and whatever took its name since the check made
+// without privilege is refused.
 constexpr const char* kFolderScript =
     "refuse() { printf '%s\\n' \"$1\" >&2; exit 1; }\n"
     "me=$(/usr/bin/id -u)\n"
@@ -61,31 +62,32 @@ constexpr const char* kFolderScript =
     "  fi\n"
     "  [ \"$found\" = x ]\n"
     "}\n"
-    "case $4 in /*) ;; *) refuse \"$5\" ;; esac\n"
-    "rest=${4#/} path=\n"
-    "[ -n \"$rest\" ] || { kept / last || refuse \"$5\"; }\n"
-    "[ -z \"$rest\" ] || kept / || refuse \"$5\"\n"
+    "case $3 in /*) ;; *) refuse \"$4\" ;; esac\n"
+    "rest=${3#/} path=\n"
+    "[ -n \"$rest\" ] || { kept / last || refuse \"$4\"; }\n"
+    "[ -z \"$rest\" ] || kept / || refuse \"$4\"\n"
     "while [ -n \"$rest\" ]; do\n"
     "  case $rest in */*) part=${rest%%/*} rest=${rest#*/} ;; *) part=$rest rest= ;; esac\n"
-    "  case $part in '') continue ;; .|..) refuse \"$5\" ;; esac\n"
+    "  case $part in '') continue ;; .|..) refuse \"$4\" ;; esac\n"
     "  path=$path/$part\n"
     "  if [ ! -e \"$path\" ] && [ ! -L \"$path\" ]; then\n"
-    "    [ \"$6\" = make ] || exit 0\n"
+    "    [ \"$5\" = make ] || exit 0\n"
     "    /usr/bin/mkdir -m 755 -- \"$path\" || exit 1\n"
     "  fi\n"
-    "  if [ -n \"$rest\" ]; then kept \"$path\" || refuse \"$5\"\n"
-    "  else kept \"$path\" last || refuse \"$5\"; fi\n"
-    "done\n";
+    "  if [ -n \"$rest\" ]; then kept \"$path\" || refuse \"$4\"\n"
+    "  else kept \"$path\" last || refuse \"$4\"; fi\n"
+    "done\n"
+    "link=$path/tarn\n";
 constexpr const char* kLinkScript =
-    "if [ -e \"$1\" ] && [ ! -L \"$1\" ]; then refuse \"$3\"; fi\n"
-    "exec /usr/bin/ln -sfn -- \"$2\" \"$1\"\n";
+    "if [ -e \"$link\" ] && [ ! -L \"$link\" ]; then refuse \"$2\"; fi\n"
+    "exec /usr/bin/ln -sfn -- \"$1\" \"$link\"\n";
 constexpr const char* kUnlinkScript =
-    "if [ ! -e \"$1\" ] && [ ! -L \"$1\" ]; then exit 0; fi\n"
-    "if [ -L \"$1\" ]; then\n"
-    "  destination=$(/usr/bin/readlink -- \"$1\"; printf x)\n"  // keeps final line feeds
-    "  [ \"${destination%??}\" = \"$2\" ] && exec /usr/bin/rm -f -- \"$1\"\n"
+    "if [ ! -e \"$link\" ] && [ ! -L \"$link\" ]; then exit 0; fi\n"
+    "if [ -L \"$link\" ]; then\n"
+    "  destination=$(/usr/bin/readlink -- \"$link\"; printf x)\n"  // keeps final line feeds
+    "  [ \"${destination%??}\" = \"$1\" ] && exec /usr/bin/rm -f -- \"$link\"\n"
     "fi\n"
-    "refuse \"$3\"\n";
+    "refuse \"$2\"\n";
 
 // The parts of a path from the root down, without the empty one a final slash makes.
 std::vector<std::filesystem::path> partsOf(const std::filesystem::path& path) {
@@ -252,13 +254,13 @@ CommandLineToolInstaller::privilegedCommands(bool install) const {
     if (!install) {
         if (current.kind == Status::Kind::occupied) return fail(installFailure(notOurs(link)));
         return std::vector<Command>{{"pkexec", "/bin/sh", "-c", folderScript + kUnlinkScript, "sh",
-                                     link.string(), tool_->string(), notOurs(link), folder,
+                                     tool_->string(), notOurs(link), folder,
                                      notRootsAlone(directory_), "keep"}};
     }
     if (current.kind == Status::Kind::occupied && !current.by)
         return fail(installFailure(notALink(link)));
     return std::vector<Command>{{"pkexec", "/bin/sh", "-c", folderScript + kLinkScript, "sh",
-                                 link.string(), tool_->string(), notALink(link), folder,
+                                 tool_->string(), notALink(link), folder,
                                  notRootsAlone(directory_), "make"}};
 }
 

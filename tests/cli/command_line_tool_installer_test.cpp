@@ -408,6 +408,23 @@ TEST_F(ToolLink, PrivilegedCommandsActOnlyThroughFoldersNoOneElseMayChange) {
         EXPECT_FALSE(fs::exists(temp.path() / "open" / "bin"));
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "sticky" / "tarn")));
     }
+    // A folder named through a link and "..": the script checks the folder the
+    // name reads as, and the link goes there, not where the kernel would
+    // resolve the name (the link's target's parent).
+    fs::create_directories(temp.path() / "victim" / "deep");
+    fs::create_symlink(temp.path() / "victim" / "deep", real / "l");
+    CommandLineToolInstaller through(tool, real / "l" / "..", rootsAlone);
+    const fs::path victim = temp.path() / "victim" / "tarn";
+    EXPECT_EQ(runWithoutPkexec(through.privilegedCommands(true).value()[0], errors).status, 0);
+    EXPECT_EQ(destination(real / "tarn"), tool.string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+    fs::create_symlink(tool, victim);
+    EXPECT_EQ(runWithoutPkexec(through.privilegedCommands(false).value()[0], errors).status, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(real / "tarn")));
+    EXPECT_EQ(destination(victim), tool.string());
+    fs::remove(victim);
+    fs::remove(real / "l");
+
     // A sticky folder on the way is sound: no one else may replace what root made in it.
     CommandLineToolInstaller inSticky(tool, temp.path() / "sticky" / "bin", rootsAlone);
     EXPECT_EQ(runWithoutPkexec(inSticky.privilegedCommands(true).value()[0], errors).status, 0);
