@@ -1,6 +1,8 @@
 #include "screens/screen_parser.h"
 #include "screens/screen_parser_rules.h"
 
+#include "base/hex.h"
+
 namespace tarn {
 
 using namespace screen_rules;
@@ -19,8 +21,15 @@ bool isHeaderName(std::string_view name) {
 
 // A header is sent as its bytes stand: a line break would start another
 // header or request.
-bool isHeaderValue(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+bool breaksTheLine(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The first control byte a field value may not hold (all but tab), if any.
+std::optional<char> forbiddenControl(std::string_view value) {
+    for (char c : value)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return c;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -177,10 +186,17 @@ std::vector<CustomScreen::DataSource> ScreenParser::parseSources(const JSONValue
                                       " is not a header name: use letters, digits and " +
                                       std::string(kTokenMarks));
                             sendable = false;
-                        } else if (!isHeaderValue(headerValue)) {
+                        } else if (breaksTheLine(headerValue)) {
                             error(path + ".headers." + headerName,
                                   "must not hold a line break (CR or LF) or a NUL character "
                                   "(\\u0000)");
+                            sendable = false;
+                        } else if (auto control = forbiddenControl(headerValue)) {
+                            std::string escaped = "\\u00";
+                            appendHexByte(escaped, static_cast<uint8_t>(*control));
+                            error(path + ".headers." + headerName,
+                                  "must not hold a control character other than tab (" +
+                                      escaped + ")");
                             sendable = false;
                         }
                     }

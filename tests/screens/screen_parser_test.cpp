@@ -238,6 +238,7 @@ std::string headerFile(const std::string& headers) {
 const std::string kNotAName = " is not a header name: use letters, digits and !#$%&'*+-.^_`|~";
 const std::string kLineBreak =
     "must not hold a line break (CR or LF) or a NUL character (\\u0000)";
+const std::string kControl = "must not hold a control character other than tab (\\u00";
 
 class HeaderRows : public ::testing::TestWithParam<Row> {};
 TEST_P(HeaderRows, GiveExactlyTheirFindings) {
@@ -266,7 +267,18 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"value with CR alone", headerFile(R"({"A": "1\rB: 2"})"),
             {E("sources.a.headers.A", kLineBreak)}},
         Row{"value with NUL", headerFile(R"({"A": "1\u0000B=evil"})"),
-            {E("sources.a.headers.A", kLineBreak)}}),
+            {E("sources.a.headers.A", kLineBreak)}},
+        Row{"value with VT", headerFile(R"({"A": "1\u000b2"})"),
+            {E("sources.a.headers.A", kControl + "0b)")}},
+        Row{"value with FF", headerFile(R"({"A": "\f"})"),
+            {E("sources.a.headers.A", kControl + "0c)")}},
+        Row{"value with ESC", headerFile(R"({"A": "\u001b[31m"})"),
+            {E("sources.a.headers.A", kControl + "1b)")}},
+        Row{"value with DEL", headerFile(R"({"A": "x\u007f"})"),
+            {E("sources.a.headers.A", kControl + "7f)")}},
+        Row{"value with SOH and US", headerFile(R"({"A": "\u0001", "B": "\u001f"})"),
+            {E("sources.a.headers.A", kControl + "01)"),
+             E("sources.a.headers.B", kControl + "1f)")}}),
     rowName);
 
 TEST(ScreenParser, FileWithOnlyWidgetsTakesItsIdAsTitleAndTheDesignBackground) {
