@@ -207,9 +207,10 @@ TarnApp::TarnApp(Options options) {
             return std::make_unique<SocketNotifyServer>(
                 NotifyChannel::socketPath(),
                 [this, handler = std::move(handler)](NotifyChannel::Request request,
-                                                     NotifyServer::Reply reply) {
+                                                     NotifyServer::Reply reply,
+                                                     NotifyServer::ClientGone gone) {
                     if (request.command != showWindowCommand)
-                        return handler(std::move(request), std::move(reply));
+                        return handler(std::move(request), std::move(reply), std::move(gone));
                     scheduler_->post([this] { showWindow(); });
                     reply({.ok = true});
                 });

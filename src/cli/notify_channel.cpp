@@ -12,6 +12,7 @@
 #include "base/json_decoding.h"
 #include "base/json_value.h"
 #include "base/paths.h"
+#include "base/unicode.h"
 
 namespace tarn::NotifyChannel {
 namespace {
@@ -58,12 +59,55 @@ std::string encodeLine(const Request& request) {
     return line(object);
 }
 
-std::string encodeLine(const Reply& reply) {
+namespace {
+
+std::string wholeLine(const Reply& reply, size_t keptLines, const std::string* note) {
     JSONObject object{{"ok", reply.ok}};
     if (reply.message) object.setValue("message", JSONValue(*reply.message));
     if (reply.path) object.setValue("path", JSONValue(*reply.path));
-    if (reply.lines) object.setValue("lines", JSONArray(reply.lines->begin(), reply.lines->end()));
+    if (reply.lines) {
+        JSONArray lines(reply.lines->begin(), reply.lines->begin() + keptLines);
+        if (note) lines.emplace_back(*note);
+        object.setValue("lines", std::move(lines));
+    }
     return line(object);
+}
+
+bool fits(const std::string& line) {
+    return line.size() <= maxLineBytes + 1;  // and its line feed
+}
+
+}  // namespace
+
+std::string encodeLine(const Reply& reply) {
+    const size_t count = reply.lines ? reply.lines->size() : 0;
+    std::string whole = wholeLine(reply, count, nullptr);
+    if (fits(whole)) return whole;
+    // As many lines as fit beside the note of those cut.
+    auto noteFor = [&](size_t kept) {
+        return "\u2026 " + std::to_string(count - kept) +
+               " more lines cut: an answer holds at most " + std::to_string(maxLineBytes / 1024) +
+               " KiB";
+    };
+    size_t low = 0, high = count;  // `low` lines always fit, unless none do
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        const std::string note = noteFor(middle);
+        if (fits(wholeLine(reply, middle, &note)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    std::string note = noteFor(low);
+    std::string cut = wholeLine(reply, low, count > 0 ? &note : nullptr);
+    if (fits(cut) || !reply.message) return cut;
+    // The message alone is too long: each byte left out shortens the line by
+    // one at least, and the ellipsis takes three.
+    Reply shorter = reply;
+    const size_t excess = cut.size() - (maxLineBytes + 1) + 3;
+    const size_t keep = reply.message->size() > excess ? reply.message->size() - excess : 0;
+    shorter.message = std::string(unicode::prefix(*reply.message, keep)) + "\u2026";
+    return wholeLine(shorter, low, count > 0 ? &note : nullptr);
 }
 
 std::optional<Request> decodeRequest(std::string_view text) {
@@ -123,7 +167,7 @@ std::optional<std::string> readLine(int fd) {
     char buffer[kReadBuffer];
     for (;;) {
         if (gathered.size() > maxLineBytes) {
-            errno = 0;
+            errno = EMSGSIZE;
             return std::nullopt;
         }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -47,7 +47,10 @@ constexpr size_t maxLineBytes = 256 * 1024;
 void setTimeouts(int fd, double seconds);
 
 // Compact JSON and one line feed. A request always carries "command", "text"
-// and "seconds"; absent fields of a reply are left out, never null.
+// and "seconds"; absent fields of a reply are left out, never null. A reply
+// stays within maxLineBytes, so the other end can read it: the lines that do
+// not fit are cut and a last line says how many, and a message too long even
+// alone is shortened.
 std::string encodeLine(const Request& request);
 std::string encodeLine(const Reply& reply);
 // None for anything that is not such an object; other keys are ignored.
@@ -59,8 +62,8 @@ std::optional<Reply> decodeReply(std::string_view line);
 bool writeAll(std::string_view bytes, int fd);
 // The next line without its line feed; bytes after it are dropped. None on a
 // read error (errno kept: EAGAIN when the receive time-out ran out), at the
-// end of the stream before a line feed, and past maxLineBytes without one (errno
-// 0 for these two).
+// end of the stream before a line feed (errno 0), and past maxLineBytes
+// without one (EMSGSIZE).
 std::optional<std::string> readLine(int fd);
 
 }  // namespace tarn::NotifyChannel

@@ -72,6 +72,11 @@ Result<NotifyChannel::Reply, Failure> send(const NotifyChannel::Request& request
     auto line = NotifyChannel::readLine(socket.get());
     if (!line) {
         if (errno == EAGAIN) return fail(Failure{Failure::Kind::timedOut, {}, true});
+        if (errno == EMSGSIZE)
+            return fail(failed("the app's answer is longer than " +
+                                   std::to_string(NotifyChannel::maxLineBytes / 1024) +
+                                   " KiB, more than this tool reads",
+                               true));
         return fail(failed("the app closed the connection without answering", true));
     }
     auto reply = NotifyChannel::decodeReply(*line);

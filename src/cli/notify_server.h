@@ -22,9 +22,12 @@ public:
     };
     // Called on a serving thread with each request; `reply` may be called
     // later from any thread, at most once. A reply that never comes leaves
-    // the connection to the client's time-out, or to stop().
+    // the connection to the client's time-out, or to stop(). `gone`, safe
+    // from any thread, tells whether the client has hung up since: work for
+    // it need not start, since nobody would hear how it went.
     using Reply = std::function<void(NotifyChannel::Reply)>;
-    using Handler = std::function<void(NotifyChannel::Request, Reply reply)>;
+    using ClientGone = std::function<bool()>;
+    using Handler = std::function<void(NotifyChannel::Request, Reply reply, ClientGone gone)>;
 
     virtual ~NotifyServer() = default;
     // Opens the socket and begins serving it.

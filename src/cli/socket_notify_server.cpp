@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,10 +29,12 @@ using StartError = NotifyServer::StartError;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kPingTimeout = 1;
-// Clients beyond those served at once wait here rather than being refused
-// (the kernel caps it at net.core.somaxconn).
+// Clients that find every place taken by one being served wait here rather
+// than being refused (the kernel caps it at net.core.somaxconn).
 constexpr int kBacklog = SOMAXCONN;
 constexpr size_t kReadChunk = 4096;
+// How long accepting rests when the process has no descriptor to spare.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 const std::string& notARequest() {
     static const std::string line = NotifyChannel::encodeLine(NotifyChannel::Reply{
@@ -58,10 +62,23 @@ std::optional<std::string> secureFolder(const std::filesystem::path& folder) {
     return std::nullopt;
 }
 
+// Half the descriptors the process may open, leaving the rest to the app.
+size_t descriptorShare() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return static_cast<size_t>(limit.rlim_cur / 2);
+}
+
+bool hungUp(int fd) {
+    pollfd state{fd, 0, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
 struct SocketNotifyServer::Shared {
     Handler handler;
+    Limits limits;
     Clock::duration deadline{};
     std::mutex mutex;
     bool started = false;
@@ -83,23 +100,50 @@ struct SocketNotifyServer::Shared {
     }
 };
 
+// A connection whose request the handler has: whether its client is still
+// there, asked from any thread. The descriptor is closed under the lock, so
+// a number reused meanwhile is never looked at.
+struct SocketNotifyServer::Presence {
+    std::mutex mutex;
+    int fd = -1;
+    bool closed = false;
+
+    bool gone() {
+        std::lock_guard lock(mutex);
+        return closed || hungUp(fd);
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        ::close(fd);
+        closed = true;
+    }
+};
+
 // Owned by the serving thread alone.
 struct SocketNotifyServer::Connection {
-    enum class Stage { reading, handling, writing, done };
+    // queued: read whole while its client process has perClient requests at
+    // the handler.
+    enum class Stage { reading, queued, handling, writing, done };
     uint64_t number = 0;
     int fd = -1;
+    pid_t client = 0;
     Stage stage = Stage::reading;
     std::string bytes;  // the request read so far, then the reply
     size_t written = 0;
     Clock::time_point deadline;
+    std::shared_ptr<Presence> presence;  // from handing on the request
+
+    // Nothing of it is being served yet, so it may make room for another.
+    bool idle() const { return stage == Stage::reading || stage == Stage::queued; }
 };
 
 SocketNotifyServer::SocketNotifyServer(std::filesystem::path socketPath, Handler handler,
-                                       double deadlineSeconds)
+                                       Limits limits)
     : socketPath_(std::move(socketPath)), shared_(std::make_shared<Shared>()) {
     shared_->handler = std::move(handler);
-    shared_->deadline =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadlineSeconds));
+    shared_->limits = limits;
+    shared_->deadline = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(limits.deadlineSeconds));
 }
 
 SocketNotifyServer::~SocketNotifyServer() {
@@ -189,14 +233,32 @@ void SocketNotifyServer::stop() {
 void SocketNotifyServer::serveLoop() {
     using Stage = Connection::Stage;
     Shared& shared = *shared_;
+    const Limits& limits = shared.limits;
     const uid_t self = ::geteuid();
+    const size_t maxHeld = std::max<size_t>(1, std::min(limits.maxHeld, descriptorShare()));
+    const size_t perClient = std::max<size_t>(1, limits.perClient);
+    // In the order accepted, so the first idle one is the oldest.
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
+    // Requests at the handler, by client process.
+    std::unordered_map<pid_t, size_t> atWork;
+    size_t held = 0;
+    size_t buffered = 0;  // request bytes of idle connections
     uint64_t nextNumber = 0;
+    Clock::time_point pausedUntil{};
 
-    auto close = [](Connection& connection) {
-        ::close(connection.fd);
+    // Before an idle connection's bytes change or go.
+    auto forget = [&](Connection& connection) {
+        if (connection.idle()) buffered -= connection.bytes.size();
+    };
+    auto close = [&](Connection& connection) {
+        forget(connection);
+        if (connection.presence)
+            connection.presence->close();
+        else
+            ::close(connection.fd);
         connection.stage = Stage::done;
+        --held;
     };
     auto writeSome = [&](Connection& connection) {
         while (connection.written < connection.bytes.size()) {
@@ -215,26 +277,53 @@ void SocketNotifyServer::serveLoop() {
         close(connection);
     };
     auto answer = [&](Connection& connection, std::string bytes) {
+        forget(connection);
         connection.stage = Stage::writing;
         connection.bytes = std::move(bytes);
         connection.written = 0;
         connection.deadline = Clock::now() + shared.deadline;
         writeSome(connection);
     };
-    auto handle = [&](Connection& connection, std::string_view line) {
-        auto request = NotifyChannel::decodeRequest(line);
+    // For one that sent no request in time, or whose place is taken: what it
+    // sent so far is no request. It goes whether or not it took that at once.
+    auto cut = [&](Connection& connection) {
+        if (connection.stage == Stage::reading) answer(connection, notARequest());
+        if (connection.stage != Stage::done) close(connection);
+    };
+    // The request line is in bytes; the handler gets it when its client has
+    // fewer than perClient there.
+    auto handle = [&](Connection& connection) {
+        // Its client is gone: nobody would hear how the work went.
+        if (hungUp(connection.fd)) return close(connection);
+        size_t& working = atWork[connection.client];
+        if (working >= perClient) {
+            connection.stage = Stage::queued;
+            return;
+        }
+        auto request = NotifyChannel::decodeRequest(connection.bytes);
         if (!request) return answer(connection, notARequest());
+        ++working;
+        forget(connection);
         connection.stage = Stage::handling;
         connection.bytes = std::string();  // lets a long line's buffer go
-        shared.handler(std::move(*request),
-                       [shared = shared_, number = connection.number](NotifyChannel::Reply reply) {
-                           std::string bytes = NotifyChannel::encodeLine(reply);
-                           std::lock_guard lock(shared->mutex);
-                           if (shared->stopping) return;
-                           shared->replies.emplace_back(number, std::move(bytes));
-                           shared->wake();
-                       });
+        connection.presence = std::make_shared<Presence>();
+        connection.presence->fd = connection.fd;
+        shared.handler(
+            std::move(*request),
+            [shared = shared_, number = connection.number](NotifyChannel::Reply reply) {
+                std::string bytes = NotifyChannel::encodeLine(reply);
+                std::lock_guard lock(shared->mutex);
+                if (shared->stopping) return;
+                shared->replies.emplace_back(number, std::move(bytes));
+                shared->wake();
+            },
+            [presence = connection.presence] { return presence->gone(); });
     };
+    auto oldest = [&](auto&& matches) -> Connection* {
+        auto found = std::find_if(connections.begin(), connections.end(), matches);
+        return found == connections.end() ? nullptr : &*found;
+    };
+    auto oldestIdle = [&] { return oldest([](const Connection& c) { return c.idle(); }); };
     auto readSome = [&](Connection& connection) {
         char buffer[kReadChunk];
         for (;;) {
@@ -246,20 +335,38 @@ void SocketNotifyServer::serveLoop() {
             if (n == 0) return answer(connection, notARequest());
             const size_t before = connection.bytes.size();
             connection.bytes.append(buffer, static_cast<size_t>(n));
+            buffered += static_cast<size_t>(n);
+            // Past the bound on bytes held, the oldest partial requests go
+            // first, this one among them when it is the oldest.
+            while (buffered > limits.maxBufferedBytes)
+                cut(*oldest([](const Connection& c) { return c.idle() && !c.bytes.empty(); }));
+            if (connection.stage != Stage::reading) return;
             if (const size_t end = connection.bytes.find('\n', before); end != std::string::npos) {
-                const std::string line = connection.bytes.substr(0, end);
-                return handle(connection, line);
+                buffered -= connection.bytes.size() - end;
+                connection.bytes.resize(end);
+                return handle(connection);
             }
             if (connection.bytes.size() > NotifyChannel::maxLineBytes)
                 return answer(connection, notARequest());
         }
     };
     auto accept = [&] {
-        while (connections.size() < maxConnections) {
+        for (;;) {
+            Connection* room = held < maxHeld ? nullptr : oldestIdle();
+            if (held >= maxHeld && !room) return;
             const int fd =
                 ::accept4(shared.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors: an idle connection gives its own up, or accepting
+                    // rests, as the listener would wake it again at once.
+                    if (Connection* idle = room ? room : oldestIdle()) {
+                        cut(*idle);
+                        continue;
+                    }
+                    pausedUntil = Clock::now() + kAcceptPause;
+                }
                 return;
             }
             ucred peer{};
@@ -269,12 +376,17 @@ void SocketNotifyServer::serveLoop() {
                 ::close(fd);
                 continue;
             }
+            if (room) cut(*room);
+            // May move the vector: no pointer into it is kept past here.
             connections.push_back({.number = nextNumber++,
                                    .fd = fd,
+                                   .client = peer.pid,
                                    .stage = Stage::reading,
                                    .bytes = {},
                                    .written = 0,
-                                   .deadline = Clock::now() + shared.deadline});
+                                   .deadline = Clock::now() + shared.deadline,
+                                   .presence = nullptr});
+            ++held;
         }
     };
 
@@ -284,25 +396,29 @@ void SocketNotifyServer::serveLoop() {
         const auto now = Clock::now();
         for (auto& connection : connections) {
             if (connection.deadline > now) continue;
-            if (connection.stage == Stage::reading) {
-                answer(connection, notARequest());
-                if (connection.stage != Stage::done) close(connection);
-            } else if (connection.stage == Stage::writing) {
-                close(connection);
-            }
+            if (connection.stage == Stage::reading || connection.stage == Stage::writing)
+                cut(connection);
         }
         std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
+        atWork.clear();
+        for (const auto& connection : connections)
+            if (connection.stage == Stage::handling) ++atWork[connection.client];
+        for (auto& connection : connections)
+            if (connection.stage == Stage::queued) handle(connection);
 
-        // While full, the listener is left out and clients wait in its backlog.
-        const bool accepting = connections.size() < maxConnections;
+        // The listener is left out while every place is being served, or
+        // while accepting rests for want of descriptors.
+        const bool accepting = now >= pausedUntil && (held < maxHeld || oldestIdle());
         fds.assign({{shared.wakeRead, POLLIN, 0}, {accepting ? shared.listener : -1, POLLIN, 0}});
         std::optional<Clock::time_point> next;
+        if (now < pausedUntil) next = pausedUntil;
         for (const auto& connection : connections) {
+            // Those queued or handled are watched for their client hanging up.
             const short events = connection.stage == Stage::reading   ? POLLIN
                                  : connection.stage == Stage::writing ? POLLOUT
                                                                       : 0;
             fds.push_back({connection.fd, events, 0});
-            if (connection.stage != Stage::handling)
+            if (connection.stage == Stage::reading || connection.stage == Stage::writing)
                 next = std::min(next.value_or(connection.deadline), connection.deadline);
         }
         int timeout = -1;
@@ -341,12 +457,11 @@ void SocketNotifyServer::serveLoop() {
                 readSome(connection);
             } else if (connection.stage == Stage::writing) {
                 writeSome(connection);
-            } else if (connection.stage == Stage::handling && (events & (POLLHUP | POLLERR))) {
-                // The client gave up; its reply, when it comes, goes nowhere.
+            } else if (connection.stage != Stage::done && (events & (POLLHUP | POLLERR))) {
+                // The client gave up; a reply, when it comes, goes nowhere.
                 close(connection);
             }
         }
-        std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
         if (accepting && (fds[1].revents & POLLIN)) accept();
     }
     // Stopping: what is still open is closed unanswered.

@@ -2,12 +2,25 @@
 // NotifyServer on a Unix stream socket. One thread serves every connection
 // without blocking on any: it reads each request line, hands it to the
 // handler (which must hand the work on, not block that thread) and writes
-// the reply. At most maxConnections are open at once;
-// while that many are, it stops accepting and the rest wait in the listen
-// backlog. A request must arrive whole within the deadline of its accepting,
-// and its reply leave within the deadline of its coming; anything that is not
-// a request in time gets the "not a request" reply. A client that leaves
-// while its request is handled frees its place.
+// the reply.
+//
+// A connection costs a descriptor, not a turn: a client is read as soon as
+// it sends, however many others sit idle. At most maxHeld are open at once
+// (and never more than half the process's descriptors), holding at most
+// maxBufferedBytes of requests read in part; when a newcomer finds every
+// place taken, or accepting finds no descriptor left, the oldest that has
+// not been handed on is let go to make room (told "not a request" when it
+// sent none whole). Only while every one held is being served do newcomers
+// wait in the listen backlog; without descriptors and nothing to let go,
+// accepting rests a moment rather than trying again at once. One client
+// process has at most perClient requests at the handler; its others wait,
+// read, until one is answered.
+//
+// A request must arrive whole within the deadline of its turn to be read, and
+// its reply leave within the deadline of its coming; anything that is not a
+// request in time gets the "not a request" reply. A request whose client has
+// hung up before it is handed on is dropped, and one that leaves while its
+// request is handled frees its place.
 //
 // It keeps the socket to its user: the socket's folder is made 0700 and
 // refused when it is not the user's or is open to others, a peer of another
@@ -23,11 +36,16 @@ namespace tarn {
 
 class SocketNotifyServer : public NotifyServer {
 public:
-    static constexpr size_t maxConnections = 64;
-    static constexpr double defaultDeadlineSeconds = 2;
+    struct Limits {
+        double deadlineSeconds = 2;
+        size_t maxHeld = 4096;
+        size_t maxBufferedBytes = 16 * 1024 * 1024;
+        size_t perClient = 4;
+    };
 
-    SocketNotifyServer(std::filesystem::path socketPath, Handler handler,
-                       double deadlineSeconds = defaultDeadlineSeconds);
+    SocketNotifyServer(std::filesystem::path socketPath, Handler handler, Limits limits);
+    SocketNotifyServer(std::filesystem::path socketPath, Handler handler)
+        : SocketNotifyServer(std::move(socketPath), std::move(handler), Limits{}) {}
     ~SocketNotifyServer() override;
     SocketNotifyServer(const SocketNotifyServer&) = delete;
     SocketNotifyServer& operator=(const SocketNotifyServer&) = delete;
@@ -37,6 +55,7 @@ public:
 
 private:
     struct Shared;
+    struct Presence;
     struct Connection;
     void serveLoop();
 

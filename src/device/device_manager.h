@@ -230,9 +230,11 @@ public:
     // Stops serving the command line (the app is quitting).
     void stopNotifyServer();
     // Answers one request of the command-line tool; done gets the reply,
-    // on the main thread, once.
+    // on the main thread, once. Work off the main thread does not start once
+    // `gone` says the client has hung up.
     using NotifyReply = std::function<void(NotifyChannel::Reply)>;
-    void handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done);
+    void handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
+                             NotifyServer::ClientGone gone = {});
     // The "notify" command: a toast for 1 to 600 s over the page on show.
     NotifyChannel::Reply handleNotifyCommand(const std::string& text, double seconds);
     // The "set" command: a pushed value, with a note when no screen reads it.
@@ -480,8 +482,9 @@ private:
                                         const PageIndicator& indicator);
     Template::Values customValues(const std::string& screenID) const;
     // Runs work off the main thread (inline without an executor) and hands
-    // its reply to done on the main thread.
-    void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done);
+    // its reply to done on the main thread; nothing runs for a client gone.
+    void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
+                           NotifyServer::ClientGone gone);
     void scheduleStockPass();
     void watchSnapshot();
     DeviceConnection::Hooks connectionHooks();

@@ -27,11 +27,15 @@ void DeviceManager::startNotifyServer(bool retrying) {
     // Requests arrive on the server's threads and are answered on the main thread.
     Scheduler& scheduler = services_.scheduler;
     NotifyServer::Handler handler = [this, &scheduler, life = guard_.lifetime()](
-                                        NotifyChannel::Request request, NotifyServer::Reply done) {
+                                        NotifyChannel::Request request, NotifyServer::Reply done,
+                                        NotifyServer::ClientGone gone) {
         if (life.expired()) return done(commandFailure("Tarn is shutting down"));
-        scheduler.post([this, life, request = std::move(request), done = std::move(done)] {
+        scheduler.post([this, life, request = std::move(request), done = std::move(done),
+                        gone = std::move(gone)] {
             if (life.expired()) return done(commandFailure("Tarn is shutting down"));
-            handleNotifyRequest(request, done);
+            // Nothing is done, or stored, for a client that has stopped waiting.
+            if (gone()) return;
+            handleNotifyRequest(request, done, gone);
         });
     };
     auto server = services_.makeNotifyServer(std::move(handler));
@@ -63,8 +67,8 @@ void DeviceManager::stopNotifyServer() {
     if (notifyServer_) notifyServer_->stop();
 }
 
-void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request,
-                                        NotifyReply done) {
+void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
+                                        NotifyServer::ClientGone gone) {
     const std::string& command = request.command;
     if (command == "ping") return done({.ok = true});
     if (command == "notify") return done(handleNotifyCommand(request.text, request.seconds));
@@ -73,10 +77,10 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request,
     if (command == "screen.show") return done(handleShowScreenCommand(request.text));
     if (command == "screen.check")
         return replyInBackground([text = request.text] { return ScreenReports::check(text); },
-                                 std::move(done));
+                                 std::move(done), std::move(gone));
     if (command == "screen.cells")
         return replyInBackground([text = request.text] { return ScreenReports::cells(text); },
-                                 std::move(done));
+                                 std::move(done), std::move(gone));
     if (command == "screen.list") return done({.ok = true, .lines = screenListLines()});
     if (command == "debug.ax") {
         if (!probe_ && services_.makeAccessibility) {
@@ -95,10 +99,15 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request,
     done(commandFailure("this version of Tarn does not know \"" + command + "\""));
 }
 
-void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work,
-                                      NotifyReply done) {
+void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
+                                      NotifyServer::ClientGone gone) {
     if (!fileReads_) return done(work());
-    fileReads_->run(std::move(work), std::move(done));
+    // Checked again when the work's turn comes: requests wait behind others.
+    fileReads_->run(
+        [work = std::move(work), gone = std::move(gone)] {
+            return gone && gone() ? NotifyChannel::Reply{} : work();
+        },
+        std::move(done));
 }
 
 NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text, double seconds) {

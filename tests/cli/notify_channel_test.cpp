@@ -61,6 +61,34 @@ TEST(NotifyChannel, EncodesOneCompactLineEachWay) {
               named);
 }
 
+// What the app says must fit what the tool reads: the lines past the cap are
+// cut and counted, and a message too long alone is shortened.
+TEST(NotifyChannel, AReplyStaysWithinWhatTheOtherEndReads) {
+    using NotifyChannel::maxLineBytes;
+    const std::string finding(235, 'e');
+    NotifyChannel::Reply many{.ok = false, .lines = std::vector<std::string>(6000, finding)};
+    const std::string line = NotifyChannel::encodeLine(many);
+    ASSERT_LE(line.size(), maxLineBytes + 1);
+    auto decoded = NotifyChannel::decodeReply(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_TRUE(decoded);
+    ASSERT_TRUE(decoded->lines);
+    const size_t kept = decoded->lines->size() - 1;
+    EXPECT_GT(kept, 1000u);
+    for (size_t i = 0; i < kept; ++i) ASSERT_EQ(decoded->lines->at(i), finding) << i;
+    EXPECT_EQ(decoded->lines->back(), "\u2026 " + std::to_string(6000 - kept) +
+                                          " more lines cut: an answer holds at most 256 KiB");
+    // Nearly all that fits is used.
+    EXPECT_GT(line.size(), maxLineBytes - 2 * finding.size());
+
+    const NotifyChannel::Reply loud{.ok = false, .message = std::string(300'000, '\x01')};
+    const std::string shortened = NotifyChannel::encodeLine(loud);
+    EXPECT_LE(shortened.size(), maxLineBytes + 1);
+    EXPECT_TRUE(NotifyChannel::decodeReply(shortened.substr(0, shortened.size() - 1)));
+
+    const NotifyChannel::Reply small{.ok = true, .lines = std::vector<std::string>{"a", "b"}};
+    EXPECT_EQ(NotifyChannel::encodeLine(small), "{\"ok\":true,\"lines\":[\"a\",\"b\"]}\n");
+}
+
 TEST(NotifyChannel, RefusesRepliesOfTheWrongShape) {
     for (const char* line : {R"({"message":"x"})", R"({"ok":1})", R"({"ok":true,"lines":[1]})",
                              R"({"ok":true,"path":false})", "[]"})
@@ -107,7 +135,7 @@ TEST_F(SocketPair, GivesNothingWithoutALineFeed) {
 TEST_F(SocketPair, GivesUpOnALineOverTheCap) {
     std::thread flood([fd = writer()] { NotifyChannel::writeAll(std::string(300'000, 'x'), fd); });
     EXPECT_EQ(NotifyChannel::readLine(reader()), std::nullopt);
-    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(errno, EMSGSIZE);
     SocketPair::TearDown();  // a writer still blocked on the full buffer sees the close
     flood.join();
     fds_[0] = fds_[1] = -1;

@@ -1,8 +1,10 @@
 #include "cli/socket_notify_server.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -32,7 +35,7 @@ const Request kPing{"ping", "", 1, std::nullopt};
 
 // Answers every request at once, echoing its command.
 NotifyServer::Handler echo() {
-    return [](Request request, NotifyServer::Reply reply) {
+    return [](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone) {
         reply({.ok = true, .message = request.command});
     };
 }
@@ -42,6 +45,8 @@ struct HeldRequests {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<NotifyServer::Reply> replies;
+    std::vector<NotifyServer::ClientGone> gone;
+    std::vector<Request> requests;
 
     // Answers the request that arrived index-th, from this thread.
     void answer(size_t index, Reply reply) {
@@ -53,11 +58,17 @@ struct HeldRequests {
         function(std::move(reply));
     }
     NotifyServer::Handler handler() {
-        return [this](Request, NotifyServer::Reply reply) {
+        return [this](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone left) {
             std::lock_guard lock(mutex);
             replies.push_back(std::move(reply));
+            gone.push_back(std::move(left));
+            requests.push_back(std::move(request));
             arrived.notify_all();
         };
+    }
+    NotifyServer::ClientGone goneAt(size_t index) {
+        std::lock_guard lock(mutex);
+        return gone.at(index);
     }
     bool waitFor(size_t count) {
         std::unique_lock lock(mutex);
@@ -248,11 +259,13 @@ TEST_F(SocketNotifyServerTest, AnswersWhatIsNotARequest) {
     ::close(silent);
 }
 
-TEST_F(SocketNotifyServerTest, QueuesClientsBeyondThoseServedAtOnce) {
+// One client process has a few requests under way at once; its others wait
+// their turn, and every one is answered.
+TEST_F(SocketNotifyServerTest, OneClientHasAFewRequestsUnderWayAndTheRestWait) {
     HeldRequests held;
-    SocketNotifyServer server(socket(), held.handler());
+    SocketNotifyServer server(socket(), held.handler(), {.perClient = 4});
     ASSERT_TRUE(server.start());
-    const size_t total = SocketNotifyServer::maxConnections + 8;
+    const size_t total = 12;
     std::vector<std::optional<Reply>> answers(total);
     // Joined however the test ends.
     std::vector<std::jthread> clients;
@@ -270,14 +283,17 @@ TEST_F(SocketNotifyServerTest, QueuesClientsBeyondThoseServedAtOnce) {
     for (auto& client : clients) client.join();
     for (const auto& answer : answers) EXPECT_EQ(answer, Reply{.ok = true});
 
-    // Clients that give up while their requests are handled free their places.
+    // Clients that give up while their requests are handled free their
+    // places, and the handler can tell they have gone.
     std::vector<int> leaving;
-    for (size_t i = 0; i < SocketNotifyServer::maxConnections; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         leaving.push_back(connectTo(socket()));
         ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), leaving.back()));
     }
     ASSERT_TRUE(held.waitFor(total + leaving.size()));
+    for (size_t i = total; i < total + leaving.size(); ++i) EXPECT_FALSE(held.goneAt(i)()) << i;
     for (int fd : leaving) ::close(fd);
+    for (size_t i = total; i < total + leaving.size(); ++i) EXPECT_TRUE(held.goneAt(i)()) << i;
     std::optional<Result<Reply, NotifyClient::Failure>> after;
     std::jthread next([&] { after = ping(30); });
     ASSERT_TRUE(held.waitFor(total + leaving.size() + 1));
@@ -298,6 +314,193 @@ TEST_F(SocketNotifyServerTest, QueuesClientsBeyondThoseServedAtOnce) {
     held.answer(answered, {.ok = true});
 }
 
+// Raises the soft limit on descriptors to at least `count` while it lives.
+class DescriptorRoom {
+public:
+    explicit DescriptorRoom(rlim_t count) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        if (saved_.rlim_cur >= count) return;
+        rlimit raised = saved_;
+        raised.rlim_cur = count;
+        if (saved_.rlim_max != RLIM_INFINITY && saved_.rlim_max < count)
+            problem_ = "the hard limit on descriptors is " + std::to_string(saved_.rlim_max) +
+                       "; this test needs " + std::to_string(count);
+        else if (::setrlimit(RLIMIT_NOFILE, &raised) != 0)
+            problem_ = std::string("cannot raise the descriptor limit: ") + std::strerror(errno);
+    }
+    ~DescriptorRoom() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    const std::string& problem() const { return problem_; }
+
+private:
+    rlimit saved_{};
+    std::string problem_;
+};
+
+// An idle connection costs a descriptor, not a turn: with thousands open and
+// silent, a request is answered at once, and none of them is cut for it.
+TEST_F(SocketNotifyServerTest, IdleConnectionsDoNotHoldARequestUp) {
+    constexpr size_t kIdle = 2500;
+    // The idle ends here and the server's, with room to spare.
+    DescriptorRoom room(2 * (kIdle + 1) + 256);
+    ASSERT_EQ(room.problem(), "");
+    SocketNotifyServer server(socket(), echo(), {.deadlineSeconds = 600});
+    ASSERT_TRUE(server.start());
+    std::vector<int> idle;
+    for (size_t i = 0; i < kIdle; ++i) idle.push_back(connectTo(socket()));
+
+    const auto before = std::chrono::steady_clock::now();
+    auto set = NotifyClient::send({"set", "passing", 0, "build"}, socket().string(), 5);
+    const auto took = std::chrono::steady_clock::now() - before;
+    ASSERT_TRUE(set) << set.error().description();
+    EXPECT_EQ(*set, (Reply{.ok = true, .message = "set"}));
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+
+    std::vector<pollfd> states;
+    for (int fd : idle) states.push_back({fd, POLLIN, 0});
+    EXPECT_EQ(::poll(states.data(), states.size(), 0), 0) << "an idle connection was cut";
+    for (int fd : idle) ::close(fd);
+}
+
+// Past the bound on connections held, the oldest that has sent no request
+// makes room and is told so; those being served keep their places.
+TEST_F(SocketNotifyServerTest, LetsTheOldestIdleGoWhenEveryPlaceIsTaken) {
+    HeldRequests held;
+    SocketNotifyServer server(socket(), held.handler(),
+                              {.deadlineSeconds = 600, .maxHeld = 8, .perClient = 100});
+    ASSERT_TRUE(server.start());
+    std::vector<int> served;
+    for (int i = 0; i < 2; ++i) {
+        served.push_back(connectTo(socket()));
+        ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), served.back()));
+    }
+    ASSERT_TRUE(held.waitFor(2));
+    std::vector<int> idle;
+    for (int i = 0; i < 16; ++i) idle.push_back(connectTo(socket()));
+    const std::string notARequest =
+        "{\"ok\":false,\"message\":\"not a request this version of Tarn understands\"}";
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(NotifyChannel::readLine(idle[i]), notARequest) << i;
+
+    // A newcomer takes the place of the oldest idle one left.
+    std::optional<Result<Reply, NotifyClient::Failure>> pong;
+    std::jthread newcomer([&] { pong = ping(5); });
+    ASSERT_TRUE(held.waitFor(3));
+    held.answer(2, {.ok = true});
+    newcomer.join();
+    EXPECT_TRUE(*pong);
+    EXPECT_EQ(NotifyChannel::readLine(idle[10]), notARequest);
+    std::vector<pollfd> states;
+    for (int i = 11; i < 16; ++i) states.push_back({idle[i], POLLIN, 0});
+    EXPECT_EQ(::poll(states.data(), states.size(), 0), 0);
+
+    for (size_t i = 0; i < served.size(); ++i) {
+        held.answer(i, {.ok = true, .message = "served"});
+        EXPECT_EQ(NotifyChannel::readLine(served[i]), "{\"ok\":true,\"message\":\"served\"}");
+    }
+    for (int fd : served) ::close(fd);
+    for (int fd : idle) ::close(fd);
+}
+
+// Requests read in part hold at most maxBufferedBytes between them: past
+// it, the oldest is cut, and the rest go on.
+TEST_F(SocketNotifyServerTest, BoundsTheBytesOfRequestsReadInPart) {
+    SocketNotifyServer server(socket(), echo(), {.deadlineSeconds = 600, .maxBufferedBytes = 1000});
+    ASSERT_TRUE(server.start());
+    const int older = connectTo(socket());
+    const int newer = connectTo(socket());
+    const std::string start(600, ' ');  // whitespace before the JSON
+    ASSERT_TRUE(NotifyChannel::writeAll(start, older));
+    ASSERT_TRUE(NotifyChannel::writeAll(start, newer));
+    EXPECT_EQ(NotifyChannel::readLine(older),
+              "{\"ok\":false,\"message\":\"not a request this version of Tarn understands\"}");
+    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), newer));
+    EXPECT_EQ(NotifyChannel::readLine(newer), "{\"ok\":true,\"message\":\"ping\"}");
+    ::close(older);
+    ::close(newer);
+}
+
+// A request read only after its client hung up is dropped before the
+// handler: nothing is done, or stored, for a client told it failed.
+TEST_F(SocketNotifyServerTest, DropsARequestWhoseClientHasGone) {
+    std::promise<void> firstArrived;
+    std::promise<void> release;
+    std::mutex mutex;
+    std::vector<std::string> handled;
+    SocketNotifyServer server(
+        socket(), [&](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone) {
+            {
+                std::lock_guard lock(mutex);
+                handled.push_back(request.command);
+            }
+            // The first holds the serving thread while the next client leaves.
+            if (request.command == "ping") {
+                firstArrived.set_value();
+                release.get_future().wait();
+            }
+            reply({.ok = true});
+        });
+    ASSERT_TRUE(server.start());
+    std::jthread first([&] { EXPECT_TRUE(ping(5)); });
+    firstArrived.get_future().wait();
+    const int abandoned = connectTo(socket());
+    ASSERT_TRUE(NotifyChannel::writeAll(
+        NotifyChannel::encodeLine(Request{"set", "stale", 0, "build"}), abandoned));
+    ::close(abandoned);
+    release.set_value();
+    first.join();
+
+    auto later = NotifyClient::send({"screen.list", "", 0, std::nullopt}, socket().string(), 5);
+    EXPECT_TRUE(later);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(handled, (std::vector<std::string>{"ping", "screen.list"}));
+}
+
+// CPU the process spends while the test thread sleeps.
+std::chrono::nanoseconds processTime() {
+    timespec time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// Without a descriptor to accept with, the server rests instead of trying
+// again at once, and serves the waiting client once descriptors come back.
+TEST_F(SocketNotifyServerTest, RestsWhileOutOfDescriptors) {
+    SocketNotifyServer server(socket(), echo());
+    ASSERT_TRUE(server.start());
+    const int waiting = connectTo(socket());
+    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), waiting));
+    // Wait until it is accepted, and then queue one the server cannot take.
+    const int next = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(NotifyChannel::readLine(waiting), "{\"ok\":true,\"message\":\"ping\"}");
+    char end = 0;
+    EXPECT_EQ(::read(waiting, &end, 1), 0);  // the server's end is closed too
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowestFree = ::fcntl(next, F_DUPFD, 0);
+    ::close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    sockaddr_un address;
+    NotifyChannel::makeAddress(socket().string(), address);
+    EXPECT_EQ(::connect(next, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    // A measuring window, not a wait for an event: a loop that retries at
+    // once burns it whole.
+    const auto before = processTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto spent = processTime() - before;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_LT(spent, std::chrono::milliseconds(100))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms of CPU";
+
+    NotifyChannel::setTimeouts(next, 5);
+    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), next));
+    EXPECT_EQ(NotifyChannel::readLine(next), "{\"ok\":true,\"message\":\"ping\"}");
+    ::close(next);
+    ::close(waiting);
+}
+
 // Each dripper sends the start of a request a byte at a time.
 std::vector<int> connectDrippers(const std::filesystem::path& socket, size_t count) {
     std::vector<int> drippers;
@@ -310,7 +513,7 @@ bool drip(int fd, char byte) {
 }
 
 TEST_F(SocketNotifyServerTest, SlowClientsHoldNoOneUp) {
-    SocketNotifyServer server(socket(), echo(), 600);
+    SocketNotifyServer server(socket(), echo(), {.deadlineSeconds = 600});
     ASSERT_TRUE(server.start());
     const std::string line = NotifyChannel::encodeLine(kPing);
     auto drippers = connectDrippers(socket(), 20);
@@ -328,7 +531,7 @@ TEST_F(SocketNotifyServerTest, SlowClientsHoldNoOneUp) {
 }
 
 TEST_F(SocketNotifyServerTest, CutsARequestThatDoesNotArriveWholeInTime) {
-    SocketNotifyServer server(socket(), echo(), 0.3);
+    SocketNotifyServer server(socket(), echo(), {.deadlineSeconds = 0.3});
     ASSERT_TRUE(server.start());
     auto drippers = connectDrippers(socket(), 20);
     // A byte every 0.1 s, far more often than the deadline, until the server

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <future>
+#include <thread>
 
 #include "cli/notify_client.h"
 #include "cli/socket_notify_server.h"
@@ -118,6 +122,31 @@ TEST_F(NotifyCommandsTest, LogsWhyItCannotListen) {
               1u);
     served.fakes.scheduler.advance(10s);
     EXPECT_EQ(served.manager->notifyServer(), nullptr);
+}
+
+// A client that stops waiting before the main thread comes to its request
+// was told it failed: nothing is stored for it.
+TEST_F(NotifyCommandsTest, StoresNothingForAClientThatHasGone) {
+    ServedManager served(socket());
+    const size_t idle = served.fakes.scheduler.pendingCount();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    NotifyChannel::makeAddress(socket().string(), address);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(
+        NotifyChannel::writeAll(NotifyChannel::encodeLine(Request{"set", "late", 0, "k"}), fd));
+    // Handed to the main thread, which has not run it yet.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (served.fakes.scheduler.pendingCount() == idle &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(served.fakes.scheduler.pendingCount(), idle);
+    ::close(fd);
+    served.fakes.scheduler.runPending();
+    EXPECT_FALSE(served.manager->pushedValues().entries().contains("k"));
+
+    EXPECT_TRUE(served.send({"set", "kept", 0, "k"}, socket()));
+    EXPECT_TRUE(served.manager->pushedValues().entries().contains("k"));
 }
 
 }  // namespace
