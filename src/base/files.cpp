@@ -8,31 +8,18 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 
 namespace tarn::files {
 namespace {
 
 FileError errorFor(const char* verb, const std::filesystem::path& path, int error) {
-    return {std::string("Cannot ") + verb + " " + path.string() + ": " + std::strerror(error)};
+    return {std::string("Cannot ") + verb + " " + path.string() + ": " + std::strerror(error),
+            error};
 }
 
 }  // namespace
-
-Result<std::string, FileError> read(const std::filesystem::path& path) {
-    // A folder opens as a stream that reads as empty.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return fail(errorFor("read", path, EISDIR));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(errorFor("read", path, errno ? errno : ENOENT));
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return fail(errorFor("read", path, EIO));
-    return out.str();
-}
 
 Result<std::string, FileError> readRegular(const std::filesystem::path& path, size_t limit) {
     // Opening without blocking keeps a FIFO put in the file's place from

@@ -13,12 +13,13 @@ namespace tarn::files {
 
 struct FileError {
     std::string message;  // "Cannot write /path: No space left on device"
+    int code = 0;         // errno, when one caused it
     const std::string& description() const { return message; }
 };
 
-Result<std::string, FileError> read(const std::filesystem::path& path);
-// Reads a regular file of at most limit bytes. Anything else (a FIFO, a
-// device, a folder, a larger file) is refused without waiting on it.
+// Reads a regular file of at most limit bytes: every file the app reads for
+// itself comes through here. Anything else (a FIFO, a device, a folder, a
+// larger file) is refused without waiting on it; `code` tells which.
 Result<std::string, FileError> readRegular(const std::filesystem::path& path, size_t limit);
 // Creates the parent folder when missing. The new file gets mode less the
 // umask, whatever was there before.

@@ -1,5 +1,6 @@
 #include "base/settings.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "base/base64.h"
@@ -95,6 +96,14 @@ void FileSettings::load(WallTime now) {
     if (!std::filesystem::exists(file_, ec)) return;
     // A FIFO or device in the file's place is refused rather than waited on.
     auto text = files::readRegular(file_, kFileLimit);
+    if (!text.ok() && text.error().code == EFBIG) {
+        // The first save would write over it: it is kept as an unreadable one is.
+        const auto aside = files::moveAside(file_, now);
+        settingsLog.error("Settings file " + file_.string() + " is unreadable (larger than " +
+                          std::to_string(kFileLimit >> 20) + " MiB); moved it to " +
+                          aside.filename().string() + " and started with defaults");
+        return;
+    }
     if (!text.ok()) {
         settingsLog.error(text.error().description() + "; starting with default settings");
         return;

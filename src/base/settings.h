@@ -57,8 +57,9 @@ private:
 };
 
 // The user's settings: one JSON object in a file, rewritten atomically after
-// every change. A file that does not read as a settings object is moved aside
-// to "<name>.corrupt-<time>" and the store starts empty. Writes go through a
+// every change. A file that does not read as a settings object, or is larger
+// than kFileLimit, is moved aside to "<name>.corrupt-<time>" and the store
+// starts empty. Writes go through a
 // symbolic link to its target; a file that is read-only or not a regular
 // file is left alone. A failed write is logged once, until a write succeeds
 // again, and the values in memory stay.

@@ -191,7 +191,7 @@ std::optional<DeviceManager::CropSource> DeviceManager::photoForCropping(
 
     if (const auto folder = services_.photoService.directory(); !folder.empty()) {
         const auto source = folder / "photos" / (photo.id + ".jpg");
-        if (auto bytes = files::read(source)) {
+        if (auto bytes = files::readRegular(source, ScreensaverPhotoLibrary::kSourceFileLimit)) {
             const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
             if (auto image = imaging->photoThumbnail({data, bytes->size()},
                                                      ScreensaverPhotoLibrary::kSourceLimit)) {

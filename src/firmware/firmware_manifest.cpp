@@ -53,13 +53,16 @@ std::optional<BundledFirmware> loadBundled(const std::filesystem::path& folder) 
     std::error_code error;
     if (!std::filesystem::exists(manifestPath, error) || !std::filesystem::exists(imagePath, error))
         return std::nullopt;
-    auto manifestText = files::read(manifestPath);
+    // What ships beside the app, bounded all the same.
+    constexpr size_t kManifestLimit = 64 * 1024;
+    constexpr size_t kImageLimit = size_t{32} << 20;
+    auto manifestText = files::readRegular(manifestPath, kManifestLimit);
     if (!manifestText) return std::nullopt;
     auto json = JSONValue::parse(*manifestText);
     if (!json) return std::nullopt;
     auto manifest = FirmwareManifest::fromJSON(*json);
     if (!manifest) return std::nullopt;
-    auto image = files::read(imagePath);
+    auto image = files::readRegular(imagePath, kImageLimit);
     if (!image) return std::nullopt;
     if (std::cmp_not_equal(image->size(), manifest->size)) return std::nullopt;
     auto digest = sha256Digest(

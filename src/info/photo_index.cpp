@@ -65,7 +65,7 @@ std::string encode(const Index& index) {
 Index load(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return {};
-    auto bytes = files::read(file);
+    auto bytes = files::readRegular(file, kFileLimit);
     if (!bytes) return {.elements = {}, .setAside = true};
     return decode(*bytes);
 }

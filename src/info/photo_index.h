@@ -47,6 +47,8 @@ Index decode(std::string_view bytes);
 std::string encode(const Index& index);
 
 // A missing file is an empty index.
+// The most bytes of photos.json read; a larger file is set aside.
+constexpr size_t kFileLimit = size_t{16} << 20;
 Index load(const std::filesystem::path& file);
 Result<Unit, files::FileError> save(const std::filesystem::path& file, const Index& index);
 

@@ -29,6 +29,9 @@ std::string PhotoLibraryError::description() const {
 
 namespace {
 
+// The old single photo's name file holds a short name.
+constexpr size_t kLegacyNameLimit = 4096;
+
 PhotoLibraryError unreadable(std::string name) {
     return {ImportError{{std::move(name)}}};
 }
@@ -95,11 +98,13 @@ void ScreensaverPhotoLibrary::migrateLegacy() const {
     const fs::path legacyName = directory_ / "screensaver-name.txt";
     std::error_code ec;
     if (!fs::exists(legacy, ec)) return;
-    auto pixels = files::read(legacy);
+    auto pixels = files::readRegular(legacy, kPixelBytes);
     if (!pixels || pixels->size() != kPixelBytes) return;
     std::string name = "Photo";
     // Taken as it is, line break and all.
-    if (auto text = files::read(legacyName); text && unicode::isValidUtf8(*text)) name = *text;
+    if (auto text = files::readRegular(legacyName, kLegacyNameLimit);
+        text && unicode::isValidUtf8(*text))
+        name = *text;
 
     const UUID id = UUID::random();
     if (!createFolder(paths.photos())) return;
@@ -125,7 +130,7 @@ std::vector<SavedPhoto> ScreensaverPhotoLibrary::loadAll() const {
     for (const photo_index::Element& element : index.elements) {
         if (!element.entry) continue;
         const photo_index::Entry& entry = *element.entry;
-        auto pixels = files::read(paths.pixels(entry.id));
+        auto pixels = files::readRegular(paths.pixels(entry.id), kPixelBytes);
         if (!pixels || pixels->size() != kPixelBytes) continue;
         photos.push_back({entry.id.uuidString(), toBytes(*pixels), entry.name,
                           entry.adjustment.value_or(PhotoAdjustment{})});
@@ -237,7 +242,7 @@ Result<SavedPhoto, PhotoLibraryError> ScreensaverPhotoLibrary::applyAdjustment(
     if (!id) return fail(unreadable(photo.displayName));
 
     PhotoImagePtr source;
-    if (auto jpeg = files::read(paths.jpeg(*id)))
+    if (auto jpeg = files::readRegular(paths.jpeg(*id), kSourceFileLimit))
         source = imaging_.photoThumbnail(asBytes(*jpeg), kSourceLimit);
     if (!source) {
         // Later framings start from this same picture.

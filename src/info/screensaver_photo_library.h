@@ -31,6 +31,8 @@ public:
     static constexpr size_t kPixelBytes = 307200;
     // Longer side of decoded pictures and source JPEGs.
     static constexpr int kSourceLimit = 2048;
+    // The most bytes read of a photo's kept source picture.
+    static constexpr size_t kSourceFileLimit = size_t{64} << 20;
 
     ScreensaverPhotoLibrary(std::filesystem::path directory, const PhotoImaging& imaging,
                             BackgroundExecutor& executor, Scheduler& main);

@@ -148,7 +148,7 @@ TEST_F(AdvancedSettingsTest, InstallsReplacesAndRemovesTheLinkInAFolderTheUserMa
     EXPECT_EQ(tab->toolButton().text(), "Replace…");
     tab->toolButton().click();
     EXPECT_EQ(failure(), link.string() + " is not a symbolic link, so Tarn left it in place.");
-    EXPECT_EQ(files::read(link).value(), "mine");
+    EXPECT_EQ(files::readRegular(link, size_t{1} << 30).value(), "mine");
     EXPECT_EQ(text(tab->toolStatus()), link.string() + " is another file");
     EXPECT_TRUE(processes.runs.empty());
 }
@@ -257,7 +257,7 @@ TEST_F(AdvancedSettingsTest, AFolderOnlyRootMayChangeGoesThroughPkexecWithoutBlo
     tab->toolButton().click();
     EXPECT_EQ(processes.runs.size(), runs);
     EXPECT_EQ(failure(), link.string() + " is not a symbolic link, so Tarn left it in place.");
-    EXPECT_EQ(files::read(link).value(), "mine");
+    EXPECT_EQ(files::readRegular(link, size_t{1} << 30).value(), "mine");
     asRoot([&] { fs::remove(link); });
 
     // Without pkexec nothing starts.

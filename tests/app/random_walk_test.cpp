@@ -265,7 +265,7 @@ TEST_P(RandomWalkTest, NothingBreaksAndTheSettingsStillRead) {
     }
     session.walk().fallback = {};
 
-    auto text = files::read(FileSettings::defaultFile());
+    auto text = files::readRegular(FileSettings::defaultFile(), size_t{1} << 30);
     ASSERT_TRUE(text.ok());
     auto parsed = JSONValue::parse(*text);
     ASSERT_TRUE(parsed.ok());

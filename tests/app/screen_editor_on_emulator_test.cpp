@@ -98,7 +98,7 @@ protected:
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
     std::string onDisk() {
-        auto bytes = files::read(file);
+        auto bytes = files::readRegular(file, size_t{1} << 30);
         return bytes ? *bytes : std::string("<gone>");
     }
     QLineEdit& captionField() {

@@ -62,7 +62,7 @@ TEST(SettingsInApp, EveryOpenerRaisesOneWindowWhoseLoginToggleWritesTheAutostart
     const auto entry = config / "autostart" / "tarn.desktop";
     toggle.click();
     EXPECT_TRUE(toggle.isChecked());
-    auto text = files::read(entry);
+    auto text = files::readRegular(entry, size_t{1} << 30);
     ASSERT_TRUE(text);
     auto command = DesktopEntry::parse(*text)->commandLine(entry.string());
     ASSERT_TRUE(command);

@@ -32,7 +32,7 @@ protected:
     // Each line of the file, read as JSON (null for a line that is not JSON).
     std::vector<JSONValue> lines() const {
         std::vector<JSONValue> result;
-        auto bytes = files::read(file());
+        auto bytes = files::readRegular(file(), size_t{1} << 30);
         if (!bytes) return result;
         std::istringstream in(*bytes);
         for (std::string line; std::getline(in, line);) {

@@ -16,7 +16,7 @@ TEST(Files, WritesAtomicallyAndReadsBack) {
     const auto path = dir.path() / "sub" / "a.json";
     ASSERT_TRUE(files::writeAtomically(path, "first", 0600).ok());
     ASSERT_TRUE(files::writeAtomically(path, "second").ok());
-    auto text = files::read(path);
+    auto text = files::readRegular(path, size_t{1} << 30);
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(*text, "second");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1)
@@ -33,7 +33,7 @@ TEST(Files, FailedWriteKeepsThePreviousFile) {
         ASSERT_FALSE(result.ok());
         EXPECT_NE(result.error().description().find("Cannot write"), std::string::npos);
     }
-    EXPECT_EQ(*files::read(path), "kept");
+    EXPECT_EQ(*files::readRegular(path, size_t{1} << 30), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
@@ -76,7 +76,7 @@ TEST(Files, NewFilesStayWithinTheUmaskAndReplacedOnesKeepTheirMode) {
     std::filesystem::permissions(path, std::filesystem::perms(0664));
     ASSERT_TRUE(files::replaceContents(path, "again", 0600).ok());
     EXPECT_EQ(modeOf(path), 0664u);
-    EXPECT_EQ(*files::read(path), "again");
+    EXPECT_EQ(*files::readRegular(path, size_t{1} << 30), "again");
 }
 
 TEST(Files, ReplacingWritesThroughLinksAndLeavesWhatIsNoWritableFile) {
@@ -99,8 +99,8 @@ TEST(Files, ReplacingWritesThroughLinksAndLeavesWhatIsNoWritableFile) {
          },
          "",
          [&] {
-             return std::filesystem::is_symlink(path) && *files::read(kept) == "new" &&
-                    modeOf(kept) == 0640;
+             return std::filesystem::is_symlink(path) &&
+                    *files::readRegular(kept, size_t{1} << 30) == "new" && modeOf(kept) == 0640;
          }},
         {"a relative link to a link",
          [&] {
@@ -108,14 +108,20 @@ TEST(Files, ReplacingWritesThroughLinksAndLeavesWhatIsNoWritableFile) {
              std::filesystem::create_symlink("dotfiles/settings.json", dir.path() / "middle");
              std::filesystem::create_symlink("middle", path);
          },
-         "", [&] { return std::filesystem::is_symlink(path) && *files::read(kept) == "new"; }},
+         "",
+         [&] {
+             return std::filesystem::is_symlink(path) &&
+                    *files::readRegular(kept, size_t{1} << 30) == "new";
+         }},
         {"a read-only file",
          [&] {
              std::ofstream(path) << "old";
              std::filesystem::permissions(path, std::filesystem::perms(0444));
          },
          "Cannot write " + path.string() + ": the file is read-only",
-         [&] { return *files::read(path) == "old" && modeOf(path) == 0444; }},
+         [&] {
+             return *files::readRegular(path, size_t{1} << 30) == "old" && modeOf(path) == 0444;
+         }},
         {"a link to a read-only file",
          [&] {
              std::ofstream(kept) << "old";
@@ -123,7 +129,7 @@ TEST(Files, ReplacingWritesThroughLinksAndLeavesWhatIsNoWritableFile) {
              std::filesystem::create_symlink(kept, path);
          },
          "Cannot write " + path.string() + ": the file is read-only",
-         [&] { return *files::read(kept) == "old"; }},
+         [&] { return *files::readRegular(kept, size_t{1} << 30) == "old"; }},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          "Cannot write " + path.string() + ": it is not a regular file",
          [&] { return std::filesystem::is_fifo(path); }},
@@ -146,10 +152,10 @@ TEST(Files, ReplacingWritesThroughLinksAndLeavesWhatIsNoWritableFile) {
 
 TEST(Files, ReadingAMissingFileFails) {
     TempDir dir;
-    auto result = files::read(dir.path() / "missing");
+    auto result = files::readRegular(dir.path() / "missing", size_t{1} << 30);
     ASSERT_FALSE(result.ok());
     EXPECT_NE(result.error().description().find("Cannot read"), std::string::npos);
-    EXPECT_FALSE(files::read(dir.path()).ok()) << "a folder is no file";
+    EXPECT_FALSE(files::readRegular(dir.path(), size_t{1} << 30).ok()) << "a folder is no file";
 }
 
 }  // namespace

@@ -96,11 +96,35 @@ TEST(Settings, UnreadableFileIsMovedAsideAndDefaultsApply) {
     EXPECT_TRUE(settings.boolean("display.flipped").isAbsent());
     ASSERT_EQ(lines.size(), 1u);
     const auto aside = dir.path() / "settings.json.corrupt-20270115T080000Z";
-    EXPECT_EQ(*files::read(aside), "{\"display.flipped\": tru")
+    EXPECT_EQ(*files::readRegular(aside, size_t{1} << 30), "{\"display.flipped\": tru")
         << "the bad file is kept, not overwritten";
     settings.set("display.flipped", true);
     EXPECT_EQ(FileSettings(file).boolean("display.flipped").value, true);
     EXPECT_TRUE(std::filesystem::exists(aside));
+}
+
+// Too large to read is set aside like unreadable, never written over by the
+// first save.
+TEST(Settings, AFileOverTheLimitIsMovedAsideNotReplaced) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    ASSERT_TRUE(files::writeAtomically(file, "{}").ok());
+    std::filesystem::resize_file(file, FileSettings::kFileLimit + 1);  // sparse
+    std::vector<std::string> lines;
+    auto previous =
+        setLogSink([&](LogLevel, std::string_view, std::string_view m) { lines.emplace_back(m); });
+    {
+        FileSettings settings(file, WallTime(std::chrono::seconds(1'800'000'000)));
+        settings.set("display.flipped", true);
+    }
+    setLogSink(previous);
+    const auto aside = dir.path() / "settings.json.corrupt-20270115T080000Z";
+    EXPECT_EQ(std::filesystem::file_size(aside), FileSettings::kFileLimit + 1);
+    EXPECT_EQ(FileSettings(file).boolean("display.flipped").value, true);
+    EXPECT_EQ(lines, std::vector<std::string>{"Settings file " + file.string() +
+                                              " is unreadable (larger than 64 MiB); moved it to "
+                                              "settings.json.corrupt-20270115T080000Z and "
+                                              "started with defaults"});
 }
 
 TEST(Settings, FailedWriteLeavesThePreviousFileAndKeepsTheValueInMemory) {
@@ -152,7 +176,7 @@ TEST(Settings, KeepsTheFileAsTheUserKeepsIt) {
         settings.set("display.flipped", true);
         EXPECT_EQ(settings.integer("display.backlight").value, 80);
     }
-    EXPECT_EQ(*files::read(file), R"({"display.backlight": 10})");
+    EXPECT_EQ(*files::readRegular(file, size_t{1} << 30), R"({"display.backlight": 10})");
     EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0444));
     EXPECT_EQ(lines,
               std::vector<std::string>{"Settings cannot be saved (Cannot write " + file.string() +

@@ -37,7 +37,7 @@ void writeFile(const fs::path& path, const std::string& bytes, fs::perms mode) {
 }
 
 std::string contents(const fs::path& file) {
-    auto bytes = files::read(file);
+    auto bytes = files::readRegular(file, size_t{1} << 30);
     return bytes ? bytes.value() : std::string();
 }
 
@@ -113,7 +113,7 @@ TEST_F(ToolLink, InstallReplacesOnlySymbolicLinks) {
     fs::remove_all(folder);
     writeFile(link, "#!/bin/sh\necho mine\n", fs::perms(0755));
     EXPECT_TRUE(installer.install());
-    EXPECT_EQ(files::read(link).value(), "#!/bin/sh\necho mine\n");
+    EXPECT_EQ(files::readRegular(link, size_t{1} << 30).value(), "#!/bin/sh\necho mine\n");
     EXPECT_EQ(fs::status(link).permissions(), fs::perms(0755));
 }
 
@@ -144,7 +144,7 @@ TEST_F(ToolLink, UninstallRemovesOnlyTheInstalledLink) {
     fs::remove(link);
     writeFile(link, "mine", fs::perms(0644));
     EXPECT_TRUE(installer.uninstall());
-    EXPECT_EQ(files::read(link).value(), "mine");
+    EXPECT_EQ(files::readRegular(link, size_t{1} << 30).value(), "mine");
 }
 
 TEST_F(ToolLink, MissingOrUnrunnableToolTouchesNothing) {

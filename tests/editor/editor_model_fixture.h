@@ -40,7 +40,7 @@ struct EditorModelFixture : ::testing::Test {
     // The file after the pending save.
     std::string saved() {
         clock.advance(std::chrono::seconds(1));
-        auto bytes = files::read(file);
+        auto bytes = files::readRegular(file, size_t{1} << 30);
         return bytes ? *bytes : std::string("<unreadable>");
     }
 

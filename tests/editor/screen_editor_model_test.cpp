@@ -41,7 +41,7 @@ std::string laidOut(std::string_view bytes) {
 }
 
 std::string readBack(const fs::path& path) {
-    auto bytes = files::read(path);
+    auto bytes = files::readRegular(path, size_t{1} << 30);
     return bytes ? *bytes : std::string("<unreadable>");
 }
 

@@ -2,14 +2,17 @@
 #include "info/screensaver_photo_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "base/files.h"
+#include "info/photo_index.h"
 #include "platform/linux/qt_photo_imaging.h"
 #include "support/manual_executor.h"
 #include "support/manual_scheduler.h"
@@ -77,7 +80,7 @@ protected:
         ASSERT_TRUE(files::writeAtomically(path, bytes));
     }
     std::string read(const fs::path& path) {
-        auto bytes = files::read(path);
+        auto bytes = files::readRegular(path, size_t{1} << 30);
         return bytes ? *bytes : "<missing>";
     }
     std::string seedPixels(const std::string& id, char fill, size_t size = 307200) {
@@ -198,6 +201,57 @@ TEST_F(PhotoLibraryTest, MovesTheLegacyPictureToTheFrontOfTheLibrary) {
         EXPECT_FALSE(fs::exists(temp.path() / "screensaver.rgb565"));
         EXPECT_FALSE(fs::exists(temp.path() / "screensaver-name.txt"));
         EXPECT_EQ(library.loadAll(), photos);
+    }
+}
+
+// What the library reads for itself is a plain file of a bounded size: a FIFO
+// is not waited on, a device is not read without end.
+TEST_F(PhotoLibraryTest, ReadsOnlyPlainFilesOfABoundedSize) {
+    auto fifo = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    };
+    const std::string a(kA), b(kB);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> arrange;
+        size_t photos;
+    };
+    const Case cases[] = {
+        {"photos.json a FIFO", [&](const fs::path& d) { fifo(d / "photos.json"); }, 0},
+        {"photos.json a link to /dev/zero",
+         [&](const fs::path& d) { fs::create_symlink("/dev/zero", d / "photos.json"); }, 0},
+        {"photos.json over its limit",
+         [&](const fs::path& d) {
+             write(d / "photos.json", "[" + record(kA, "A") + "]");
+             write(d / "photos" / (a + ".rgb565"), std::string(307200, 'a'));
+             fs::resize_file(d / "photos.json", photo_index::kFileLimit + 1);
+         },
+         0},
+        {"a pixel file a FIFO",
+         [&](const fs::path& d) {
+             write(d / "photos.json", "[" + record(kA, "A") + "," + record(kB, "B") + "]");
+             fifo(d / "photos" / (a + ".rgb565"));
+             write(d / "photos" / (b + ".rgb565"), std::string(307200, 'b'));
+         },
+         1},
+        {"the legacy picture a FIFO", [&](const fs::path& d) { fifo(d / "screensaver.rgb565"); },
+         0},
+        {"the legacy name a FIFO",
+         [&](const fs::path& d) {
+             write(d / "screensaver.rgb565", std::string(307200, 'L'));
+             fifo(d / "screensaver-name.txt");
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        TempDir temp;
+        c.arrange(temp.path());
+        ScreensaverPhotoLibrary library(temp.path(), imaging_, executor_, scheduler_);
+        const auto photos = library.loadAll();
+        EXPECT_EQ(photos.size(), c.photos) << c.what;
+        if (!photos.empty() && photos[0].displayName != "B")
+            EXPECT_EQ(photos[0].displayName, "Photo") << c.what;
     }
 }
 

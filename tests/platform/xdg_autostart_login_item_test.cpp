@@ -29,7 +29,9 @@ struct AutostartFixture {
             ::unsetenv("XDG_CONFIG_HOME");
     }
     fs::path folder() const { return home.path() / "autostart"; }
-    std::string entryText() const { return files::read(folder() / "tarn.desktop").value(); }
+    std::string entryText() const {
+        return files::readRegular(folder() / "tarn.desktop", size_t{1} << 30).value();
+    }
 
     TempDir home;
     std::optional<std::string> saved;
@@ -105,7 +107,7 @@ TEST(XdgAutostartLoginItem, AFolderThatCannotBeWrittenGivesTheSystemsText) {
     EXPECT_EQ(result.error(),
               "Cannot write " + (f.folder() / "tarn.desktop").string() + ": Not a directory");
     EXPECT_EQ(item.status(), Status::notRegistered);
-    EXPECT_EQ(files::read(f.folder()).value(), "not a folder");
+    EXPECT_EQ(files::readRegular(f.folder(), size_t{1} << 30).value(), "not a folder");
 }
 
 }  // namespace

@@ -274,7 +274,8 @@ TEST_F(StoreFixture, TrashingMovesTheFileAndRevokesItsApproval) {
     ASSERT_TRUE(store.moveToTrash("clock.json"));
     EXPECT_FALSE(fs::exists(folder / "clock.json"));
     EXPECT_TRUE(fs::exists(trashFolder / "files" / "clock.json"));
-    const auto info = files::read(trashFolder / "info" / "clock.json.trashinfo");
+    const auto info =
+        files::readRegular(trashFolder / "info" / "clock.json.trashinfo", size_t{1} << 30);
     ASSERT_TRUE(info);
     EXPECT_THAT(*info, ::testing::HasSubstr("Path=" + (folder / "clock.json").string()));
     EXPECT_FALSE(trust.approved().contains("clock"));
@@ -303,14 +304,14 @@ TEST_F(StoreFixture, CreatingNeverOverwrites) {
     auto id = store.createFromTemplate(system);
     ASSERT_TRUE(id);
     EXPECT_EQ(*id, "system-2");
-    EXPECT_EQ(*files::read(folder / "system-2.json"), system.json);
+    EXPECT_EQ(*files::readRegular(folder / "system-2.json", size_t{1} << 30), system.json);
     EXPECT_NE(store.screen("system-2"), nullptr);  // reloaded at once
 
     auto copy = store.createFile("clock", screenFile("Clock"));
     ASSERT_TRUE(copy);
     EXPECT_EQ(*copy, "clock");
     EXPECT_EQ(*store.createFile("Clock", "{}"), "Clock-2");
-    EXPECT_EQ(*files::read(folder / "clock.json"), screenFile("Clock"));
+    EXPECT_EQ(*files::readRegular(folder / "clock.json", size_t{1} << 30), screenFile("Clock"));
 }
 
 TEST_F(StoreFixture, ReplacedSpriteSheetsRedrawTheirScreens) {

@@ -26,7 +26,7 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) 
 }
 
 std::string readFile(const std::filesystem::path& path) {
-    auto bytes = files::read(path);
+    auto bytes = files::readRegular(path, size_t{1} << 30);
     return bytes.ok() ? *bytes : std::string("<unreadable>");
 }
 

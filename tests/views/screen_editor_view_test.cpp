@@ -42,7 +42,7 @@ constexpr std::string_view kSystem = R"({"title": "System", "grid": {"cols": 2, 
   "widgets": [{"type": "card", "at": [0, 0], "caption": "Up", "value": "1"}]})";
 
 std::string editorTestFileText(const std::filesystem::path& path) {
-    auto bytes = files::read(path);
+    auto bytes = files::readRegular(path, size_t{1} << 30);
     return bytes ? *bytes : std::string("<gone>");
 }
 
@@ -193,7 +193,7 @@ TEST_F(ScreenEditorViewTest, EmptyStatesForAFileGoneOrEditedByHand) {
     EXPECT_EQ(
         editor().emptyDescription().text(),
         QStringLiteral("widgets[0].weight is a number too large for the editor to write back"));
-    EXPECT_EQ(files::read(file).value(), huge);
+    EXPECT_EQ(files::readRegular(file, size_t{1} << 30).value(), huge);
 
     // Mended by hand: the editor comes back.
     ASSERT_TRUE(files::writeAtomically(file, kSystem));

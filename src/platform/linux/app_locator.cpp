@@ -61,7 +61,7 @@ std::optional<std::string> AppLocator::location(const std::string& identifier) {
 std::optional<QImage> AppLocator::icon(const std::string& identifier) {
     auto file = location(identifier);
     if (!file) return std::nullopt;
-    auto text = files::read(*file);
+    auto text = files::readRegular(*file, DesktopEntry::kFileLimit);
     auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
     if (!entry || entry->icon.empty()) return std::nullopt;
     const std::string& name = entry->icon;

@@ -51,7 +51,7 @@ std::vector<DesktopAppChooser::Entry> DesktopAppChooser::applications() {
             id.resize(id.size() - kDesktopSuffix.size());
             // The first entry with the id wins, even one that hides the application.
             if (!seen.insert(id).second) continue;
-            auto text = files::read(file);
+            auto text = files::readRegular(file, DesktopEntry::kFileLimit);
             auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
             if (!entry || entry->type != "Application" || entry->hidden || entry->noDisplay)
                 continue;

@@ -24,6 +24,8 @@ struct DesktopEntry {
 
     // None when the text has no "Desktop Entry" group.
     static std::optional<DesktopEntry> parse(std::string_view text);
+    // The most bytes of an entry file read.
+    static constexpr size_t kFileLimit = size_t{1} << 20;
 
     // The program and its arguments: quoting undone, %i %c %k filled in, the
     // file and URL codes dropped. `location` is the entry's own file.

@@ -6,12 +6,12 @@
 
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "base/files.h"
 #include "base/lifetime.h"
 #include "screens/builtin_readings.h"
 
@@ -32,15 +32,10 @@ namespace {
 using builtin::Reading;
 
 std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    // Kernel files are small; a stray large file is not read whole.
-    text.resize(65536);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    return text;
+    // Kernel files are small; anything else in their place is not read.
+    auto text = files::readRegular(file, 65536);
+    if (!text) return std::nullopt;
+    return std::move(text).value();
 }
 
 std::vector<builtin::PowerSupply> powerSupplies(const fs::path& folder) {

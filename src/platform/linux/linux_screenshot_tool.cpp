@@ -105,7 +105,7 @@ LinuxScreenshotTool::LinuxScreenshotTool(ProcessRunner& processes, ScreenshotPor
 std::optional<std::string> LinuxScreenshotTool::savedLocation() {
     std::string config = environment("XDG_CONFIG_HOME");
     if (!config.starts_with("/")) config = environment("HOME") + "/.config";
-    auto text = files::read(std::filesystem::path(config) / "user-dirs.dirs");
+    auto text = files::readRegular(std::filesystem::path(config) / "user-dirs.dirs", 64 * 1024);
     if (!text) return std::nullopt;
     return picturesFolder(*text);
 }

@@ -145,7 +145,7 @@ RunningApp X11AppActivationSource::applicationForClass(
             const std::string id = file.path().stem().string();
             const bool idMatches = unicode::equalsIgnoringCase(id, windowClass) ||
                                    unicode::equalsIgnoringCase(id, instance);
-            auto text = files::read(file.path());
+            auto text = files::readRegular(file.path(), DesktopEntry::kFileLimit);
             auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
             if (!entry || entry->hidden) continue;
             if (entry->startupWMClass == windowClass)

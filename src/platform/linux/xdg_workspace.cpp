@@ -64,7 +64,7 @@ std::optional<std::string> XdgWorkspace::applicationLocation(const std::string& 
 std::optional<std::string> XdgApplicationNames::displayName(const std::string& identifier) {
     auto location = XdgWorkspace::findApplication(identifier);
     if (!location) return std::nullopt;
-    auto text = files::read(*location);
+    auto text = files::readRegular(*location, DesktopEntry::kFileLimit);
     auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
     if (!entry || entry->name.empty()) return std::nullopt;
     return entry->name;
@@ -86,7 +86,7 @@ std::optional<std::string> XdgWorkspace::findApplication(const std::string& iden
             std::error_code ec;
             if (!std::filesystem::is_regular_file(file, ec)) continue;
             // The first entry with the id wins, even one that hides the application.
-            auto text = files::read(file);
+            auto text = files::readRegular(file, DesktopEntry::kFileLimit);
             auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
             if (!entry || entry->hidden || entry->type != "Application") return {};
             if (!entry->tryExec.empty() && !findProgram(entry->tryExec)) return {};
@@ -97,7 +97,7 @@ std::optional<std::string> XdgWorkspace::findApplication(const std::string& iden
 }
 
 std::optional<std::string> XdgWorkspace::openApplication(const std::string& location) {
-    auto text = files::read(location);
+    auto text = files::readRegular(location, DesktopEntry::kFileLimit);
     if (!text) return text.error().message;
     auto entry = DesktopEntry::parse(*text);
     if (!entry) return std::string("it has no desktop entry");
