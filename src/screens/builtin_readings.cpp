@@ -213,14 +213,13 @@ std::string byteCountText(uint64_t bytes, const std::string& locale) {
     return U_SUCCESS(status) ? plainSpaces(utf8(text)) : std::to_string(bytes) + " bytes";
 }
 
-Reading diskReading(std::optional<uint64_t> available, std::optional<uint64_t> total,
-                    const std::string& locale) {
-    if (!available || !total || *total == 0)
-        return fail(Failure{"could not read the root file system"});
-    double used = (1.0 - static_cast<double>(*available) / static_cast<double>(*total)) * 100.0;
-    long percent = std::clamp(std::lround(used), 0L, 100L);
-    return BuiltinReading{byteCountText(*available, locale),
-                          {{"percent", std::to_string(percent)}}};
+Reading diskReading(const std::optional<DiskSpace>& space, const std::string& locale) {
+    if (!space || space->total == 0) return fail(Failure{"could not read the root file system"});
+    const uint64_t used = space->total - std::min(space->free, space->total);
+    const uint64_t counted = used + space->available;
+    const uint64_t percent = counted == 0 ? 100 : (used * 100 + counted - 1) / counted;
+    return BuiltinReading{byteCountText(space->available, locale),
+                          {{"percent", std::to_string(std::min<uint64_t>(percent, 100))}}};
 }
 
 std::string timeText(WallTime time, const DateLocale& where) {

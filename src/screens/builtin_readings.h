@@ -52,10 +52,18 @@ Reading cpuReading(const std::optional<CpuTicks>& first, const std::optional<Cpu
 std::optional<int> memoryPercent(std::string_view meminfo);
 Reading memoryReading(std::string_view meminfo);
 
-// Free bytes of the volume as a byte count in the locale ("245.3 GB") and the
-// used share under "percent". A total of 0 fails.
-Reading diskReading(std::optional<uint64_t> available, std::optional<uint64_t> total,
-                    const std::string& locale = {});
+// A volume's sizes in bytes: free counts the blocks reserved for root,
+// available does not.
+struct DiskSpace {
+    uint64_t total = 0;
+    uint64_t free = 0;
+    uint64_t available = 0;
+};
+// The available bytes as a byte count in the locale ("245.3 GB") and the used
+// share under "percent" as df shows it: used (total less free) of used and
+// available, rounded up, so the root reserve counts as neither. A total of 0
+// fails.
+Reading diskReading(const std::optional<DiskSpace>& space, const std::string& locale = {});
 // 1000 bytes to the kilobyte, units and digits chosen by size; no-break spaces
 // become ordinary ones.
 std::string byteCountText(uint64_t bytes, const std::string& locale = {});

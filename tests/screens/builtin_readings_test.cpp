@@ -85,12 +85,26 @@ TEST(BuiltinReadings, MemoryInUseFromMeminfo) {
 }
 
 TEST(BuiltinReadings, DiskFreeSpaceAndUsedShare) {
-    EXPECT_EQ(describe(diskReading(200'000'000'000, 1'000'000'000'000, "en_US")),
-              "200 GB percent=80");
-    EXPECT_EQ(describe(diskReading(0, 10, "en_US")), "0 bytes percent=100");
-    EXPECT_EQ(describe(diskReading(1, 0, "en_US")), "failure:could not read the root file system");
-    EXPECT_EQ(describe(diskReading(std::nullopt, 10, "en_US")),
-              "failure:could not read the root file system");
+    // The used share as df shows it: the root reserve (free but not
+    // available) is neither used nor available, and a part rounds up.
+    struct {
+        std::optional<DiskSpace> space;
+        std::string expected;
+    } volumes[] = {
+        {DiskSpace{1'000'000'000'000, 200'000'000'000, 200'000'000'000}, "200 GB percent=80"},
+        {DiskSpace{270'600'000'000, 249'800'000'000, 82'000'000'000}, "82 GB percent=21"},
+        {DiskSpace{1000, 1000, 1000}, "1 kB percent=0"},
+        {DiskSpace{1000, 999, 500}, "500 bytes percent=1"},
+        {DiskSpace{1000, 50, 0}, "0 bytes percent=100"},
+        // Only the reserve is left: full for everyone but root.
+        {DiskSpace{1000, 0, 0}, "0 bytes percent=100"},
+        {DiskSpace{1000, 1000, 0}, "0 bytes percent=100"},
+        {DiskSpace{0, 0, 0}, "failure:could not read the root file system"},
+        {std::nullopt, "failure:could not read the root file system"},
+    };
+    for (const auto& volume : volumes)
+        EXPECT_EQ(describe(diskReading(volume.space, "en_US")), volume.expected)
+            << (volume.space ? volume.space->total : 0);
 
     struct Case {
         uint64_t bytes;

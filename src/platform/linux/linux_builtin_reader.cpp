@@ -104,10 +104,13 @@ Reading measure(BuiltinSource source, const fs::path& root, WallTime now,
             return builtin::memoryReading(readText(root / "proc/meminfo").value_or(""));
         case BuiltinSource::disk: {
             struct statvfs volume {};
-            if (::statvfs(root.c_str(), &volume) != 0) return builtin::diskReading({}, {});
-            return builtin::diskReading(static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize,
-                                        static_cast<uint64_t>(volume.f_blocks) * volume.f_frsize,
-                                        userTimeLocale());
+            if (::statvfs(root.c_str(), &volume) != 0) return builtin::diskReading({});
+            const auto bytes = [&](uint64_t blocks) { return blocks * volume.f_frsize; };
+            return builtin::diskReading(
+                builtin::DiskSpace{.total = bytes(volume.f_blocks),
+                                   .free = bytes(volume.f_bfree),
+                                   .available = bytes(volume.f_bavail)},
+                userTimeLocale());
         }
         case BuiltinSource::time:
             return BuiltinReading{builtin::timeText(now, {userTimeLocale(), ""}), {}};
