@@ -28,9 +28,23 @@ constexpr int kBottomRow = 89;
 constexpr int kChartLeft = 12;
 constexpr int kChartWidth = 196;
 constexpr int kResampleTargets[] = {18, 14, 11, 8, 5, 3, 2};
+// Between the symbol and the price on the card's first row.
+constexpr int kSymbolGap = 8;
 
 int widthAtLeastOne(const std::string& text, int size) {
     return std::max(1, MontserratMetrics::width(text, size));
+}
+
+struct FittedSymbol {
+    std::string text;
+    int size;
+};
+
+// The symbol gives way to a wide price: smaller first, then cut.
+FittedSymbol fittedSymbol(const std::string& symbol, int room) {
+    if (MontserratMetrics::width(symbol, 18) <= room) return {symbol, 18};
+    if (MontserratMetrics::width(symbol, 14) <= room) return {symbol, 14};
+    return {textFit(symbol, 14, room), 14};
 }
 
 bool hasChange(const StockQuote& quote) {
@@ -144,8 +158,14 @@ void addCard(std::vector<PatchOp>& ops, const StockQuote& quote, size_t card, ui
     const std::string company =
         textFit(quote.companyName, 14, 188 - std::max(priceWidth, changeWidth));
 
-    ScreenBuilder::addLabel(
-        ops, {id + 1, id, 0, 12, 8, widthAtLeastOne(symbol, 18), 22, Palette::text, 18}, symbol);
+    const FittedSymbol shownSymbol = fittedSymbol(symbol, 208 - priceWidth - kSymbolGap - 12);
+    // A smaller symbol keeps the middle of the row.
+    const int symbolHeight = shownSymbol.size == 18 ? 22 : 18;
+    ScreenBuilder::addLabel(ops,
+                            {id + 1, id, 0, 12, 8 + (22 - symbolHeight) / 2,
+                             widthAtLeastOne(shownSymbol.text, shownSymbol.size), symbolHeight,
+                             Palette::text, shownSymbol.size},
+                            shownSymbol.text);
     ScreenBuilder::addLabel(
         ops, {id + 2, id, 1, 12, 34, widthAtLeastOne(company, 14), 18, Palette::textMute, 14},
         company);

@@ -114,6 +114,42 @@ TEST(StocksPage, ShowsTheFirstFourQuotesWithTheirTexts) {
     EXPECT_EQ(textOf(second.tree(), 605), "REAL TIME");
 }
 
+TEST(StocksPage, AWidePriceLeavesAGapAfterTheSymbol) {
+    struct Case {
+        std::string symbol;
+        double price;
+        int symbolSize;
+        bool cut;
+    } cases[] = {
+        {"AAPL", 187.5, 18, false},
+        {"LONGSYMB", 187.5, 18, false},
+        {"LONGSYMB", 1234.56, 14, false},
+        {"BRK.B", 1234567.89, 14, false},
+        {"WWWWWWWW", 1234.56, 14, true},
+        {"BRK.A", 987654321.5, 14, true},
+    };
+    for (const auto& c : cases) {
+        EmulatedPanel panel;
+        const std::vector<StockQuote> quotes = {quote(c.symbol, c.price, 1)};
+        panel.apply(ScreenBuilder::stocksPage(quotes, "", kThreePages));
+        const NodeTree& tree = panel.tree();
+        auto number = [&](uint32_t id, const char* key) {
+            return std::get<int32_t>(stockProp(tree, id, key).value);
+        };
+        const std::string symbol = textOf(tree, 611);
+        EXPECT_EQ(number(611, "fontSize"), c.symbolSize) << c.symbol << " " << c.price;
+        EXPECT_EQ(symbol != c.symbol, c.cut) << symbol;
+        if (c.cut) EXPECT_TRUE(symbol.ends_with("...")) << symbol;
+        // As drawn: the symbol's text ends at least 8 pixels before the price's begins.
+        const int symbolEnds = 12 + MontserratMetrics::width(symbol, number(611, "fontSize"));
+        EXPECT_LE(symbolEnds + 8, number(613, "x")) << c.symbol << " " << c.price;
+        EXPECT_EQ(number(611, "x") + number(611, "w"), symbolEnds);
+        char price[32];
+        std::snprintf(price, sizeof price, "%.2f", c.price);
+        EXPECT_EQ(textOf(tree, 613), price);  // the price itself is never cut
+    }
+}
+
 TEST(StocksPage, DrawsTheSparklineWithThePreviousClose) {
     // Up 5 % at 105: the previous close 100 lies below the day's range and widens it.
     std::vector<StockQuote> quotes = {quote("UP", 105, 5, {101, 103, 102, 104})};
