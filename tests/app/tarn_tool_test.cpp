@@ -23,7 +23,10 @@ TEST(TarnTool, PingsTheRunningAppAndSaysWhenThereIsNone) {
     TempDir home;
     Environment env(home.path());
     const std::string errors = (home.path() / "errors.txt").string();
-    auto ping = [&] { return exitStatus(spawn({TARN_TOOL_PROGRAM, "ping"}, env, errors.c_str())); };
+    const auto output = home.path() / "output.txt";
+    auto ping = [&] {
+        return exitStatus(spawn({TARN_TOOL_PROGRAM, "ping"}, env, errors.c_str(), output.c_str()));
+    };
 
     const pid_t app =
         spawn({TARN_APP_PROGRAM, "--device=" + (home.path() / "no-device").string()}, env);
@@ -37,6 +40,7 @@ TEST(TarnTool, PingsTheRunningAppAndSaysWhenThereIsNone) {
     ::kill(app, SIGTERM);
     EXPECT_EQ(exitStatus(app), 0);
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(fileText(output), "Tarn is running\n");
     EXPECT_FALSE(std::filesystem::exists(home.path() / "run" / "Tarn" / "tarn.sock"));
 
     EXPECT_EQ(ping(), 1);
@@ -52,13 +56,16 @@ TEST(TarnTool, PrintsItsCommandsAndVersionWithoutTheApp) {
         std::vector<std::string> arguments;
         int status;
         std::string output;  // its first line
+        std::string errors = "";  // their first line
     };
     const Case cases[] = {
         {{"--help"}, 0, "usage: tarn <command> [<arguments>]"},
         {{"help"}, 0, "usage: tarn <command> [<arguments>]"},
         {{"-h"}, 0, "usage: tarn <command> [<arguments>]"},
         {{"--version"}, 0, std::string("tarn ") + build_constants::kVersion},
-        {{"--helpme"}, 2, ""},
+        {{"version"}, 0, std::string("tarn ") + build_constants::kVersion},
+        {{"--helpme"}, 2, "", "tarn: unknown command --helpme"},
+        {{"screen", "frob"}, 2, "", "tarn: screen has no command frob; it has list, check, cells, show"},
     };
     const auto out = home.path() / "out.txt";
     const auto err = home.path() / "err.txt";
@@ -69,7 +76,10 @@ TEST(TarnTool, PrintsItsCommandsAndVersionWithoutTheApp) {
             << c.arguments[0];
         const std::string output = fileText(out);
         EXPECT_EQ(output.substr(0, output.find('\n')), c.output) << c.arguments[0];
-        EXPECT_EQ(fileText(err).empty(), c.status == 0) << fileText(err);
+        const std::string errors = fileText(err);
+        EXPECT_EQ(errors.substr(0, errors.find('\n')), c.errors) << c.arguments[0];
+        // A wrong command line is followed by the usage.
+        EXPECT_EQ(errors.find("\nusage: tarn ") != std::string::npos, c.status == 2) << errors;
     }
 }
 

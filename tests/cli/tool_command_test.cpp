@@ -54,6 +54,35 @@ TEST(TarnTool, TurnsItsArgumentsIntoOneRequest) {
     }
 }
 
+TEST(TarnTool, SaysAWrongCommandLineAsItWasTyped) {
+    struct ErrorCase {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const ErrorCase cases[] = {
+        {{"frob"}, "unknown command frob"},
+        {{"screen"}, "screen needs a command; it has list, check, cells, show"},
+        {{"screen."}, "screen needs a command; it has list, check, cells, show"},
+        {{"screen", "frob"}, "screen has no command frob; it has list, check, cells, show"},
+        {{"screen.frob", "x"}, "screen has no command frob; it has list, check, cells, show"},
+        {{"screens", "list"}, "unknown command screens"},
+        {{"debug"}, "debug needs a command; it has ax"},
+        {{"debug", "frob"}, "debug has no command frob; it has ax"},
+        {{"screen", "check"}, "screen check takes one argument"},
+        {{"screen.cells", "a.json", "b.json"}, "screen cells takes one argument"},
+        {{"screen", "list", "all"}, "screen list takes no arguments"},
+        {{"ping", "me"}, "ping takes no arguments"},
+        {{"snapshot", "a.png", "b.png"}, "snapshot takes at most one argument"},
+        {{"debug", "ax"}, "debug ax takes one or two arguments"},
+        {{"version", "2"}, "unknown command version"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseToolArguments(c.arguments, "/home/u");
+        ASSERT_TRUE(std::holds_alternative<ToolUsageError>(parsed)) << c.message;
+        EXPECT_EQ(std::get<ToolUsageError>(parsed).message, c.message);
+    }
+}
+
 TEST(TarnTool, AnswersHelpAndVersionItself) {
     struct InfoCase {
         std::vector<std::string> arguments;
@@ -64,6 +93,7 @@ TEST(TarnTool, AnswersHelpAndVersionItself) {
         {{"help"}, toolUsage},
         {{"-h"}, toolUsage},
         {{"--version"}, std::string("tarn ") + build_constants::kVersion + "\n"},
+        {{"version"}, std::string("tarn ") + build_constants::kVersion + "\n"},
     };
     for (const auto& c : cases) {
         auto parsed = parseToolArguments(c.arguments, "/home/u");
@@ -74,9 +104,12 @@ TEST(TarnTool, AnswersHelpAndVersionItself) {
     const std::string usage = toolUsage;
     for (const char* command :
          {"  ping ", "  notify ", "  snapshot ", "  set ", "  screen show ", "  screen check ",
-          "  screen cells ", "  screen list ", "  debug ax ", "  help ", "  --version "})
+          "  screen cells ", "  screen list ", "  debug ax ", "  help ", "  version "})
         EXPECT_NE(usage.find(std::string("\n") + command), std::string::npos) << command;
     EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 12);
+    // Each of the two says the other spellings it takes.
+    EXPECT_NE(usage.find("(also -h, --help)"), std::string::npos);
+    EXPECT_NE(usage.find("(also --version)"), std::string::npos);
     // Anything after them is a request like any other.
     EXPECT_TRUE(std::holds_alternative<ToolUsageError>(parseToolArguments({"help", "me"}, "/")));
 }

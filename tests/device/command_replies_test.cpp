@@ -58,7 +58,7 @@ TEST_F(CommandRepliesTest, AnswersEachWord) {
         Reply reply;
     };
     const Case cases[] = {
-        {{"ping", "", 0}, {.ok = true}},
+        {{"ping", "", 0}, {.ok = true, .lines = Lines{"Tarn is running"}}},
         {{"Ping", "", 0}, {.ok = false, .message = "this version of Tarn does not know \"Ping\""}},
         {{"screen list", "", 0},
          {.ok = false, .message = "this version of Tarn does not know \"screen list\""}},

@@ -63,7 +63,7 @@ TEST_F(NotifyCommandsTest, AnswersPingOnTheMainThreadAndNamesUnknownWords) {
     ASSERT_NE(served.manager->notifyServer(), nullptr);
     auto pong = served.send({"ping", "", 1}, socket());
     ASSERT_TRUE(pong) << pong.error().description();
-    EXPECT_EQ(*pong, Reply{.ok = true});
+    EXPECT_EQ(*pong, (Reply{.ok = true, .lines = std::vector<std::string>{"Tarn is running"}}));
 
     auto unknown = served.send({"Ping", "", 1}, socket());
     ASSERT_TRUE(unknown);

@@ -1,7 +1,10 @@
 #include "tarn/tool_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
+#include <string_view>
 
 #include "tarn/build_constants.h"
 
@@ -29,6 +32,31 @@ ToolUsageError usage(std::string message) {
     return {std::move(message)};
 }
 
+// The commands that take a second word, as the usage names them.
+constexpr std::string_view kScreenCommands[] = {"list", "check", "cells", "show"};
+constexpr std::string_view kDebugCommands[] = {"ax"};
+struct CommandGroup {
+    std::string_view name;
+    std::span<const std::string_view> commands;
+
+    std::string listed() const {
+        std::string text;
+        for (std::string_view command : commands)
+            text.append(text.empty() ? "" : ", ").append(command);
+        return text;
+    }
+};
+constexpr CommandGroup kGroups[] = {{"screen", kScreenCommands}, {"debug", kDebugCommands}};
+
+// "no arguments", "at most one argument", "one or two arguments".
+std::string argumentsText(size_t least, size_t most) {
+    constexpr const char* kCounts[] = {"no", "one", "two"};
+    const std::string noun = most == 1 ? " argument" : " arguments";
+    if (least == most) return kCounts[least] + noun;
+    if (least == 0) return std::string("at most ") + kCounts[most] + noun;
+    return std::string(kCounts[least]) + " or " + kCounts[most] + noun;
+}
+
 }  // namespace
 
 const char* const toolUsage =
@@ -43,7 +71,7 @@ const char* const toolUsage =
     "  screen list                           lists the pages the device can show\n"
     "  debug ax <app> [<label>]              lists an app's accessibility elements, presses one\n"
     "  help                                  prints these lines (also -h, --help)\n"
-    "  --version                             prints the version of tarn\n";
+    "  version                               prints the version of tarn (also --version)\n";
 
 std::variant<NotifyChannel::Request, ToolUsageError, ToolInfo> parseToolArguments(
     const std::vector<std::string>& arguments, const std::filesystem::path& cwd) {
@@ -51,20 +79,34 @@ std::variant<NotifyChannel::Request, ToolUsageError, ToolInfo> parseToolArgument
     if (arguments.size() == 1) {
         const std::string& word = arguments[0];
         if (word == "help" || word == "--help" || word == "-h") return ToolInfo{toolUsage};
-        if (word == "--version")
+        if (word == "version" || word == "--version")
             return ToolInfo{std::string("tarn ") + build_constants::kVersion + "\n"};
     }
     std::vector<std::string> words = arguments;
-    // "screen show" and "screen.show" are the same command.
-    if ((words[0] == "screen" || words[0] == "debug") && words.size() >= 2) {
-        words[0] += "." + words[1];
-        words.erase(words.begin() + 1);
+    // "screen show" and "screen.show" are the same command; messages say it
+    // the first way, as the usage does.
+    std::string typed = words[0];
+    for (const CommandGroup& group : kGroups) {
+        const std::string prefix = std::string(group.name) + ".";
+        if (words[0] == group.name && words.size() >= 2) {
+            words[0] = prefix + words[1];
+            words.erase(words.begin() + 1);
+        }
+        if (words[0] != group.name && !words[0].starts_with(prefix)) continue;
+        const std::string sub = words[0].substr(std::min(prefix.size(), words[0].size()));
+        if (sub.empty())
+            return usage(std::string(group.name) + " needs a command; it has " + group.listed());
+        if (std::find(group.commands.begin(), group.commands.end(), sub) == group.commands.end())
+            return usage(std::string(group.name) + " has no command " + sub + "; it has " +
+                         group.listed());
+        typed = std::string(group.name) + " " + sub;
     }
     NotifyChannel::Request request{.command = words[0], .text = "", .seconds = 0, .name = {}};
     const std::string& command = request.command;
     const size_t count = words.size() - 1;
     auto wantCount = [&](size_t least, size_t most) -> std::optional<ToolUsageError> {
-        if (count < least || count > most) return usage("wrong number of arguments for " + command);
+        if (count < least || count > most)
+            return usage(typed + " takes " + argumentsText(least, most));
         return std::nullopt;
     };
 
