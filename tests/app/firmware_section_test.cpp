@@ -38,7 +38,8 @@ const ComparisonCase kComparisons[] = {
      "restarts; if the new firmware doesn't start, Tarn goes back to the old one by itself."},
     {"serial flash needed", "0.1.5", "1.2.0", "0.1.5", std::nullopt,
      "This Tarn has firmware 0.1.5, from before updates over USB. Firmware 1.2.0 has to be "
-     "flashed over the cable once (firmware/flash.sh)."},
+     "flashed over the cable once, with a flashing tool outside Tarn; from then on Tarn updates "
+     "it over USB."},
     {"unknown", "nightly", "1.2.0", "nightly", std::nullopt, kUsb},
 };
 
