@@ -1,7 +1,11 @@
 // A firmware update over a real pseudo-terminal: the emulated device takes a
-// 64 KiB image, checks it, restarts and says hello with the new version.
+// 64 KiB image, checks it, restarts and says hello with the new version; or
+// it never comes back, and the update fails when its time is up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "device/device_link.h"
 #include "emulator_link.h"
 #include "support/temp_dir.h"
 #include "support/test_firmware.h"
@@ -31,6 +35,51 @@ TEST(FirmwareOnEmulatorTest, A64KiBImageUpdatesTheDevice) {
     const auto chunks =
         link.emulator->call([](EmulatedDevice& d) { return d.received(MessageType::fwChunk).size(); });
     EXPECT_EQ(chunks, 16u);
+}
+
+TEST(FirmwareOnEmulatorTest, ADeviceThatNeverComesBackFailsTheUpdateAfterItsTime) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    EmulatorLink link;
+    // The app finds the line again through its path, as it does with --device.
+    link.watchPath = true;
+    link.services.bundledFirmware = testFirmware(4 * 1024, "1.3.0");
+    EmulatorOptions options;
+    options.firmware = "1.0.0";
+    options.firmwareMode.comesBack = FirmwareMode::ComesBack::never;
+    ASSERT_EQ(link.start(dir.path(), options), "");
+    std::atomic<int> opened = 0;
+    link.emulator->call([&](EmulatedDevice& d) {
+        d.onLine = [&](bool open) { opened += open ? 1 : 0; };
+    });
+
+    FirmwareUpdater& updater = link.manager->firmware();
+    updater.start();
+    ASSERT_TRUE(link.pumpUntil([&] { return updater.isRestarting(); }));
+    const MonoTime restarted = link.services.scheduler.now();
+    // Its pings unanswered, the app lets go of the line and opens it again;
+    // the device, stuck in its restart, says nothing on it.
+    link.services.scheduler.advance(DeviceLink::kAnswerLimit + 1s);
+    ASSERT_TRUE(link.emulator->waitUntil([](const EmulatedDevice& d) { return !d.lineOpen(); }));
+    ASSERT_TRUE(link.pumpUntil(
+        [&] {
+            link.services.scheduler.advance(100ms);
+            return opened > 0;
+        },
+        30s, 1ms));
+    EXPECT_EQ(link.emulator->call([](EmulatedDevice& d) { return d.sent(MessageType::hello).size(); }),
+              1u);
+    EXPECT_TRUE(updater.isRestarting());
+
+    // In the app's time, the rest of the 45 s.
+    while (updater.isRestarting() && link.services.scheduler.now() - restarted < 60s)
+        link.services.scheduler.advance(100ms);
+    EXPECT_EQ(updater.status(),
+              FirmwareUpdater::Status(FirmwareUpdater::Failed{
+                  "Tarn didn't come back after restarting. Unplug it and plug it back in."}));
+    // Counted from the verdict, which came a little before this test saw it.
+    EXPECT_GE(link.services.scheduler.now() - restarted, 44s);
+    EXPECT_LE(link.services.scheduler.now() - restarted, 46s);
 }
 
 }  // namespace

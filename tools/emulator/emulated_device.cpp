@@ -25,7 +25,8 @@ void EmulatedDevice::lineOpened() {
     lineOpen_ = true;
     parser_ = FrameParser();
     if (onLine) onLine(true);
-    if (options_.helloOnOpen) sendHello();
+    // A device restarting into new firmware, or stuck doing so, says nothing.
+    if (options_.helloOnOpen && !restarting_) sendHello();
 }
 
 void EmulatedDevice::lineClosed() {

@@ -33,7 +33,7 @@ struct EmulatorOptions {
     uint32_t psram = 4 * 1024 * 1024;
     NodeTree::Limits limits;
     // Send hello each time the app opens the line, as the device does when
-    // the host raises DTR.
+    // the host raises DTR; not while it restarts after a firmware image.
     bool helloOnOpen = true;
     FirmwareMode firmwareMode;
 };
