@@ -148,7 +148,9 @@ TEST_F(AdapterProcessTest, StreamThatNeverEndsIsGoneAfterTerminateAll) {
     EXPECT_TRUE(stream->isRunning());
 
     AdapterProcesses::terminateAll();
-    ASSERT_TRUE(waitFor([&] { return stream->ended(); }));
+    // onEnd is the last the waiter thread does; the stream has ended before it.
+    ASSERT_TRUE(waitFor([&] { return ends > 0; }));
+    EXPECT_TRUE(stream->ended());
     EXPECT_TRUE(pidFileGone(file("pid")));
     EXPECT_FALSE(stream->isRunning());
     EXPECT_EQ(ends, 1);
@@ -167,7 +169,8 @@ TEST_F(AdapterProcessTest, StreamThatIgnoresTerminationIsKilled) {
     ASSERT_TRUE(waitFor([&] { return !file("pid").empty(); }));
     stream->terminate();
     // SIGKILL follows a second after SIGTERM.
-    ASSERT_TRUE(waitFor([&] { return stream->ended(); }));
+    ASSERT_TRUE(waitFor([&] { return ends > 0; }));
+    EXPECT_TRUE(stream->ended());
     EXPECT_TRUE(pidFileGone(file("pid")));
     EXPECT_EQ(ends, 1);
 }
