@@ -168,8 +168,11 @@ private:
             {Qt::Key_W, Qt::ControlModifier},
         };
         const auto& [key, modifiers] = keys[pick(keys.size())];
+        // Taking the focus from another widget may end this one (an edit
+        // that commits on leaving rebuilds its pane).
+        QPointer<QWidget> alive = &target;
         if (target.focusPolicy() != Qt::NoFocus) target.setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(&target, static_cast<Qt::Key>(key), modifiers);
+        if (alive) QTest::keyClick(alive, static_cast<Qt::Key>(key), modifiers);
     }
 
     void drag(QWidget& target) {
@@ -188,12 +191,14 @@ private:
     }
 
     // Dialogs opened without a loop of their own are answered as they open.
+    // Held weakly: answering one may delete another.
     void replyToOpenDialogs() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+        std::vector<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) {
+            if (!w || !w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
             if (w == session_.app().settingsWindow()) continue;
-            QPointer<QWidget> alive = w;
-            if (!reply(*w) && alive && alive->isVisible()) session_.walk().dismiss(*w);
+            if (!reply(*w) && w && w->isVisible()) session_.walk().dismiss(*w);
         }
     }
 

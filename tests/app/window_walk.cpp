@@ -105,18 +105,19 @@ WindowWalk::WindowWalk() : timer_(std::make_unique<QTimer>()) {
 
 WindowWalk::~WindowWalk() = default;
 
-std::vector<QWidget*> WindowWalk::newTopLevels() {
+WindowWalk::Opened WindowWalk::newTopLevels() {
     // Held weakly: a window closed and shown again is new again.
     std::erase_if(seenAlive_,
                   [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); });
     std::set<QWidget*> seen;
     for (const auto& w : seenAlive_) seen.insert(w.data());
-    std::vector<QWidget*> opened;
+    // Weakly too: visiting one may close another.
+    Opened opened;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || seen.contains(w) || w->windowType() == Qt::ToolTip) continue;
         seen.insert(w);
         seenAlive_.emplace_back(w);
-        opened.push_back(w);
+        opened.emplace_back(w);
     }
     return opened;
 }
@@ -124,11 +125,9 @@ std::vector<QWidget*> WindowWalk::newTopLevels() {
 WindowWalk::Opened WindowWalk::settle(std::string_view what) {
     nestedWhat_ = std::string(what);
     runFor(settleMilliseconds);
-    Opened opened;
-    for (QWidget* w : newTopLevels()) {
-        visit(*w, what);
-        opened.emplace_back(w);
-    }
+    Opened opened = newTopLevels();
+    for (const QPointer<QWidget>& w : opened)
+        if (w) visit(*w, what);
     return opened;
 }
 
@@ -162,12 +161,13 @@ void WindowWalk::visit(QWidget& topLevel, std::string_view what) {
 }
 
 void WindowWalk::dismiss(QWidget& window) {
+    QPointer<QWidget> alive = &window;
     if (auto* dialog = qobject_cast<QDialog*>(&window)) {
         dialog->reject();
     } else {
         window.close();
     }
-    if (window.isVisible()) window.hide();
+    if (alive && alive->isVisible()) alive->hide();
 }
 
 void WindowWalk::dismiss(const Opened& windows) {
@@ -284,7 +284,8 @@ void WindowWalk::runFor(int milliseconds) {
 void WindowWalk::tick() {
     // At the walk's own level nothing waits: the walk looks for itself.
     if (answerQueued_ || QThread::currentThread()->loopLevel() == 0) return;
-    for (QWidget* w : newTopLevels()) visit(*w, nestedWhat_);
+    for (const QPointer<QWidget>& w : newTopLevels())
+        if (w) visit(*w, nestedWhat_);
     QWidget* blocking = QApplication::activePopupWidget();
     if (!qobject_cast<QMenu*>(blocking)) {
         if (QWidget* modal = QApplication::activeModalWidget()) blocking = modal;

@@ -119,7 +119,7 @@ private:
     void tick();
     void visit(QWidget& topLevel, std::string_view what);
     void reply(QWidget& window);
-    std::vector<QWidget*> newTopLevels();
+    Opened newTopLevels();
 
     std::string nestedWhat_ = "inside a nested loop";
     struct Pending {
