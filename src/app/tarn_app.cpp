@@ -158,7 +158,8 @@ TarnApp::TarnApp(Options options) {
             return store->isApproved(screen);
         });
     screenshotPortal_ = std::make_unique<DBusScreenshotPortal>();
-    pulse_ = std::make_shared<PulseConnection>("Tarn");
+    pulse_ = std::make_shared<PulseConnection>(
+        "Tarn", PulseConnectionOptions{.watchFolder = InotifyFolderWatcher::factory(descriptors)});
     auto workspace = std::make_unique<XdgWorkspace>(*processes_);
     auto screenshots = std::make_unique<LinuxScreenshotTool>(*processes_, screenshotPortal_.get());
     auto actionRunner =

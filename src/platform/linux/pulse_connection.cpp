@@ -8,17 +8,48 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 namespace tarn {
-namespace {
 
-constexpr pa_usec_t kRetryAfter = PA_USEC_PER_SEC;
+std::optional<std::filesystem::path> pulseSocketFolder(const char* pulseServer,
+                                                       const char* pulseRuntimePath,
+                                                       const char* xdgRuntimeDir) {
+    auto absoluteFolder = [](std::string_view path) -> std::optional<std::filesystem::path> {
+        if (path.empty() || path.front() != '/') return std::nullopt;
+        return std::filesystem::path(path);
+    };
+    if (pulseServer && *pulseServer) {
+        // Entries such as "{machine-id}unix:/run/user/1000/pulse/native",
+        // "/path/native" or "tcp:host:4713", separated by blanks.
+        std::istringstream entries(pulseServer);
+        for (std::string entry; entries >> entry;) {
+            std::string_view address = entry;
+            if (address.starts_with('{')) {
+                const size_t close = address.find('}');
+                if (close == std::string_view::npos) continue;
+                address.remove_prefix(close + 1);
+            }
+            if (address.starts_with("unix:")) address.remove_prefix(5);
+            if (auto socket = absoluteFolder(address)) return socket->parent_path();
+        }
+        return std::nullopt;
+    }
+    if (pulseRuntimePath && *pulseRuntimePath) return absoluteFolder(pulseRuntimePath);
+    if (xdgRuntimeDir && *xdgRuntimeDir)
+        if (auto runtime = absoluteFolder(xdgRuntimeDir)) return *runtime / "pulse";
+    return std::nullopt;
+}
 
-}  // namespace
-
-PulseConnection::PulseConnection(std::string clientName) : clientName_(std::move(clientName)) {
+PulseConnection::PulseConnection(std::string clientName, PulseConnectionOptions options)
+    : clientName_(std::move(clientName)),
+      options_(std::move(options)),
+      nextRetry_(options_.firstRetry) {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) throw std::runtime_error("Could not create the sound server loop");
     pa_threaded_mainloop_set_name(loop_, "tarn-pulse");
@@ -29,16 +60,19 @@ PulseConnection::PulseConnection(std::string clientName) : clientName_(std::move
     pa_threaded_mainloop_lock(loop_);
     connect();
     pa_threaded_mainloop_unlock(loop_);
+    if (!options_.watchFolder) return;
+    if (auto folder = pulseSocketFolder(::getenv("PULSE_SERVER"), ::getenv("PULSE_RUNTIME_PATH"),
+                                        ::getenv("XDG_RUNTIME_DIR"))) {
+        socketWatch_ = options_.watchFolder(*folder, [this] { retryNow(); });
+        socketWatch_->start();
+    }
 }
 
 PulseConnection::~PulseConnection() {
+    socketWatch_.reset();
     pa_threaded_mainloop_lock(loop_);
     listeners_.clear();
-    if (retry_) {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-        api->time_free(retry_);
-        retry_ = nullptr;
-    }
+    cancelRetry();
     dropContext();
     pa_threaded_mainloop_unlock(loop_);
     pa_threaded_mainloop_stop(loop_);
@@ -80,17 +114,38 @@ void PulseConnection::scheduleRetry() {
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     timeval when{};
     pa_gettimeofday(&when);
-    pa_timeval_add(&when, kRetryAfter);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(
+                              std::chrono::duration_cast<std::chrono::microseconds>(nextRetry_)
+                                  .count()));
+    nextRetry_ = std::min(nextRetry_ * 2, std::max(options_.lastRetry, options_.firstRetry));
     retry_ = api->time_new(api, &when, &PulseConnection::retryFired, this);
 }
 
-void PulseConnection::retryFired(pa_mainloop_api* api, pa_time_event* event, const timeval*,
-                                 void* self) {
-    auto* connection = static_cast<PulseConnection*>(self);
-    api->time_free(event);
-    connection->retry_ = nullptr;
-    connection->dropContext();
-    connection->connect();
+void PulseConnection::retryNow() {
+    pa_threaded_mainloop_lock(loop_);
+    // A try under way began before what changed: it is made again too.
+    if (!ready_) {
+        nextRetry_ = options_.firstRetry;
+        tryAgain();
+    }
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseConnection::retryFired(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    static_cast<PulseConnection*>(self)->tryAgain();
+}
+
+void PulseConnection::tryAgain() {
+    cancelRetry();
+    dropContext();
+    connect();
+}
+
+void PulseConnection::cancelRetry() {
+    if (!retry_) return;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    api->time_free(retry_);
+    retry_ = nullptr;
 }
 
 void PulseConnection::stateChanged(pa_context* context, void* self) {
@@ -98,6 +153,7 @@ void PulseConnection::stateChanged(pa_context* context, void* self) {
     switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             connection->ready_ = true;
+            connection->nextRetry_ = connection->options_.firstRetry;
             connection->subscribe();
             connection->notify(~0u);
             break;

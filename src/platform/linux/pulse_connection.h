@@ -1,12 +1,21 @@
 #pragma once
 // One connection to the sound server (PulseAudio, or PipeWire through its
-// pulse server) served by a loop thread of its own. While no server answers,
-// and after a lost connection, it tries again every second; it never starts
-// a server itself.
+// pulse server) served by a loop thread of its own. While no server answers
+// it tries again, a second after the first failure and twice as long after
+// each next one, up to a minute: a computer without a sound server costs next
+// to nothing. The folder of the server's socket can be watched, so that a
+// server that starts later is connected to as soon as its socket appears. It
+// never starts a server itself.
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/folder_watcher.h"
 
 struct pa_context;
 struct pa_operation;
@@ -17,9 +26,24 @@ struct timeval;
 
 namespace tarn {
 
+struct PulseConnectionOptions {
+    std::chrono::milliseconds firstRetry = std::chrono::seconds(1);
+    std::chrono::milliseconds lastRetry = std::chrono::minutes(1);
+    // Makes the watcher of the socket's folder (pulseSocketFolder); none:
+    // the retries alone find a server. Called on the constructing thread.
+    FolderWatcherFactory watchFolder;
+};
+
+// The folder in which the server's native socket appears: that of the first
+// unix socket in PULSE_SERVER when it is set, else PULSE_RUNTIME_PATH, else
+// XDG_RUNTIME_DIR's "pulse". None when they name no such folder.
+std::optional<std::filesystem::path> pulseSocketFolder(const char* pulseServer,
+                                                       const char* pulseRuntimePath,
+                                                       const char* xdgRuntimeDir);
+
 class PulseConnection {
 public:
-    explicit PulseConnection(std::string clientName);
+    explicit PulseConnection(std::string clientName, PulseConnectionOptions options = {});
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -30,6 +54,10 @@ public:
     // never runs again.
     int listen(uint32_t mask, std::function<void()> listener);
     void unlisten(int id);
+
+    // Unless connected: tries again at once, and starts the waits between
+    // tries from the first again. Any thread.
+    void retryNow();
 
     // Holds the loop's lock while requests are made and awaited; never taken
     // on the loop thread (a listener must not block on the server).
@@ -67,6 +95,9 @@ private:
     void connect();
     void dropContext();
     void scheduleRetry();
+    // Ends a pending retry's wait, or the try under way, and tries now.
+    void tryAgain();
+    void cancelRetry();
     void subscribe();
     void notify(uint32_t facilityBit);
     static void stateChanged(pa_context* context, void* self);
@@ -75,11 +106,14 @@ private:
                            void* self);
 
     std::string clientName_;
+    PulseConnectionOptions options_;
     pa_threaded_mainloop* loop_ = nullptr;
+    std::unique_ptr<FolderWatcher> socketWatch_;
     // Below: touched only with the loop locked.
     pa_context* context_ = nullptr;
     bool ready_ = false;
     pa_time_event* retry_ = nullptr;
+    std::chrono::milliseconds nextRetry_;
     std::map<int, Entry> listeners_;
     int nextListener_ = 0;
     uint32_t mask_ = 0;
