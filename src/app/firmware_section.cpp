@@ -29,8 +29,8 @@ std::string footerFor(const std::optional<FirmwareComparison>& comparison) {
         case Kind::needsSerialFlash:
             return "This Tarn has firmware " + comparison->from +
                    ", from before updates over USB. Firmware " + comparison->to +
-                   " has to be flashed over the cable once, with a flashing tool outside Tarn; from "
-                   "then on Tarn updates it over USB.";
+                   " has to be flashed over the cable once, with a flashing tool outside Tarn; "
+                   "from then on Tarn updates it over USB.";
     }
     return kUsbFooter;
 }

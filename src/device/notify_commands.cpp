@@ -70,7 +70,8 @@ void DeviceManager::stopNotifyServer() {
 void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
                                         NotifyServer::ClientGone gone) {
     const std::string& command = request.command;
-    if (command == "ping") return done({.ok = true, .lines = std::vector<std::string>{"Tarn is running"}});
+    if (command == "ping")
+        return done({.ok = true, .lines = std::vector<std::string>{"Tarn is running"}});
     if (command == "notify") return done(handleNotifyCommand(request.text, request.seconds));
     if (command == "snapshot") return handleSnapshotCommand(request.text, std::move(done));
     if (command == "set") return done(handleSetCommand(request.name.value_or(""), request.text));

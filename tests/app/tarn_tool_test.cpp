@@ -65,7 +65,10 @@ TEST(TarnTool, PrintsItsCommandsAndVersionWithoutTheApp) {
         {{"--version"}, 0, std::string("tarn ") + build_constants::kVersion},
         {{"version"}, 0, std::string("tarn ") + build_constants::kVersion},
         {{"--helpme"}, 2, "", "tarn: unknown command --helpme"},
-        {{"screen", "frob"}, 2, "", "tarn: screen has no command frob; it has list, check, cells, show"},
+        {{"screen", "frob"},
+         2,
+         "",
+         "tarn: screen has no command frob; it has list, check, cells, show"},
     };
     const auto out = home.path() / "out.txt";
     const auto err = home.path() / "err.txt";

@@ -49,9 +49,8 @@ TEST(FirmwareOnEmulatorTest, ADeviceThatNeverComesBackFailsTheUpdateAfterItsTime
     options.firmwareMode.comesBack = FirmwareMode::ComesBack::never;
     ASSERT_EQ(link.start(dir.path(), options), "");
     std::atomic<int> opened = 0;
-    link.emulator->call([&](EmulatedDevice& d) {
-        d.onLine = [&](bool open) { opened += open ? 1 : 0; };
-    });
+    link.emulator->call(
+        [&](EmulatedDevice& d) { d.onLine = [&](bool open) { opened += open ? 1 : 0; }; });
 
     FirmwareUpdater& updater = link.manager->firmware();
     updater.start();
@@ -67,8 +66,9 @@ TEST(FirmwareOnEmulatorTest, ADeviceThatNeverComesBackFailsTheUpdateAfterItsTime
             return opened > 0;
         },
         30s, 1ms));
-    EXPECT_EQ(link.emulator->call([](EmulatedDevice& d) { return d.sent(MessageType::hello).size(); }),
-              1u);
+    EXPECT_EQ(
+        link.emulator->call([](EmulatedDevice& d) { return d.sent(MessageType::hello).size(); }),
+        1u);
     EXPECT_TRUE(updater.isRestarting());
 
     // In the app's time, the rest of the 45 s.

@@ -121,12 +121,9 @@ TEST(StocksPage, AWidePriceLeavesAGapAfterTheSymbol) {
         int symbolSize;
         bool cut;
     } cases[] = {
-        {"AAPL", 187.5, 18, false},
-        {"LONGSYMB", 187.5, 18, false},
-        {"LONGSYMB", 1234.56, 14, false},
-        {"BRK.B", 1234567.89, 14, false},
-        {"WWWWWWWW", 1234.56, 14, true},
-        {"BRK.A", 987654321.5, 14, true},
+        {"AAPL", 187.5, 18, false},       {"LONGSYMB", 187.5, 18, false},
+        {"LONGSYMB", 1234.56, 14, false}, {"BRK.B", 1234567.89, 14, false},
+        {"WWWWWWWW", 1234.56, 14, true},  {"BRK.A", 987654321.5, 14, true},
     };
     for (const auto& c : cases) {
         EmulatedPanel panel;

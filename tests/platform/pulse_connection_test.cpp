@@ -58,9 +58,10 @@ TEST(PulseConnection, ConnectsAsSoonAsALaterServersSocketAppears) {
     FakeDescriptorWatcher mainLoop;
     std::atomic<int> told = 0;
     // Tries an hour apart: only the socket's appearing can find the server.
-    PulseConnection connection(
-        "tarn-test", {.firstRetry = 1h, .lastRetry = 1h,
-                      .watchFolder = InotifyFolderWatcher::factory(mainLoop)});
+    PulseConnection connection("tarn-test",
+                               {.firstRetry = 1h,
+                                .lastRetry = 1h,
+                                .watchFolder = InotifyFolderWatcher::factory(mainLoop)});
     connection.listen(PA_SUBSCRIPTION_MASK_SINK, [&] { ++told; });
     EXPECT_EQ(mainLoop.watchCount(), 1u);
     auto connected = [&] { return PulseConnection::Lock(connection).context() != nullptr; };

@@ -106,11 +106,10 @@ Reading measure(BuiltinSource source, const fs::path& root, WallTime now,
             struct statvfs volume {};
             if (::statvfs(root.c_str(), &volume) != 0) return builtin::diskReading({});
             const auto bytes = [&](uint64_t blocks) { return blocks * volume.f_frsize; };
-            return builtin::diskReading(
-                builtin::DiskSpace{.total = bytes(volume.f_blocks),
-                                   .free = bytes(volume.f_bfree),
-                                   .available = bytes(volume.f_bavail)},
-                userTimeLocale());
+            return builtin::diskReading(builtin::DiskSpace{.total = bytes(volume.f_blocks),
+                                                           .free = bytes(volume.f_bfree),
+                                                           .available = bytes(volume.f_bavail)},
+                                        userTimeLocale());
         }
         case BuiltinSource::time:
             return BuiltinReading{builtin::timeText(now, {userTimeLocale(), ""}), {}};

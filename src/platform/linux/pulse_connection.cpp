@@ -7,7 +7,6 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -114,9 +113,9 @@ void PulseConnection::scheduleRetry() {
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     timeval when{};
     pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(
-                              std::chrono::duration_cast<std::chrono::microseconds>(nextRetry_)
-                                  .count()));
+    pa_timeval_add(&when,
+                   static_cast<pa_usec_t>(
+                       std::chrono::duration_cast<std::chrono::microseconds>(nextRetry_).count()));
     nextRetry_ = std::min(nextRetry_ * 2, std::max(options_.lastRetry, options_.firstRetry));
     retry_ = api->time_new(api, &when, &PulseConnection::retryFired, this);
 }
