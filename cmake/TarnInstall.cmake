@@ -52,10 +52,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # panel and key images are drawn with, the icon theme the windows' symbols
 # come from, and xdg-open for opening apps and links, are not linked. Neither are what Qt loads at run time: its platform
 # plugins, which libqt6gui6 only recommends (without them no window opens),
-# the SVG icon plugins and the X cursor library.
+# the SVG icon plugins and the X cursor library, nor libcurl, which the app
+# loads with its first web request.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-noto-color-emoji, fonts-dejavu-core, fonts-font-awesome, adwaita-icon-theme, qt6-qpa-plugins, libqt6svg6, libxcursor1")
+    "fonts-noto-color-emoji, fonts-dejavu-core, fonts-font-awesome, adwaita-icon-theme, qt6-qpa-plugins, libqt6svg6, libxcursor1, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

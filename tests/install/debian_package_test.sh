@@ -33,6 +33,8 @@ objdump -p "$build_dir/src/app/Tarn" >"$dir/needed.log"
 for library in libOpenGL libGLX; do
   grep -q "NEEDED *$library\." "$dir/needed.log" && fail "Tarn links $library, which it does not use"
 done
+# Loaded with the first web request, so that the idle app does not carry it.
+grep -q "NEEDED *libcurl\." "$dir/needed.log" && fail "Tarn links libcurl instead of loading it"
 
 dpkg-deb --contents "$deb" >"$dir/contents.log"
 metainfo=usr/share/metainfo/org.tarn.Tarn.metainfo.xml

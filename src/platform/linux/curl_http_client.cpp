@@ -1,6 +1,7 @@
 #include "platform/linux/curl_http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <QLocale>
 #include <QObject>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -85,6 +85,60 @@ std::string acceptLanguage() {
     return name.toStdString() + ",en,*";
 }
 
+// libcurl, with the TLS, name and compression libraries it brings, is loaded
+// for the first request: linked to the program, they cost the idle app more
+// than 4 MiB of memory.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_socket_action) multi_socket_action = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// Null when libcurl cannot be loaded.
+const CurlLibrary* curlLibrary() {
+    static const std::optional<CurlLibrary> library = []() -> std::optional<CurlLibrary> {
+        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return std::nullopt;
+        bool found = true;
+        auto load = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                ::dlsym(handle, name));
+            found = found && function;
+        };
+        CurlLibrary curl;
+        load(curl.global_init, "curl_global_init");
+        load(curl.multi_init, "curl_multi_init");
+        load(curl.multi_setopt, "curl_multi_setopt");
+        load(curl.multi_socket_action, "curl_multi_socket_action");
+        load(curl.multi_info_read, "curl_multi_info_read");
+        load(curl.multi_add_handle, "curl_multi_add_handle");
+        load(curl.multi_remove_handle, "curl_multi_remove_handle");
+        load(curl.multi_cleanup, "curl_multi_cleanup");
+        load(curl.easy_init, "curl_easy_init");
+        load(curl.easy_setopt, "curl_easy_setopt");
+        load(curl.easy_getinfo, "curl_easy_getinfo");
+        load(curl.easy_cleanup, "curl_easy_cleanup");
+        load(curl.easy_strerror, "curl_easy_strerror");
+        load(curl.slist_append, "curl_slist_append");
+        load(curl.slist_free_all, "curl_slist_free_all");
+        if (!found || curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+        return curl;
+    }();
+    return library ? &*library : nullptr;
+}
+
 // What a person can read for what libcurl reports.
 std::string describe(CURLcode code, long osError, std::string_view detail) {
     switch (code) {
@@ -123,13 +177,8 @@ std::string describe(CURLcode code, long osError, std::string_view detail) {
             if (osError != 0) return std::strerror(static_cast<int>(osError));
             return "the connection failed";
         default:
-            return detail.empty() ? curl_easy_strerror(code) : std::string(detail);
+            return detail.empty() ? curlLibrary()->easy_strerror(code) : std::string(detail);
     }
-}
-
-void startCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -145,11 +194,12 @@ public:
         // Requests that go with the client are dropped unanswered.
         for (auto& [id, transfer] : transfers_) release(*transfer);
         transfers_.clear();
-        if (multi_) curl_multi_cleanup(multi_);
+        if (multi_) curl_->multi_cleanup(multi_);
     }
 
     TaskHandle get(HttpRequest request, Completion done) {
-        if (!multi_) openMulti();
+        if (!curl_) curl_ = curlLibrary();
+        if (curl_ && !multi_) openMulti();
         const uint64_t id = ++lastId_;
         auto transfer = std::make_unique<Transfer>();
         transfer->id = id;
@@ -162,8 +212,12 @@ public:
         // Started from the event loop, so that even an address refused at
         // once is answered after get returns, as every other answer is.
         QTimer::singleShot(0, this, [this, id] {
-            if (auto found = transfers_.find(id); found != transfers_.end())
-                startHop(*found->second, found->second->origin);
+            auto found = transfers_.find(id);
+            if (found == transfers_.end()) return;
+            if (!multi_)
+                return finish(id, fail(HttpError{"web requests are not available on this "
+                                                 "computer: libcurl cannot be loaded"}));
+            startHop(*found->second, found->second->origin);
         });
         QPointer<Engine> self(this);
         return TaskHandle(std::move(lifetime), [self, id] {
@@ -200,13 +254,12 @@ private:
     };
 
     void openMulti() {
-        startCurl();
-        multi_ = curl_multi_init();
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
-        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
-        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 8L);
+        multi_ = curl_->multi_init();
+        curl_->multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
+        curl_->multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_->multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
+        curl_->multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        curl_->multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 8L);
     }
 
     void startHop(Transfer& transfer, const QUrl& url) {
@@ -232,33 +285,33 @@ private:
                               fail(HttpError{"the header \"" + name + "\" cannot be sent"}));
             // libcurl sends an empty value only when the name ends with ';'.
             const std::string line = value.empty() ? name + ";" : name + ": " + value;
-            transfer.headerLines = curl_slist_append(transfer.headerLines, line.c_str());
+            transfer.headerLines = curl_->slist_append(transfer.headerLines, line.c_str());
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             transfer.deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return finish(transfer.id, fail(HttpError{"the request timed out"}));
 
-        CURL* easy = transfer.easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-        curl_easy_setopt(easy, CURLOPT_URL, url.toEncoded().constData());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerLines);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // all it can decode
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(transfer.request.bodyLimit));
-        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.detail);
+        CURL* easy = transfer.easy = curl_->easy_init();
+        curl_->easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl_->easy_setopt(easy, CURLOPT_URL, url.toEncoded().constData());
+        curl_->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerLines);
+        curl_->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // all it can decode
+        curl_->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        curl_->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                           static_cast<curl_off_t>(transfer.request.bodyLimit));
+        curl_->easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
+        curl_->easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        curl_->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::onBody);
+        curl_->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.detail);
         // The certificates OpenSSL programs trust, where the environment names them.
         if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
-            curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+            curl_->easy_setopt(easy, CURLOPT_CAINFO, file);
         if (const char* folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
-            curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
-        curl_multi_add_handle(multi_, easy);
+            curl_->easy_setopt(easy, CURLOPT_CAPATH, folder);
+        curl_->multi_add_handle(multi_, easy);
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -363,15 +416,15 @@ private:
 
     void act(curl_socket_t socket, int events) {
         int running = 0;
-        curl_multi_socket_action(multi_, socket, events, &running);
+        curl_->multi_socket_action(multi_, socket, events, &running);
         QPointer<Engine> self(this);
         while (self) {
             int queued = 0;
-            CURLMsg* message = curl_multi_info_read(multi_, &queued);
+            CURLMsg* message = curl_->multi_info_read(multi_, &queued);
             if (!message) break;
             if (message->msg != CURLMSG_DONE) continue;
             Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            curl_->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             // A completion may cancel other requests, whose messages go with them.
             ended(*transfer, message->data.result);
         }
@@ -382,11 +435,11 @@ private:
         if (code == CURLE_FILESIZE_EXCEEDED) return finish(transfer.id, fail(tooLarge(transfer)));
         if (code != CURLE_OK) {
             long osError = 0;
-            curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osError);
+            curl_->easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osError);
             return finish(transfer.id, fail(HttpError{describe(code, osError, transfer.detail)}));
         }
         long status = 0;
-        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_->easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
         const auto location = header(transfer.headers, "Location");
         if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
             location && !location->empty()) {
@@ -436,15 +489,17 @@ private:
     }
 
     void release(Transfer& transfer) {
+        if (!curl_) return;
         if (transfer.easy) {
-            curl_multi_remove_handle(multi_, transfer.easy);
-            curl_easy_cleanup(transfer.easy);
+            curl_->multi_remove_handle(multi_, transfer.easy);
+            curl_->easy_cleanup(transfer.easy);
             transfer.easy = nullptr;
         }
-        curl_slist_free_all(transfer.headerLines);
+        curl_->slist_free_all(transfer.headerLines);
         transfer.headerLines = nullptr;
     }
 
+    const CurlLibrary* curl_ = nullptr;
     CURLM* multi_ = nullptr;
     QTimer timer_;
     std::map<curl_socket_t, Watch> watches_;
