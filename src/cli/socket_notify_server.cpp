@@ -323,7 +323,16 @@ void SocketNotifyServer::serveLoop() {
         auto found = std::find_if(connections.begin(), connections.end(), matches);
         return found == connections.end() ? nullptr : &*found;
     };
-    auto oldestIdle = [&] { return oldest([](const Connection& c) { return c.idle(); }); };
+    // Only one accepted before `round` began may make room: a newer one has
+    // not yet had its chance to be read.
+    auto oldestIdle = [&](uint64_t round) {
+        return oldest([round](const Connection& c) { return c.idle() && c.number < round; });
+    };
+    // Accepting reports a lack of descriptors whether or not anyone waits.
+    auto someoneWaits = [&] {
+        pollfd listener{shared.listener, POLLIN, 0};
+        return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
+    };
     auto readSome = [&](Connection& connection) {
         char buffer[kReadChunk];
         for (;;) {
@@ -351,17 +360,19 @@ void SocketNotifyServer::serveLoop() {
         }
     };
     auto accept = [&] {
+        const uint64_t round = nextNumber;
         for (;;) {
-            Connection* room = held < maxHeld ? nullptr : oldestIdle();
+            Connection* room = held < maxHeld ? nullptr : oldestIdle(round);
             if (held >= maxHeld && !room) return;
             const int fd =
                 ::accept4(shared.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) &&
+                    someoneWaits()) {
                     // Out of descriptors: an idle connection gives its own up, or accepting
                     // rests, as the listener would wake it again at once.
-                    if (Connection* idle = room ? room : oldestIdle()) {
+                    if (Connection* idle = room ? room : oldestIdle(round)) {
                         cut(*idle);
                         continue;
                     }
@@ -408,7 +419,7 @@ void SocketNotifyServer::serveLoop() {
 
         // The listener is left out while every place is being served, or
         // while accepting rests for want of descriptors.
-        const bool accepting = now >= pausedUntil && (held < maxHeld || oldestIdle());
+        const bool accepting = now >= pausedUntil && (held < maxHeld || oldestIdle(nextNumber));
         fds.assign({{shared.wakeRead, POLLIN, 0}, {accepting ? shared.listener : -1, POLLIN, 0}});
         std::optional<Clock::time_point> next;
         if (now < pausedUntil) next = pausedUntil;

@@ -462,29 +462,61 @@ std::chrono::nanoseconds processTime() {
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
-// Without a descriptor to accept with, the server rests instead of trying
-// again at once, and serves the waiting client once descriptors come back.
-TEST_F(SocketNotifyServerTest, RestsWhileOutOfDescriptors) {
-    SocketNotifyServer server(socket(), echo());
-    ASSERT_TRUE(server.start());
-    const int waiting = connectTo(socket());
-    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), waiting));
-    // Wait until it is accepted, and then queue one the server cannot take.
-    const int next = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(NotifyChannel::readLine(waiting), "{\"ok\":true,\"message\":\"ping\"}");
-    char end = 0;
-    EXPECT_EQ(::read(waiting, &end, 1), 0);  // the server's end is closed too
+// Lowers the soft limit on descriptors so that `spare` more may be opened.
+// Returns the limit to put back.
+rlimit leaveRoomFor(int spare) {
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
-    const int lowestFree = ::fcntl(next, F_DUPFD, 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest one free
     ::close(lowestFree);
-    rlimit none = saved;
-    none.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree + spare);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    return saved;
+}
+
+// A client whose connection the server holds is served, and the server's
+// end closed. Its own end stays open: closing it would make room.
+void servePing(int fd) {
+    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), fd));
+    EXPECT_EQ(NotifyChannel::readLine(fd), "{\"ok\":true,\"message\":\"ping\"}");
+    char end = 0;
+    EXPECT_EQ(::read(fd, &end, 1), 0);
+}
+
+// Without a descriptor to accept with, the server rests instead of trying
+// again at once, and serves the waiting client once descriptors come back.
+// Accepting fails so whenever descriptors run out, even with nobody waiting:
+// that is no reason to let a connection go.
+TEST_F(SocketNotifyServerTest, RestsWhileOutOfDescriptors) {
+    SocketNotifyServer server(socket(), echo(), {.deadlineSeconds = 600});
+    ASSERT_TRUE(server.start());
     sockaddr_un address;
     NotifyChannel::makeAddress(socket().string(), address);
-    EXPECT_EQ(::connect(next, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto connect = [&](int fd) {
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    };
+    // Made while there is room.
+    int silent = 0, probe = 0, last = 0, next = 0;
+    for (int* fd : {&silent, &probe, &last, &next}) {
+        *fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        NotifyChannel::setTimeouts(*fd, 5);
+    }
 
+    // Room for two: a silent one is held, the probe served after it. The
+    // last takes the probe's place, and accepting then finds no room with
+    // nobody waiting: the silent one stays.
+    rlimit saved = leaveRoomFor(2);
+    connect(silent);
+    connect(probe);
+    servePing(probe);
+    connect(last);
+    servePing(last);
+    servePing(silent);
+
+    // No room at all for the next.
+    leaveRoomFor(0);
+    connect(next);
     // A measuring window, not a wait for an event: a loop that retries at
     // once burns it whole.
     const auto before = processTime();
@@ -493,12 +525,8 @@ TEST_F(SocketNotifyServerTest, RestsWhileOutOfDescriptors) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_LT(spent, std::chrono::milliseconds(100))
         << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms of CPU";
-
-    NotifyChannel::setTimeouts(next, 5);
-    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), next));
-    EXPECT_EQ(NotifyChannel::readLine(next), "{\"ok\":true,\"message\":\"ping\"}");
-    ::close(next);
-    ::close(waiting);
+    servePing(next);
+    for (int fd : {silent, probe, last, next}) ::close(fd);
 }
 
 // Each dripper sends the start of a request a byte at a time.
