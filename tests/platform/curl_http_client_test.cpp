@@ -48,11 +48,11 @@ std::string chunked(const std::string& body, size_t size) {
     return out + "0\r\n\r\n";
 }
 
-// A JSON stream of 12,000 lines, one chunk a line.
+// A JSON stream of 20,000 lines, one chunk a line: 100 KB of chunk framing.
 const std::string& manyLines() {
     static const std::string lines = [] {
         std::string out;
-        for (int i = 0; i < 12000; ++i) out += "{\"line\":" + std::to_string(i) + "}\n";
+        for (int i = 0; i < 20000; ++i) out += "{\"line\":" + std::to_string(i) + "}\n";
         return out;
     }();
     return lines;

@@ -40,7 +40,7 @@ const std::string kJson = R"({"quotes":[)" + std::string(4000, ' ') + R"(1,2,3]}
 
 std::string manyLines() {
     std::string out;
-    for (int i = 0; i < 12000; ++i) out += "{\"line\":" + std::to_string(i) + "}\n";
+    for (int i = 0; i < 20000; ++i) out += "{\"line\":" + std::to_string(i) + "}\n";
     return out;
 }
 
