@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -109,11 +110,17 @@ TEST_F(DesktopAppDialogTest, ShowsNamesAndIconsAndGivesBackThePickedApps) {
           chooserEntryText("Mail", "Icon=" + icon.string() + "\n"));
     write("home/applications/org.example.Calc.desktop",
           chooserEntryText("Calculator", "Icon=no-such-icon\n"));
+    // An icon path that is a FIFO is not waited on.
+    const fs::path fifo = dir.path() / "zed.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write("home/applications/org.example.Zed.desktop",
+          chooserEntryText("Zed", "Icon=" + fifo.string() + "\n"));
     DesktopAppChooser chooser;
 
     whenDialogOpens([&](QDialog& dialog, QListWidget& list) {
         EXPECT_EQ(dialog.windowTitle(), "Choose the app this key opens.");
-        ASSERT_EQ(list.count(), 2);
+        ASSERT_EQ(list.count(), 3);
+        EXPECT_EQ(list.item(2)->text(), "Zed");
         EXPECT_EQ(list.item(0)->text(), "Calculator");
         EXPECT_EQ(list.item(1)->text(), "Mail");
         EXPECT_EQ(list.item(1)->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));

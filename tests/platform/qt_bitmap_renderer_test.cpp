@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QPainter>
 #include <memory>
@@ -84,6 +85,10 @@ TEST_F(QtBitmapRendererTest, DrawsTheIconThatTheDesktopEntryNames) {
     application("org.example.Red", red.string());
     application("org.example.Blue", "example-blue");
     application("org.example.Missing", "example-none");
+    // A FIFO in the icon's place is not waited on.
+    const auto fifo = dir.path() / "art" / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    application("org.example.Fifo", fifo.string());
 
     struct Case {
         const char* id;
@@ -93,7 +98,8 @@ TEST_F(QtBitmapRendererTest, DrawsTheIconThatTheDesktopEntryNames) {
         {"org.example.Red", 0xF800},
         {"org.example.Blue", 0x001F},
         {"org.example.Missing", std::nullopt},  // no such icon
-        {"org.example.Absent", std::nullopt},   // no such application
+        {"org.example.Fifo", std::nullopt},
+        {"org.example.Absent", std::nullopt},  // no such application
     };
     for (const auto& c : kCases) {
         auto bitmap = renderer.appIconBitmap(c.id);

@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/image_file.h"
 #include "platform/linux/qt_text.h"
 #include "platform/linux/xdg_workspace.h"
 
@@ -16,15 +17,8 @@ namespace fs = std::filesystem;
 
 constexpr int kIconPixels = 256;
 
-std::optional<QImage> loadImage(const QString& path) {
-    QIcon icon(path);
-    if (!icon.isNull()) {
-        QImage image = icon.pixmap(kIconPixels, kIconPixels).toImage();
-        if (!image.isNull()) return image;
-    }
-    QImage image(path);
-    if (image.isNull()) return std::nullopt;
-    return image;
+std::optional<QImage> loadImage(const fs::path& path) {
+    return readImageFile(path, kIconPixels);
 }
 
 // The icon data folders beside the application folders: $XDG_DATA_HOME
@@ -46,7 +40,7 @@ std::optional<QImage> searchFolders(const std::string& name) {
         for (const fs::path& candidate : candidates) {
             std::error_code ec;
             if (!fs::is_regular_file(candidate, ec)) continue;
-            if (auto image = loadImage(qs(candidate.string()))) return image;
+            if (auto image = loadImage(candidate)) return image;
         }
     }
     return std::nullopt;
@@ -65,7 +59,7 @@ std::optional<QImage> AppLocator::icon(const std::string& identifier) {
     auto entry = text ? DesktopEntry::parse(*text) : std::nullopt;
     if (!entry || entry->icon.empty()) return std::nullopt;
     const std::string& name = entry->icon;
-    if (name.starts_with("/")) return loadImage(qs(name));
+    if (name.starts_with("/")) return loadImage(name);
     // A name, never a path inside the icon folders.
     if (name.find('/') != std::string::npos) return std::nullopt;
     QIcon themed = QIcon::fromTheme(qs(name));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/linux/image_file.h"
 #include "platform/linux/qt_text.h"
 
 namespace tarn {
@@ -45,12 +46,12 @@ std::optional<std::string> moveFile(const std::filesystem::path& from,
 }
 
 std::optional<std::string> copyToClipboard(const std::filesystem::path& picture) {
-    QImage image(qs(picture.string()));
+    auto image = readImageFile(picture);
     std::error_code ec;
     std::filesystem::remove(picture, ec);
-    if (image.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!image || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return std::string("could not copy the screenshot to the clipboard");
-    QGuiApplication::clipboard()->setImage(image);
+    QGuiApplication::clipboard()->setImage(*image);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "base/files.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/image_file.h"
 #include "platform/linux/qt_text.h"
 #include "platform/linux/xdg_workspace.h"
 
@@ -21,10 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kDesktopSuffix = ".desktop";
+constexpr int kListIconPixels = 64;
 
 QIcon entryIcon(const std::string& icon) {
-    const QString name = qs(icon);
-    QIcon found = icon.starts_with("/") ? QIcon(name) : QIcon::fromTheme(name);
+    QIcon found;
+    if (!icon.starts_with("/"))
+        found = QIcon::fromTheme(qs(icon));
+    else if (auto image = readImageFile(icon, kListIconPixels))
+        found = QIcon(QPixmap::fromImage(*image));
     return found.isNull() ? QIcon::fromTheme(QStringLiteral("application-x-executable")) : found;
 }
 
