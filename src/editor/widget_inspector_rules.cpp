@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/screen_editor_model.h"
+#include "macros/action_kind_memory.h"
 #include "macros/stored_enum.h"
 
 namespace tarn::WidgetInspectorRules {
@@ -156,10 +157,13 @@ Binding<MacroAction> actionBinding(ScreenEditorModel& model, const UUID& id) {
         [&model, id](MacroAction action) { model.setAction(id, action, "Edit Action", "action"); }};
 }
 
-void chooseActionKind(ScreenEditorModel& model, const UUID& id, MacroAction::Kind kind) {
+void chooseActionKind(ScreenEditorModel& model, const UUID& id, MacroAction::Kind kind,
+                      ActionKindMemory& memory) {
     const Widget* widget = find(model, id);
-    if (!widget || currentAction(*widget).kind() == kind) return;
-    model.setAction(id, startingAction(kind), "Change Action", std::nullopt);
+    if (!widget) return;
+    const MacroAction current = currentAction(*widget);
+    if (current.kind() == kind) return;
+    model.setAction(id, memory.choose(current, kind), "Change Action", std::nullopt);
 }
 
 Shown shown(const Widget& widget) {

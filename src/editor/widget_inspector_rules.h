@@ -17,6 +17,8 @@
 
 namespace tarn {
 
+class ActionKindMemory;
+
 class ScreenEditorModel;
 
 namespace WidgetInspectorRules {
@@ -70,9 +72,11 @@ std::vector<MacroAction::Kind> actionKinds();
 MacroAction currentAction(const Widget& widget);
 // The action editor's: "Edit Action", coalescing name "action".
 Binding<MacroAction> actionBinding(ScreenEditorModel& model, const UUID& id);
-// Another kind than the current action's writes its starting action in
-// place of the old one, "Change Action"; the same kind does nothing.
-void chooseActionKind(ScreenEditorModel& model, const UUID& id, MacroAction::Kind kind);
+// Another kind than the current action's writes, in place of the old one,
+// what the button last had of that kind while selected (kept in `memory`),
+// else the kind's starting action, "Change Action"; the same kind does nothing.
+void chooseActionKind(ScreenEditorModel& model, const UUID& id, MacroAction::Kind kind,
+                      ActionKindMemory& memory);
 
 // The "Shown" picker's rows, in order.
 enum class Shown { always, onlyWhile, hiddenWhile };

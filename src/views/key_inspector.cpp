@@ -177,6 +177,7 @@ TintSwatchButton& KeyInspector::swatch(KeyTint tint) const {
 }
 
 void KeyInspector::setButton(MacroButton button) {
+    if (button.id != button_.id) kinds_.forget();
     button_ = std::move(button);
     refresh();
 }
@@ -192,8 +193,9 @@ void KeyInspector::edit(std::string_view actionName,
 void KeyInspector::pickKind(int row) {
     const auto kind = static_cast<ActionKind>(row);
     if (kind != button_.action.kind()) {
-        edit(Model::changeAction,
-             [kind](MacroButton& key) { key.action = Model::startingAction(kind); });
+        edit(Model::changeAction, [action = kinds_.choose(button_.action, kind)](MacroButton& key) {
+            key.action = action;
+        });
     }
     refresh();
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/signal.h"
+#include "macros/action_kind_memory.h"
 #include "macros/key_inspector_model.h"
 #include "views/pane_kit.h"
 
@@ -93,6 +94,8 @@ private:
     DeviceManager& manager_;
     size_t index_;
     MacroButton button_;
+    // What the key had of each kind the Action picker passed over.
+    ActionKindMemory kinds_;
     Connection stateChanged_;
 
     FormSection* keySection_;

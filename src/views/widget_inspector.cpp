@@ -254,7 +254,7 @@ void WidgetInspector::buildKind(Kind kind) {
     for (MacroAction::Kind actionKind : kinds) actionPicker_->addItem(qs(title(actionKind)));
     connect(actionPicker_, &QComboBox::activated, this, [this, kinds](int index) {
         if (index < 0 || static_cast<size_t>(index) >= kinds.size()) return;
-        Rules::chooseActionKind(model_, id_, kinds[static_cast<size_t>(index)]);
+        Rules::chooseActionKind(model_, id_, kinds[static_cast<size_t>(index)], actionKinds_);
         refresh();
     });
     actionSection_->addRow("Action", actionPicker_);

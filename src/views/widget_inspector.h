@@ -15,6 +15,7 @@
 #include "base/signal.h"
 #include "base/uuid.h"
 #include "editor/screen_document.h"
+#include "macros/action_kind_memory.h"
 
 class QComboBox;
 class QLabel;
@@ -103,6 +104,8 @@ private:
 
     ScreenEditorModel& model_;
     UUID id_;
+    // What the button had of each kind the Action picker passed over.
+    ActionKindMemory actionKinds_;
     SourceTries& tries_;
     DeviceManager& manager_;
     std::unique_ptr<ShortcutsCatalog> shortcuts_;

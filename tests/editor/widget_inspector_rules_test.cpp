@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor_model_fixture.h"
+#include "macros/action_kind_memory.h"
 
 namespace tarn {
 namespace {
@@ -218,7 +219,8 @@ TEST_F(WidgetInspectorRulesTest, AnInvalidActionShowsTheHomeScreenAndWritesNothi
     auto action = R::actionBinding(*model, id);
     EXPECT_EQ(action.get(), MacroAction::showScreen("home"));
     const auto before = snapshot();
-    R::chooseActionKind(*model, id, ActionKind::showScreen);
+    ActionKindMemory memory;
+    R::chooseActionKind(*model, id, ActionKind::showScreen, memory);
     expectUnchanged(before);
 
     action.set(MacroAction::showScreen("home2"));
@@ -228,16 +230,25 @@ TEST_F(WidgetInspectorRulesTest, AnInvalidActionShowsTheHomeScreenAndWritesNothi
 
 TEST_F(WidgetInspectorRulesTest, ChoosingAnotherKindReplacesTheActionInPlaceOnce) {
     const UUID id = idAt(button);
-    R::chooseActionKind(*model, id, ActionKind::typeText);
+    const std::string first = stringOf(button, "action");
+    ActionKindMemory memory;
+    R::chooseActionKind(*model, id, ActionKind::typeText, memory);
     EXPECT_EQ(stringOf(button, "action"), R"({"kind":"typeText","text":""})");
-    R::chooseActionKind(*model, id, ActionKind::openURL);
-    EXPECT_EQ(stringOf(button, "action"), R"({"kind":"openURL","url":"https://"})");
     EXPECT_EQ(widgetAt(button).fields.keys(), (std::vector<std::string>{"label", "action"}));
     EXPECT_EQ(undo->undoActionName(), "Change Action");
+    R::actionBinding(*model, id).set(MacroAction::typeText("hello"));
+    R::chooseActionKind(*model, id, ActionKind::teams, memory);
+    EXPECT_EQ(stringOf(button, "action"), R"({"kind":"teams","control":"mute"})");
 
     const auto before = snapshot();
-    R::chooseActionKind(*model, id, ActionKind::openURL);
+    R::chooseActionKind(*model, id, ActionKind::teams, memory);
     expectUnchanged(before);
+
+    // Passing back over a kind gives back what the button had of it.
+    R::chooseActionKind(*model, id, ActionKind::typeText, memory);
+    EXPECT_EQ(stringOf(button, "action"), R"({"kind":"typeText","text":"hello"})");
+    R::chooseActionKind(*model, id, ActionKind::openURL, memory);
+    EXPECT_EQ(stringOf(button, "action"), first);
 }
 
 TEST_F(WidgetInspectorRulesTest, IconIsADeviceIconByItsRawName) {
@@ -263,7 +274,8 @@ TEST_F(WidgetInspectorRulesTest, AGoneWidgetReadsEmptyAndTakesNoEdit) {
     R::stringBinding(*model, id, "caption", "Change Caption").set("x");
     R::maximumBinding(*model, id).set(50);
     R::chooseShown(*model, id, R::Shown::onlyWhile);
-    R::chooseActionKind(*model, id, ActionKind::teams);
+    ActionKindMemory memory;
+    R::chooseActionKind(*model, id, ActionKind::teams, memory);
     expectUnchanged(before);
     EXPECT_EQ(R::stringBinding(*model, id, "caption", "Change Caption").get(), "");
 }

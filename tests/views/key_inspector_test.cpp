@@ -178,6 +178,50 @@ TEST_F(KeyInspectorTest, PickingAKindGivesItsStartingActionAndKeepsTheRestOfTheK
     EXPECT_TRUE(shown.testKeyButton().isEnabled());
 }
 
+// A closed combo box writes each step of its arrows; passing over the other
+// kinds, to the last and back and to the first and back, gives the key back
+// whole.
+TEST_F(KeyInspectorTest, ArrowingThroughTheClosedActionPickerKeepsEveryField) {
+    const MacroAction actions[] = {
+        MacroAction::keystroke({14, HIDModifiers::control()}),
+        MacroAction::media(MediaKey::mute),
+        MacroAction::openApp(kMail),
+        MacroAction::openURL("https://example.org"),
+        MacroAction::runShortcut("Morning"),
+        MacroAction::typeText("hello"),
+        MacroAction::screenshot(
+            {ScreenshotOptions::Mode::window, ScreenshotOptions::Destination::clipboard}),
+        MacroAction::showScreen("stocks"),
+        MacroAction::teams(TeamsControl::hand),
+    };
+    for (const MacroAction& action : actions) {
+        MacroButton key;
+        key.label = "Keep";
+        key.action = action;
+        put(5, key);
+        KeyInspector& shown = show(5);
+        QComboBox& picker = shown.actionPicker();
+        picker.setFocus();
+        const int at = picker.currentIndex(), last = picker.count() - 1;
+        ASSERT_EQ(at, static_cast<int>(action.kind()));
+        auto arrows = [&picker](Qt::Key arrow, int times) {
+            for (int i = 0; i < times; ++i) QTest::keyClick(&picker, arrow);
+        };
+        arrows(Qt::Key_Down, last - at);
+        EXPECT_EQ(stored(5).action.kind(), static_cast<Kind>(last)) << action.summary();
+        arrows(Qt::Key_Up, last - at);
+        EXPECT_EQ(stored(5), key) << action.summary();
+        arrows(Qt::Key_Up, at);
+        EXPECT_EQ(stored(5).action.kind(), Kind::unassigned) << action.summary();
+        arrows(Qt::Key_Down, at);
+        EXPECT_EQ(stored(5), key) << action.summary();
+        EXPECT_EQ(shown.actionEditor().kind(), action.kind()) << action.summary();
+        host.disconnect();
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(KeyInspectorTest, AFirstAppTurnsTheAppIconOnInTheSameActionStep) {
     chooser.answer = {{kMail.bundleID, kMail.name}};
     struct Case {
