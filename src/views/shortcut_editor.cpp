@@ -82,7 +82,10 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
       presets_(new QToolButton),
       key_(new QComboBox),
       modifiersRow_(new QWidget) {
-    auto* row = new QHBoxLayout(shortcutRow_);
+    // The chord's text and its buttons side by side, the buttons under the
+    // text where the longest chord leaves them no room.
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     field_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -92,7 +95,6 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     field_->setStyleSheet(QStringLiteral("QLabel { padding: 3px 8px; border-radius: 5px; "
                                          "background: %1; }")
                               .arg(fill.name(QColor::HexArgb)));
-    row->addWidget(field_, 0, Qt::AlignVCenter);
     row->addWidget(record_, 0, Qt::AlignVCenter);
     presets_->setIcon(symbolIcon("list.bullet"));
     if (presets_->icon().isNull()) presets_->setText(QStringLiteral("☰"));
@@ -108,7 +110,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     }
     presets_->setMenu(menu);
     row->addWidget(presets_, 0, Qt::AlignVCenter);
-    row->addStretch();
+    layOutInTwoParts(*shortcutRow_, field_, buttons);
 
     auto* model = new QStandardItemModel(key_);
     for (const HIDKeyNames::Group& group : HIDKeyNames::groups()) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <functional>
 
 #include "app/main_window.h"
@@ -21,6 +22,7 @@
 #include "device/device_manager.h"
 #include "editor/screen_editor_model.h"
 #include "macros/profile_store.h"
+#include "support/window_geometry_checks.h"
 #include "views/action_editor.h"
 #include "views/custom_screen_files_form.h"
 #include "views/custom_screens_view.h"
@@ -28,12 +30,15 @@
 #include "views/inspector_toggle.h"
 #include "views/key_canvas.h"
 #include "views/key_inspector.h"
+#include "views/key_monitor.h"
 #include "views/key_tile.h"
 #include "views/macros_view.h"
 #include "views/page_inspector.h"
 #include "views/screen_canvas.h"
 #include "views/screen_editor_view.h"
 #include "views/screen_file_row.h"
+#include "views/shortcut_capture_popover.h"
+#include "views/shortcut_editor.h"
 #include "views/widget_inspector.h"
 #include "window_walk.h"
 
@@ -166,6 +171,22 @@ TEST_F(KeyboardWalkTest, TheKeyInspectorTabsInTheOrderItShows) {
     for (QAction* action : macros.actions())
         EXPECT_TRUE(contains(stops, window().toolbar().widgetForAction(action)))
             << action->text().toStdString();
+}
+
+// The longest chord the modifiers make fits the inspector's column at the
+// window's own size: it never scrolls sideways.
+TEST_F(KeyboardWalkTest, TheLongestChordFitsTheKeyInspector) {
+    auto& macros = static_cast<MacrosView&>(window().pane(SidebarItem::macros));
+    ASSERT_TRUE(macros.keyInspector());
+    QComboBox& picker = macros.keyInspector()->actionPicker();
+    picker.setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && picker.currentText() != "Keystroke"; ++i) press(Qt::Key_Up);
+    ShortcutEditor* chord = macros.keyInspector()->actionEditor().shortcutEditor();
+    ASSERT_TRUE(chord);
+    for (size_t toggle : {0, 1, 2, 3}) clickOn(chord->toggle(toggle));
+    WindowWalk::runFor(0);
+    ASSERT_EQ(chord->chordField().text(), "Ctrl+Alt+Shift+Super+A");
+    expectWindowFits(window(), "the key inspector with the longest chord");
 }
 
 class ScreenEditorKeyboardTest : public KeyboardWalkTest {
