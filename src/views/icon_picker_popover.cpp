@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,6 +15,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 #include "platform/character_palette.h"
 #include "platform/linux/device_font.h"
@@ -32,6 +35,7 @@ constexpr int kAppIconSide = 24;
 constexpr qreal kCellRadius = 6;
 constexpr int kSymbolPixels = 16;
 constexpr int kEmojiPixels = 20;
+constexpr qreal kFocusWidth = 2;
 
 // A fixed-height scrolling area holding a grid of 8 columns, centred.
 QScrollArea* gridArea(int height, QGridLayout*& grid) {
@@ -40,6 +44,8 @@ QScrollArea* gridArea(int height, QGridLayout*& grid) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
+    // Tab goes to the cells; the arrows move among them, not the view.
+    area->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     grid = new QGridLayout(content);
     grid->setContentsMargins(2, 2, 2, 2);
@@ -81,6 +87,12 @@ void IconCell::paintEvent(QPaintEvent*) {
         path.addRoundedRect(QRectF(rect()), kCellRadius, kCellRadius);
         painter.fillPath(path, fill);
     }
+    if (hasFocus()) {
+        const qreal half = kFocusWidth / 2;
+        painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusWidth));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half),
+                                kCellRadius - half, kCellRadius - half);
+    }
     if (symbol_) {
         drawDeviceIcon(painter, QRectF(rect()), *symbol_, kSymbolPixels,
                        palette().color(QPalette::WindowText));
@@ -90,6 +102,20 @@ void IconCell::paintEvent(QPaintEvent*) {
     font.setPixelSize(kEmojiPixels);
     painter.setFont(font);
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void IconCell::keyPressEvent(QKeyEvent* event) {
+    int by = 0;
+    switch (event->key()) {
+        case Qt::Key_Left: by = -1; break;
+        case Qt::Key_Right: by = 1; break;
+        case Qt::Key_Up: by = -IconPickerPopover::kColumns; break;
+        case Qt::Key_Down: by = IconPickerPopover::kColumns; break;
+        default: QAbstractButton::keyPressEvent(event); return;
+    }
+    if (layoutDirection() == Qt::RightToLeft && std::abs(by) == 1) by = -by;
+    if (onStep) onStep(*this, by);
+    event->accept();
 }
 
 IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
@@ -181,6 +207,10 @@ IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
     setFixedWidth(kWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * frameWidth() +
                   4);
     setTab(IconPickerTab::symbols);
+    // Read as the row it opens from, then the icon it has; the keyboard
+    // starts in the search.
+    setAccessibleName(QStringLiteral("Icon"));
+    search_->setFocus();
     followFields();
 }
 
@@ -195,9 +225,13 @@ QWidget* IconPickerPopover::makeSymbolsPage() {
     search_->setClearButtonEnabled(false);
     column->addWidget(search_);
     column->addWidget(gridArea(kSymbolsHeight, symbolGrid_));
+    noMatch_ = new QLabel(QStringLiteral("No Results"), symbolGrid_->parentWidget());
+    noMatch_->setAlignment(Qt::AlignCenter);
+    setTextColor(*noMatch_, secondaryLabelColor(noMatch_->palette()));
     for (DeviceIcon icon : DeviceIcon::allCases()) {
         auto* cell = new IconCell(icon, {});
         connect(cell, &IconCell::clicked, this, [this, icon] { choices_.selectIcon(icon); });
+        cell->onStep = [this](IconCell& from, int by) { step(symbolCells(), from, by); };
         allSymbolCells_.push_back(cell);
     }
     connect(search_, &QLineEdit::textChanged, this, [this] { layOutSymbols(); });
@@ -234,10 +268,12 @@ QWidget* IconPickerPopover::makeEmojiPage() {
         auto* cell = new IconCell(std::nullopt, qs(emoji));
         const std::string chosen(emoji);
         connect(cell, &IconCell::clicked, this, [this, chosen] { choices_.selectEmoji(chosen); });
+        cell->onStep = [this](IconCell& from, int by) { step(emojiCells_, from, by); };
         grid->addWidget(cell, index / kColumns, index % kColumns);
         emojiCells_.push_back(cell);
         ++index;
     }
+    makeTabStop(emojiCells_, nullptr);
     // Typed, pasted or put there by the palette; not the field's first showing.
     connect(emojiField_, &QLineEdit::textChanged, this, [this] { takeTypedEmoji(); });
     return page;
@@ -248,6 +284,7 @@ void IconPickerPopover::layOutSymbols() {
         symbolGrid_->removeWidget(cell);
         cell->hide();
     }
+    symbolGrid_->removeWidget(noMatch_);
     int index = 0;
     for (DeviceIcon icon : IconPickerChoices::filteredIcons(search_->text().toStdString())) {
         IconCell* cell = allSymbolCells_[icon.value()];
@@ -255,6 +292,34 @@ void IconPickerPopover::layOutSymbols() {
         cell->show();
         ++index;
     }
+    if (index == 0) symbolGrid_->addWidget(noMatch_, 0, 0, 1, kColumns);
+    noMatch_->setVisible(index == 0);
+    makeTabStop(symbolCells(), nullptr);
+}
+
+void IconPickerPopover::step(const std::vector<IconCell*>& cells, IconCell& from, int by) {
+    const auto at = std::find(cells.begin(), cells.end(), &from);
+    if (at == cells.end()) return;
+    const auto to = (at - cells.begin()) + by;
+    if (to < 0 || to >= static_cast<std::ptrdiff_t>(cells.size())) return;
+    IconCell* next = cells[static_cast<size_t>(to)];
+    makeTabStop(cells, next);
+    next->setFocus(Qt::TabFocusReason);
+    for (QWidget* up = next->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(next, 0, IconPickerPopover::kSpacing);
+            break;
+        }
+}
+
+void IconPickerPopover::makeTabStop(const std::vector<IconCell*>& cells, IconCell* stop) {
+    if (!stop) {
+        // The chosen cell, else the first.
+        const auto chosen = std::find_if(cells.begin(), cells.end(),
+                                         [](IconCell* cell) { return cell->isHighlighted(); });
+        stop = chosen != cells.end() ? *chosen : cells.empty() ? nullptr : cells.front();
+    }
+    for (IconCell* cell : cells) cell->setFocusPolicy(cell == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void IconPickerPopover::takeTypedEmoji() {
@@ -291,6 +356,11 @@ void IconPickerPopover::followFields() {
         cell->setHighlighted(IconPickerChoices::isChosen(cell->text().toStdString(), values));
     if (checkmark_) checkmark_->setVisible(values.appIcon);
     noIcon_->setEnabled(choices_.canClear());
+    const bool showsAppIcon = options_.app && values.appIcon;
+    setAccessibleDescription(qs(
+        IconPickerChoices::preview(values, showsAppIcon, options_.appImage.has_value()).text));
+    makeTabStop(symbolCells(), nullptr);
+    makeTabStop(emojiCells_, nullptr);
 }
 
 std::vector<IconCell*> IconPickerPopover::symbolCells() const {

@@ -6,6 +6,7 @@
 // closes it; a click outside closes it unchanged.
 #include <QAbstractButton>
 #include <QImage>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,7 +26,8 @@ namespace tarn {
 class CharacterPalette;
 
 // One grid cell: a device symbol or an emoji on a rounded fill that shows
-// the chosen one.
+// the chosen one, ringed while it has the keyboard focus. The arrow keys ask
+// `onStep` for the cell that many places away (1 sideways, a row up or down).
 class IconCell : public QAbstractButton {
 public:
     static constexpr int kWidth = 36;
@@ -37,8 +39,11 @@ public:
     void setHighlighted(bool on);
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
+    std::function<void(IconCell& from, int step)> onStep;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<DeviceIcon> symbol_;
@@ -80,6 +85,8 @@ public:
     QPushButton* moreButton() const { return more_; }
     QPushButton& noIconButton() const { return *noIcon_; }
     QLabel& footer() const { return *footer_; }
+    // Shown in place of the grid when the search matches no symbol.
+    QLabel& noMatch() const { return *noMatch_; }
     // The cells in their grid order: the search's symbols, the emoji.
     std::vector<IconCell*> symbolCells() const;
     const std::vector<IconCell*>& emojiCells() const { return emojiCells_; }
@@ -88,6 +95,10 @@ private:
     QWidget* makeSymbolsPage();
     QWidget* makeEmojiPage();
     void layOutSymbols();
+    // Moves the keyboard `step` cells on among the cells shown; it stops at the ends.
+    void step(const std::vector<IconCell*>& cells, IconCell& from, int step);
+    // Tab reaches a grid at one cell, the one the arrows last left it on.
+    static void makeTabStop(const std::vector<IconCell*>& cells, IconCell* stop);
     void takeTypedEmoji();
     void followFields();
 
@@ -104,6 +115,7 @@ private:
     QLineEdit* search_ = nullptr;
     QGridLayout* symbolGrid_ = nullptr;
     std::vector<IconCell*> allSymbolCells_;
+    QLabel* noMatch_ = nullptr;
     QWidget* emojiPage_ = nullptr;
     QLineEdit* emojiField_ = nullptr;
     QPushButton* more_ = nullptr;

@@ -252,6 +252,68 @@ TEST_F(IconPickerTest, ChoosingTheChosenSymbolClosesAndAddsNoStep) {
     EXPECT_FALSE(undo.canUndo());
 }
 
+// From the keyboard: the popup is read as the row and its icon, the search
+// has the focus, Tab reaches the grid at the chosen symbol, which shows a
+// ring, the arrows walk the grid and stop at its ends, and a search that
+// finds nothing says so.
+TEST_F(IconPickerTest, TheKeyboardWalksTheGridAndSeesWhereItIs) {
+    icon = D::play;
+    make(false, std::nullopt);
+    IconPickerPopover& popover = open();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&popover);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), "Icon");
+    EXPECT_EQ(read->text(QAccessible::Description), picker->previewText().text());
+    EXPECT_EQ(QApplication::focusWidget(), &popover.searchField());
+
+    const std::vector<IconCell*> cells = popover.symbolCells();
+    IconCell* chosen = cell(popover, D::play);
+    const auto at = std::find(cells.begin(), cells.end(), chosen) - cells.begin();
+    ASSERT_GE(at, 1);
+    QTest::keyClick(&popover.searchField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), chosen)
+        << QApplication::focusWidget()->metaObject()->className();
+    // The ring is drawn in the highlight colour at the cell's edge.
+    const auto ringAt = [](IconCell& c) {
+        const QImage shot = c.grab().toImage();
+        return shot.pixelColor(shot.width() / 2, 0).name() ==
+               c.palette().color(QPalette::Highlight).name();
+    };
+    EXPECT_TRUE(ringAt(*chosen));
+    EXPECT_FALSE(ringAt(*cells[at - 1]));
+
+    struct Move {
+        Qt::Key key;
+        std::ptrdiff_t to;
+    };
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(cells.size()) - 1;
+    for (const Move& move : {Move{Qt::Key_Left, at - 1}, Move{Qt::Key_Right, at},
+                             Move{Qt::Key_Down, at + IconPickerPopover::kColumns},
+                             Move{Qt::Key_Up, at}}) {
+        QTest::keyClick(QApplication::focusWidget(), move.key);
+        EXPECT_EQ(QApplication::focusWidget(), cells[move.to]) << move.key;
+    }
+    cells.front()->setFocus();
+    QTest::keyClick(cells.front(), Qt::Key_Left);
+    QTest::keyClick(cells.front(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cells.front());
+    cells.back()->setFocus();
+    QTest::keyClick(cells.back(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), cells[last]);
+    // One Tab stop for the whole grid.
+    int stops = 0;
+    for (IconCell* c : cells) stops += (c->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    EXPECT_EQ(stops, 1);
+
+    EXPECT_FALSE(popover.noMatch().isVisibleTo(&popover));
+    popover.searchField().setText("zzzz");
+    EXPECT_TRUE(popover.symbolCells().empty());
+    EXPECT_TRUE(popover.noMatch().isVisibleTo(&popover));
+    EXPECT_EQ(popover.noMatch().text(), "No Results");
+    popover.searchField().clear();
+    EXPECT_FALSE(popover.noMatch().isVisibleTo(&popover));
+}
+
 TEST_F(IconPickerTest, OneChoiceIsOneUndoStepBackToWhatTheUserHad) {
     icon = D::play;
     make(true, std::nullopt);
