@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editor/screen_editor_model.h"
 #include "screens/screen_parser.h"
@@ -87,6 +88,25 @@ std::optional<Place> startPlace(const ScreenEditorModel& model) {
     if (headerSelected && hasHeader(model)) return Place{true, 0, 0};
     if (isOnPage(model, Place::cell(0, 0))) return Place::cell(0, 0);
     if (hasHeader(model)) return Place{true, 0, 0};
+    return std::nullopt;
+}
+
+std::optional<UUID> neighbourAfterDelete(const ScreenEditorModel& model, const UUID& id) {
+    const auto* gone = model.widget(id);
+    if (!gone) return std::nullopt;
+    const auto order = [](const ScreenDocument::Widget& w) { return std::pair(w.at.row, w.at.column); };
+    const ScreenDocument::Widget* next = nullptr;
+    const ScreenDocument::Widget* before = nullptr;
+    for (const auto& widget : model.document()->widgets) {
+        if (widget.id == id) continue;
+        if (order(widget) >= order(*gone)) {
+            if (!next || order(widget) < order(*next)) next = &widget;
+        } else if (!before || order(widget) >= order(*before)) {
+            before = &widget;
+        }
+    }
+    if (next) return next->id;
+    if (before) return before->id;
     return std::nullopt;
 }
 

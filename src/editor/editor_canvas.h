@@ -57,6 +57,10 @@ std::optional<Place> startPlace(const ScreenEditorModel& model);
 // next cell, up from the top row to the header and down from it to the top
 // row; none at the edge of the page.
 std::optional<Place> step(const ScreenEditorModel& model, const Place& from, Step step);
+// The widget the selection goes to when this one is deleted: the next in
+// reading order (row by row, then column), else the one before; none when it
+// is the only one or not there.
+std::optional<UUID> neighbourAfterDelete(const ScreenEditorModel& model, const UUID& id);
 
 }  // namespace EditorCanvas
 

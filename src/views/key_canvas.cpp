@@ -25,6 +25,7 @@ KeyCanvas::KeyCanvas(Binding<std::optional<size_t>> selection, Swap swap, QWidge
     setSizePolicy(policy);
     // A click on a tile, which takes no focus itself, gives it here.
     setFocusPolicy(Qt::StrongFocus);
+    CanvasItem::markCanvas(*this);
     setAccessibleName(QStringLiteral("Keys"));
 }
 
@@ -121,6 +122,8 @@ void KeyCanvas::focusInEvent(QFocusEvent* event) {
         select(0);
     else
         refreshSelection();
+    if (const auto now = selectedPosition(); now && *now < tiles_.size())
+        tiles_[*now]->announceFocusLater();
 }
 
 void KeyCanvas::focusOutEvent(QFocusEvent* event) {

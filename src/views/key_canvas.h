@@ -8,7 +8,8 @@
 // selection changed by other means (refreshSelection). From the keyboard it
 // works as a grid: while it has focus the selected tile shows a focus ring,
 // the arrow keys move the selection, Return or Space selects as a click
-// does, and Delete asks `onDelete` to clear the selected key.
+// does, and Delete asks `onDelete` to clear the selected key. A screen reader
+// reads it as a list of its tiles (see CanvasItem).
 #include <QWidget>
 #include <functional>
 #include <optional>

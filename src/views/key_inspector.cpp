@@ -1,6 +1,7 @@
 #include "views/key_inspector.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -206,6 +207,10 @@ void KeyInspector::testKey() {
 }
 
 void KeyInspector::clearKey() {
+    // A blank key shows neither its behaviour nor these buttons.
+    QWidget* focus = QApplication::focusWidget();
+    if (focusHome && (behavior_->isAncestorOf(focus) || buttons_->isAncestorOf(focus)))
+        focusHome->setFocus(Qt::OtherFocusReason);
     manager_.profiles().clearKey(index_);
 }
 

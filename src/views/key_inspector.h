@@ -69,6 +69,8 @@ public:
     // What Test Key and Ctrl+T run, while Test Key is shown and enabled.
     void testKey();
     void clearKey();
+    // Where the keyboard goes when clearing hides the control holding it.
+    QWidget* focusHome = nullptr;
 
     FormSection& keySection() const { return *keySection_; }
     FormSection& appearanceSection() const { return *appearance_; }

@@ -166,7 +166,7 @@ void paintKeyTile(QPainter& painter, const QRectF& tile, const KeyTileLook& look
     painter.restore();
 }
 
-KeyTile::KeyTile(QWidget* parent) : QWidget(parent) {
+KeyTile::KeyTile(QWidget* parent) : CanvasItem(parent) {
     setAcceptDrops(true);
     static constexpr const char* kMoveTitles[] = {"Move Left", "Move Right", "Move Up",
                                                   "Move Down"};
@@ -189,8 +189,10 @@ void KeyTile::setButton(const MacroButton& button) {
     imageFound_ = true;
     look_ = KeyTileLook::of(button_);
     setAccessibleName(qs(KeyTileLook::accessibleName(button_, position_)));
-    setToolTip(look_.showsBadge ? QStringLiteral("This key's action is not set up yet")
-                                : QString());
+    const QString badge =
+        look_.showsBadge ? QStringLiteral("This key's action is not set up yet") : QString();
+    setToolTip(badge);
+    setAccessibleDescription(badge);
     update();
 }
 
@@ -204,12 +206,14 @@ void KeyTile::setPosition(size_t position, size_t keyCount) {
 void KeyTile::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    setItemState(selected_, focusShown_);
     update();
 }
 
 void KeyTile::setFocusShown(bool shown) {
     if (shown == focusShown_) return;
     focusShown_ = shown;
+    setItemState(selected_, focusShown_);
     update();
 }
 

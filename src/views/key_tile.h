@@ -4,7 +4,8 @@
 // reaches a few points beyond the tile on every side for the ring; clicks,
 // drags and drops count only inside the tile's rounded shape. A click
 // selects the tile's position, a drag offers the position as plain text, and
-// a drop of text naming another position swaps the two keys.
+// a drop of text naming another position swaps the two keys. A screen reader
+// reads it as an item of the grid, its warning badge as its description.
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 #include "macros/key_tile_look.h"
 #include "macros/macro_profile.h"
+#include "views/canvas_item.h"
 
 class QAction;
 
@@ -34,7 +36,7 @@ struct KeyTileImage {
 void paintKeyTile(QPainter& painter, const QRectF& tile, const KeyTileLook& look,
                   const KeyTileImage& image, bool selected, const QPalette& palette);
 
-class KeyTile : public QWidget {
+class KeyTile : public CanvasItem {
 public:
     // Room around the tile for the selection ring.
     static constexpr int kMargin = 4;

@@ -401,6 +401,7 @@ void MacrosView::refreshInspector() {
             }
             keyInspector_ =
                 new KeyInspector(manager_, index, grid[index], *shortcuts_, inspectorStack_);
+            keyInspector_->focusHome = canvas_;
             inspectorStack_->addWidget(keyInspector_);
             // Made after the rest, it would come last; Tab reaches it after the profile bar.
             tabAfter(*resend_, *keyInspector_);

@@ -14,6 +14,7 @@
 #include "editor/screen_editor_model.h"
 #include "platform/linux/qt_text.h"
 #include "screens/screen_data_sources.h"
+#include "views/canvas_item.h"
 #include "views/screen_canvas_painter.h"
 #include "views/symbol_icons.h"
 
@@ -56,6 +57,9 @@ ScreenCanvas::ScreenCanvas(ScreenEditorModel& model, QWidget* parent)
         if (field == Field::document || field == Field::selection || field == Field::screen)
             modelChanged();
     });
+    CanvasItem::markCanvas(*this);
+    // Named for what it is; its parts name what they show.
+    setAccessibleName(QStringLiteral("Screen layout"));
     refreshAccessibleParts();
 }
 
@@ -184,6 +188,7 @@ void ScreenCanvas::mousePressEvent(QMouseEvent* event) {
             break;
         case Hit::Kind::cell:
             place_ = Place::cell(hit.cell.column, hit.cell.row);
+            refreshAccessibleParts();
             update();
             openAddMenu(hit.cell, hit.rect);
             break;
@@ -281,6 +286,16 @@ void ScreenCanvas::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Right: step = EditorCanvas::Step::right; break;
         case Qt::Key_Up: step = EditorCanvas::Step::up; break;
         case Qt::Key_Down: step = EditorCanvas::Step::down; break;
+        case Qt::Key_Escape:
+            // Deselects; with nothing selected Escape goes on to the window.
+            if (const auto& selection = model_.selection();
+                !selection || selection->kind == Selection::Kind::page) {
+                QWidget::keyPressEvent(event);
+                return;
+            }
+            model_.setSelection(Selection::page());
+            event->accept();
+            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
@@ -305,11 +320,15 @@ void ScreenCanvas::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (!place_ || !EditorCanvas::isOnPage(model_, *place_))
         place_ = EditorCanvas::startPlace(model_);
+    refreshAccessibleParts();
+    for (CanvasItem* part : parts_)
+        if (part->isItemFocused()) part->announceFocusLater();
     update();
 }
 
 void ScreenCanvas::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    refreshAccessibleParts();
     update();
 }
 
@@ -327,6 +346,8 @@ bool ScreenCanvas::selectAt(const Place& place) {
 void ScreenCanvas::moveTo(const Place& place) {
     place_ = place;
     if (!selectAt(place)) model_.setSelection(Selection::page());
+    // From one free cell to the next the selection stays the page.
+    refreshAccessibleParts();
     update();
 }
 
@@ -381,35 +402,56 @@ void ScreenCanvas::refreshAccessibleParts() {
     struct Part {
         QRectF rect;
         QString name;
+        bool selected = false;
+        bool atPlace = false;
     };
     std::vector<Part> parts;
     const auto& document = model_.document();
-    if (document && document->header) parts.push_back({headerRect(), QStringLiteral("Header")});
+    const auto& selection = model_.selection();
+    const bool keyboard = hasFocus() && place_.has_value();
+    if (document && document->header)
+        parts.push_back({headerRect(), QStringLiteral("Header"),
+                         selection && selection->kind == Selection::Kind::header,
+                         keyboard && place_->header});
     if (document && model_.grid()) {
+        const auto placeIn = [&](const GridCell& at) {
+            return keyboard && !place_->header && place_->column >= at.column &&
+                   place_->column < at.column + at.columnSpan && place_->row >= at.row &&
+                   place_->row < at.row + at.rowSpan;
+        };
         for (const GridCell& cell : EditorCanvas::freeCells(model_))
-            parts.push_back({cellRect(cell), QStringLiteral("Add a widget in column %1, row %2")
-                                                 .arg(cell.column + 1)
-                                                 .arg(cell.row + 1)});
+            parts.push_back({cellRect(cell),
+                             QStringLiteral("Add a widget in column %1, row %2")
+                                 .arg(cell.column + 1)
+                                 .arg(cell.row + 1),
+                             false, placeIn(cell)});
+        const auto* selected = model_.selectedWidget();
         for (const auto& widget : document->widgets)
             if (const auto rect = tileRect(widget.id))
-                parts.push_back({*rect, qs(std::string(ScreenDocument::kindTitle(widget.kind)) +
-                                           " " + widget.displayName())});
+                parts.push_back({*rect,
+                                 qs(std::string(ScreenDocument::kindTitle(widget.kind)) + " " +
+                                    widget.displayName()),
+                                 selected && selected->id == widget.id, placeIn(widget.at)});
     }
     while (parts_.size() < parts.size()) {
-        auto* part = new QWidget(this);
+        auto* part = new CanvasItem(this);
         // Drawn by the canvas, which also takes every click and drop.
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
         part->setFocusPolicy(Qt::NoFocus);
         parts_.push_back(part);
     }
     for (size_t i = 0; i < parts_.size(); ++i) {
-        QWidget* part = parts_[i];
+        CanvasItem* part = parts_[i];
         if (i >= parts.size()) {
+            part->setItemState(false, false);
             part->hide();
             continue;
         }
         part->setGeometry(parts[i].rect.toRect());
+        // A part that now stands for something else is announced afresh.
+        if (part->accessibleName() != parts[i].name) part->setItemState(false, false);
         part->setAccessibleName(parts[i].name);
+        part->setItemState(parts[i].selected, parts[i].atPlace);
         part->show();
     }
 }

@@ -9,7 +9,8 @@
 // it works as a grid: a ring shows its place while it has focus, the arrow
 // keys move the place and the selection with it, Return or Space clicks what
 // is there. Every change goes through the model; the canvas keeps only the
-// drag, the open menu and the keyboard's place.
+// drag, the open menu and the keyboard's place. A screen reader reads it as a
+// list of the header, the widgets and the free cells (see CanvasItem).
 // Redraws on the model's changes and on new values.
 #include <QMenu>
 #include <QPointer>
@@ -25,6 +26,7 @@
 
 namespace tarn {
 
+class CanvasItem;
 class ScreenDataSources;
 class ScreenEditorModel;
 
@@ -111,7 +113,7 @@ private:
     std::optional<UUID> pressedTile_;
     std::optional<EditorCanvas::Place> place_;
     // Named stand-ins for the drawn parts, so that assistive tools can find them.
-    std::vector<QWidget*> parts_;
+    std::vector<CanvasItem*> parts_;
     Connection modelConnection_;
     Connection valuesConnection_;
 };

@@ -1,6 +1,7 @@
 #include "views/screen_editor_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -88,6 +89,8 @@ void ScreenEditorInspector::refresh() {
     shownKey_ = key;
     if (current_) {
         // Its own Delete button may be the one reporting this change.
+        if (focusHome && current_->isAncestorOf(QApplication::focusWidget()))
+            focusHome->setFocus(Qt::OtherFocusReason);
         layout_->removeWidget(current_);
         current_->hide();
         current_->deleteLater();
@@ -232,8 +235,6 @@ void ScreenEditorView::buildContent() {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     canvas_ = new ScreenCanvas(*model_, editorPage_);
-    // Named as the toolbar names the screen; its parts name what they show.
-    canvas_->setAccessibleName(navigationTitle());
     canvas_->setMaximumWidth(ScreenCanvas::kMaxWidth);
     canvas_->followValues(manager_.screenData(), screenID());
     column->addWidget(canvas_, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -260,6 +261,7 @@ void ScreenEditorView::buildContent() {
     scroll->setMinimumWidth(260);
     scroll->setMaximumWidth(380);
     inspector_ = new ScreenEditorInspector(*model_, manager_, tries_, scroll);
+    inspector_->focusHome = canvas_;
     scroll->setWidget(inspector_);
     row->addWidget(inspectorColumn_);
     inspectorColumn_->setVisible(isInspectorShown());

@@ -40,6 +40,9 @@ public:
     ~ScreenEditorInspector() override;
     // The inspector shown now: "Nothing to Edit", or a page, header or widget inspector.
     QWidget* current() const { return current_; }
+    // Where the keyboard goes when the inspector holding it is replaced (its
+    // widget deleted or duplicated), rather than on to the toolbar or sidebar.
+    QWidget* focusHome = nullptr;
 
 private:
     void refresh();

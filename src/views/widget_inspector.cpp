@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/editor_canvas.h"
 #include "editor/screen_editor_model.h"
 #include "editor/widget_inspector_rules.h"
 #include "macros/shortcuts_catalog.h"
@@ -305,7 +306,12 @@ void WidgetInspector::buildAdvanced() {
     connect(duplicate_, &QPushButton::clicked, this, [this] { model_.duplicateSelection(id_); });
     delete_ = new QPushButton(symbolIcon("trash"), "Delete");
     setTextColor(*delete_, kFailureRed);
-    connect(delete_, &QPushButton::clicked, this, [this] { model_.deleteWidget(id_); });
+    connect(delete_, &QPushButton::clicked, this, [this] {
+        // The keyboard goes on with the widget next to the one deleted.
+        const auto next = EditorCanvas::neighbourAfterDelete(model_, id_);
+        model_.deleteWidget(id_);
+        if (next && !model_.widget(id_)) model_.setSelection(ScreenEditorModel::Selection::widget(*next));
+    });
     last->addRow(duplicate_);
     last->addRow(delete_);
     body_->layout()->addWidget(last);

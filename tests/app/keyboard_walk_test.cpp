@@ -135,6 +135,19 @@ TEST_F(KeyboardWalkTest, MacrosKeysArePickedMovedAndClearedFromTheKeyboard) {
     press(Qt::Key_Tab);
     EXPECT_NE(focus(), &canvas);
     EXPECT_FALSE(canvas.tile(0).isFocusShown());
+
+    // Clear Key, reached by Tab, leaves the keyboard on the key it cleared.
+    canvas.setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Right);
+    ASSERT_NE(key(1).action.kind(), MacroAction::Kind::unassigned);
+    QPushButton& clear = macros.keyInspector()->clearKeyButton();
+    for (int i = 0; i < 60 && focus() != &clear; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(focus(), &clear);
+    press(Qt::Key_Space);
+    EXPECT_EQ(key(1).action.kind(), MacroAction::Kind::unassigned);
+    EXPECT_EQ(focus(), &canvas);
+    EXPECT_EQ(macros.selection(), 1u);
+    EXPECT_TRUE(canvas.tile(1).isFocusShown());
 }
 
 TEST_F(KeyboardWalkTest, TheKeyInspectorTabsInTheOrderItShows) {
@@ -270,6 +283,35 @@ TEST_F(ScreenEditorKeyboardTest, TheCanvasWorksAsAGrid) {
     ASSERT_TRUE(inspector);
     EXPECT_TRUE(inspector->isAncestorOf(focus()));
     EXPECT_FALSE(ringShows());
+}
+
+TEST_F(ScreenEditorKeyboardTest, TheInspectorsDeleteLeavesTheKeyboardOnTheNextWidget) {
+    // Three widgets on the top row; Delete reached by Tab from the selected one.
+    ScreenCanvas& canvas = *editor->canvas();
+    const UUID first = idAt(0), last = idAt(2);
+    auto deleteFromInspector = [&] {
+        auto* inspector = dynamic_cast<WidgetInspector*>(editor->inspector().current());
+        ASSERT_TRUE(inspector);
+        QPushButton* remove = inspector->deleteButton();
+        for (int i = 0; i < 60 && focus() != remove; ++i) press(Qt::Key_Tab);
+        ASSERT_EQ(focus(), remove);
+        press(Qt::Key_Space);
+    };
+    ASSERT_TRUE(tabFromSidebarTo(canvas, window().sidebar()));
+    press(Qt::Key_Space);
+    press(Qt::Key_Right);
+    deleteFromInspector();
+    // The next in reading order takes the selection and the keyboard's place.
+    EXPECT_EQ(focus(), &canvas) << (focus() ? focus()->metaObject()->className() : "none");
+    EXPECT_EQ(model().selection(), Selection::widget(last));
+    EXPECT_EQ(canvas.place(), Place::cell(2, 0));
+
+    // The last one's neighbour is the one before it.
+    deleteFromInspector();
+    EXPECT_EQ(focus(), &canvas);
+    EXPECT_EQ(model().selection(), Selection::widget(first));
+    EXPECT_EQ(canvas.place(), Place::cell(0, 0));
+    EXPECT_EQ(model().document()->widgets.size(), 1u);
 }
 
 TEST_F(ScreenEditorKeyboardTest, ToolbarButtonsKeepTheirPlacesAndTakeTab) {

@@ -113,6 +113,18 @@ TEST_F(ScreenCanvasEvents, DeleteKeyDeletesOnlyASelectedWidget) {
     EXPECT_EQ(model->selection(), Selection::page());
 }
 
+TEST_F(ScreenCanvasEvents, EscapeDeselectsAndOtherwiseGoesOnToTheWindow) {
+    click(canvas->tileRect(idAt(0))->center());
+    ASSERT_EQ(model->selection(), Selection::widget(idAt(0)));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(canvas.get(), &escape);
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_EQ(model->selection(), Selection::page());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(canvas.get(), &again);
+    EXPECT_FALSE(again.isAccepted());
+}
+
 TEST_F(ScreenCanvasEvents, PartsCarryAccessibleNames) {
     QStringList names;
     for (QWidget* part : canvas->findChildren<QWidget*>())

@@ -1,0 +1,103 @@
+#include "views/canvas_item.h"
+
+#include <QAccessibleWidget>
+#include <QTimer>
+
+namespace tarn {
+namespace {
+
+constexpr const char* kCanvasProperty = "tarnCanvasOfItems";
+
+class ItemInterface : public QAccessibleWidget {
+public:
+    explicit ItemInterface(CanvasItem* item) : QAccessibleWidget(item, item->accessibleRole()) {}
+
+    QAccessible::Role role() const override { return item()->accessibleRole(); }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = item()->isItemSelected();
+        state.focusable = true;
+        state.focused = item()->isItemFocused();
+        return state;
+    }
+
+private:
+    CanvasItem* item() const { return static_cast<CanvasItem*>(widget()); }
+};
+
+class CanvasInterface : public QAccessibleWidget {
+public:
+    explicit CanvasInterface(QWidget* canvas) : QAccessibleWidget(canvas, QAccessible::List) {}
+
+    QAccessibleInterface* focusChild() const override {
+        for (QObject* child : widget()->children())
+            if (auto* item = dynamic_cast<CanvasItem*>(child); item && item->isItemFocused())
+                return QAccessible::queryAccessibleInterface(item);
+        return QAccessibleWidget::focusChild();
+    }
+};
+
+QAccessibleInterface* canvasInterfaces(const QString&, QObject* object) {
+    if (auto* item = dynamic_cast<CanvasItem*>(object)) return new ItemInterface(item);
+    if (auto* widget = qobject_cast<QWidget*>(object);
+        widget && widget->property(kCanvasProperty).toBool())
+        return new CanvasInterface(widget);
+    return nullptr;
+}
+
+template <typename Interface>
+void dropPlainInterface(QWidget& widget) {
+    CanvasItem::installAccessibility();
+    // Qt makes an interface for a widget it is told of while the widget is
+    // still being constructed, before the factory could know what it is.
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
+    if (made && !dynamic_cast<Interface*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void announce(QAccessibleEvent&& event) { QAccessible::updateAccessibility(&event); }
+
+}  // namespace
+
+void CanvasItem::installAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(canvasInterfaces);
+        return true;
+    }();
+    (void)installed;
+}
+
+void CanvasItem::markCanvas(QWidget& canvas) {
+    canvas.setProperty(kCanvasProperty, true);
+    dropPlainInterface<CanvasInterface>(canvas);
+}
+
+CanvasItem::CanvasItem(QWidget* canvas, QAccessible::Role role) : QWidget(canvas), role_(role) {
+    dropPlainInterface<ItemInterface>(*this);
+}
+
+void CanvasItem::setItemState(bool selected, bool focused) {
+    const bool selectionChanged = selected != itemSelected_;
+    const bool focusArrived = focused && !itemFocused_;
+    itemSelected_ = selected;
+    itemFocused_ = focused;
+    if (!QAccessible::isActive()) return;
+    if (selectionChanged) {
+        QAccessible::State changed;
+        changed.selected = true;
+        announce(QAccessibleStateChangeEvent(this, changed));
+        if (selected) announce(QAccessibleEvent(this, QAccessible::SelectionAdd));
+    }
+    if (focusArrived) announce(QAccessibleEvent(this, QAccessible::Focus));
+}
+
+void CanvasItem::announceFocusLater() {
+    if (!QAccessible::isActive()) return;
+    QTimer::singleShot(0, this, [this] {
+        if (itemFocused_) announce(QAccessibleEvent(this, QAccessible::Focus));
+    });
+}
+
+}  // namespace tarn

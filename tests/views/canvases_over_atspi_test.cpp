@@ -1,0 +1,190 @@
+// The two drawn canvases as a screen reader hears them over the desktop's
+// accessibility bus (see atspi_reader.h): as the arrows move the selection,
+// the key or widget that takes it is announced by name, and reads as a
+// selected, focused item of the canvas.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QObject>
+#include <QVBoxLayout>
+
+#include "editor/editor_model_fixture.h"
+#include "views/atspi_reader.h"
+#include "views/key_canvas.h"
+#include "views/screen_canvas.h"
+
+namespace tarn {
+
+// What the application tells the bus as focus moves: the objects that became
+// focused, in order.
+class FocusListener : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusListener(QDBusConnection bus) : bus_(std::move(bus)) {
+        bus_.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
+                     SLOT(stateChanged(QDBusMessage)));
+    }
+    std::vector<atspi::Ref> focused;
+
+public slots:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() >= 2 && arguments[0].toString() == "focused" && arguments[1].toInt() == 1)
+            focused.push_back({message.service(), message.path()});
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+namespace {
+
+using namespace atspi;
+
+// A window holding one canvas, on the bus, with a screen reader listening.
+class CanvasListening {
+protected:
+    void listen() {
+        if (const char* missing = missingSession()) GTEST_SKIP() << missing;
+        bus = connectToAccessibilityBus("screen-reader");
+        ASSERT_TRUE(bus.isConnected());
+        reader = std::make_unique<AtSpiReader>(bus);
+        listener = std::make_unique<FocusListener>(bus);
+        // A screen reader registers for the events it wants; Qt's bridge
+        // sends only those.
+        const QDBusMessage reply =
+            ask(bus, kRegistryService, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                "RegisterEvent", {QStringLiteral("object:state-changed:focused")});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    ~CanvasListening() {
+        window.reset();
+        listener.reset();
+        reader.reset();
+        if (bus.isConnected()) QDBusConnection::disconnectFromBus("screen-reader");
+    }
+
+    void show(QWidget* canvas, const QString& title) {
+        window = std::make_unique<QMainWindow>();
+        window->setWindowTitle(title);
+        window->setCentralWidget(canvas);
+        window->resize(760, 560);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        canvas->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasFocus(); }));
+    }
+
+    // The canvas's object on the bus, found by its name.
+    Ref canvasObject(const QString& name) {
+        std::optional<Ref> found;
+        const Ref registry{kRegistryService, kRegistryRoot};
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const Ref& app : reader->children(registry))
+                    if ((found = reader->find(app, name))) return true;
+                return false;
+            },
+            30000))
+            << "no object named " << name.toStdString() << " on the bus";
+        return found.value_or(Ref{});
+    }
+
+    // Presses the key and returns the name of the object announced focused
+    // next, or nothing. The bridge takes up the screen reader's registration
+    // in its own time: with `undo`, the key is pressed again (after `undo`)
+    // until the first announcement comes, for at most 30 seconds.
+    QString announcedAfter(QWidget& canvas, Qt::Key key, Qt::Key undo = Qt::Key_unknown) {
+        const size_t before = listener->focused.size();
+        const auto heard = [&] { return listener->focused.size() > before; };
+        QTest::keyClick(&canvas, key);
+        for (int tries = 1; undo != Qt::Key_unknown && !heard() && tries < 15; ++tries) {
+            if (QTest::qWaitFor(heard, 2000)) break;
+            QTest::keyClick(&canvas, undo);
+            QTest::keyClick(&canvas, key);
+        }
+        if (!QTest::qWaitFor(heard, 15000)) return {};
+        last = listener->focused.back();
+        return reader->name(last);
+    }
+
+    QDBusConnection bus{QString()};
+    std::unique_ptr<AtSpiReader> reader;
+    std::unique_ptr<FocusListener> listener;
+    // Made once the session has started the application.
+    std::unique_ptr<QMainWindow> window;
+    Ref last;
+};
+
+struct KeyCanvasOverAtSpi : ::testing::Test, CanvasListening {
+    void SetUp() override { listen(); }
+};
+
+struct ScreenCanvasOverAtSpi : EditorModelFixture, CanvasListening {
+    void SetUp() override { listen(); }
+};
+
+TEST_F(KeyCanvasOverAtSpi, KeysAreAnnouncedAsTheArrowsSelectThem) {
+    std::vector<MacroButton> keys(6);
+    keys[0].label = "Mute";
+    keys[0].action = MacroAction::media(MediaKey::mute);
+    keys[1].label = "Docs";
+    keys[1].action = MacroAction::openURL("");  // not set up: a badge
+    keys[5].label = "Play";
+    keys[5].action = MacroAction::media(MediaKey::playPause);
+    std::optional<size_t> selection;
+    auto* canvas = new KeyCanvas({[&] { return selection; }, [&](auto p) { selection = p; }}, {});
+    canvas->setButtons(keys);
+    show(canvas, "Macros");
+    const Ref grid = canvasObject("Keys");
+    EXPECT_EQ(reader->roleName(grid).toStdString(), "list");
+    ASSERT_EQ(reader->children(grid).size(), keys.size());
+
+    // Right, then Right and Left again until the bridge sends what is asked.
+    ASSERT_EQ(announcedAfter(*canvas, Qt::Key_Right, Qt::Key_Left).toStdString(), "Docs, slot 2");
+    EXPECT_EQ(reader->roleName(last).toStdString(), "list item");
+    EXPECT_EQ(reader->description(last).toStdString(), "This key's action is not set up yet");
+    const std::vector<Ref> tiles = reader->children(grid);
+    EXPECT_EQ(last, tiles[1]);
+    EXPECT_TRUE(has(reader->states(last), kSelected));
+    EXPECT_TRUE(has(reader->states(last), kFocused));
+    EXPECT_FALSE(has(reader->states(tiles[0]), kSelected));
+
+    EXPECT_EQ(announcedAfter(*canvas, Qt::Key_Down).toStdString(), "Play, slot 6");
+    EXPECT_EQ(announcedAfter(*canvas, Qt::Key_Up).toStdString(), "Docs, slot 2");
+    EXPECT_EQ(announcedAfter(*canvas, Qt::Key_Left).toStdString(), "Mute, slot 1");
+    EXPECT_TRUE(reader->description(last).isEmpty());
+    EXPECT_FALSE(has(reader->states(tiles[1]), kSelected));
+    EXPECT_TRUE(has(reader->states(tiles[0]), kSelected));
+}
+
+TEST_F(ScreenCanvasOverAtSpi, WidgetsAreAnnouncedAsTheArrowsSelectThem) {
+    open(R"({"title": "Demo", "header": {"title": "Top"}, "grid": {"cols": 2, "rows": 2},
+        "widgets": [{"type": "card", "at": [0, 0], "caption": "CPU", "value": "12"},
+                    {"type": "bar", "at": [1, 0], "caption": "Disk", "value": "40%"},
+                    {"type": "text", "at": [0, 1, 2, 1], "text": "Hello"}]})");
+    auto* canvas = new ScreenCanvas(*model);
+    show(canvas, "cards.json");
+    const Ref page = canvasObject("Screen layout");
+    EXPECT_EQ(reader->roleName(page).toStdString(), "list");
+
+    QStringList heard;
+    heard << announcedAfter(*canvas, Qt::Key_Down, Qt::Key_Up);
+    const Ref text = last;
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up})
+        heard << announcedAfter(*canvas, key);
+    EXPECT_EQ(heard.join(" | ").toStdString(),
+              "Text “Hello” | Card “CPU” | Bar “Disk” | Text “Hello” | Bar “Disk” | Header");
+    EXPECT_EQ(reader->roleName(last).toStdString(), "list item");
+    EXPECT_TRUE(has(reader->states(last), kSelected));
+    EXPECT_TRUE(has(reader->states(last), kFocused));
+    EXPECT_FALSE(has(reader->states(text), kSelected));
+    EXPECT_FALSE(has(reader->states(text), kFocused));
+}
+
+}  // namespace
+}  // namespace tarn
+
+#include "canvases_over_atspi_test.moc"
