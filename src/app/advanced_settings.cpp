@@ -109,6 +109,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     // There is no settings page of the desktop to open: the answer is all.
     connect(allowButton_, &QPushButton::clicked, this, [this] { teamsCall_.requestTrust(); });
     teamsParts.trailing->addWidget(allowButton_);
+    teamsParts.title->setBuddy(allowButton_);
     teams.addRow(teamsRow);
     teams.setFooter(QStringLiteral(
         "Tarn reads Teams' mute, camera and hand buttons and presses them for you, with Teams in "
@@ -122,6 +123,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     toolButton_ = new QPushButton(toolRow);
     connect(toolButton_, &QPushButton::clicked, this, [this] { runToolAction(); });
     toolParts.trailing->addWidget(toolButton_);
+    toolParts.title->setBuddy(toolButton_);
     tool.addRow(toolRow);
     toolFailure_ = failureLabel(this);
     toolFailure_->hide();
@@ -240,6 +242,8 @@ void AdvancedSettings::refreshTrustedScreens() {
         details->setText(qs(row.details));
         details->setVisible(!row.details.empty());
         auto* revoke = new QPushButton(QStringLiteral("Revoke"), line);
+        // Read with the screen it revokes.
+        parts.title->setBuddy(revoke);
         connect(revoke, &QPushButton::clicked, this,
                 [this, identifier = row.identifier] { screens_.trust().revoke(identifier); });
         parts.trailing->addWidget(revoke, 0, Qt::AlignTop);

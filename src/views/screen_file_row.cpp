@@ -138,6 +138,9 @@ void ScreenFileRow::refresh() {
     allow_->setVisible(model_.pendingScreen.has_value());
     allow_->setToolTip(qs(model_.allowHelp));
     edit_->setToolTip(qs(model_.editHelp));
+    // Each row's buttons read with the screen they act on.
+    allow_->setAccessibleName(tr("Allow ") + qs(model_.title) + QStringLiteral("…"));
+    edit_->setAccessibleName(tr("Edit ") + qs(model_.title));
     actionsButton_->setAccessibleName(qs(model_.actionsLabel));
     actionsButton_->setToolTip(qs(model_.actionsLabel));
     if (model_.notes != shownNotes_) showNotes();

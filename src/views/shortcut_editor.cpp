@@ -96,6 +96,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
                                          "background: %1; }")
                               .arg(fill.name(QColor::HexArgb)));
     row->addWidget(record_, 0, Qt::AlignVCenter);
+    record_->setAccessibleName(QStringLiteral("Record Shortcut"));
     presets_->setIcon(symbolIcon("list.bullet"));
     if (presets_->icon().isNull()) presets_->setText(QStringLiteral("☰"));
     presets_->setToolTip(

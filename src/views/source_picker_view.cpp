@@ -72,6 +72,7 @@ public:
             rowLayout->addWidget(line, 1);
             auto* insert = new QPushButton("Insert");
             insert->setObjectName("sampleInsert");
+            insert->setAccessibleName("Insert Sample");
             QObject::connect(insert, &QPushButton::clicked, this, [this] { pick_(std::nullopt); });
             rowLayout->addWidget(insert);
             layout_->addWidget(row);
@@ -245,6 +246,7 @@ QWidget* builtinTab(SourcePicker& picker) {
         if (reading.paths.empty()) {
             auto* insert = new QPushButton("Insert");
             insert->setObjectName(qs("builtin:" + name));
+            insert->setAccessibleName(qs("Insert " + name));
             QObject::connect(
                 insert, &QPushButton::clicked, tab,
                 [&picker, source = reading.source] { picker.pickBuiltin(source, std::nullopt); });
@@ -253,6 +255,7 @@ QWidget* builtinTab(SourcePicker& picker) {
             auto* insert = new QToolButton;
             insert->setText("Insert");
             insert->setObjectName(qs("builtin:" + name));
+            insert->setAccessibleName(qs("Insert " + name));
             insert->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(insert);
             QObject::connect(
@@ -416,6 +419,7 @@ QWidget* pushedTab(SourcePicker& picker) {
     insertRow->addStretch(1);
     auto* insert = new QPushButton("Insert");
     insert->setObjectName("pushInsert");
+    insert->setAccessibleName("Insert Pushed Value");
     insert->setEnabled(false);
     insertRow->addWidget(insert);
     layout->addLayout(insertRow);

@@ -63,7 +63,7 @@ StocksView::StocksView(DeviceManager& manager, QWidget* parent)
         slot.field = new QLineEdit(content);
         slot.field->setFixedWidth(90);
         slot.field->setPlaceholderText(QStringLiteral("Symbol"));
-        slot.field->setAccessibleName(QStringLiteral("Symbol"));
+        slot.field->setAccessibleName(QStringLiteral("Symbol %1").arg(index + 1));
         slot.field->installEventFilter(this);
         connect(slot.field, &QLineEdit::textEdited, this,
                 [this, index](const QString& text) { edited(index, text); });

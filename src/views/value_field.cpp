@@ -47,7 +47,7 @@ ValueField::ValueField(const QString& title, Binding<std::string> text, ScreenEd
     insert_->setIcon(symbolIcon("curlybraces.square"));
     if (insert_->icon().isNull()) insert_->setText("{}");
     insert_->setToolTip("Insert a value: something the computer reads, fetches or is sent");
-    insert_->setAccessibleName("Insert Value");
+    insert_->setAccessibleName("Insert Value into " + title);
     row->addWidget(insert_);
     column->addLayout(row);
 

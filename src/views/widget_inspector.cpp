@@ -93,6 +93,11 @@ void WidgetInspector::refresh() {
     }
     if (builtKind_ != widget_->kind) rebuild();
     body_->show();
+    // Read with the widget they act on, unlike the toolbar's Duplicate.
+    const std::string name =
+        std::string(ScreenDocument::kindTitle(widget_->kind)) + " " + widget_->displayName();
+    duplicate_->setAccessibleName(qs("Duplicate " + name));
+    delete_->setAccessibleName(qs("Delete " + name));
     refreshPlacement();
     refreshKind();
     refreshAdvanced();

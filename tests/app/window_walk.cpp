@@ -52,13 +52,15 @@ QString savedFiles() {
     return filesFingerprint(folders);
 }
 
-// Every control a person meets has a name for a screen reader, and every
+// Every control a person meets has a name of its own for a screen reader, and every
 // checkable one acts when the screen reader toggles it as a click on it
 // does. Qt's own dialogs are Qt's.
 int checkAccessibility(QWidget& topLevel, std::string_view what) {
     if (qobject_cast<QFileDialog*>(&topLevel) || qobject_cast<QColorDialog*>(&topLevel)) return 0;
     for (const QString& control : unnamedControls(topLevel))
         ADD_FAILURE() << what << ": no accessible name: " << control.toStdString();
+    for (const QString& controls : sameNamedControls(topLevel))
+        ADD_FAILURE() << what << ": one name for several controls: " << controls.toStdString();
     static ToggledControls done;
     const ToggleCheck toggles = checkTogglesActLikeClicks(topLevel, savedFiles, &done);
     for (const QString& control : toggles.unlikeClicks)

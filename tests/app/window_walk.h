@@ -9,8 +9,8 @@
 // added there, once, and then runs on everything the walks open, at the
 // default window size and maximised. TARN_WALK_LOG=1 prints each visit.
 // It checks that every enabled text shown reads at 4.5:1 at least on its
-// ground, that every enabled control shown has an accessible name, and
-// toggles every checkable one through its accessibility action, as a screen
+// ground, that every enabled control shown has an accessible name of its
+// own, and toggles every checkable one through its accessibility action, as a screen
 // reader does, expecting the saved files and the window to change as a
 // click on it changes them; a control is toggled the first time it is met.
 //

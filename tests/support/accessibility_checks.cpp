@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -147,6 +148,19 @@ QStringList unnamedControls(QWidget& root) {
     for (QWidget* control : reachableControls(root))
         if (accessibleNameOf(*control).isEmpty()) unnamed << describeControl(*control);
     return unnamed;
+}
+
+QStringList sameNamedControls(QWidget& root) {
+    std::map<QString, QStringList> byName;
+    for (QWidget* control : reachableControls(root))
+        if (const QString name = accessibleNameOf(*control); !name.isEmpty())
+            byName[name] << describeControl(*control);
+    QStringList shared;
+    for (const auto& [name, controls] : byName)
+        if (controls.size() > 1)
+            shared << QStringLiteral("'%1' names %2: %3").arg(name).arg(controls.size()).arg(
+                          controls.join("; "));
+    return shared;
 }
 
 QString describeControl(QWidget& control) {

@@ -42,6 +42,10 @@ QList<QWidget*> reachableControls(QWidget& root);
 // failure message.
 QStringList unnamedControls(QWidget& root);
 
+// Controls of reachableControls(root) that share their name with another,
+// one line per name: a screen reader cannot tell them apart.
+QStringList sameNamedControls(QWidget& root);
+
 // Describes a control for a failure message: class, object name, text or
 // tooltip, and its window's title.
 QString describeControl(QWidget& control);

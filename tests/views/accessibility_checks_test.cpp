@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,33 @@ TEST(AccessibilityChecks, UnnamedControlsAreTheShownEnabledOnesNothingNames) {
               "QComboBox #picker '5 minutes' of window 'Checks'\n"
               "QComboBox #namedPicker named 'Idle timeout' '5 minutes' of window 'Checks'");
     EXPECT_EQ(reachableControls(window).size(), 9);
+}
+
+// Two Revoke buttons read alike unless each is tied to its row; a label
+// names the control it is the buddy of.
+TEST(AccessibilityChecks, ControlsSharingANameAreFound) {
+    paneApplication();
+    QWidget window;
+    window.setWindowTitle("Checks");
+    auto* layout = new QVBoxLayout(&window);
+    for (const char* screen : {"Clock", "Weather"}) {
+        layout->addWidget(new QPushButton("Revoke"));
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        auto* title = new QLabel(screen);
+        auto* tied = new QPushButton("Revoke");
+        title->setBuddy(tied);
+        rowLayout->addWidget(title);
+        rowLayout->addWidget(tied);
+        layout->addWidget(row);
+        auto* named = new QPushButton("Insert");
+        named->setAccessibleName(QStringLiteral("Insert ") + screen);
+        layout->addWidget(named);
+    }
+    window.show();
+    EXPECT_EQ(sameNamedControls(window).join("\n").toStdString(),
+              "'Revoke' names 2: QPushButton 'Revoke' of window 'Checks'; QPushButton 'Revoke' "
+              "of window 'Checks'");
 }
 
 // A model of two settings, each shown twice: by a control that acts on
