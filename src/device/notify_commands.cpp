@@ -34,7 +34,7 @@ void DeviceManager::startNotifyServer(bool retrying) {
                         gone = std::move(gone)] {
             if (life.expired()) return done(commandFailure("Tarn is shutting down"));
             // Nothing is done, or stored, for a client that has stopped waiting.
-            if (gone()) return;
+            if (gone && gone()) return;
             handleNotifyRequest(request, done, gone);
         });
     };
