@@ -52,6 +52,13 @@ void TintSwatchButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgb(swatch_.rgb));
     painter.drawEllipse(centre, kSwatchSide / 2.0, kSwatchSide / 2.0);
+    painter.setBrush(Qt::NoBrush);
+    if (hasFocus()) {
+        // A square around the round ring, so focus and tint never look alike.
+        const qreal half = kRingWidth / 2.0;
+        painter.setPen(QPen(palette().color(QPalette::Highlight), kRingWidth));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 4, 4);
+    }
     if (!isChecked()) return;
     // The stroke is centred on the path, so its outer edge meets the ring's side.
     const qreal radius = (kRingSide - kRingWidth) / 2.0;

@@ -57,6 +57,7 @@ PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source, Sou
       renderer_(std::make_unique<PhotoCropRenderer>(source_)) {
     setModal(true);
     setFixedWidth(kWidth);
+    setWindowTitle(tr("Crop ") + qs(name));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);

@@ -1,6 +1,7 @@
 #include "views/photo_crop_preview.h"
 
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -74,6 +75,7 @@ PhotoCropPreview::PhotoCropPreview(QWidget* parent) : QWidget(parent) {
     setFixedSize(480, 320);
     setAttribute(Qt::WA_AcceptTouchEvents);
     grabGesture(Qt::PinchGesture);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PhotoCropPreview::setImage(QImage image) {
@@ -98,6 +100,43 @@ void PhotoCropPreview::paintEvent(QPaintEvent*) {
     painter.setPen(border);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    if (!hasFocus()) return;
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    painter.drawRoundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+}
+
+void PhotoCropPreview::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) & ~Qt::ShiftModifier)
+        return QWidget::keyPressEvent(event);
+    double dx = 0, dy = 0;
+    switch (event->key()) {
+        case Qt::Key_Left: dx = -kArrowStep; break;
+        case Qt::Key_Right: dx = kArrowStep; break;
+        case Qt::Key_Up: dy = -kArrowStep; break;
+        case Qt::Key_Down: dy = kArrowStep; break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+        case Qt::Key_Minus:
+            pinchTo(event->key() == Qt::Key_Minus ? 1 / kWheelNotchScale : kWheelNotchScale);
+            endPinch();
+            event->accept();
+            return;
+        default: return QWidget::keyPressEvent(event);
+    }
+    // Each press is a drag of its own, as each wheel notch is a pinch.
+    if (onDrag) onDrag(dx, dy);
+    if (onDragEnd) onDragEnd();
+    event->accept();
+}
+
+void PhotoCropPreview::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PhotoCropPreview::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PhotoCropPreview::mousePressEvent(QMouseEvent* event) {

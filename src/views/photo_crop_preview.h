@@ -3,7 +3,9 @@
 // 960 x 640 image shown at half size, and the drag and pinch gestures over
 // its whole rounded rectangle. A drag starts after 1 px of movement; a pinch
 // comes from the platform's zoom gesture, a pinch gesture or Ctrl+wheel, and
-// counts once it has changed the scale by 0.01.
+// counts once it has changed the scale by 0.01. From the keyboard it takes
+// focus (a ring shows it): each arrow key is a drag of kArrowStep points
+// that way, + and - a pinch of one wheel notch.
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -37,6 +39,8 @@ private:
 
 class PhotoCropPreview : public QWidget {
 public:
+    static constexpr double kArrowStep = 10;
+
     explicit PhotoCropPreview(QWidget* parent = nullptr);
 
     // A 960 x 640 image, shown at 480 x 320.
@@ -55,6 +59,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void pinchTo(double magnification);

@@ -346,6 +346,15 @@ TEST_F(KeyInspectorTest, SwatchesNameTheirTintAndCheckTheKeys) {
             EXPECT_EQ(swatch.x() - shown.swatch(tints[i - 1]).geometry().right() - 1, 8);
         }
     }
+    // Focus shows as a square in the highlight colour around the round ring.
+    TintSwatchButton& blue = shown.swatch(KeyTint::blue);
+    blue.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(blue.window()));
+    const auto edge = [&blue] { return blue.grab().toImage().pixelColor(1, 11).name(); };
+    const QString highlight = blue.palette().color(QPalette::Highlight).name();
+    EXPECT_NE(edge(), highlight);
+    blue.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edge(), highlight);
     QAccessibleInterface* amber =
         QAccessible::queryAccessibleInterface(&shown.swatch(KeyTint::amber));
     ASSERT_NE(amber, nullptr);

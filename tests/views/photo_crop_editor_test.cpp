@@ -154,6 +154,37 @@ TEST_F(PhotoCropEditorTest, ZoomSliderAndCtrlWheelStayWithinOneToFour) {
     EXPECT_FALSE(editor.resetButton().isEnabled());
 }
 
+// Without a mouse: the sheet opens with the preview focused and ringed, each
+// arrow moves the picture as a drag of 10 points that way, and + and - zoom
+// a wheel notch at a time.
+TEST_F(PhotoCropEditorTest, TheKeyboardPansAndZoomsTheFocusedPreview) {
+    PhotoCropEditor editor("Beach", quarters(400, 200), kOriginal, {}, {});
+    EXPECT_EQ(editor.windowTitle(), "Crop Beach");
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    PhotoCropPreview& preview = editor.preview();
+    EXPECT_EQ(QApplication::focusWidget(), &preview);
+    const QColor ring = preview.palette().color(QPalette::Highlight);
+    EXPECT_EQ(preview.grab().toImage().pixelColor(240, 2).name(), ring.name());
+    editor.zoomSlider().setFocus();
+    EXPECT_NE(preview.grab().toImage().pixelColor(240, 2).name(), ring.name());
+    preview.setFocus();
+
+    // 10 points are 6.25 of the 300 px the 400 x 200 picture shows across.
+    QTest::keyClick(&preview, Qt::Key_Left);
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(editor.model().adjustment().centerX, 0.5 + 2 * 6.25 / 400);
+    QTest::keyClick(&preview, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(editor.model().adjustment().centerX, 0.5 + 6.25 / 400);
+    QTest::keyClick(&preview, Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(editor.model().adjustment().zoom, 1.1);
+    QTest::keyClick(&preview, Qt::Key_Minus);
+    QTest::keyClick(&preview, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(editor.model().adjustment().zoom, 1);
+    EXPECT_TRUE(editor.saveButton().isEnabled());
+}
+
 // The note says why zooming blurs: a photo kept without its original, or
 // an original that is small itself.
 TEST_F(PhotoCropEditorTest, NoteShowsForSourcesUpTo480PixelsWide) {
