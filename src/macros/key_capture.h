@@ -21,7 +21,7 @@ struct SystemShortcut {
     static const std::vector<SystemShortcut>& presets();
 };
 
-// The modifiers' names then the key's, joined by "+": "Shift+Super+4".
+// The modifiers' names then the key's, joined by "+": "Ctrl+Shift+K".
 std::string chordText(const KeyChord& chord);
 // The chord with one modifier bit set or cleared; the usage stays.
 KeyChord withModifier(KeyChord chord, HIDModifiers bit, bool on);

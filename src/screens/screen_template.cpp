@@ -48,7 +48,7 @@ constexpr std::string_view kCards = R"({
     "cpu":     { "shell": "{ head -1 /proc/stat; sleep 1; head -1 /proc/stat; } | awk '{u = $2 + $3 + $4; t = u + $5 + $6 + $7 + $8 + $9} NR == 1 {u1 = u; t1 = t} NR == 2 {print (t > t1) ? int((u - u1) * 100 / (t - t1)) : 0}'", "every": 10 },
     "memory":  { "shell": "awk '/^MemTotal:/ {t = $2} /^MemAvailable:/ {a = $2} END {print 100 - int(a * 100 / t)}' /proc/meminfo", "every": 10 },
     "disk":    { "shell": "df -H / | awk 'NR==2 {print $4}'", "every": 300 },
-    "battery": { "shell": "cat /sys/class/power_supply/BAT*/capacity 2>/dev/null | head -1 | grep . || echo AC", "every": 60 },
+    "battery": { "shell": "cat /sys/class/power_supply/BAT*/capacity 2>/dev/null | head -1 | sed 's/$/%/' | grep . || echo AC", "every": 60 },
     "uptime":  { "shell": "uptime | sed -E 's/.*up +([^,]+),.*/\\1/'", "every": 60 }
   },
   "widgets": [
@@ -56,7 +56,7 @@ constexpr std::string_view kCards = R"({
       "color": [ { "at": 0, "color": "up" }, { "at": 60, "color": "accent" }, { "at": 85, "color": "down" } ] },
     { "type": "card", "at": [2, 0, 2, 1], "caption": "MEMORY", "value": "{{memory}}%",
       "color": [ { "at": 0, "color": "up" }, { "at": 60, "color": "accent" }, { "at": 85, "color": "down" } ] },
-    { "type": "card", "at": [4, 0, 2, 1], "caption": "BATTERY", "value": "{{battery}}%",
+    { "type": "card", "at": [4, 0, 2, 1], "caption": "BATTERY", "value": "{{battery}}",
       "color": [ { "at": 0, "color": "down" }, { "at": 20, "color": "accent" }, { "at": 50, "color": "up" } ] },
     { "type": "card", "at": [0, 1, 3, 1], "caption": "DISK FREE", "value": "{{disk}}" },
     { "type": "card", "at": [3, 1, 3, 1], "caption": "UPTIME", "value": "{{uptime}}", "size": 18 }

@@ -48,8 +48,9 @@ void ScreenRecordingPermissionRow::setAccess(bool hasAccess) {
     hasAccess_ = hasAccess;
     const int side = statusText_->fontMetrics().height();
     setTextColor(*statusText_, hasAccess ? secondaryLabelColor(palette()) : kWarningOrange);
-    statusText_->setText(hasAccess ? QStringLiteral("Screen Recording allowed")
-                                   : QStringLiteral("Screen Recording needed"));
+    // Linux asks through the desktop's screenshot portal.
+    statusText_->setText(hasAccess ? QStringLiteral("Screenshot portal allowed")
+                                   : QStringLiteral("Screenshot portal needed"));
     statusIcon_->setPixmap(
         symbolIcon(hasAccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill")
             .pixmap(side, side));

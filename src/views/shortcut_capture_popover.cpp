@@ -13,9 +13,9 @@ namespace tarn {
 namespace {
 
 const char* kTrustedCaption =
-    "System shortcuts such as Shift+Super+4 are captured too. Press Escape to cancel.";
+    "System shortcuts such as Super+D are captured too. Press Escape to cancel.";
 const char* kUntrustedCaption =
-    "Shortcuts the desktop reserves, such as Shift+Super+4 or Super+Space, can only be recorded "
+    "Shortcuts the desktop reserves, such as Super+D or Super+Space, can only be recorded "
     "once Tarn is allowed under Accessibility. Press Escape to cancel.";
 // Where nothing can be asked: the session keeps the keyboard to the desktop.
 const char* kSessionRefusesCaption =
@@ -39,6 +39,8 @@ ShortcutCapturePopover::ShortcutCapturePopover(QWidget& anchor, Binding<KeyChord
     layout->setSpacing(10);
 
     auto* headline = new QLabel(QStringLiteral("Press the new shortcut"));
+    // A screen reader meets the popup by what it asks for.
+    setAccessibleName(headline->text());
     QFont bold = headline->font();
     bold.setBold(true);
     headline->setFont(bold);
@@ -92,6 +94,7 @@ void ShortcutCapturePopover::setTrusted(bool trusted) {
     caption_->setText(qs(trusted              ? kTrustedCaption
                          : trust_.canPrompt() ? kUntrustedCaption
                                               : kSessionRefusesCaption));
+    setAccessibleDescription(caption_->text());
     // Only where the desktop has a question to ask.
     allow_->setVisible(!trusted && trust_.canPrompt());
 }

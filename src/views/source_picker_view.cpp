@@ -506,6 +506,9 @@ SourcePickerView::~SourcePickerView() = default;
 
 void SourcePickerView::popUp(QWidget* anchor) {
     setWindowFlag(Qt::Popup, true);
+    // Read as the button that opens it; the keyboard starts on its tabs.
+    setAccessibleName(anchor->accessibleName());
+    tabs_->setFocus();
     anchor_ = anchor;
     fitPopup(*this, *anchor, PopupPlace::beside);
     show();

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "screens/screen_parser.h"
+#include "screens/template.h"
 
 namespace tarn {
 namespace {
@@ -152,11 +153,14 @@ std::pair<int, std::string> run(const std::string& command) {
     return {pclose(pipe), output};
 }
 
+// What the commands print here reads on the screen as it should: a machine
+// without a battery shows "AC", not "AC%".
 TEST(ScreenTemplate, EveryShellCommandPrintsAValueOnThisSystem) {
     int commands = 0;
     for (const auto& t : ScreenTemplate::catalog()) {
         const auto screen = ScreenParser::parse(t.json, t.id, t.id + ".json").screen;
         ASSERT_TRUE(screen);
+        Template::Values values;
         for (const auto& source : screen->sources) {
             const auto* shell = std::get_if<CustomScreen::DataSource::Shell>(&source.kind);
             if (!shell) continue;
@@ -165,8 +169,14 @@ TEST(ScreenTemplate, EveryShellCommandPrintsAValueOnThisSystem) {
             EXPECT_EQ(status, 0);
             EXPECT_FALSE(output.empty() || output == "\n") << output;
             EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+            values[source.key] = output.substr(0, output.find('\n'));
             ++commands;
         }
+        for (const auto& widget : screen->widgets)
+            if (const auto* text = std::get_if<CustomScreen::TextWidget>(&widget)) {
+                const std::string shown = Template::render(text->text, values);
+                EXPECT_EQ(shown.find("AC%"), std::string::npos) << t.id << ": " << shown;
+            }
     }
     EXPECT_EQ(commands, 10);
 }

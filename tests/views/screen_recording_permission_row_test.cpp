@@ -24,7 +24,7 @@ TEST_F(ScreenRecordingPermissionRowTest, AllowedShowsNoButton) {
     ScreenRecordingPermissionRow row(tool);
     row.show();
     EXPECT_TRUE(row.hasAccess());
-    EXPECT_EQ(row.statusText().text(), "Screen Recording allowed");
+    EXPECT_EQ(row.statusText().text(), "Screenshot portal allowed");
     EXPECT_EQ(row.statusText().palette().color(QPalette::WindowText).rgb(),
               secondaryLabelColor(row.palette()).rgb());
     EXPECT_FALSE(row.allowButton().isVisible());
@@ -34,7 +34,7 @@ TEST_F(ScreenRecordingPermissionRowTest, RefusedAsksAndFollowsTheAppBecomingActi
     tool.allowed = false;
     ScreenRecordingPermissionRow row(tool);
     row.show();
-    EXPECT_EQ(row.statusText().text(), "Screen Recording needed");
+    EXPECT_EQ(row.statusText().text(), "Screenshot portal needed");
     EXPECT_EQ(row.statusText().palette().color(QPalette::WindowText).rgb(),
               readableColor(kWarningOrange, row.palette()).rgb());
     ASSERT_TRUE(row.allowButton().isVisible());
@@ -51,7 +51,7 @@ TEST_F(ScreenRecordingPermissionRowTest, RefusedAsksAndFollowsTheAppBecomingActi
     EXPECT_FALSE(row.hasAccess());
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(row.hasAccess());
-    EXPECT_EQ(row.statusText().text(), "Screen Recording allowed");
+    EXPECT_EQ(row.statusText().text(), "Screenshot portal allowed");
     EXPECT_FALSE(row.allowButton().isVisible());
     EXPECT_EQ(tool.accessRequests, 1);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -358,8 +359,13 @@ TEST_F(ShortcutEditorTest, TheAllowButtonShowsOnlyWhereTheDesktopCanAsk) {
     EXPECT_EQ(trust.asked, 1);
     EXPECT_TRUE(popover.isTrusted());
     EXPECT_EQ(popover.caption().text(),
-              "System shortcuts such as Shift+Super+4 are captured too. Press Escape to cancel.");
+              "System shortcuts such as Super+D are captured too. Press Escape to cancel.");
     EXPECT_FALSE(popover.allowButton().isVisible());
+    // A screen reader reads the popup by what it asks, then what it tells.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&popover);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), "Press the new shortcut");
+    EXPECT_EQ(read->text(QAccessible::Description), popover.caption().text());
     // A new monitor; offscreen the keyboard cannot be held, so it reads the app's keys.
     ASSERT_NE(popover.monitor(), nullptr);
     EXPECT_NE(popover.monitor(), first);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -215,6 +216,7 @@ TEST_F(SourcePickerViewTest, WebTriesAgainstALoopbackServer) {
 TEST_F(SourcePickerViewTest, PopsUpOnTheScreenAndFollowsItsSample) {
     QWidget window;
     auto* anchor = new QPushButton("{}", &window);
+    anchor->setAccessibleName("Insert Value into Caption");
     anchor->setFixedSize(24, 24);
     window.showMaximized();
     QApplication::processEvents();
@@ -222,6 +224,10 @@ TEST_F(SourcePickerViewTest, PopsUpOnTheScreenAndFollowsItsSample) {
     view->hide();
     view->popUp(anchor);
     QApplication::processEvents();
+    // Read as the button that opened it, with the keyboard on its tabs.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.get())->text(QAccessible::Name),
+              "Insert Value into Caption");
+    EXPECT_EQ(QApplication::focusWidget(), find<QTabBar>("tabs"));
     const QRect available = view->screen()->availableGeometry();
     EXPECT_TRUE(available.contains(view->frameGeometry())) << view->frameGeometry().x();
     expectWindowFits(*view, "Built-in");
