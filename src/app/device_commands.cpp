@@ -11,7 +11,7 @@
 namespace tarn {
 
 DeviceCommands::DeviceCommands(DeviceManager& manager, QWidget* parent)
-    : QMenu(QStringLiteral("Device"), parent), manager_(manager) {
+    : QMenu(QStringLiteral("&Device"), parent), manager_(manager) {
     sendProfile_ = addAction(QStringLiteral("Send Profile to Tarn"));
     sendProfile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(sendProfile_, &QAction::triggered, this, [this] { manager_.navigator().showHome(); });
@@ -72,7 +72,7 @@ void DeviceCommands::rebuildPages() {
 
 QMenu* makeApplicationMenu(AppUpdater& updater, std::function<void()> quit, QWidget* parent) {
     const QString name = qs(appDisplayName());
-    auto* menu = new QMenu(name, parent);
+    auto* menu = new QMenu(QStringLiteral("&") + QString(name).replace('&', "&&"), parent);
     menu->addAction(new CheckForUpdatesButton(updater, menu));
     menu->addSeparator();
     QAction* settings = menu->addAction(QStringLiteral("Settings\u2026"));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -287,6 +288,10 @@ void TarnApp::buildWindow() {
         *updater_, [this] { quitAsked(); }, bar);
     bar->insertMenu(bar->actions().value(0), appMenu);
     bar->addMenu(new DeviceCommands(*deviceManager_, bar));
+    // F10 opens the menu bar, as on the desktops' own applications.
+    auto* openMenus = new QShortcut(QKeySequence(Qt::Key_F10), window_.get());
+    QObject::connect(openMenus, &QShortcut::activated, bar,
+                     [bar] { bar->setActiveAction(bar->actions().value(0)); });
 }
 
 void TarnApp::buildTray() {

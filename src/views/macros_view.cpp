@@ -200,10 +200,24 @@ QWidget* MacrosView::buildProfileBar() {
     name_->setMinimumWidth(80);
     name_->setMaximumWidth(170);
     name_->setToolTip(QStringLiteral("Rename this profile"));
-    connect(name_, &QLineEdit::textEdited, this, [&store](const QString& text) {
-        store.rename(store.activeID(), text.toStdString());
+    nameRefusal_ = failureLabel(bar);
+    nameRefusal_->setText(QStringLiteral("A profile needs a name"));
+    nameRefusal_->hide();
+    connect(name_, &QLineEdit::textEdited, this, [this, &store](const QString& text) {
+        // A blank name is refused: the profile keeps the one it had.
+        const bool blank = text.trimmed().isEmpty();
+        nameRefusal_->setVisible(blank);
+        name_->setAccessibleDescription(blank ? nameRefusal_->text() : QString());
+        if (!blank) store.rename(store.activeID(), text.toStdString());
+    });
+    connect(name_, &QLineEdit::editingFinished, this, [this, &store] {
+        if (!nameRefusal_->isVisible()) return;
+        nameRefusal_->hide();
+        name_->setAccessibleDescription({});
+        syncText(*name_, qs(store.activeProfile().name));
     });
     row->addWidget(name_);
+    row->addWidget(nameRefusal_);
 
     profileMenuButton_ = new QToolButton(bar);
     profileMenuButton_->setIcon(symbolIcon("plus"));

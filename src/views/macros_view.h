@@ -80,6 +80,8 @@ public:
 
     QComboBox& profilePicker() const { return *picker_; }
     QLineEdit& nameField() const { return *name_; }
+    // Shown while the name field is blank: the profile keeps its name.
+    QLabel& nameRefusal() const { return *nameRefusal_; }
     QToolButton& profileMenuButton() const { return *profileMenuButton_; }
     QAction& newProfileItem() const { return *newProfileItem_; }
     QAction& duplicateProfileItem() const { return *duplicateItem_; }
@@ -127,6 +129,7 @@ private:
 
     QComboBox* picker_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QLabel* nameRefusal_ = nullptr;
     QToolButton* profileMenuButton_ = nullptr;
     QAction* newProfileItem_ = nullptr;
     QAction* duplicateItem_ = nullptr;

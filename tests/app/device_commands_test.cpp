@@ -148,7 +148,7 @@ TEST(ApplicationMenu, ChecksOpensSettingsAndQuits) {
         int quits = 0;
         std::unique_ptr<QMenu> menu(makeApplicationMenu(
             updater, [&] { ++quits; }, nullptr));
-        EXPECT_EQ(menu->title(), "Tarn");
+        EXPECT_EQ(menu->title(), "&Tarn");
         QStringList lines;
         for (QAction* action : menu->actions())
             lines << (action->isSeparator() ? "---"

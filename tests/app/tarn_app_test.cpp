@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QTest>
 #include <thread>
 
 #include "app/main_window.h"
@@ -36,7 +37,15 @@ TEST(TarnApp, InATestRunOpensItsWindowAndLooksForNoDevice) {
     EXPECT_TRUE(app.mainWindow().isVisible());
     QStringList menus;
     for (QAction* menu : app.mainWindow().menuBar()->actions()) menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"Tarn", "&Edit", "Device"}));
+    EXPECT_EQ(menus, QStringList({"&Tarn", "&Edit", "&Device"}));
+    // F10 opens the first menu, as on the desktops' own applications.
+    app.mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+    QTest::keyClick(&app.mainWindow(), Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }));
+    EXPECT_EQ(QApplication::activePopupWidget(),
+              app.mainWindow().menuBar()->actions().value(0)->menu());
+    QApplication::activePopupWidget()->hide();
     EXPECT_TRUE(app.deviceManager().watcher().devices().empty());
     EXPECT_FALSE(app.deviceManager().pushedValues().file());
 }

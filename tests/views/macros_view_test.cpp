@@ -335,6 +335,31 @@ TEST_F(MacrosViewTest, TypingRenamesOnEveryChangeKeepingTheCursorAndNoUndoStep) 
     EXPECT_EQ(view->nameField().cursorPosition(), 2);
 }
 
+// Erasing the name, or leaving only spaces, renames nothing and says why;
+// leaving the field puts the kept name back.
+TEST_F(MacrosViewTest, ABlankNameIsRefusedAndTheOldOneKept) {
+    show();
+    store().rename(store().activeID(), "Work");
+    QLineEdit& field = view->nameField();
+    for (const char* blank : {"", "   "}) {
+        field.selectAll();
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QTest::keyClicks(&field, blank);
+        EXPECT_EQ(active().name, "Work") << "'" << blank << "'";
+        EXPECT_TRUE(view->nameRefusal().isVisibleTo(view));
+        EXPECT_EQ(view->nameRefusal().text(), "A profile needs a name");
+        EXPECT_EQ(field.accessibleDescription(), "A profile needs a name");
+        EXPECT_EQ(profileRows(), QStringList{"Work"});
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_EQ(field.text(), "Work");
+        EXPECT_FALSE(view->nameRefusal().isVisibleTo(view));
+    }
+    field.selectAll();
+    QTest::keyClicks(&field, "Home");
+    EXPECT_EQ(active().name, "Home");
+    EXPECT_FALSE(view->nameRefusal().isVisibleTo(view));
+}
+
 TEST_F(MacrosViewTest, ResendToTarnOnlyWhileConnected) {
     show();
     const std::pair<std::function<void()>, bool> states[] = {
