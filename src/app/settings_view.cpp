@@ -9,6 +9,7 @@
 #include "app/auto_switch_settings.h"
 #include "app/device_settings.h"
 #include "app/general_settings.h"
+#include "views/accessible_controls.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -50,6 +51,7 @@ SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent,
     layout->setSizeConstraint(QLayout::SetFixedSize);
     tabs_ = new QTabWidget(this);
     tabs_->setFixedWidth(kWidth);
+    exposeSelectedTab(*tabs_->tabBar());
     general_ = new GeneralSettings(services.updater, services.loginItems, services.build);
     auto addTab = [this](QWidget* content, std::string_view symbol, const QString& title) {
         tabs_->addTab(new SettingsTabPage(content), symbolIcon(symbol), title);

@@ -3,12 +3,14 @@
 #include <QAccessibleWidget>
 #include <QTimer>
 
+#include "views/accessible_controls.h"
+
 namespace tarn {
 namespace {
 
 constexpr const char* kCanvasProperty = "tarnCanvasOfItems";
 
-class ItemInterface : public QAccessibleWidget {
+class ItemInterface : public QAccessibleWidget, public OwnAccessibleInterface {
 public:
     explicit ItemInterface(CanvasItem* item) : QAccessibleWidget(item, item->accessibleRole()) {}
 
@@ -26,7 +28,7 @@ private:
     CanvasItem* item() const { return static_cast<CanvasItem*>(widget()); }
 };
 
-class CanvasInterface : public QAccessibleWidget {
+class CanvasInterface : public QAccessibleWidget, public OwnAccessibleInterface {
 public:
     explicit CanvasInterface(QWidget* canvas) : QAccessibleWidget(canvas, QAccessible::List) {}
 
@@ -46,17 +48,6 @@ QAccessibleInterface* canvasInterfaces(const QString&, QObject* object) {
     return nullptr;
 }
 
-template <typename Interface>
-void dropPlainInterface(QWidget& widget) {
-    CanvasItem::installAccessibility();
-    // Qt makes an interface for a widget it is told of while the widget is
-    // still being constructed, before the factory could know what it is.
-    if (!QAccessible::isActive()) return;
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
-    if (made && !dynamic_cast<Interface*>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
 void announce(QAccessibleEvent&& event) { QAccessible::updateAccessibility(&event); }
 
 }  // namespace
@@ -70,12 +61,14 @@ void CanvasItem::installAccessibility() {
 }
 
 void CanvasItem::markCanvas(QWidget& canvas) {
+    installAccessibility();
     canvas.setProperty(kCanvasProperty, true);
-    dropPlainInterface<CanvasInterface>(canvas);
+    dropPlainInterface(canvas);
 }
 
 CanvasItem::CanvasItem(QWidget* canvas, QAccessible::Role role) : QWidget(canvas), role_(role) {
-    dropPlainInterface<ItemInterface>(*this);
+    installAccessibility();
+    dropPlainInterface(*this);
 }
 
 void CanvasItem::setItemState(bool selected, bool focused) {

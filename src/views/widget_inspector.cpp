@@ -15,6 +15,7 @@
 #include "editor/widget_inspector_rules.h"
 #include "macros/shortcuts_catalog.h"
 #include "platform/linux/qt_text.h"
+#include "views/accessible_controls.h"
 #include "views/action_editor.h"
 #include "views/color_well.h"
 #include "views/icon_picker.h"
@@ -277,6 +278,7 @@ void WidgetInspector::buildAdvanced() {
     advancedToggle_->setText("Advanced");
     advancedToggle_->setCheckable(true);
     advancedToggle_->setChecked(false);
+    exposeAsDisclosure(*advancedToggle_);
     advancedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     advancedToggle_->setArrowType(Qt::RightArrow);
     advancedToggle_->setAutoRaise(true);

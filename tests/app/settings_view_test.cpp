@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QTabBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -104,6 +107,22 @@ TEST_F(SettingsViewTest, OneWindowOfFourTabsOpensOnGeneralEachTime) {
     EXPECT_EQ(first.width(), SettingsView::kWidth);
     tabs.setCurrentIndex(0);
     EXPECT_EQ(first.height(), generalHeight);
+
+    // A screen reader hears which tab is selected.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs.tabBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 4);
+    const auto selected = [bar] {
+        QStringList names;
+        for (int i = 0; i < bar->childCount(); ++i)
+            if (bar->child(i)->state().selected) names << bar->child(i)->text(QAccessible::Name);
+        return names;
+    };
+    EXPECT_EQ(selected(), QStringList{"General"});
+    EXPECT_EQ(bar->child(1)->role(), QAccessible::PageTab);
+    bar->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tabs.currentIndex(), 1);
+    EXPECT_EQ(selected(), QStringList{"Device"});
 
     // Opened again while showing, it is the same window on the same tab.
     tabs.setCurrentIndex(3);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include "support/fake_process_runner.h"
 #include "support/fake_screenshot_tool.h"
 #include "support/fake_workspace.h"
+#include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
 #include "views/action_editor.h"
 #include "views/idle_source_tries.h"
@@ -238,7 +241,15 @@ TEST_F(WidgetInspectorTest, AdvancedStartsCollapsedAndShowsTheConditionItHas) {
          0);
     EXPECT_FALSE(inspector->advancedGroup()->isVisibleTo(window.get()));
     EXPECT_EQ(inspector->pointsStepper()->valueText(), "12 (24 nodes)");
-    inspector->advancedToggle()->click();
+    // A screen reader hears a collapsed disclosure, and opens it.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(inspector->advancedToggle());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), "Advanced");
+    EXPECT_TRUE(read->state().expandable);
+    EXPECT_FALSE(read->state().expanded);
+    ASSERT_TRUE(doAccessibleAction(*inspector->advancedToggle(),
+                                   QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(read->state().expanded);
     EXPECT_TRUE(inspector->advancedGroup()->isVisibleTo(window.get()));
     EXPECT_EQ(inspector->shownPicker()->currentText(), "Always");
     EXPECT_FALSE(inspector->conditionField()->isVisibleTo(window.get()));

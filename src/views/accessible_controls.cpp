@@ -1,0 +1,193 @@
+#include "views/accessible_controls.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <vector>
+
+namespace tarn {
+namespace {
+
+constexpr const char* kDisclosure = "tarnDisclosure";
+constexpr const char* kSelectedTab = "tarnSelectedTab";
+
+QString withoutMnemonic(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace("&&", "&");
+}
+
+class DisclosureInterface : public QAccessibleWidget, public OwnAccessibleInterface {
+public:
+    explicit DisclosureInterface(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) text = withoutMnemonic(button()->text());
+        return text;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = button()->isChecked();
+        state.collapsed = !button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return {QAccessibleActionInterface::pressAction(),
+                QAccessibleActionInterface::toggleAction()};
+    }
+    void doAction(const QString& action) override {
+        if (action == QAccessibleActionInterface::pressAction() ||
+            action == QAccessibleActionInterface::toggleAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// One tab, as the tab bar's child.
+class TabInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TabInterface(QTabBar* bar, int index) : bar_(bar), index_(index) {}
+
+    bool isValid() const override { return bar_ && index_ < bar_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(bar_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) {
+            const QString named = bar_->accessibleTabName(index_);
+            return named.isEmpty() ? withoutMnemonic(bar_->tabText(index_)) : named;
+        }
+        if (t == QAccessible::Description) return bar_->tabToolTip(index_);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect tab = bar_->tabRect(index_);
+        return QRect(bar_->mapToGlobal(tab.topLeft()), tab.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const bool current = bar_->currentIndex() == index_;
+        state.selectable = true;
+        state.selected = current;
+        state.focusable = true;
+        state.focused = current && bar_->hasFocus();
+        state.disabled = !bar_->isTabEnabled(index_);
+        state.invisible = !bar_->isVisible() || !bar_->isTabVisible(index_);
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && isValid()) bar_->setCurrentIndex(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QTabBar> bar_;
+    int index_;
+};
+
+class TabBarInterface : public QAccessibleWidget, public OwnAccessibleInterface {
+public:
+    explicit TabBarInterface(QTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~TabBarInterface() override {
+        for (QAccessible::Id id : tabs_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return bar()->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= bar()->count()) return nullptr;
+        while (static_cast<int>(tabs_.size()) <= index)
+            tabs_.push_back(QAccessible::registerAccessibleInterface(
+                new TabInterface(bar(), static_cast<int>(tabs_.size()))));
+        return QAccessible::accessibleInterface(tabs_[static_cast<size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < tabs_.size(); ++i)
+            if (QAccessible::accessibleInterface(tabs_[i]) == child) return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const int index = bar()->tabAt(bar()->mapFromGlobal(QPoint(x, y)));
+        return index >= 0 ? child(index) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return bar()->hasFocus() ? child(bar()->currentIndex()) : nullptr;
+    }
+
+private:
+    QTabBar* bar() const { return static_cast<QTabBar*>(widget()); }
+    mutable std::vector<QAccessible::Id> tabs_;
+};
+
+QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return nullptr;
+    if (widget->property(kDisclosure).toBool())
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            return new DisclosureInterface(button);
+    if (widget->property(kSelectedTab).toBool())
+        if (auto* bar = qobject_cast<QTabBar*>(widget)) return new TabBarInterface(bar);
+    return nullptr;
+}
+
+void install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(controlInterfaces);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+void dropPlainInterface(QWidget& widget) {
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
+    if (made && !dynamic_cast<OwnAccessibleInterface*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void exposeAsDisclosure(QAbstractButton& button) {
+    install();
+    button.setProperty(kDisclosure, true);
+    dropPlainInterface(button);
+    QObject::connect(&button, &QAbstractButton::toggled, &button, [&button](bool) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        QAccessibleStateChangeEvent event(&button, changed);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+void exposeSelectedTab(QTabBar& tabs) {
+    install();
+    tabs.setProperty(kSelectedTab, true);
+    dropPlainInterface(tabs);
+}
+
+}  // namespace tarn

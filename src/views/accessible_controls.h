@@ -1,0 +1,26 @@
+#pragma once
+// What Qt 6.4 leaves out of a few controls' accessible states, added: a
+// disclosure button reads as expandable, expanded while checked, and a tab
+// bar's tabs read as selectable, the current one selected.
+class QAbstractButton;
+class QAccessibleInterface;
+class QTabBar;
+class QWidget;
+
+namespace tarn {
+
+void exposeAsDisclosure(QAbstractButton& button);
+void exposeSelectedTab(QTabBar& tabs);
+
+// Marks the interfaces the views make themselves.
+class OwnAccessibleInterface {
+public:
+    virtual ~OwnAccessibleInterface() = default;
+};
+
+// Qt makes an interface for a widget it is told of, even while the widget is
+// still being constructed and before a factory could know what it is: drops
+// one that is not of our own, so that the next query asks the factories again.
+void dropPlainInterface(QWidget& widget);
+
+}  // namespace tarn
