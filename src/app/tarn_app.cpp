@@ -38,6 +38,7 @@
 #include "link/device_watcher.h"
 #include "media/atspi_teams_accessibility.h"
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/curl_http_client.h"
 #include "platform/linux/dbus_screenshot_portal.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/linux_builtin_reader.h"
@@ -51,7 +52,6 @@
 #include "platform/linux/qt_bitmap_renderer.h"
 #include "platform/linux/qt_cover_painter.h"
 #include "platform/linux/qt_descriptor_watcher.h"
-#include "platform/linux/curl_http_client.h"
 #include "platform/linux/qt_photo_imaging.h"
 #include "platform/linux/qt_png_encoder.h"
 #include "platform/linux/qt_scheduler.h"
@@ -62,6 +62,7 @@
 #include "platform/linux/xdg_workspace.h"
 #include "platform/script_runner.h"
 #include "screens/screen_trust.h"
+#include "views/contrast_style.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -112,6 +113,7 @@ std::optional<int> TarnApp::showRunningCopy() {
 
 TarnApp::TarnApp(Options options) {
     useSymbolIconTheme();
+    useContrastStyle();
     const bool testRun = isRunningTests();
     scheduler_ = std::make_unique<QtScheduler>();
     executor_ = std::make_unique<ThreadPool>();

@@ -1,17 +1,20 @@
 #include "views/pane_kit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -39,17 +42,6 @@ QColor mixed(const QColor& from, const QColor& to, double amount) {
                             static_cast<float>(mix(a.blueF(), b.blueF())));
 }
 
-// What text is drawn on: the window, a view's base, a button.
-constexpr QPalette::ColorRole kTextGrounds[] = {QPalette::Window, QPalette::Base,
-                                                QPalette::Button};
-
-double lowestContrast(const QColor& color, const QPalette& palette) {
-    double lowest = 21;
-    for (QPalette::ColorRole ground : kTextGrounds)
-        lowest = std::min(lowest, contrastRatio(color, palette.color(ground)));
-    return lowest;
-}
-
 }  // namespace
 
 QColor composited(const QColor& color, const QColor& ground) {
@@ -61,20 +53,71 @@ double contrastRatio(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-QColor readableColor(const QColor& color, const QPalette& palette) {
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor start = composited(color, palette.color(QPalette::Window));
-    // A little over the 4.5:1 that WCAG AA asks of text, so that rounding
-    // to whole channel values keeps it.
-    constexpr double kReadable = 4.6;
-    if (lowestContrast(start, palette) >= kReadable) return start;
-    if (lowestContrast(text, palette) < kReadable) return text;
+QColor contrastingColor(const QColor& color, const QColor& toward, const QList<QColor>& grounds,
+                        double ratio) {
+    auto lowest = [&grounds](const QColor& candidate) {
+        double value = 21;
+        for (const QColor& ground : grounds)
+            value = std::min(value, contrastRatio(candidate, ground));
+        return value;
+    };
+    if (lowest(color) >= ratio) return color;
+    if (lowest(toward) < ratio) return toward;
     double low = 0, high = 1;
     for (int step = 0; step < 12; ++step) {
         const double middle = (low + high) / 2;
-        (lowestContrast(mixed(start, text, middle), palette) >= kReadable ? high : low) = middle;
+        (lowest(mixed(color, toward, middle)) >= ratio ? high : low) = middle;
     }
-    return mixed(start, text, high);
+    return mixed(color, toward, high);
+}
+
+QList<QColor> textGrounds(const QPalette& palette) {
+    QStyle* style = QApplication::style();
+    QList<QColor> grounds{palette.color(QPalette::Window), palette.color(QPalette::Base),
+                          palette.color(QPalette::Button)};
+    if (!style) return grounds;
+    // What the style paints from these: a button's face (often a gradient)
+    // and a tab page. Kept for the last few palettes: labels ask often.
+    struct Painted {
+        const QStyle* style;
+        QRgb button, window;
+        QList<QColor> grounds;
+    };
+    static std::vector<Painted> painted;
+    const QRgb button = palette.color(QPalette::Button).rgba();
+    const QRgb window = palette.color(QPalette::Window).rgba();
+    for (const Painted& known : painted)
+        if (known.style == style && known.button == button && known.window == window)
+            return grounds + known.grounds;
+    QList<QColor> faces;
+    QImage image(48, 32, QImage::Format_ARGB32_Premultiplied);
+    for (QStyle::PrimitiveElement element :
+         {QStyle::PE_PanelButtonCommand, QStyle::PE_FrameTabWidget}) {
+        image.fill(palette.color(QPalette::Window));
+        QStyleOption option;
+        option.palette = palette;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Active;
+        QPainter painter(&image);
+        style->drawPrimitive(element, &option, &painter);
+        painter.end();
+        // The inside, clear of the frame and its rounded corners.
+        for (int y = 4; y < image.height() - 4; ++y) {
+            const QColor face = QColor::fromRgba(image.pixel(image.width() / 2, y));
+            if (face.alpha() == 255 && !faces.contains(face)) faces << face;
+        }
+    }
+    if (painted.size() >= 8) painted.erase(painted.begin());
+    painted.push_back({style, button, window, faces});
+    return grounds + faces;
+}
+
+QColor readableColor(const QColor& color, const QPalette& palette) {
+    // A little over the 4.5:1 that WCAG AA asks of text, so that rounding
+    // to whole channel values keeps it.
+    constexpr double kReadable = 4.6;
+    return contrastingColor(composited(color, palette.color(QPalette::Window)),
+                            palette.color(QPalette::WindowText), textGrounds(palette), kReadable);
 }
 
 QColor secondaryLabelColor(const QPalette& palette) {

@@ -4,6 +4,7 @@
 // section in a scrolling page, and a popup under a button.
 #include <QFrame>
 #include <QLabel>
+#include <QList>
 #include <QScrollArea>
 #include <QWidget>
 #include <string_view>
@@ -31,9 +32,17 @@ inline const QColor kSuccessGreen{0x34, 0xC7, 0x59};
 double contrastRatio(const QColor& first, const QColor& second);
 // The colour, drawn with its alpha over the ground, made opaque.
 QColor composited(const QColor& color, const QColor& ground);
+// The colour moved toward `toward` just enough to reach the ratio against
+// every ground; `toward` itself where even that falls short.
+QColor contrastingColor(const QColor& color, const QColor& toward, const QList<QColor>& grounds,
+                        double ratio);
+// What text and controls are drawn on under the palette: the window, a view's
+// base, a button, and the faces the application's style paints from them (a
+// button's face, a tab page), read from what it paints.
+QList<QColor> textGrounds(const QPalette& palette);
 // The colour moved toward the palette's text colour just enough that text in
-// it reads at 4.5:1 (WCAG AA) on the window, on a view's base and on a button,
-// whether the colour scheme is light or dark.
+// it reads at 4.5:1 (WCAG AA) on every ground of textGrounds(), whether the
+// colour scheme is light or dark.
 QColor readableColor(const QColor& color, const QPalette& palette);
 // Text less prominent than the rest, readable (as above) on either scheme.
 QColor secondaryLabelColor(const QPalette& palette);

@@ -63,14 +63,16 @@ ScreenFileRow::ScreenFileRow(DeviceManager& manager, std::string fileName, Handl
     badge_ = new QLabel(tr("On Device"));
     badge_->setFont(sized(font(), 0.85, QFont::Medium));
     badge_->setContentsMargins(5, 1, 5, 1);
-    // Its text reads on its own grey ground.
+    // Its small text reads on its own grey ground in the full text colour:
+    // a fainter one falls under 4.5:1 once antialiased.
     const QColor ground = composited(QColor(128, 128, 128, 46), palette().color(QPalette::Window));
     QPalette onBadge = palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
         onBadge.setColor(role, ground);
-    badge_->setStyleSheet(QString("QLabel { color: %1; background: %2; border-radius: 7px; }")
-                              .arg(readableColor(secondaryLabelColor(palette()), onBadge).name(),
-                                   ground.name()));
+    badge_->setStyleSheet(
+        QString("QLabel { color: %1; background: %2; border-radius: 7px; }")
+            .arg(readableColor(palette().color(QPalette::WindowText), onBadge).name(),
+                 ground.name()));
     titleLine->addWidget(badge_);
     titleLine->addStretch();
     texts->addLayout(titleLine);

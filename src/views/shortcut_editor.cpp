@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
-#include <QStyleOption>
-#include <QStylePainter>
 #include <QToolButton>
 
 #include "macros/hid_key_names.h"
@@ -34,38 +32,6 @@ constexpr ModifierToggle kToggles[] = {
     {"Alt", "Alt", HIDModifiers::option()},
     {"Shift", "Shift", HIDModifiers::shift()},
     {"Super", "Super", HIDModifiers::command()},
-};
-
-// A modifier's toggle, drawn while on in the palette's selection colour,
-// its text in the selected text's colour where that reads on it (4.5:1) and
-// else in black or white: the style's pressed look alone barely differs on a
-// dark scheme.
-class ModifierButton : public QToolButton {
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        if (!isChecked()) return QToolButton::paintEvent(event);
-        const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
-        const QColor face = palette().color(group, QPalette::Highlight);
-        QColor text = palette().color(group, QPalette::HighlightedText);
-        if (contrastRatio(text, face) < 4.5)
-            text = contrastRatio(Qt::black, face) > contrastRatio(Qt::white, face)
-                       ? QColor(Qt::black)
-                       : QColor(Qt::white);
-        QStylePainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(face);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.palette.setColor(QPalette::ButtonText, text);
-        painter.drawControl(QStyle::CE_ToolButtonLabel, option);
-        if (hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-        }
-    }
 };
 
 }  // namespace
@@ -138,7 +104,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     toggles->setContentsMargins(0, 0, 0, 0);
     toggles->setSpacing(6);
     for (size_t i = 0; i < std::size(kToggles); ++i) {
-        auto* button = new ModifierButton;
+        auto* button = new QToolButton;
         button->setText(qs(kToggles[i].label));
         button->setToolTip(qs(kToggles[i].name));
         button->setAccessibleName(qs(kToggles[i].name));

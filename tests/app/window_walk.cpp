@@ -68,27 +68,39 @@ int checkAccessibility(QWidget& topLevel, std::string_view what) {
     return toggles.toggled;
 }
 
-// Every text reads at 4.5:1 at least (WCAG AA) on what it is drawn on.
-void checkTextContrast(QWidget& topLevel, std::string_view what) {
+// Every text reads at 4.5:1 at least (WCAG AA) on what it is drawn on, and
+// controls and their states stand out at 3:1 (WCAG's non-text contrast), on
+// the pixels drawn. Qt's own dialogs are Qt's.
+void checkContrast(QWidget& topLevel, std::string_view what) {
     if (qobject_cast<QFileDialog*>(&topLevel) || qobject_cast<QColorDialog*>(&topLevel)) return;
-    for (const TextContrast& text : textContrasts(topLevel)) {
-        if (text.ratio < 4.5)
-            ADD_FAILURE() << what << ": text at " << text.ratio
-                          << ":1: " << text.description.toStdString();
-        if (text.ratio < lowestTextContrast().ratio) lowestTextContrast() = text;
-    }
+    auto expect = [what](const std::vector<TextContrast>& found, double least,
+                         TextContrast& lowest) {
+        for (const TextContrast& one : found) {
+            if (one.ratio < least)
+                ADD_FAILURE() << what << ": at " << one.ratio
+                              << ":1: " << one.description.toStdString();
+            if (one.ratio < lowest.ratio) lowest = one;
+        }
+    };
+    expect(textContrasts(topLevel), 4.5, lowestTextContrast());
+    expect(controlContrasts(topLevel), 3, lowestControlContrast());
 }
 
 }  // namespace
 
 void visited(QWidget& topLevel, std::string_view what) {
     expectWindowFits(topLevel, QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())));
-    checkTextContrast(topLevel, what);
+    checkContrast(topLevel, what);
     walkVisits().push_back({std::string(what), topLevel.metaObject()->className(),
                             checkAccessibility(topLevel, what)});
 }
 
 TextContrast& lowestTextContrast() {
+    static TextContrast lowest;
+    return lowest;
+}
+
+TextContrast& lowestControlContrast() {
     static TextContrast lowest;
     return lowest;
 }
@@ -397,7 +409,7 @@ std::filesystem::path WalkedApp::screensFolder() const {
     return CustomScreenStore::defaultFolder();
 }
 
-std::string WalkedApp::start(bool maximised, bool dark) {
+std::string WalkedApp::start(bool maximised, Scheme scheme) {
     const auto& dir = home();
     useTestRunFolders(dir);
     ::setenv("HOME", dir.c_str(), 1);
@@ -428,7 +440,8 @@ std::string WalkedApp::start(bool maximised, bool dark) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     qtApp_ = startOffscreenApp();
     // As a KDE session gives it, before any window is made.
-    if (dark) QApplication::setPalette(breezeDarkPalette());
+    if (scheme == Scheme::dark) QApplication::setPalette(breezeDarkPalette());
+    if (scheme == Scheme::highContrast) QApplication::setPalette(highContrastPalette());
     // What the walks type (a stock symbol, a web source) reaches no server:
     // requests go to a proxy that is not there, so not even a name is looked up.
     for (const char* name : kProxyVariables) ::setenv(name, "http://127.0.0.1:9", 1);

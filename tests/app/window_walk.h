@@ -8,8 +8,9 @@
 // it is shown. It records the visit; a check that every window must pass is
 // added there, once, and then runs on everything the walks open, at the
 // default window size and maximised. TARN_WALK_LOG=1 prints each visit.
-// It checks that every enabled text shown reads at 4.5:1 at least on its
-// ground, that every enabled control shown has an accessible name of its
+// It checks, on the pixels drawn, that every enabled text shown reads at
+// 4.5:1 at least on its ground and that controls and their states stand out
+// at 3:1, that every enabled control shown has an accessible name of its
 // own, and toggles every checkable one through its accessibility action, as a screen
 // reader does, expecting the saved files and the window to change as a
 // click on it changes them; a control is toggled the first time it is met.
@@ -56,8 +57,10 @@ struct WalkVisit {
 void visited(QWidget& topLevel, std::string_view what);
 // Every visit since the last clear, in order.
 std::vector<WalkVisit>& walkVisits();
-// The text of the lowest contrast the visits met since it was last reset.
+// The text, and the control or state, of the lowest contrast the visits met
+// since it was last reset.
 TextContrast& lowestTextContrast();
+TextContrast& lowestControlContrast();
 
 class WindowWalk {
 public:
@@ -146,9 +149,11 @@ public:
     WalkedApp(const WalkedApp&) = delete;
     WalkedApp& operator=(const WalkedApp&) = delete;
 
-    // Empty on success, else what failed. Dark: under the colour scheme
-    // breezeDarkPalette() gives.
-    std::string start(bool maximised, bool dark = false);
+    // The colour scheme: the style's own light one, the one
+    // breezeDarkPalette() gives, or highContrastPalette()'s.
+    enum class Scheme { light, dark, highContrast };
+    // Empty on success, else what failed.
+    std::string start(bool maximised, Scheme scheme = Scheme::light);
 
     TarnApp& app() { return *app_; }
     WindowWalk& walk() { return *walk_; }

@@ -63,7 +63,7 @@ bool wasVisited(std::string_view what) {
 
 struct WalkRun {
     bool maximised;
-    bool dark;
+    WalkedApp::Scheme scheme;
     const char* name;
 };
 
@@ -72,7 +72,8 @@ protected:
     void SetUp() override {
         walkVisits().clear();
         lowestTextContrast() = {};
-        ASSERT_EQ(session.start(GetParam().maximised, GetParam().dark), "");
+        lowestControlContrast() = {};
+        ASSERT_EQ(session.start(GetParam().maximised, GetParam().scheme), "");
     }
 
     MainWindow& window() { return session.app().mainWindow(); }
@@ -376,15 +377,21 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
 
     std::printf("lowest text contrast met: %.2f:1, %s\n", lowestTextContrast().ratio,
                 lowestTextContrast().description.toStdString().c_str());
+    std::printf("lowest control contrast met: %.2f:1, %s\n", lowestControlContrast().ratio,
+                lowestControlContrast().description.toStdString().c_str());
     RecordProperty("lowestTextContrast", std::to_string(lowestTextContrast().ratio));
+    RecordProperty("lowestControlContrast", std::to_string(lowestControlContrast().ratio));
 }
 
 // At the default size and maximised under the default light colours, and
-// under a dark colour scheme.
+// under a dark and a high-contrast colour scheme.
+using Scheme = WalkedApp::Scheme;
 INSTANTIATE_TEST_SUITE_P(AtEachSizeAndScheme, WindowWalkTest,
-                         ::testing::Values(WalkRun{false, false, "DefaultSize"},
-                                           WalkRun{true, false, "Maximised"},
-                                           WalkRun{false, true, "DarkScheme"}),
+                         ::testing::Values(WalkRun{false, Scheme::light, "DefaultSize"},
+                                           WalkRun{true, Scheme::light, "Maximised"},
+                                           WalkRun{false, Scheme::dark, "DarkScheme"},
+                                           WalkRun{false, Scheme::highContrast,
+                                                   "HighContrastScheme"}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

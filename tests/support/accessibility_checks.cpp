@@ -9,16 +9,21 @@
 #include <QAccessibleActionInterface>
 #include <QBrush>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -275,29 +280,67 @@ QColor over(const QColor& top, const QColor& ground) {
                             static_cast<float>(mix(top.blueF(), ground.blueF())));
 }
 
-// What the widget is drawn on: the grounds of the widgets that fill their
-// background, from the nearest up to the first opaque one.
-QColor groundOf(const QWidget& widget) {
-    std::vector<QColor> layers;
-    for (const QWidget* at = &widget; at; at = at->parentWidget()) {
-        const bool styled = !at->styleSheet().isEmpty() &&
-                            at->styleSheet().contains(QLatin1String("background"));
-        if (!(at->autoFillBackground() || at->isWindow() || styled) ||
-            at->backgroundRole() == QPalette::NoRole)
-            continue;
-        layers.push_back(at->palette().color(QPalette::Active, at->backgroundRole()));
-        if (layers.back().alpha() == 255) break;
-    }
-    QColor ground = Qt::white;
-    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) ground = over(*layer, ground);
-    return ground;
+// What the window draws in `rect` (the window's coordinates).
+QImage drawnIn(QWidget& window, const QRect& rect) {
+    QImage image(rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    window.render(&image, QPoint(), QRegion(rect));
+    return image;
 }
 
-// A button that draws its own panel draws its text on the button colour.
-bool drawsPanel(const QAbstractButton& button) {
-    if (auto* push = qobject_cast<const QPushButton*>(&button)) return !push->isFlat();
-    if (auto* tool = qobject_cast<const QToolButton*>(&button)) return !tool->autoRaise();
-    return false;
+// What the window draws in `rect` with the widget's glyphs whole, in their colour.
+QImage drawnWithWholeGlyphs(QWidget& window, const QRect& rect, QWidget& widget) {
+    const bool ownFont = widget.testAttribute(Qt::WA_SetFont);
+    const QFont font = widget.font();
+    QFont whole = font;
+    whole.setStyleStrategy(QFont::NoAntialias);
+    widget.setFont(whole);
+    QImage image = drawnIn(window, rect);
+    widget.setFont(ownFont ? font : QFont());
+    return image;
+}
+
+// The part of the widget the window shows, in the window's coordinates.
+QRect shownRect(QWidget& widget) {
+    const QRect visible = widget.visibleRegion().boundingRect();
+    if (visible.isEmpty()) return {};
+    return QRect(widget.mapTo(widget.window(), visible.topLeft()), visible.size());
+}
+
+// The contrast of what `with` draws over `without`: the colour of the pixel
+// that differs most, against the ground of every pixel that differs; an
+// antialiased edge thus counts its ground, and a gradient its worst part.
+// Nothing drawn measures 1.
+struct Measured {
+    double ratio = 1;
+    QColor drawn, ground;
+};
+Measured drawnOver(const QImage& with, const QImage& without) {
+    Measured found;
+    double most = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+            if (a == b) continue;
+            const double c = contrast(QColor(a), QColor(b));
+            if (c > most) {
+                most = c;
+                found.drawn = QColor(a);
+            }
+        }
+    if (most == 0) return found;
+    found.ratio = 21;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+            if (a == b) continue;
+            const double c = contrast(found.drawn, QColor(b));
+            if (c < found.ratio) {
+                found.ratio = c;
+                found.ground = QColor(b);
+            }
+        }
+    return found;
 }
 
 QString where(QWidget& widget) {
@@ -305,42 +348,180 @@ QString where(QWidget& widget) {
            widget.window()->windowTitle() + "'";
 }
 
+// A segment or a modifier: a button showing its state by its face.
+bool showsStateByFace(const QAbstractButton& button) {
+    if (!button.isCheckable()) return false;
+    if (auto* tool = qobject_cast<const QToolButton*>(&button))
+        return !tool->autoRaise() && tool->arrowType() == Qt::NoArrow;
+    return qobject_cast<const QPushButton*>(&button) != nullptr;
+}
+
+QRgb mostCommon(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            ++counts[image.pixel(x, y)];
+    if (counts.empty()) return qRgb(255, 255, 255);
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// How a box or a field stands out of what surrounds it: the most common
+// colour of a ring two pixels outside it is the ground; along the edge, the
+// pixel of the outer three that differs most from the ground; the median of
+// those along the four sides, corners left out.
+double edgeContrast(QWidget& window, const QRect& box) {
+    const QRect around = box.adjusted(-3, -3, 3, 3);
+    const QImage image = drawnIn(window, around);
+    const QRect inner(3, 3, box.width(), box.height());
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!inner.adjusted(-1, -1, 1, 1).contains(x, y)) ++counts[image.pixel(x, y)];
+    const QColor ground(
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first);
+    std::vector<double> edge;
+    auto deepest = [&](int x, int y, int dx, int dy) {
+        double most = 1;
+        for (int depth = 0; depth < 3; ++depth)
+            most = std::max(most,
+                            contrast(QColor(image.pixel(x + dx * depth, y + dy * depth)), ground));
+        edge.push_back(most);
+    };
+    for (int x = inner.left() + 3; x <= inner.right() - 3; ++x) {
+        deepest(x, inner.top(), 0, 1);
+        deepest(x, inner.bottom(), 0, -1);
+    }
+    for (int y = inner.top() + 3; y <= inner.bottom() - 3; ++y) {
+        deepest(inner.left(), y, 1, 0);
+        deepest(inner.right(), y, -1, 0);
+    }
+    if (edge.empty()) return 1;
+    std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
+    return edge[edge.size() / 2];
+}
+
+// The text (and symbol) of a label or button taken away while `measure` runs.
+template <typename Measure>
+void withoutText(QWidget& widget, const Measure& measure) {
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        const QString text = label->text();
+        label->setText(QString());
+        measure();
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        const QString text = button->text();
+        const QIcon icon = button->icon();
+        button->setText(QString());
+        button->setIcon(QIcon());
+        measure();
+        button->setText(text);
+        button->setIcon(icon);
+    }
+}
+
 }  // namespace
 
-std::vector<TextContrast> textContrasts(QWidget& root) {
+std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs) {
     std::vector<TextContrast> found;
-    auto measure = [&found](const QString& text, const QColor& color, const QColor& ground,
-                            QWidget& widget) {
-        if (text.trimmed().isEmpty()) return;
-        const QColor drawn = over(color, ground);
-        found.push_back({"'" + text.left(60) + "' (" + drawn.name() + " on " + ground.name() +
-                             ") " + where(widget),
-                         contrast(drawn, ground)});
-    };
+    QWidget& window = *root.window();
     QList<QWidget*> widgets = root.findChildren<QWidget*>();
     widgets.prepend(&root);
     for (QWidget* widget : widgets) {
         if (!isShownAndEnabled(*widget)) continue;
-        const QPalette& palette = widget->palette();
-        const QColor color = palette.color(QPalette::Active, widget->foregroundRole());
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            measure(label->text(), color, groundOf(*label), *label);
-        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            const QColor ground = drawsPanel(*button)
-                                      ? palette.color(QPalette::Active, QPalette::Button)
-                                      : groundOf(*button);
-            measure(button->text(), color, ground, *button);
-        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-            QAbstractItemModel* model = view->model();
-            if (!model) continue;
-            const QColor ground = groundOf(*view->viewport());
-            for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
-                const QModelIndex index = model->index(row, 0);
-                const QVariant brush = model->data(index, Qt::ForegroundRole);
-                if (!brush.isValid()) continue;
-                measure(model->data(index, Qt::DisplayRole).toString(),
-                        brush.value<QBrush>().color(), ground, *view);
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+        if (text.trimmed().isEmpty()) {
+            if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+                // Items that carry a colour of their own, on the view's ground.
+                QAbstractItemModel* model = view->model();
+                if (!model) continue;
+                const QColor ground = view->viewport()->palette().color(
+                    QPalette::Active, view->viewport()->backgroundRole());
+                for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
+                    const QModelIndex index = model->index(row, 0);
+                    const QVariant brush = model->data(index, Qt::ForegroundRole);
+                    if (!brush.isValid()) continue;
+                    const QColor drawn = over(brush.value<QBrush>().color(), ground);
+                    found.push_back({"'" + model->data(index, Qt::DisplayRole).toString().left(60) +
+                                         "' (" + drawn.name() + " on " + ground.name() + ") " +
+                                         where(*view),
+                                     contrast(drawn, ground)});
+                }
             }
+            continue;
+        }
+        const QRect rect = shownRect(*widget);
+        if (rect.isEmpty()) continue;
+        const QImage with = glyphs == Glyphs::whole ? drawnWithWholeGlyphs(window, rect, *widget)
+                                                    : drawnIn(window, rect);
+        QImage without;
+        withoutText(*widget, [&] { without = drawnIn(window, rect); });
+        const Measured measured = drawnOver(with, without);
+        found.push_back({"'" + text.left(60) + "' (" + measured.drawn.name() + " on " +
+                             measured.ground.name() + ") " + where(*widget),
+                         measured.ratio});
+    }
+    return found;
+}
+
+std::vector<TextContrast> controlContrasts(QWidget& root) {
+    std::vector<TextContrast> found;
+    QWidget& window = *root.window();
+    QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    std::map<QWidget*, std::pair<std::vector<QAbstractButton*>, std::vector<QAbstractButton*>>>
+        toggles;
+    for (QWidget* widget : widgets) {
+        if (!isShownAndEnabled(*widget) || shownRect(*widget).isEmpty()) continue;
+        const QPoint at = widget->mapTo(&window, QPoint());
+        QRect box;
+        if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(check);
+            box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(radio);
+            box = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+            // A combo box's or spin box's field is framed by what holds it.
+            if (!field->hasFrame() || qobject_cast<QComboBox*>(field->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
+                continue;
+            box = field->rect();
+        } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
+            box = area->rect();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
+                   button && showsStateByFace(*button)) {
+            auto& [on, off] = toggles[button->parentWidget()];
+            (button->isChecked() ? on : off).push_back(button);
+            continue;
+        } else {
+            continue;
+        }
+        const double ratio = edgeContrast(window, box.translated(at));
+        found.push_back({"the edge of " + describeControl(*widget), ratio});
+    }
+    // A checked face against an unchecked one beside it.
+    auto face = [&window](QAbstractButton& button) {
+        const QRect rect(button.mapTo(&window, QPoint()), button.size());
+        const QImage image = drawnIn(window, rect);
+        return QColor(mostCommon(image, image.rect().adjusted(4, 4, -4, -4)));
+    };
+    for (auto& [parent, sides] : toggles) {
+        auto& [on, off] = sides;
+        if (on.empty() || off.empty()) continue;
+        const QColor unchecked = face(*off.front());
+        for (QAbstractButton* button : on) {
+            const QColor checked = face(*button);
+            found.push_back({"checked " + checked.name() + " against unchecked " +
+                                 unchecked.name() + ": " + describeControl(*button),
+                             contrast(checked, unchecked)});
         }
     }
     return found;
@@ -371,6 +552,19 @@ QPalette breezeDarkPalette() {
         palette.setColor(QPalette::Disabled, role.role, QColor(role.disabled));
     }
     palette.setColor(QPalette::All, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    return palette;
+}
+
+QPalette highContrastPalette() {
+    const QColor black(Qt::black), white(Qt::white);
+    QPalette palette(white, black, black, black, black, white, white, black, black);
+    palette.setColor(QPalette::Highlight, QColor(0x1a, 0xeb, 0xff));
+    palette.setColor(QPalette::HighlightedText, black);
+    palette.setColor(QPalette::Link, QColor(0xff, 0xff, 0x00));
+    palette.setColor(QPalette::ToolTipBase, black);
+    palette.setColor(QPalette::ToolTipText, white);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x3f, 0xf2, 0x3f));
     return palette;
 }
 

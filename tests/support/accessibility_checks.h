@@ -79,11 +79,27 @@ struct TextContrast {
     QString description;
     double ratio = 21;
 };
-// Every shown, enabled text under `root` (the root included): labels, the
-// texts of buttons and the items of lists and trees that carry a colour of
-// their own, in the colour their palette (or style sheet) gives them, on the
-// ground of the nearest widget that fills its background.
-std::vector<TextContrast> textContrasts(QWidget& root);
+// Every shown, enabled text under `root` (the root included): labels and
+// the texts of buttons measured on the pixels the window draws (drawn with
+// the text and without it: the text's colour against every ground it
+// covers, a button's symbol counted with its text), and the items of lists
+// and trees that carry a colour of their own, in that colour on the view's.
+// Glyphs are drawn whole for the measure, so that a thin stroke counts in its
+// colour, unless asked for as drawn, antialiased (a small text's strokes may
+// then reach their colour nowhere).
+enum class Glyphs { whole, asDrawn };
+std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs = Glyphs::whole);
+
+// Every shown, enabled control under `root` whose look tells what it is or
+// what state it is in, measured on the drawn pixels: the edge of a check
+// box's or radio button's box and of a text field against what surrounds it,
+// and the face of a checked segment or modifier against an unchecked one
+// beside it. WCAG asks 3:1 of each.
+std::vector<TextContrast> controlContrasts(QWidget& root);
+
+// A white-on-black high-contrast palette, as a desktop's high-contrast
+// scheme gives it: every ground black, text white, the selection cyan.
+QPalette highContrastPalette();
 
 // The palette Qt takes from a KDE Plasma 5.27 session with the Breeze Dark
 // colour scheme (XDG_CURRENT_DESKTOP=KDE, KDE_SESSION_VERSION=5 and its

@@ -12,6 +12,7 @@
 #include "base/undo_manager.h"
 #include "support/window_geometry_checks.h"
 #include "support/xvfb.h"
+#include "views/contrast_style.h"
 
 namespace tarn {
 
@@ -34,6 +35,8 @@ QApplication& paneApplication() {
     };
     auto* environment = new Application;
     environment->app = std::make_unique<QApplication>(argc, argv);
+    // Drawn as the app draws.
+    useContrastStyle();
     ::testing::AddGlobalTestEnvironment(environment);
     return *environment->app;
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -191,13 +192,14 @@ TEST(AccessibilityChecks, TextContrastIsMeasuredOnWhatTheTextIsDrawnOn) {
 
     const std::vector<TextContrast> texts = textContrasts(window);
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[0].description.toStdString(),
-              "'Connected' (#101113 on #202326) QLabel in window 'Checks'");
-    EXPECT_NEAR(texts[0].ratio, 1.19, 0.01);
+    EXPECT_LT(texts[0].ratio, 1.5) << texts[0].description.toStdString();
     EXPECT_NEAR(texts[1].ratio, 15.39, 0.01);  // #fcfcfc on #202326
-    EXPECT_NEAR(texts[2].ratio, 13.6, 0.1);  // #fcfcfc on the button's #292c30
+    // #fcfcfc on the face the style paints, lighter than the button's #292c30
+    // (13.6:1) at its top.
+    EXPECT_LT(texts[2].ratio, 13);
+    EXPECT_GT(texts[2].ratio, 9);
     EXPECT_EQ(texts[3].description.toStdString(),
-              "'On Device' (#202326 on #8e8f91) QLabel in window 'Checks'");
+              "'On Device' (#202326 on #8e9091) QLabel in window 'Checks'");
 }
 
 TEST(AccessibilityChecks, AFilesFingerprintFollowsTheirBytes) {

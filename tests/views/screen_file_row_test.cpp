@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <fstream>
 
 #include "platform/file_revealer.h"
+#include "support/accessibility_checks.h"
 #include "support/fake_workspace.h"
 #include "support/pane_fixture.h"
 #include "views/screen_permissions_sheet.h"
@@ -133,6 +136,35 @@ TEST_F(ScreenFileRowTest, TheBadgeMovesWithThePageOnTheDevice) {
     fixture.manager().fields().changed();
     EXPECT_FALSE(uptime->badge().isHidden());
     EXPECT_TRUE(quiet->badge().isHidden());
+}
+
+// The badge's small text on its own grey ground, antialiased as drawn, under
+// each scheme.
+TEST_F(ScreenFileRowTest, TheBadgeReadsUnderEveryScheme) {
+    const QPalette light = QApplication::palette();
+    fixture.manager().fields().activeScreen = DeviceScreen::custom("quiet");
+    for (const auto& [name, palette] :
+         {std::pair{"light", light}, std::pair{"dark", breezeDarkPalette()},
+          std::pair{"high contrast", highContrastPalette()}}) {
+        QApplication::setPalette(palette);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto quiet = row("quiet.json");
+        layout->addWidget(quiet.get());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        bool measured = false;
+        // Small and medium weight: measured as antialiased, as a person sees it.
+        for (const TextContrast& text : textContrasts(window, Glyphs::asDrawn)) {
+            if (!text.description.startsWith("'On Device'")) continue;
+            measured = true;
+            EXPECT_GE(text.ratio, 4.5) << name << ": " << text.description.toStdString();
+        }
+        EXPECT_TRUE(measured) << name;
+        layout->removeWidget(quiet.get());
+        quiet->setParent(nullptr);
+    }
+    QApplication::setPalette(light);
 }
 
 TEST_F(ScreenFileRowTest, FailingSourcesAndBrokenFilesShowAsNotes) {

@@ -1,0 +1,235 @@
+#include "views/contrast_style.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+#include <QToolButton>
+#include <algorithm>
+
+#include "views/pane_kit.h"
+
+namespace tarn {
+namespace {
+
+// A little over WCAG's 3:1 for controls and 4.5:1 for text, so that rounding
+// to whole channel values keeps them.
+constexpr double kControl = 3.1;
+constexpr double kText = 4.6;
+
+// A button that shows a state of its own by its face: a segment or a
+// modifier. Disclosures show theirs by an arrow, toolbar buttons are flat.
+bool isToggle(const QWidget* widget) {
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    if (!button || !button->isCheckable()) return false;
+    if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))
+        return false;
+    if (const auto* tool = qobject_cast<const QToolButton*>(button))
+        return !tool->autoRaise() && tool->arrowType() == Qt::NoArrow;
+    return true;
+}
+
+bool checkedToggle(const QStyleOption* option, const QWidget* widget) {
+    return (option->state & QStyle::State_On) && isToggle(widget);
+}
+
+QColor focusColor(const QPalette& palette) {
+    return contrastingColor(palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
+                            textGrounds(palette), kControl);
+}
+
+// A check box's or radio button's box, its mark in the text colour.
+void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
+    const QPalette& palette = option.palette;
+    const bool focused = option.state & QStyle::State_HasFocus;
+    const qreal side = std::min(option.rect.width(), option.rect.height()) - 1;
+    const QRectF box(QPointF(option.rect.x() + 0.5, option.rect.center().y() - side / 2 + 0.5),
+                     QSizeF(side, side));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A circle's 1 px antialiased edge reaches its colour almost nowhere.
+    const qreal width = (round ? 2 : 1) + (focused ? 1 : 0);
+    painter.setPen(QPen(focused ? focusColor(palette) : ContrastStyle::frameColor(palette), width));
+    painter.setBrush(
+        palette.color(option.state & QStyle::State_Enabled ? QPalette::Base : QPalette::Window));
+    if (round) {
+        painter.drawEllipse(box);
+    } else {
+        painter.drawRoundedRect(box, 2, 2);
+    }
+    const QColor mark = palette.color(QPalette::Text);
+    if (option.state & QStyle::State_On) {
+        if (round) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(mark);
+            painter.drawEllipse(box.center(), side * 0.25, side * 0.25);
+        } else {
+            QPainterPath check;
+            check.moveTo(box.left() + side * 0.22, box.top() + side * 0.52);
+            check.lineTo(box.left() + side * 0.42, box.top() + side * 0.72);
+            check.lineTo(box.left() + side * 0.78, box.top() + side * 0.30);
+            painter.setPen(
+                QPen(mark, std::max(1.5, side / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(check);
+        }
+    } else if (option.state & QStyle::State_NoChange) {
+        painter.setPen(QPen(mark, std::max(1.5, side / 7), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(box.left() + side * 0.25, box.center().y()),
+                         QPointF(box.right() - side * 0.25, box.center().y()));
+    }
+    painter.restore();
+}
+
+QIcon tintedIcon(const QIcon& icon, QSize size, qreal scale, const QColor& color) {
+    QImage image =
+        icon.pixmap(size, scale).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), color);
+    tint.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The app's palette gets a readable placeholder whenever it changes.
+class PlaceholderKeeper : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) keep();
+        return false;
+    }
+
+public:
+    static void keep() {
+        const QPalette palette = QApplication::palette();
+        const QPalette readable = ContrastStyle::withReadablePlaceholder(palette);
+        if (readable != palette) QApplication::setPalette(readable);
+    }
+};
+
+}  // namespace
+
+ContrastStyle::ContrastStyle() = default;
+
+QColor ContrastStyle::frameColor(const QPalette& palette) {
+    return contrastingColor(palette.color(QPalette::Window), palette.color(QPalette::WindowText),
+                            textGrounds(palette), kControl);
+}
+
+QColor ContrastStyle::checkedFaceColor(const QPalette& palette) {
+    // Against the unchecked face the style paints, and what is around it.
+    return contrastingColor(palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
+                            textGrounds(palette), kControl);
+}
+
+QColor ContrastStyle::onCheckedFaceColor(const QPalette& palette) {
+    const QColor face = checkedFaceColor(palette);
+    const QColor text = palette.color(QPalette::HighlightedText);
+    if (contrastRatio(text, face) >= kText) return text;
+    return contrastRatio(Qt::black, face) > contrastRatio(Qt::white, face) ? QColor(Qt::black)
+                                                                           : QColor(Qt::white);
+}
+
+QPalette ContrastStyle::withReadablePlaceholder(QPalette palette) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor base = palette.color(group, QPalette::Base);
+        const QColor placeholder =
+            contrastingColor(composited(palette.color(group, QPalette::PlaceholderText), base),
+                             palette.color(group, QPalette::Text), {base}, kText);
+        if (placeholder != palette.color(group, QPalette::PlaceholderText))
+            palette.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
+    return palette;
+}
+
+void ContrastStyle::polish(QPalette& palette) {
+    QProxyStyle::polish(palette);
+    palette = withReadablePlaceholder(palette);
+}
+
+void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    switch (element) {
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorItemViewItemCheck:
+            return drawIndicator(*option, *painter, false);
+        case PE_IndicatorRadioButton:
+            return drawIndicator(*option, *painter, true);
+        case PE_FrameLineEdit: {
+            const bool focused = option->state & State_HasFocus;
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(
+                QPen(focused ? focusColor(option->palette) : frameColor(option->palette), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+            painter->restore();
+            return;
+        }
+        case PE_Frame:
+            // A text area's frame, as a field's.
+            if (widget && (widget->inherits("QPlainTextEdit") || widget->inherits("QTextEdit")))
+                return drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+            break;
+        case PE_PanelButtonCommand:
+            if (checkedToggle(option, widget)) {
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(checkedFaceColor(option->palette));
+                painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+                if (option->state & State_HasFocus) {
+                    painter->setPen(QPen(onCheckedFaceColor(option->palette), 1, Qt::DotLine));
+                    painter->setBrush(Qt::NoBrush);
+                    painter->drawRoundedRect(QRectF(option->rect).adjusted(2.5, 2.5, -2.5, -2.5), 2,
+                                             2);
+                }
+                painter->restore();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void ContrastStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                QPainter* painter, const QWidget* widget) const {
+    if (checkedToggle(option, widget)) {
+        const QColor text = onCheckedFaceColor(option->palette);
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (element == CE_PushButtonLabel) {
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+                QStyleOptionButton on(*button);
+                on.palette.setColor(QPalette::ButtonText, text);
+                if (!on.icon.isNull()) on.icon = tintedIcon(on.icon, on.iconSize, scale, text);
+                return QProxyStyle::drawControl(element, &on, painter, widget);
+            }
+        } else if (element == CE_ToolButtonLabel) {
+            if (const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
+                QStyleOptionToolButton on(*button);
+                on.palette.setColor(QPalette::ButtonText, text);
+                if (!on.icon.isNull()) on.icon = tintedIcon(on.icon, on.iconSize, scale, text);
+                return QProxyStyle::drawControl(element, &on, painter, widget);
+            }
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void useContrastStyle() {
+    if (dynamic_cast<ContrastStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new ContrastStyle);
+    auto* keeper = new PlaceholderKeeper;
+    keeper->setParent(qApp);
+    qApp->installEventFilter(keeper);
+    PlaceholderKeeper::keep();
+}
+
+}  // namespace tarn

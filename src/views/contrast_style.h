@@ -1,0 +1,39 @@
+#pragma once
+// The app's style: the desktop's own (Fusion where it names none) with what
+// identifies a control drawn in colours taken from the palette and moved just
+// far enough to reach 3:1 against what surrounds it, whatever the colour
+// scheme: the boxes of check boxes and radio buttons, the frames of text
+// fields, and the face of a checked toggle (a segment, a modifier). Fusion
+// derives those from the window colour, which leaves them at 1.1:1 under a
+// dark scheme and undrawn under a white-on-black one. Placeholders read at
+// 4.5:1 on a field.
+#include <QProxyStyle>
+
+namespace tarn {
+
+class ContrastStyle : public QProxyStyle {
+public:
+    ContrastStyle();
+
+    // The outline of a box or a field: 3:1 against the window and a field's base.
+    static QColor frameColor(const QPalette& palette);
+    // A checked toggle's face: the selection colour, 3:1 against an unchecked face.
+    static QColor checkedFaceColor(const QPalette& palette);
+    // Text and symbols on that face, 4.5:1.
+    static QColor onCheckedFaceColor(const QPalette& palette);
+    // The palette with a placeholder colour that reads on a field.
+    static QPalette withReadablePlaceholder(QPalette palette);
+
+    void polish(QPalette& palette) override;
+    using QProxyStyle::polish;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+// Makes ContrastStyle the application's style, over the style Qt chose, and
+// keeps the application palette's placeholder readable as the palette changes.
+void useContrastStyle();
+
+}  // namespace tarn

@@ -1,0 +1,73 @@
+// The app's style under a light, a dark and a white-on-black palette, measured
+// on what it draws: check boxes, radio buttons and empty fields stand out at
+// 3:1, a checked segment at 3:1 against an unchecked one with its text at
+// 4.5:1, and placeholders read at 4.5:1.
+#include "views/contrast_style.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "support/accessibility_checks.h"
+#include "support/pane_fixture.h"
+#include "views/pane_kit.h"
+
+namespace tarn {
+namespace {
+
+TEST(ContrastStyle, ControlsAndStatesStandOutUnderEveryScheme) {
+    const QPalette light = paneApplication().palette();
+    for (const auto& [name, palette] :
+         {std::pair{"light", light}, std::pair{"dark", breezeDarkPalette()},
+          std::pair{"high contrast", highContrastPalette()}}) {
+        QApplication::setPalette(palette);
+        QWidget window;
+        window.setWindowTitle(name);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(new QCheckBox("Latching"));
+        layout->addWidget(new QRadioButton("One"));
+        auto* field = new QLineEdit;
+        field->setPlaceholderText("Name");
+        layout->addWidget(field);
+        auto* segments = new QButtonGroup(&window);
+        for (const char* title : {"Symbols", "Emoji"}) {
+            auto* segment = new QPushButton(title);
+            segment->setCheckable(true);
+            segments->addButton(segment);
+            layout->addWidget(segment);
+        }
+        segments->buttons().front()->setChecked(true);
+        for (const char* title : {"Left", "Right"}) {
+            auto* segment = new QToolButton;
+            segment->setText(title);
+            segment->setCheckable(true);
+            segment->setChecked(title[0] == 'L');
+            layout->addWidget(segment);
+        }
+        window.show();
+
+        const std::vector<TextContrast> controls = controlContrasts(window);
+        EXPECT_EQ(controls.size(), 5u) << name;  // box, circle, field, two checked faces
+        for (const TextContrast& control : controls)
+            EXPECT_GE(control.ratio, 3) << name << ": " << control.description.toStdString();
+        for (const TextContrast& text : textContrasts(window))
+            EXPECT_GE(text.ratio, 4.5) << name << ": " << text.description.toStdString();
+        const QPalette& applied = QApplication::palette();
+        EXPECT_GE(contrastRatio(composited(applied.color(QPalette::PlaceholderText),
+                                           applied.color(QPalette::Base)),
+                                applied.color(QPalette::Base)),
+                  4.5)
+            << name;
+    }
+    QApplication::setPalette(light);
+}
+
+}  // namespace
+}  // namespace tarn
