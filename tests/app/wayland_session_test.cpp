@@ -31,10 +31,12 @@
 #include "views/shortcut_capture_popover.h"
 #include "views/shortcut_editor.h"
 
-// Qt's Wayland plugin leaves some of the client library's proxies to the
-// process's end.
+// For every test of this program: Qt's Wayland plugin leaves some of the
+// client library's proxies to the process's end, and fontconfig now and then
+// keeps a pattern of its cache there (seen in the random walk, no frame of
+// Qt or Tarn on its stack).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libwayland-client.so\n";
+    return "leak:libwayland-client.so\nleak:libfontconfig.so\n";
 }
 
 namespace tarn {
