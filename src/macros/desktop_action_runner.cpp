@@ -102,7 +102,7 @@ void DesktopActionRunner::screenshot(const ScreenshotOptions& options,
                                      std::optional<std::string> folder, Done done) {
     if (!screenshots_.mayCapture()) {
         screenshots_.requestCaptureAccess();
-        done("Screen Recording isn't allowed for Tarn");
+        done("The screenshot portal isn't allowed for Tarn");
         return;
     }
     ScreenshotRequest request{.mode = options.mode, .file = std::nullopt};

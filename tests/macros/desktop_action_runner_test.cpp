@@ -201,7 +201,7 @@ TEST_F(DesktopActionRunnerTest, ScreenshotReportsTheToolsFailure) {
 
 TEST_F(DesktopActionRunnerTest, ScreenshotWithoutPermissionAsksAndRunsNothing) {
     tool.allowed = false;
-    EXPECT_EQ(screenshot({}), "Screen Recording isn't allowed for Tarn");
+    EXPECT_EQ(screenshot({}), "The screenshot portal isn't allowed for Tarn");
     EXPECT_EQ(tool.accessRequests, 1);
     EXPECT_TRUE(tool.captures.empty());
 }
