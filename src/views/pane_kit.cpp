@@ -348,12 +348,6 @@ void FormSection::addRowBelow(const QString& label, QWidget* control) {
     addRow(label, control, true);
 }
 
-void layOutInTwoParts(QWidget& row, QWidget* leading, QWidget* trailing) {
-    auto* layout = new FormRowLayout(&row, false);
-    layout->addWidget(leading);
-    layout->addWidget(trailing);
-}
-
 void FormSection::addRow(const QString& label, QWidget* control, bool below) {
     auto* row = new QWidget(group_);
     auto* layout = new FormRowLayout(row, below);

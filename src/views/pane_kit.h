@@ -64,11 +64,6 @@ QLabel* failureLabel(QWidget* parent = nullptr);
 // (both children of one widget).
 void labelControl(QLabel& label, QWidget& control);
 
-// Lays the row out as a form's row is: `leading` at its leading edge and
-// `trailing` at its trailing edge, or `trailing` under `leading` where the two
-// do not fit side by side, so that the row never widens its column.
-void layOutInTwoParts(QWidget& row, QWidget* leading, QWidget* trailing);
-
 // Lets the combo box narrow to about twelve characters, its current item then
 // cut, so that a long item (a user's name for something) does not widen its
 // column; its list still shows each item whole.

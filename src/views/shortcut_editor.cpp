@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "macros/hid_key_names.h"
 #include "macros/key_capture.h"
@@ -43,15 +44,23 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     : QObject(parent),
       chord_(std::move(chord)),
       shortcutRow_(new QWidget),
-      field_(new QLabel),
+      field_(new ElidedLabel),
       record_(new QPushButton(QStringLiteral("Record…"))),
       presets_(new QToolButton),
       key_(new QComboBox),
       modifiersRow_(new QWidget) {
-    // The chord's text and its buttons side by side, the buttons under the
-    // text where the longest chord leaves them no room.
-    auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
+    // The chord's text on a line of its own and its buttons under it: the
+    // longest chord fits a narrow column, and nothing moves as modifiers are
+    // toggled.
+    auto* lines = new QVBoxLayout(shortcutRow_);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    auto* chordLine = new QHBoxLayout;
+    chordLine->addWidget(field_);
+    chordLine->addStretch();
+    lines->addLayout(chordLine);
+    // One line always, shortened with "…" in a narrow column.
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     field_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -77,7 +86,8 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     }
     presets_->setMenu(menu);
     row->addWidget(presets_, 0, Qt::AlignVCenter);
-    layOutInTwoParts(*shortcutRow_, field_, buttons);
+    row->addStretch();
+    lines->addLayout(row);
 
     auto* model = new QStandardItemModel(key_);
     for (const HIDKeyNames::Group& group : HIDKeyNames::groups()) {
@@ -148,7 +158,7 @@ void ShortcutEditor::addTo(FormSection& form) {
 
 void ShortcutEditor::refresh() {
     const KeyChord chord = chord_.get ? chord_.get() : KeyChord{};
-    field_->setText(qs(chordText(chord)));
+    static_cast<ElidedLabel*>(field_)->setWholeText(qs(chordText(chord)));
     key_->setCurrentIndex(key_->findData(chord.usage, Qt::UserRole));
     for (size_t i = 0; i < toggles_.size(); ++i) {
         const QSignalBlocker blocker(toggles_[i]);

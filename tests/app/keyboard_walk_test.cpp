@@ -187,7 +187,7 @@ TEST_F(KeyboardWalkTest, TheKeyInspectorTabsInTheOrderItShows) {
 }
 
 // The longest chord the modifiers make fits the inspector's column at the
-// window's own size: it never scrolls sideways.
+// window's own size: it never scrolls sideways, and no toggle moves as it grows.
 TEST_F(KeyboardWalkTest, TheLongestChordFitsTheKeyInspector) {
     auto& macros = static_cast<MacrosView&>(window().pane(SidebarItem::macros));
     ASSERT_TRUE(macros.keyInspector());
@@ -196,10 +196,29 @@ TEST_F(KeyboardWalkTest, TheLongestChordFitsTheKeyInspector) {
     for (int i = 0; i < 10 && picker.currentText() != "Keystroke"; ++i) press(Qt::Key_Up);
     ShortcutEditor* chord = macros.keyInspector()->actionEditor().shortcutEditor();
     ASSERT_TRUE(chord);
-    for (size_t toggle : {0, 1, 2, 3}) clickOn(chord->toggle(toggle));
-    WindowWalk::runFor(0);
+    // Nothing moves under the pointer as the chord grows.
+    auto places = [&] {
+        WindowWalk::runFor(0);
+        std::vector<QPoint> at;
+        for (size_t i = 0; i < 4; ++i) at.push_back(chord->toggle(i).mapTo(&window(), QPoint()));
+        return at;
+    };
+    const std::vector<QPoint> before = places();
+    for (size_t toggle : {0, 1, 2, 3}) {
+        clickOn(chord->toggle(toggle));
+        EXPECT_EQ(places(), before) << "after toggle " << toggle;
+    }
     ASSERT_EQ(chord->chordField().text(), "Ctrl+Alt+Shift+Super+A");
-    expectWindowFits(window(), "the key inspector with the longest chord");
+    expectWindowFits(window(), "the key inspector with every modifier");
+    // Every key, the one with the longest name among them.
+    QComboBox& keys = chord->keyPicker();
+    for (int key = 0; key < keys.count() && !HasFailure(); ++key) {
+        if (!(keys.model()->flags(keys.model()->index(key, 0)) & Qt::ItemIsEnabled)) continue;
+        keys.setCurrentIndex(key);
+        emit keys.activated(key);
+        EXPECT_EQ(places(), before) << chord->chordField().text().toStdString();
+        expectWindowFits(window(), chord->chordField().text());
+    }
 }
 
 class ScreenEditorKeyboardTest : public KeyboardWalkTest {

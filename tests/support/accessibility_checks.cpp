@@ -462,6 +462,9 @@ std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs) {
         QImage without;
         withoutText(*widget, [&] { without = drawnIn(window, rect); });
         const Measured measured = drawnOver(with, without);
+        // A widget scrolled partly out of view may show none of its text.
+        const bool whole = widget->visibleRegion().boundingRect() == widget->rect();
+        if (measured.ratio == 1 && !measured.drawn.isValid() && !whole) continue;
         found.push_back({"'" + text.left(60) + "' (" + measured.drawn.name() + " on " +
                              measured.ground.name() + ") " + where(*widget),
                          measured.ratio});
