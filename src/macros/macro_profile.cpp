@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <cassert>
 
+#include "pages/home_grid_geometry.h"
+
 namespace tarn {
 
 namespace {
-
-// The home grid on the 480 x 320 panel.
-constexpr int kGridLeft = 8;
-constexpr int kGridTop = 36;
-constexpr int kKeyWidth = 110;
-constexpr int kKeyHeight = 77;
-constexpr int kPitchX = 118;
-constexpr int kPitchY = 85;
-constexpr int kGridSpanX = 471;
-constexpr int kGridSpanY = 254;
 
 JSONValue gridJSON(const MacroGrid& grid) {
     JSONArray keys;
@@ -157,12 +149,9 @@ MacroGrid MacroProfile::normalizedGrid(MacroGrid grid) {
 }
 
 std::optional<size_t> MacroProfile::keyIndex(uint16_t x, uint16_t y) const {
-    const int dx = int{x} - kGridLeft;
-    const int dy = int{y} - kGridTop;
-    if (dx < 0 || dy < 0 || dx > kGridSpanX || dy > kGridSpanY) return std::nullopt;
-    // Touches in the gaps right of and below a key miss.
-    if (dx % kPitchX >= kKeyWidth || dy % kPitchY >= kKeyHeight) return std::nullopt;
-    const size_t index = static_cast<size_t>(dy / kPitchY) * kColumns + dx / kPitchX;
+    const std::optional<int> key = HomeGridGeometry::keyAt(x, y);
+    if (!key) return std::nullopt;
+    const auto index = static_cast<size_t>(*key);
     const MacroGrid& grid = grids[currentGrid];
     if (index >= grid.size() || grid[index].action.kind() == MacroAction::Kind::unassigned)
         return std::nullopt;

@@ -16,6 +16,7 @@
 #include "macros/macro_action.h"
 #include "macros/stored_enum.h"
 #include "pages/device_icon.h"
+#include "pages/home_grid_geometry.h"
 
 namespace tarn {
 
@@ -61,9 +62,9 @@ struct MacroButton {
 using MacroGrid = std::vector<MacroButton>;
 
 struct MacroProfile {
-    static constexpr size_t kKeysPerGrid = 12;
-    static constexpr size_t kColumns = 4;
-    static constexpr size_t kRows = 3;
+    static constexpr size_t kKeysPerGrid = HomeGridGeometry::keyCount;
+    static constexpr size_t kColumns = HomeGridGeometry::columns;
+    static constexpr size_t kRows = HomeGridGeometry::rows;
 
     UUID id = UUID::random();
     // Layout version of the record; every profile made here has 1.

@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "pages/device_text_folding.h"
+#include "pages/home_grid_geometry.h"
 #include "pages/montserrat_metrics.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
@@ -13,11 +14,13 @@ namespace {
 
 using namespace PropKey;
 
-constexpr int kColumns = 4;
+namespace Grid = HomeGridGeometry;
+
 constexpr int kKeysPerList = 6;
 constexpr int kLabelCharacters = 12;
-constexpr int kContentWidth = 108;
-constexpr int kContentHeight = 75;
+// Inside the idle key's 1-pixel border.
+constexpr int kContentWidth = Grid::keyWidth - 2;
+constexpr int kContentHeight = Grid::keyHeight - 2;
 constexpr int kImageGap = 4;
 constexpr int kIconFontSize = 24;
 constexpr uint32_t kCurrentMarker = 0xFFFFFF;
@@ -42,9 +45,8 @@ void appendKey(std::vector<PatchOp>& ops, int k, const HomeKey& key, uint16_t in
     const bool hasImage = key.face != HomeKey::Face::label;
 
     ops.push_back(PatchOp::create(box, std::string(NodeKind::btn), NodeId::pageRoot, index));
-    std::vector<PropEntry> props{intProp(x, 8 + 118 * (k % kColumns)),
-                                 intProp(y, 36 + 85 * (k / kColumns)), intProp(w, 110),
-                                 intProp(h, 77)};
+    std::vector<PropEntry> props{intProp(x, Grid::keyX(k)), intProp(y, Grid::keyY(k)),
+                                 intProp(w, Grid::keyWidth), intProp(h, Grid::keyHeight)};
     for (auto& prop : keyBoxStyle(key, key.isActive)) props.push_back(std::move(prop));
     ops.push_back(PatchOp::setProps(box, std::move(props)));
 
@@ -61,7 +63,7 @@ void appendKey(std::vector<PatchOp>& ops, int k, const HomeKey& key, uint16_t in
     if (key.face == HomeKey::Face::bitmap) {
         ops.push_back(PatchOp::create(image, std::string(NodeKind::image), box, 0));
         ops.push_back(PatchOp::setProps(
-            image, {intProp(x, 40), intProp(y, top), intProp(w, homeKeyBitmapSize),
+            image, {intProp(x, (kContentWidth - homeKeyBitmapSize) / 2), intProp(y, top), intProp(w, homeKeyBitmapSize),
                     intProp(h, homeKeyBitmapSize),
                     intProp(assetId, static_cast<int32_t>(homeKeyAssetID(imageGroup, k)))}));
     } else if (key.face == HomeKey::Face::icon) {

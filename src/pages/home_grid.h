@@ -14,6 +14,7 @@
 #include "link/frame.h"
 #include "link/patch_op.h"
 #include "pages/device_icon.h"
+#include "pages/home_grid_geometry.h"
 #include "pages/page_indicator.h"
 
 namespace tarn {
@@ -71,7 +72,7 @@ inline constexpr uint32_t homeKeyImages = 400;
 
 namespace ScreenBuilder {
 
-inline constexpr int homeKeyCount = 12;
+inline constexpr int homeKeyCount = HomeGridGeometry::keyCount;
 inline constexpr int homeKeyBitmapSize = 28;
 
 // The image asset of key k's bitmap in image group g (0 to 2): 16 to 27,

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <map>
 
+#include "pages/home_grid_geometry.h"
 #include "views/key_tile.h"
 
 namespace tarn {
 namespace {
 
-constexpr int kColumns = static_cast<int>(MacroProfile::kColumns);
-constexpr int kTileWidth = KeyTile::kDragWidth;
-constexpr int kTileHeight = KeyTile::kDragHeight;
+constexpr int kColumns = HomeGridGeometry::columns;
+// Tiles keep the device key's proportions.
+constexpr int kTileWidth = HomeGridGeometry::keyWidth;
+constexpr int kTileHeight = HomeGridGeometry::keyHeight;
 
 int rowsOf(size_t count) { return static_cast<int>((count + kColumns - 1) / kColumns); }
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "pages/home_grid_geometry.h"
 #include "platform/linux/app_locator.h"
 #include "platform/linux/device_font.h"
 #include "platform/linux/qt_text.h"
@@ -29,6 +30,8 @@ constexpr qreal kPadding = 6;
 constexpr qreal kStackSpacing = 4;
 constexpr qreal kBadgeSide = 16;
 constexpr qreal kPlusSide = 17;  // the title-2 size the plus is set in
+constexpr int kDragWidth = HomeGridGeometry::keyWidth;
+constexpr int kDragHeight = HomeGridGeometry::keyHeight;
 
 QColor rgb(uint32_t value) {
     return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);

@@ -40,8 +40,6 @@ class KeyTile : public CanvasItem {
 public:
     // Room around the tile for the selection ring.
     static constexpr int kMargin = 4;
-    static constexpr int kDragWidth = 110;
-    static constexpr int kDragHeight = 77;
 
     explicit KeyTile(QWidget* parent = nullptr);
 
@@ -63,7 +61,7 @@ public:
     QRect tileRect() const;
     // "Move Left", "Move Right", "Move Up", "Move Down", enabled by position.
     QAction& moveAction(KeyMove move) const { return *moves_[static_cast<size_t>(move)]; }
-    // The drag preview: the tile unselected at 110 x 77.
+    // The drag preview: the tile unselected at the device key's size.
     QImage dragImage() const;
 
 protected:
