@@ -42,10 +42,10 @@ void KeyCanvas::setButtons(const std::vector<MacroButton>& buttons) {
             byID.erase(it);
         } else {
             tile = new KeyTile(this);
-            tile->onSelect = [this](size_t position) { select(position); };
-            tile->onSwap = [this](size_t from, size_t to) {
+            connect(tile, &KeyTile::picked, this, [this](size_t position) { select(position); });
+            connect(tile, &KeyTile::swapped, this, [this](size_t from, size_t to) {
                 if (swap_) swap_(from, to);
-            };
+            });
             tile->show();
         }
         tile->setPosition(p, buttons.size());

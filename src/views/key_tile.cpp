@@ -178,7 +178,7 @@ KeyTile::KeyTile(QWidget* parent) : CanvasItem(parent) {
         const auto move = static_cast<KeyMove>(i);
         connect(moves_[i], &QAction::triggered, this, [this, move] {
             std::optional<size_t> to = KeyGridMoves{keyCount_}.target(position_, move);
-            if (to && onSwap) onSwap(position_, *to);
+            if (to) Q_EMIT swapped(position_, *to);
         });
     }
     refreshMoves();
@@ -273,7 +273,7 @@ void KeyTile::mouseMoveEvent(QMouseEvent* event) {
 void KeyTile::mouseReleaseEvent(QMouseEvent* event) {
     const bool clicked = pressedAt_ && event->button() == Qt::LeftButton && hits(event->position());
     pressedAt_.reset();
-    if (clicked && onSelect) onSelect(position_);
+    if (clicked) Q_EMIT picked(position_);
 }
 
 void KeyTile::startDrag() {
@@ -310,8 +310,8 @@ void KeyTile::dropEvent(QDropEvent* event) {
         return;
     }
     const size_t to = position_;
-    if (onSwap) onSwap(*from, to);
-    if (onSelect) onSelect(to);
+    Q_EMIT swapped(*from, to);
+    Q_EMIT picked(to);
     event->acceptProposedAction();
 }
 

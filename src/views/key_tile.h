@@ -10,7 +10,6 @@
 #include <QString>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <optional>
 
 #include "macros/key_tile_look.h"
@@ -37,6 +36,8 @@ void paintKeyTile(QPainter& painter, const QRectF& tile, const KeyTileLook& look
                   const KeyTileImage& image, bool selected, const QPalette& palette);
 
 class KeyTile : public CanvasItem {
+    Q_OBJECT
+
 public:
     // Room around the tile for the selection ring.
     static constexpr int kMargin = 4;
@@ -54,15 +55,17 @@ public:
     bool isFocusShown() const { return focusShown_; }
     const KeyTileLook& look() const { return look_; }
 
-    // Told with this tile's position.
-    std::function<void(size_t position)> onSelect;
-    std::function<void(size_t from, size_t to)> onSwap;
-
     QRect tileRect() const;
     // "Move Left", "Move Right", "Move Up", "Move Down", enabled by position.
     QAction& moveAction(KeyMove move) const { return *moves_[static_cast<size_t>(move)]; }
     // The drag preview: the tile unselected at the device key's size.
     QImage dragImage() const;
+
+Q_SIGNALS:
+    // A click or a drop picks this tile's position.
+    void picked(size_t position);
+    // A move action or a drop exchanges two keys.
+    void swapped(size_t from, size_t to);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

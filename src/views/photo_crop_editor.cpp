@@ -116,16 +116,16 @@ PhotoCropEditor::PhotoCropEditor(const std::string& name, RgbaBitmap source, Sou
         column->addWidget(note_);
     }
 
-    preview_->onDrag = [this](double dx, double dy) {
+    connect(preview_, &PhotoCropPreview::dragged, this, [this](double dx, double dy) {
         model_->drag(dx, dy);
         refresh();
-    };
-    preview_->onDragEnd = [this] { model_->endDrag(); };
-    preview_->onPinch = [this](double magnification) {
+    });
+    connect(preview_, &PhotoCropPreview::dragEnded, this, [this] { model_->endDrag(); });
+    connect(preview_, &PhotoCropPreview::pinched, this, [this](double magnification) {
         model_->pinch(magnification);
         refresh();
-    };
-    preview_->onPinchEnd = [this] { model_->endPinch(); };
+    });
+    connect(preview_, &PhotoCropPreview::pinchEnded, this, [this] { model_->endPinch(); });
     connect(zoom_, &QSlider::valueChanged, this, [this](int value) {
         model_->setZoom(static_cast<double>(value) / kZoomSteps);
         refresh();

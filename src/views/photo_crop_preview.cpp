@@ -124,8 +124,8 @@ void PhotoCropPreview::keyPressEvent(QKeyEvent* event) {
         default: return QWidget::keyPressEvent(event);
     }
     // Each press is a drag of its own, as each wheel notch is a pinch.
-    if (onDrag) onDrag(dx, dy);
-    if (onDragEnd) onDragEnd();
+    Q_EMIT dragged(dx, dy);
+    Q_EMIT dragEnded();
     event->accept();
 }
 
@@ -150,14 +150,14 @@ void PhotoCropPreview::mouseMoveEvent(QMouseEvent* event) {
     const QPointF delta = event->position() - *pressedAt_;
     if (!dragging_ && std::hypot(delta.x(), delta.y()) < kMinimumDrag) return;
     dragging_ = true;
-    if (onDrag) onDrag(delta.x(), delta.y());
+    Q_EMIT dragged(delta.x(), delta.y());
 }
 
 void PhotoCropPreview::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressedAt_)
         return QWidget::mouseReleaseEvent(event);
     pressedAt_.reset();
-    if (dragging_ && onDragEnd) onDragEnd();
+    if (dragging_) Q_EMIT dragEnded();
     dragging_ = false;
 }
 
@@ -174,11 +174,11 @@ void PhotoCropPreview::wheelEvent(QWheelEvent* event) {
 void PhotoCropPreview::pinchTo(double magnification) {
     if (!pinching_ && std::abs(magnification - 1) < kMinimumScaleChange) return;
     pinching_ = true;
-    if (onPinch) onPinch(magnification);
+    Q_EMIT pinched(magnification);
 }
 
 void PhotoCropPreview::endPinch() {
-    if (pinching_ && onPinchEnd) onPinchEnd();
+    if (pinching_) Q_EMIT pinchEnded();
     pinching_ = false;
     pinchScale_ = 1;
 }

@@ -8,7 +8,6 @@
 // that way, + and - a pinch of one wheel notch.
 #include <QImage>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 #include "info/photo_adjustment.h"
@@ -38,6 +37,8 @@ private:
 };
 
 class PhotoCropPreview : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr double kArrowStep = 10;
 
@@ -47,10 +48,11 @@ public:
     void setImage(QImage image);
     const QImage& image() const { return image_; }
 
-    std::function<void(double dx, double dy)> onDrag;
-    std::function<void()> onDragEnd;
-    std::function<void(double magnification)> onPinch;
-    std::function<void()> onPinchEnd;
+Q_SIGNALS:
+    void dragged(double dx, double dy);
+    void dragEnded();
+    void pinched(double magnification);
+    void pinchEnded();
 
 protected:
     bool event(QEvent* event) override;
