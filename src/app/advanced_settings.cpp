@@ -147,10 +147,10 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
         QStringLiteral("A revoked page leaves the device until it is allowed again in Custom "
                        "Screens."));
 
-    connections_.push_back(teamsCall_.changed.connect([this] { refreshAccessibility(); }));
+    connections_.push_back(teamsCall_.onAnyChange.connect([this] { refreshAccessibility(); }));
     auto followScreens = [this] { refreshTrustedScreens(); };
-    connections_.push_back(screens_.trust().changed.connect(followScreens));
-    connections_.push_back(screens_.changed.connect(followScreens));
+    connections_.push_back(screens_.trust().onChange.connect(followScreens));
+    connections_.push_back(screens_.onAnyChange.connect(followScreens));
     refreshAccessibility();
     readToolStatus();
     refreshTrustedScreens();

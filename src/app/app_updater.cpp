@@ -28,14 +28,14 @@ AppUpdater::~AppUpdater() {
 void AppUpdater::storeCanCheck(bool value) {
     if (value == canCheckForUpdates_) return;
     canCheckForUpdates_ = value;
-    changed();
+    onChange();
 }
 
 void AppUpdater::setChecksAutomatically(bool on) {
     backend_->setChecksAutomatically(on);
     if (on == checksAutomatically_) return;
     checksAutomatically_ = on;
-    changed();
+    onChange();
 }
 
 void AppUpdater::checkForUpdates() {

@@ -31,7 +31,7 @@ public:
     void checkForUpdates();
 
     // After a real change of either field.
-    Signal<> changed;
+    Signal<> onChange;
 
 private:
     void storeCanCheck(bool value);

@@ -39,8 +39,8 @@ AutoSwitchSettings::AutoSwitchSettings(DeviceManager& manager, QWidget* parent)
     layout->addStretch(1);
 
     auto follow = [this] { refresh(); };
-    connections_.push_back(manager_.autoSwitcher().changed.connect(follow));
-    connections_.push_back(manager_.profiles().changed.connect(follow));
+    connections_.push_back(manager_.autoSwitcher().onPauseChange.connect(follow));
+    connections_.push_back(manager_.profiles().onAnyChange.connect(follow));
     refresh();
 }
 

@@ -30,8 +30,8 @@ DeviceCommands::DeviceCommands(DeviceManager& manager, QWidget* parent)
     addAction(flip_);
 
     auto follow = [this] { update(); };
-    connections_.push_back(manager_.fields().changed.connect(follow));
-    connections_.push_back(manager_.customScreens().changed.connect(follow));
+    connections_.push_back(manager_.fields().onChange.connect(follow));
+    connections_.push_back(manager_.customScreens().onAnyChange.connect(follow));
     connect(this, &QMenu::aboutToShow, this, follow);
     update();
 }

@@ -119,8 +119,8 @@ DeviceSettings::DeviceSettings(DeviceManager& manager, Scheduler& scheduler, QWi
     layout->addStretch(1);
 
     auto follow = [this] { refresh(); };
-    connections_.push_back(manager_.fields().changed.connect(follow));
-    connections_.push_back(manager_.firmware().statusChanged.connect(follow));
+    connections_.push_back(manager_.fields().onChange.connect(follow));
+    connections_.push_back(manager_.firmware().onStatusChange.connect(follow));
     refresh();
 }
 

@@ -92,8 +92,8 @@ GeneralSettings::GeneralSettings(AppUpdater& updater, LoginItemService& loginIte
     layout->addWidget(reporting);
     layout->addStretch(1);
 
-    connections_.push_back(loginItem_->changed.connect([this] { showLoginItem(); }));
-    connections_.push_back(updater_.changed.connect([this] { showUpdater(); }));
+    connections_.push_back(loginItem_->onChange.connect([this] { showLoginItem(); }));
+    connections_.push_back(updater_.onChange.connect([this] { showUpdater(); }));
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive && isVisible()) loginItem_->refresh();

@@ -27,7 +27,7 @@ void LoginItem::show(std::optional<std::string> failure) {
     needsApproval_ = approval;
     failure_ = std::move(failure);
     // One notice for the fields an operation changed together.
-    changed();
+    onChange();
 }
 
 }  // namespace tarn

@@ -27,7 +27,7 @@ public:
     void refresh();
     void setEnabled(bool on);
 
-    Signal<> changed;
+    Signal<> onChange;
 
 private:
     // Reads the status and takes it with `failure`.

@@ -67,7 +67,7 @@ MainWindow::MainWindow(DeviceManager& manager, const LaunchArgument& editScreen,
     buildEditMenu();
     resize(1080, 640);
 
-    deviceChanged_ = manager_.fields().changed.connect(
+    deviceChanged_ = manager_.fields().onChange.connect(
         [this] { subtitle_->setText(qs(connectionSummary(manager_.state()))); });
     showSelection();
     qApp->installEventFilter(this);
@@ -202,7 +202,7 @@ void MainWindow::buildEditMenu() {
     redoAction_ = edit->addAction(QStringLiteral("Redo"));
     redoAction_->setShortcut(QKeySequence::Redo);
     connect(redoAction_, &QAction::triggered, this, [this] { undo_->redo(); });
-    undoChanged_ = undo_->changed.connect([this] { updateEditMenu(); });
+    undoChanged_ = undo_->onChange.connect([this] { updateEditMenu(); });
     updateEditMenu();
 
     edit->addSeparator();
@@ -227,7 +227,7 @@ void MainWindow::editorChanged() {
         shownEditor_ = editor;
         editorModel_.disconnect();
         if (editor)
-            editorModel_ = editor->model().changed.connect([this](ScreenEditorModel::Field field) {
+            editorModel_ = editor->model().onChange.connect([this](ScreenEditorModel::Field field) {
                 if (field == ScreenEditorModel::Field::selection ||
                     field == ScreenEditorModel::Field::document)
                     updateDuplicate();

@@ -31,7 +31,7 @@ PauseAutoSwitchingToggle::PauseAutoSwitchingToggle(ProfileAutoSwitcher& switcher
     setChecked(switcher.isPaused());
     connect(this, &QAction::triggered, this,
             [&switcher](bool checked) { switcher.setPaused(checked); });
-    changed_ = switcher.changed.connect([this, &switcher] {
+    changed_ = switcher.onPauseChange.connect([this, &switcher] {
         const QSignalBlocker blocker(this);
         setChecked(switcher.isPaused());
     });
@@ -43,7 +43,7 @@ FlipDisplayToggle::FlipDisplayToggle(DeviceManager& manager, QObject* parent)
     setChecked(manager.isDisplayFlipped());
     connect(this, &QAction::triggered, this,
             [&manager](bool checked) { manager.setDisplayFlipped(checked); });
-    changed_ = manager.fields().changed.connect([this, &manager] {
+    changed_ = manager.fields().onChange.connect([this, &manager] {
         const QSignalBlocker blocker(this);
         setChecked(manager.isDisplayFlipped());
     });
@@ -54,7 +54,7 @@ CheckForUpdatesButton::CheckForUpdatesButton(AppUpdater& updater, QObject* paren
     setEnabled(updater.canCheckForUpdates());
     connect(this, &QAction::triggered, this, [&updater] { updater.checkForUpdates(); });
     changed_ =
-        updater.changed.connect([this, &updater] { setEnabled(updater.canCheckForUpdates()); });
+        updater.onChange.connect([this, &updater] { setEnabled(updater.canCheckForUpdates()); });
 }
 
 }  // namespace tarn

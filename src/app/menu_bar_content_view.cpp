@@ -22,12 +22,12 @@ MenuBarContentView::MenuBarContentView(DeviceManager& manager, AppUpdater& updat
       build_(build),
       actions_(std::move(actions)) {
     auto follow = [this] { update(); };
-    connections_.push_back(manager_.fields().changed.connect(follow));
-    connections_.push_back(manager_.customScreens().changed.connect(follow));
-    connections_.push_back(manager_.profiles().changed.connect(follow));
-    connections_.push_back(manager_.autoSwitcher().changed.connect(follow));
-    connections_.push_back(manager_.firmware().statusChanged.connect(follow));
-    connections_.push_back(updater_.changed.connect(follow));
+    connections_.push_back(manager_.fields().onChange.connect(follow));
+    connections_.push_back(manager_.customScreens().onAnyChange.connect(follow));
+    connections_.push_back(manager_.profiles().onAnyChange.connect(follow));
+    connections_.push_back(manager_.autoSwitcher().onPauseChange.connect(follow));
+    connections_.push_back(manager_.firmware().onStatusChange.connect(follow));
+    connections_.push_back(updater_.onChange.connect(follow));
     connect(this, &QMenu::aboutToShow, this, follow);
     update();
 }

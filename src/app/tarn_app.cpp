@@ -260,7 +260,7 @@ TarnApp::TarnApp(Options options) {
             options.devicePath,
             options.devicePath && std::filesystem::exists(*options.devicePath, ec));
         connectionLog_->update(deviceManager_->state());
-        connectionLogged_ = deviceManager_->fields().changed.connect(
+        connectionLogged_ = deviceManager_->fields().onChange.connect(
             [this] { connectionLog_->update(deviceManager_->state()); });
     }
 

@@ -20,7 +20,7 @@ ToolbarScreenPicker::ToolbarScreenPicker(DeviceManager& manager, QWidget* parent
     group_ = new QActionGroup(this);
     group_->setExclusive(true);
     setMenu(menu_);
-    changed_ = manager_.fields().changed.connect([this] { update(); });
+    changed_ = manager_.fields().onChange.connect([this] { update(); });
     update();
 }
 

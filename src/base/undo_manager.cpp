@@ -109,7 +109,7 @@ void UndoManager::removeAllActions(Target target) {
 }
 
 void UndoManager::notify() {
-    if (running_ == Running::none) changed();
+    if (running_ == Running::none) onChange();
 }
 
 }  // namespace tarn

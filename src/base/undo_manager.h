@@ -56,7 +56,7 @@ public:
     void removeAllActions(Target target);
 
     // After every change of the steps or their names, for menus and buttons.
-    Signal<> changed;
+    Signal<> onChange;
 
 private:
     struct Entry {

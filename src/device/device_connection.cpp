@@ -35,7 +35,7 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
     if (state_.activeRegistryID) return;
     state_.activeRegistryID = device.registryID;
     state_.state.value = ConnectionState::Connecting{device.path};
-    state_.changed();
+    state_.onChange();
     log("Found Tarn at " + device.path);
     addBreadcrumb(TelemetryLevel::info, "device", "Found Tarn");
 
@@ -68,7 +68,7 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
         state_.serialPort.reset();
         state_.activeRegistryID.reset();
         state_.state.value = ConnectionState::Disconnected{};
-        state_.changed();
+        state_.onChange();
         return;
     }
     log(state_.serialPort->dtrToggled() ? "Serial port opened; DTR toggled"
@@ -131,7 +131,7 @@ void DeviceConnection::disconnect() {
 
     state_.diagnostics.linkClosed();
     state_.state.value = ConnectionState::Disconnected{};
-    state_.changed();
+    state_.onChange();
 
     setFirmwareTag(std::nullopt);
     if (firmware_.isUpdating())
@@ -164,7 +164,7 @@ void DeviceConnection::handleFrame(const Frame& frame) {
     if (const auto* report = frame.get<FwStatusPayload>()) firmware_.takeStatus(*report);
 
     state_.diagnostics.received(frame, describeFrame(frame), scheduler_.wallNow());
-    state_.changed();
+    state_.onChange();
 
     if (const auto* hello = frame.get<HelloPayload>()) {
         handleHello(*hello);
@@ -257,7 +257,7 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
     state_.deviceHoldsScreen = false;
     if (hooks_.forgetDeviceImages) hooks_.forgetDeviceImages();
     state_.backdropIdentity.reset();
-    state_.changed();
+    state_.onChange();
 
     sendHelloAck(hello);
     if (!compatible) return;
@@ -303,7 +303,7 @@ void DeviceConnection::handleRejected(uint16_t seq, uint16_t index, const std::s
         case RejectionRecovery::Action::ignore:
             break;
     }
-    state_.changed();
+    state_.onChange();
 }
 
 void DeviceConnection::resendAfterRefusal() {
@@ -311,7 +311,7 @@ void DeviceConnection::resendAfterRefusal() {
     state_.recovery.phase = RejectionRecovery::Resent{state_.nextSequence, scheduler_.wallNow()};
     log("Sending the page again");
     state_.chrome.headerSent = false;
-    state_.changed();
+    state_.onChange();
     if (hooks_.refreshScreen) hooks_.refreshScreen();
 }
 

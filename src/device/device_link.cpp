@@ -18,7 +18,7 @@ void DeviceLink::log(LogEntry::Direction direction, std::string text) {
     state_.diagnostics.append(
         LogEntry{.date = clock_.wallNow(), .direction = direction, .text = std::move(text)},
         notable);
-    state_.changed();
+    state_.onChange();
 }
 
 uint16_t DeviceLink::takeSequence() {
@@ -47,7 +47,7 @@ bool DeviceLink::send(const Frame& frame) {
         return false;
     }
     state_.diagnostics.sent(frame, describeFrame(frame), clock_.wallNow());
-    state_.changed();
+    state_.onChange();
     return true;
 }
 

@@ -261,13 +261,13 @@ TouchDispatcher::Sources DeviceManager::touchSources() {
 
 void DeviceManager::clearDiagnostics() {
     state_.diagnostics.clearLines();
-    state_.changed();
+    state_.onChange();
 }
 
 void DeviceManager::setDisplayFlipped(bool flipped) {
     if (flipped == state_.isDisplayFlipped) return;
     state_.isDisplayFlipped = flipped;
-    state_.changed();
+    state_.onChange();
     services_.settings.set(kDisplayFlippedKey, flipped);
     if (state_.state.isCompatible()) send(Frame{takeSequence(), OrientationPayload{flipped}});
 }
@@ -276,7 +276,7 @@ void DeviceManager::setBacklightLevel(int level) {
     int clamped = clampBacklightLevel(level);
     if (clamped != state_.backlightLevel) {
         state_.backlightLevel = clamped;
-        state_.changed();
+        state_.onChange();
     }
     services_.settings.set(kDisplayBacklightKey, clamped);
     if (state_.state.isCompatible()) {
@@ -287,13 +287,13 @@ void DeviceManager::setBacklightLevel(int level) {
 void DeviceManager::assignBacklightLevel(int level) {
     if (level == state_.backlightLevel) return;
     state_.backlightLevel = level;
-    state_.changed();
+    state_.onChange();
 }
 
 void DeviceManager::assignDisplayFlipped(bool flipped) {
     if (flipped == state_.isDisplayFlipped) return;
     state_.isDisplayFlipped = flipped;
-    state_.changed();
+    state_.onChange();
 }
 
 void DeviceManager::screenApproved(const std::string& screenID) {

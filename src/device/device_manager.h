@@ -120,7 +120,7 @@ public:
     DeviceManager& operator=(const DeviceManager&) = delete;
     ~DeviceManager();
 
-    // The observable fields; views listen to fields().changed. Tests may
+    // The observable fields; views listen to fields().onChange. Tests may
     // arrange them directly.
     const DeviceState& fields() const { return state_; }
     DeviceState& fields() { return state_; }

@@ -70,7 +70,7 @@ void DeviceManager::callEnded() {
     state_.reactionsCloseTask.cancel();
     state_.reactionsOpen = false;
     state_.callTimerTask.cancel();
-    state_.changed();
+    state_.onChange();
     if (!state_.state.isCompatible()) return;
 
     const DeviceScreen back = state_.callReturnScreen.value_or(DeviceScreen::home());

@@ -50,7 +50,7 @@ void DeviceManager::beginCallHold(const CallControl& control) {
     state_.heldKeyLit.reset();
     state_.callTouch = control;
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
-    state_.changed();
+    state_.onChange();
 
     TeamsCall& teams = *services_.teamsCall;
     switch (control.kind) {
@@ -105,7 +105,7 @@ void DeviceManager::startHold(HeldControl held, Duration length, std::function<v
         state_.callHoldTask.cancel();
         state_.callTouch.reset();
         state_.heldControl.reset();
-        state_.changed();
+        state_.onChange();
         action();
     };
     state_.callHoldTask = services_.scheduler.every(kHoldProgressStep, step);
@@ -154,7 +154,7 @@ void DeviceManager::endCallHold() {
     if (held) showHoldProgress(*held, 0);
     state_.callTouchKey.reset();
     state_.heldKeyLit.reset();
-    if (wasTouching) state_.changed();
+    if (wasTouching) state_.onChange();
 }
 
 void DeviceManager::handleCallButton(const CallControl& control, const TouchPayload& touch) {
@@ -187,7 +187,7 @@ void DeviceManager::handleCallButton(const CallControl& control, const TouchPayl
     state_.callTouch.reset();
     state_.callHoldTask.cancel();
     state_.pushToTalk = false;
-    state_.changed();
+    state_.onChange();
 
     switch (control.kind) {
         case CallControl::Kind::mic:
@@ -235,7 +235,7 @@ void DeviceManager::setReactionsOpen(bool open) {
     if (!open && !state_.reactionsOpen) return;
     // Opening an open tray starts its time again.
     state_.reactionsOpen = open;
-    state_.changed();
+    state_.onChange();
     if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::call()) {
         enqueue(
             {Frame{takeSequence(), PatchPayload{{PatchOp::setProps(
@@ -253,7 +253,7 @@ void DeviceManager::dismissToast() {
     state_.toastTask.cancel();
     if (!state_.toast) return;
     state_.toast.reset();
-    state_.changed();
+    state_.onChange();
     if (state_.toastIsOnDevice && state_.serialPort)
         enqueue({Frame{takeSequence(), PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}}});
 }

@@ -171,7 +171,7 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
     const bool changed = next.title != old.title || next.artist != old.artist ||
                          next.isPlaying != old.isPlaying || next.accent != old.accent;
     state_.nowPlaying = next;
-    state_.changed();
+    state_.onChange();
     if (!equal) {
         if (state_.activeScreen == DeviceScreen::nowPlaying()) {
             if (!dragging) updateNowPlayingScreen();
@@ -216,13 +216,13 @@ void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string
             state_.failedArtworkIdentity = identity;
             state_.nowPlaying.hasArtwork = false;
             state_.nowPlaying.accent = kPlainAccent;
-            state_.changed();
+            state_.onChange();
             if (state_.activeScreen == DeviceScreen::nowPlaying()) updateNowPlayingScreen();
         } else {
             state_.cachedBackdrop = cover->backdrop;
             state_.cachedArtworkIdentity = identity;
             state_.nowPlaying.accent = cover->backdrop.accent;
-            state_.changed();
+            state_.onChange();
             if (state_.activeScreen == DeviceScreen::nowPlaying())
                 sendBackdrop();
             else
@@ -246,7 +246,7 @@ void DeviceManager::retryLateCover(const NowPlayingState& state, const std::stri
             state_.nowPlaying.accent = cover->backdrop.accent;
             // The placeholder on the device goes; the next upload sends the cover.
             if (state_.backdropIdentity == identity) state_.backdropIdentity.reset();
-            state_.changed();
+            state_.onChange();
             log(Direction::system,
                 "Now Playing: the cover arrived after the track; replacing the stand-in");
             if (state_.activeScreen == DeviceScreen::nowPlaying()) sendBackdrop();
@@ -264,7 +264,7 @@ void DeviceManager::sendBackdrop() {
         state_.backdropIdentity = state_.cachedArtworkIdentity;
     }
     state_.nowPlaying.hasArtwork = true;
-    state_.changed();
+    state_.onChange();
     updateNowPlayingScreen();
 }
 
@@ -297,7 +297,7 @@ void DeviceManager::mediaControl(MediaControl control) {
         state_.nowPlaying.isPlaying = !state_.nowPlaying.isPlaying;
         state_.playbackSample =
             DeviceState::PlaybackSample{state_.nowPlaying.elapsed, services_.scheduler.wallNow()};
-        state_.changed();
+        state_.onChange();
         updateNowPlayingScreen();
     }
     log(Direction::system, std::string("Media control: ") + controlName(control));
@@ -331,7 +331,7 @@ void DeviceManager::scrubSeek(const TouchPayload& touch) {
     const double fraction = std::clamp((static_cast<double>(touch.x) - 228) / 240, 0.0, 1.0);
     if (state_.scrubFraction != fraction) {
         state_.scrubFraction = fraction;
-        state_.changed();
+        state_.onChange();
     }
     const WallTime now = services_.scheduler.wallNow();
     if (touch.phase == TouchPhase::move) {
@@ -343,7 +343,7 @@ void DeviceManager::scrubSeek(const TouchPayload& touch) {
     if (touch.phase != TouchPhase::up) return;
 
     state_.scrubFraction.reset();
-    state_.changed();
+    state_.onChange();
     if (state_.activeScreen != DeviceScreen::nowPlaying()) return;
     const double target = fraction * state_.nowPlaying.duration;
     state_.nowPlaying.elapsed = target;
@@ -370,7 +370,7 @@ void DeviceManager::dragVolume(const TouchPayload& touch) {
     SystemVolume& volume = *services_.systemVolume;
     if (touch.phase == TouchPhase::up) {
         state_.volumeDragging = false;
-        state_.changed();
+        state_.onChange();
         volume.setLevel(percent);
         log(Direction::system, "Volume " + (volume.level ? std::to_string(*volume.level) + "%"
                                                          : std::string("unchanged")));
@@ -398,7 +398,7 @@ void DeviceManager::advancePlaybackClock(WallTime now) {
     }
     if (NowPlayingState::formatTime(position) != NowPlayingState::formatTime(playing.elapsed)) {
         state_.nowPlaying.elapsed = position;
-        state_.changed();
+        state_.onChange();
         enqueue(
             {Frame{takeSequence(), PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
     }

@@ -43,7 +43,7 @@ void DeviceManager::rebuildPhotoList() {
 
 void DeviceManager::beginPhotoImport(PhotoImport operation) {
     state_.screensaver.photoError.reset();
-    state_.changed();
+    state_.onChange();
     services_.scheduler.post([this, life = guard_.lifetime(),
                               operation = std::move(operation)] {
         if (life.expired()) return;
@@ -59,7 +59,7 @@ void DeviceManager::beginPhotoImport(PhotoImport operation) {
                 screensaver.photoError = result.error().description();
             }
             rebuildPhotoList();
-            state_.changed();
+            state_.onChange();
             photosLog.info("Photo import finished: " + std::to_string(photoLibrary_.size()) +
                            " in library, error: " + screensaver.photoError.value_or("none"));
             if (state_.activeScreen == DeviceScreen::screensaver() && before == 0 &&
@@ -91,7 +91,7 @@ void DeviceManager::removePhotos(const std::string& id) {
     ScreensaverState& screensaver = state_.screensaver;
     if (auto removed = services_.photoService.remove(id); !removed) {
         screensaver.photoError = removed.error().description();
-        state_.changed();
+        state_.onChange();
         return;
     }
     const auto removedAt = positionOf(photoLibrary_, id);
@@ -99,7 +99,7 @@ void DeviceManager::removePhotos(const std::string& id) {
     thumbnails_.erase(id);
     rebuildPhotoList();
     screensaver.photoError.reset();
-    state_.changed();
+    state_.onChange();
 
     const bool showing = state_.activeScreen == DeviceScreen::screensaver();
     size_t& index = state_.photoIndex;
@@ -141,7 +141,7 @@ void DeviceManager::movePhotos(const std::set<size_t>& positions, size_t destina
     ScreensaverState& screensaver = state_.screensaver;
     if (auto stored = services_.photoService.reorder(ids); !stored) {
         screensaver.photoError = stored.error().description();
-        state_.changed();
+        state_.onChange();
         return;
     }
     photoLibrary_ = std::move(reordered);
@@ -150,7 +150,7 @@ void DeviceManager::movePhotos(const std::set<size_t>& positions, size_t destina
     }
     rebuildPhotoList();
     screensaver.photoError.reset();
-    state_.changed();
+    state_.onChange();
 }
 
 void DeviceManager::movePhoto(const std::string& id, int offset) {
@@ -169,7 +169,7 @@ void DeviceManager::savePhotoAdjustment(const PhotoAdjustment& adjustment, const
     auto updated = services_.photoService.applyAdjustment(adjustment, photoLibrary_[*at]);
     if (!updated) {
         screensaver.photoError = updated.error().description();
-        state_.changed();
+        state_.onChange();
         return;
     }
     photoLibrary_[*at] = std::move(*updated);
@@ -177,7 +177,7 @@ void DeviceManager::savePhotoAdjustment(const PhotoAdjustment& adjustment, const
     // New pixels: the quiet corner is measured again.
     state_.photoCorner.reset();
     screensaver.photoError.reset();
-    state_.changed();
+    state_.onChange();
     if (state_.activeScreen == DeviceScreen::screensaver() && *at == state_.photoIndex)
         sendScreensaverPhoto(services_.scheduler.wallNow());
 }

@@ -172,7 +172,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
         default:
             break;
     }
-    state_.changed();
+    state_.onChange();
 
     sendChromeHeader(clockText);
     sendPage(std::move(frames), pageSequence);
@@ -221,7 +221,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
 void DeviceManager::sendChromeHeader(const std::string& clockText) {
     auto ops = state_.chrome.takeOps(state_.activeScreen, clockText);
     if (ops.empty()) return;
-    state_.changed();
+    state_.onChange();
     enqueue({Frame{takeSequence(),
                    PagePatchPayload{PageSlot::chrome, state_.paging.generation, std::move(ops)}}});
 }
@@ -269,7 +269,7 @@ void DeviceManager::customScreensChanged() {
     const DeviceScreen& last = state_.lastInteractiveScreen;
     if (last.isCustom() && !approvedCustomScreen(last.customID())) {
         state_.lastInteractiveScreen = DeviceScreen::home();
-        state_.changed();
+        state_.onChange();
     }
     if (!state_.state.isCompatible()) return;
     const DeviceScreen& active = state_.activeScreen;

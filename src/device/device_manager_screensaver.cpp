@@ -10,14 +10,14 @@ void DeviceManager::setScreensaverEnabled(bool enabled) {
     screensaver.isEnabled = enabled;
     services_.settings.set("screensaver.enabled", enabled);
     screensaver.lastInteraction = services_.scheduler.wallNow();
-    state_.changed();
+    state_.onChange();
     if (!enabled) navigator_.dismissScreensaver();
 }
 
 void DeviceManager::setStartsWhenScreenLocks(bool starts) {
     state_.screensaver.startsWhenScreenLocks = starts;
     services_.settings.set("screensaver.onLock", starts);
-    state_.changed();
+    state_.onChange();
 }
 
 void DeviceManager::setScreensaverTimeout(double seconds) {
@@ -25,7 +25,7 @@ void DeviceManager::setScreensaverTimeout(double seconds) {
     screensaver.timeout = seconds;
     services_.settings.set("screensaver.timeout", seconds);
     screensaver.lastInteraction = services_.scheduler.wallNow();
-    state_.changed();
+    state_.onChange();
     // The idle page shows the time-out.
     if (state_.activeScreen == DeviceScreen::screensaver()) refreshScreen();
 }
@@ -33,14 +33,14 @@ void DeviceManager::setScreensaverTimeout(double seconds) {
 void DeviceManager::setPhotoInterval(double seconds) {
     state_.screensaver.photoInterval = seconds;
     services_.settings.set("screensaver.photoInterval", seconds);
-    state_.changed();
+    state_.onChange();
 }
 
 void DeviceManager::setScreensaverStyle(ScreensaverStyle style) {
     if (style == state_.screensaver.style) return;
     state_.screensaver.style = style;
     services_.settings.set("screensaver.style", std::string(screensaverStyleRawValue(style)));
-    state_.changed();
+    state_.onChange();
     if (state_.activeScreen == DeviceScreen::screensaver() && !photoLibrary_.empty())
         refreshScreen();
 }
@@ -56,7 +56,7 @@ void DeviceManager::screenLockChanged(bool locked) {
     const bool connected = state_.state.isCompatible();
     ScreensaverState& screensaver = state_.screensaver;
     screensaver.isScreenLocked = locked;
-    state_.changed();
+    state_.onChange();
     log(Direction::system, locked ? "Computer locked" : "Computer unlocked");
     const bool onLock = screensaver.startsWhenScreenLocks;
     if (onLock && locked) dismissToast();
@@ -106,7 +106,7 @@ void DeviceManager::advanceScreensaverPhoto(WallTime now) {
     const std::chrono::duration<double> shown = now - state_.photoShownSince;
     if (shown.count() < state_.screensaver.photoInterval) return;
     state_.photoIndex = (state_.photoIndex + 1) % photoLibrary_.size();
-    state_.changed();
+    state_.onChange();
     sendScreensaverPhoto(now);
 }
 

@@ -28,7 +28,7 @@ void DeviceManager::captureSnapshot(SnapshotWaiter done) {
     if (state_.state.isConnected() && state_.serialPort) return requestSnapshot(std::move(done));
     const SnapshotFailure notConnected = SnapshotFailure::of(Kind::notConnected);
     state_.snapshotError = notConnected.message();
-    state_.changed();
+    state_.onChange();
     done(fail(notConnected));
 }
 
@@ -42,7 +42,7 @@ void DeviceManager::requestSnapshot(SnapshotWaiter waiter) {
     state_.snapshotProgress = 0;
     state_.snapshotError.reset();
     state_.snapshotActivity = services_.scheduler.now();
-    state_.changed();
+    state_.onChange();
 
     // At once, past the page queue: a snapshot shows what is on the panel now.
     if (!send(Frame{takeSequence(), SnapshotRequestPayload{id}})) {
@@ -95,7 +95,7 @@ bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
         const double progress = state_.snapshotAssembler->progress();
         if (state_.snapshotProgress != progress) {
             state_.snapshotProgress = progress;
-            state_.changed();
+            state_.onChange();
         }
     }
     return true;
@@ -117,7 +117,7 @@ void DeviceManager::finishSnapshot(const SnapshotResult& result) {
                                      std::to_string(snapshot.height) + ", " +
                                      std::to_string(snapshot.packedBytes) + " bytes on the wire");
     }
-    state_.changed();
+    state_.onChange();
     // A waiter may ask for the next capture; it starts afresh.
     for (auto& waiter : std::exchange(state_.snapshotWaiters, {})) waiter(result);
 }

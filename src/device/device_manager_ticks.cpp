@@ -28,7 +28,7 @@ void DeviceManager::tick(WallTime now) {
     }
 
     if (state_.clock.advance(now)) {
-        state_.changed();
+        state_.onChange();
         const std::string text = ScreenBuilder::timeText(now);
         const uint16_t gen = state_.paging.generation;
         if (auto ops = state_.chrome.clockOps(text); !ops.empty())
@@ -82,7 +82,7 @@ void DeviceManager::refreshStocks(std::function<void()> done) {
     }
     stocks.isRefreshing = true;
     stocks.errorMessage.reset();
-    stocks.changed();
+    stocks.onChange();
     auto finish = [this, life = guard_.lifetime(),
                    done = std::move(done)](StockService::Lookups lookups) {
         if (life.expired()) return;
@@ -140,7 +140,7 @@ void DeviceManager::startScreensaver() {
     if (state_.activeScreen != DeviceScreen::screensaver()) {
         state_.lastInteractiveScreen = state_.activeScreen;
         state_.activeScreen = DeviceScreen::screensaver();
-        state_.changed();
+        state_.onChange();
     }
     refreshScreen();
 }

@@ -65,7 +65,7 @@ struct ConnectionState {
 
 struct DeviceState {
     // Views listen here; emitted once per change of an observed field.
-    Signal<> changed;
+    Signal<> onChange;
 
     // Link.
     ConnectionState state;

@@ -175,7 +175,7 @@ void KeyPresses::pressCalculatorKey(std::string_view label) {
     if (state_.activeScreen != DeviceScreen::calculator()) return;
     CalculatorState& calculator = state_.calculator;
     calculator.press(label);
-    state_.changed();
+    state_.onChange();
     const std::string expression = ScreenBuilder::calculatorExpressionText(calculator.expression);
     const std::string display = ScreenBuilder::calculatorDisplayText(calculator.display);
     link_.enqueue({Frame{link_.takeSequence(),

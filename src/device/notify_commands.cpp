@@ -123,7 +123,7 @@ NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text,
         return {.ok = true};
     }
     state_.toast = *toast;
-    state_.changed();
+    state_.onChange();
     showToast(*toast);
 
     std::string shown;

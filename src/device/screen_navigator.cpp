@@ -64,7 +64,7 @@ void ScreenNavigator::show(const DeviceScreen& screen) {
         stampInteraction();
     }
     state_.activeScreen = screen;
-    state_.changed();
+    state_.onChange();
     sources_.refreshScreen();
 }
 
@@ -72,7 +72,7 @@ void ScreenNavigator::showHome() {
     state_.lastInteractiveScreen = DeviceScreen::home();
     if (!lockedWithScreensaver()) state_.activeScreen = DeviceScreen::home();
     stampInteraction();
-    state_.changed();
+    state_.onChange();
     sources_.refreshScreen();
 }
 
@@ -80,7 +80,7 @@ void ScreenNavigator::dismissScreensaver() {
     if (state_.activeScreen != DeviceScreen::screensaver() || lockedWithScreensaver()) return;
     state_.activeScreen = state_.lastInteractiveScreen;
     stampInteraction();
-    state_.changed();
+    state_.onChange();
     sources_.refreshScreen();
 }
 
@@ -97,7 +97,7 @@ void ScreenNavigator::showInitialScreen() {
     if (lockedWithScreensaver() ||
         (stored && unicode::equalsIgnoringCase(*stored, DeviceScreen::screensaver().key())))
         state_.activeScreen = DeviceScreen::screensaver();
-    state_.changed();
+    state_.onChange();
     sources_.refreshScreen();
 }
 

@@ -213,7 +213,7 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
                                           static_cast<int>(profiles_.activeProfile().currentGrid));
     if (std::holds_alternative<DevicePaging::Ignore>(outcome)) return;
     dropStaleFrames();
-    state_.changed();
+    state_.onChange();
 
     if (auto* moved = std::get_if<DevicePaging::Moved>(&outcome)) {
         link_.log(Direction::system, "Swiped to " + sources_.screenTitle(moved->screen));
@@ -223,7 +223,7 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
         state_.lastInteractiveScreen = moved->screen;
         stampInteraction();
         state_.activeScreen = moved->screen;
-        state_.changed();
+        state_.onChange();
         sources_.refreshScreen({moved->refill}, {PageSlot::up, PageSlot::down});
     } else if (auto* grid = std::get_if<DevicePaging::MovedGrid>(&outcome)) {
         if (state_.toastIsOnDevice) removeToastFrom(grid->kept);

@@ -101,9 +101,9 @@ void ScreenEditorModel::refreshPreview() {
     const bool screenChanged = replace(screen_, std::move(screen));
     const bool issuesChanged = replace(issues_, std::move(issues));
     const bool countChanged = screen_ && replace(lastNodeCount_, screen_->nodeCount());
-    if (screenChanged) changed(Field::screen);
-    if (issuesChanged) changed(Field::issues);
-    if (countChanged) changed(Field::lastNodeCount);
+    if (screenChanged) onChange(Field::screen);
+    if (issuesChanged) onChange(Field::issues);
+    if (countChanged) onChange(Field::lastNodeCount);
 }
 
 void ScreenEditorModel::fileChanged() {
@@ -128,7 +128,7 @@ void ScreenEditorModel::commit(ScreenDocument newDocument, const std::string& ac
     if (!document_ || newDocument == *document_) return;
     ScreenDocument old = std::move(*document_);
     document_ = std::move(newDocument);
-    changed(Field::document);
+    onChange(Field::document);
     setRefusal(std::nullopt);
     refreshPreview();
     scheduleSave();
@@ -201,7 +201,7 @@ void ScreenEditorModel::setSelection(const std::optional<Selection>& selection) 
     if (selection_ == selection) return;
     selection_ = selection;
     endCoalescing();
-    changed(Field::selection);
+    onChange(Field::selection);
 }
 
 const ScreenDocument::Widget* ScreenEditorModel::selectedWidget() const {
@@ -228,27 +228,27 @@ void ScreenEditorModel::removeUndoActions() {
 void ScreenEditorModel::setDocument(std::optional<ScreenDocument> document) {
     if (sameDocument(document_, document)) return;
     document_ = std::move(document);
-    changed(Field::document);
+    onChange(Field::document);
 }
 
 void ScreenEditorModel::setNotEditable(std::optional<ScreenNotEditable> notEditable) {
-    if (replace(notEditable_, std::move(notEditable))) changed(Field::notEditable);
+    if (replace(notEditable_, std::move(notEditable))) onChange(Field::notEditable);
 }
 
 void ScreenEditorModel::setReadError(std::optional<std::string> readError) {
-    if (replace(readError_, std::move(readError))) changed(Field::readError);
+    if (replace(readError_, std::move(readError))) onChange(Field::readError);
 }
 
 void ScreenEditorModel::setSaveProblem(std::optional<std::string> problem) {
-    if (replace(saveProblem_, std::move(problem))) changed(Field::saveProblem);
+    if (replace(saveProblem_, std::move(problem))) onChange(Field::saveProblem);
 }
 
 void ScreenEditorModel::setRefusal(std::optional<std::string> refusal) {
-    if (replace(refusal_, std::move(refusal))) changed(Field::refusal);
+    if (replace(refusal_, std::move(refusal))) onChange(Field::refusal);
 }
 
 void ScreenEditorModel::setHasUnsavedChanges(bool value) {
-    if (replace(hasUnsavedChanges_, value)) changed(Field::hasUnsavedChanges);
+    if (replace(hasUnsavedChanges_, value)) onChange(Field::hasUnsavedChanges);
 }
 
 }  // namespace tarn

@@ -92,7 +92,7 @@ public:
     const std::optional<std::string>& knownBytes() const { return knownBytes_; }
     const std::optional<std::string>& coalescing() const { return coalescing_; }
 
-    Signal<Field> changed;
+    Signal<Field> onChange;
 
     // Set by the editor view. Steps go to the window's undo manager while it lives.
     void setUndoManager(std::weak_ptr<UndoManager> undoManager);

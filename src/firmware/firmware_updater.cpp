@@ -29,7 +29,7 @@ FirmwareUpdater::FirmwareUpdater(Scheduler& scheduler, std::optional<BundledFirm
 void FirmwareUpdater::setStatus(Status status) {
     if (status == status_) return;
     status_ = std::move(status);
-    statusChanged();
+    onStatusChange();
 }
 
 void FirmwareUpdater::start() {

@@ -62,7 +62,7 @@ public:
     bool isUpdating() const { return std::holds_alternative<Updating>(status_); }
     bool isRestarting() const { return std::holds_alternative<Restarting>(status_); }
     // Emitted on every change of status.
-    Signal<> statusChanged;
+    Signal<> onStatusChange;
 
     const std::optional<FirmwareManifest>& bundled() const { return bundled_; }
     const std::optional<FirmwareTransfer>& transfer() const { return transfer_; }

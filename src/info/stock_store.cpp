@@ -84,7 +84,7 @@ void StockStore::setSymbol(int index, std::string_view text) {
     const bool differs = symbols[static_cast<size_t>(index)] != symbol;
     symbols[static_cast<size_t>(index)] = std::move(symbol);
     defaults_.set(symbolsKey, FoundationValue::Array(symbols.begin(), symbols.end()));
-    if (differs) changed();
+    if (differs) onChange();
 }
 
 std::optional<std::string> StockStore::encodeQuotes(const std::vector<StockQuote>& quotes) {
@@ -188,18 +188,18 @@ void StockStore::apply(const StockService::Lookups& lookups, WallTime date) {
     }
     errorMessage = unreachable ? std::optional<std::string>(refreshFailedText) : std::nullopt;
     if (found) lastUpdated = date;
-    if (published() != before) changed();
+    if (published() != before) onChange();
 }
 
 void StockStore::beginCheck(const std::string& symbol) {
-    if (checking.insert(symbol).second) changed();
+    if (checking.insert(symbol).second) onChange();
 }
 
 void StockStore::finishCheck(const std::string& symbol, const StockService::Lookup& lookup) {
     const auto before = published();
     checking.erase(symbol);
     merge({{symbol, lookup}});
-    if (published() != before) changed();
+    if (published() != before) onChange();
 }
 
 }  // namespace tarn

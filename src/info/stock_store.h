@@ -32,7 +32,7 @@ public:
     StockStore& operator=(const StockStore&) = delete;
 
     // For views: after a change of any field.
-    Signal<> changed;
+    Signal<> onChange;
 
     std::vector<std::string> symbols{"AAPL", "NVDA", "TSLA", "SPY"};
     std::vector<StockQuote> quotes;

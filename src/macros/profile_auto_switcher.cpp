@@ -26,7 +26,7 @@ void ProfileAutoSwitcher::setPaused(bool paused) {
     if (paused == isPaused_) return;
     isPaused_ = paused;
     defaults_.set(pausedKey, paused);
-    changed();
+    onPauseChange();
     if (!paused) evaluateFrontmost();
 }
 

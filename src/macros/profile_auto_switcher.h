@@ -32,7 +32,7 @@ public:
     // Whether the session tells which application is in front at all.
     bool canSeeFrontApp() const { return source_->isAvailable(); }
     // After isPaused changes.
-    Signal<> changed;
+    Signal<> onPauseChange;
     // Told after each switch, as in: Profile “Work” for Mail.
     Signal<const std::string&> onSwitch;
 

@@ -221,7 +221,7 @@ void ProfileStore::select(const UUID& id) {
     if (id == activeID_ || !find(id)) return;
     activeID_ = id;
     save();
-    changed();
+    onAnyChange();
     changedActive();
 }
 
@@ -235,7 +235,7 @@ MacroProfile ProfileStore::addProfile(bool duplicate) {
     profiles_.insert(position, profile);
     activeID_ = profile.id;
     save();
-    changed();
+    onAnyChange();
     changedActive();
     return profile;
 }
@@ -253,7 +253,7 @@ void ProfileStore::deleteProfile(const UUID& profileID) {
     if (wasActive) activeID_ = profiles_[std::min(position, profiles_.size() - 1)].id;
     if (fallbackID_ == id) fallbackID_.reset();
     save();
-    changed();
+    onAnyChange();
     if (wasActive) changedActive();
 }
 
@@ -262,7 +262,7 @@ void ProfileStore::rename(const UUID& id, const std::string& name) {
     if (!profile || profile->name == name) return;
     profile->name = name;
     save();
-    changed();
+    onAnyChange();
 }
 
 void ProfileStore::linkApp(const AppTarget& linking, const UUID& profileID) {
@@ -282,7 +282,7 @@ void ProfileStore::linkApp(const AppTarget& linking, const UUID& profileID) {
     else
         target->linkedApps.push_back(app);
     save();
-    changed();
+    onAnyChange();
 }
 
 void ProfileStore::unlinkApp(std::string_view unlinking, const UUID& profileID) {
@@ -294,14 +294,14 @@ void ProfileStore::unlinkApp(std::string_view unlinking, const UUID& profileID) 
     });
     if (removed == 0) return;
     save();
-    changed();
+    onAnyChange();
 }
 
 void ProfileStore::setFallbackProfile(const std::optional<UUID>& id) {
     if (id == fallbackID_ || (id && !find(*id))) return;
     fallbackID_ = id;
     save();
-    changed();
+    onAnyChange();
 }
 
 bool ProfileStore::selectGrid(size_t index) {
@@ -309,7 +309,7 @@ bool ProfileStore::selectGrid(size_t index) {
     if (index == profile.currentGrid || index >= profile.grids.size()) return false;
     profile.currentGrid = index;
     save();
-    changed();
+    onAnyChange();
     return true;
 }
 
@@ -319,7 +319,7 @@ std::optional<bool> ProfileStore::toggleLatch(size_t keyIndex) {
     if (keyIndex >= grid.size() || !grid[keyIndex].isToggle) return std::nullopt;
     const bool isActive = grid[keyIndex].isActive = !grid[keyIndex].isActive;
     save();
-    changed();
+    onAnyChange();
     return isActive;
 }
 
@@ -389,7 +389,7 @@ void ProfileStore::applyEdit(const MacroProfile& edited, const std::string& acti
             });
         undoManager->setActionName(actionName);
     }
-    changed();
+    onAnyChange();
     changedActive();
 }
 

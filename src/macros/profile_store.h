@@ -58,7 +58,7 @@ public:
     const std::optional<UUID>& fallbackID() const { return fallbackID_; }
 
     // For views: after every change of profiles, activeID or fallbackID.
-    Signal<> changed;
+    Signal<> onAnyChange;
     // For the device manager: the active profile changed, or a profile's
     // keys changed through applyEdit.
     Signal<> onChange;

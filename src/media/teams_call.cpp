@@ -129,7 +129,7 @@ void TeamsCall::setTrusted(bool trusted) {
     if (trusted == isTrusted) return;
     isTrusted = trusted;
     onTrustChange();
-    changed();
+    onAnyChange();
 }
 
 void TeamsCall::poll(const Labels& labels) {
@@ -168,7 +168,7 @@ void TeamsCall::poll(const Labels& labels) {
     if (next != state) {
         state = std::move(next);
         onChange();
-        changed();
+        onAnyChange();
     }
 }
 
@@ -177,7 +177,7 @@ void TeamsCall::setMute(bool muted) {
     expectedMute_ = {muted, now_() + kMuteHold};
     state.micMuted = muted;
     onChange();
-    changed();
+    onAnyChange();
     perform(Control::microphone);
 }
 

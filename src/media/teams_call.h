@@ -44,7 +44,7 @@ public:
     Signal<> onChange;
     Signal<> onTrustChange;
     // For views: after state or isTrusted changed.
-    Signal<> changed;
+    Signal<> onAnyChange;
     State state;
     // Whether this app may read Teams, as last read; false until then.
     bool isTrusted = false;

@@ -283,17 +283,17 @@ void CustomScreenStore::reload() {
     shownFingerprints_ = std::move(fingerprints);
     if (newScreens != screens_) {
         screens_ = std::move(newScreens);
-        changed();
+        onAnyChange();
         std::string line = "Screens: " + std::to_string(screens_.size()) + " loaded from " +
                            plural(names.size(), "file");
         if (failing != 0) line += ", " + std::to_string(failing) + " with errors";
         log(line);
-        reloaded();
+        onReload();
         onChange();
         return;
     }
-    if (observed) changed();
-    reloaded();
+    if (observed) onAnyChange();
+    onReload();
     if (failing != 0) {
         log("Screens: " + std::to_string(failing) + (failing == 1 ? " file has" : " files have") +
             " errors; see Custom Screens below");

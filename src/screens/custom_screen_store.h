@@ -87,8 +87,8 @@ public:
     ScreenTrust& trust() const { return trust_; }
 
     // For views: after screens() or reports() changed; after every reload.
-    Signal<> changed;
-    Signal<> reloaded;
+    Signal<> onAnyChange;
+    Signal<> onReload;
     // Main thread: after a reload that changed screens(); a line for the
     // diagnostics; the ids of unchanged screens whose sprite sheets changed.
     Signal<> onChange;

@@ -120,8 +120,8 @@ void ScreenDataSources::prune(const std::set<std::string>& screenIDs) {
     bool clientGone = std::erase_if(clients, [&](const auto& entry) {
                           return !screenIDs.count(entry.second.id);
                       }) > 0;
-    if (valuesGone) valuesChanged();
-    if (failuresGone) failuresChanged();
+    if (valuesGone) onValuesChange();
+    if (failuresGone) onFailuresChange();
     if (clientGone) reconcile();
 }
 
@@ -146,9 +146,9 @@ void ScreenDataSources::start(const CustomScreen& screen) {
     std::set<std::string> keep = screen.referencedKeys();
     for (const auto& [key, use] : uses) keep.insert(key);
     if (auto it = values_.find(screen.id); it != values_.end() && keepOnly(it->second, keep))
-        valuesChanged();
+        onValuesChange();
     if (auto it = failures_.find(screen.id); it != failures_.end() && keepOnly(it->second, keep))
-        failuresChanged();
+        onFailuresChange();
 
     Running running{screen, {}, {}};
     for (const auto& source : screen.sources) {
@@ -251,7 +251,7 @@ void ScreenDataSources::apply(const ScreenDataFetcher::FetchResult& outcome,
             valuesDiffer = true;
         }
     }
-    if (valuesDiffer) valuesChanged();
+    if (valuesDiffer) onValuesChange();
     if (changed || valuesDiffer) onChange(screenID);
 }
 
@@ -266,7 +266,7 @@ void ScreenDataSources::setFailure(const std::optional<std::string>& message,
         auto screenFailures = failures_.find(screenID);
         if (screenFailures == failures_.end() || !screenFailures->second.erase(key)) return;
     }
-    failuresChanged();
+    onFailuresChange();
 }
 
 void ScreenDataSources::applyPush(const CustomScreen::DataSource& source,
@@ -307,7 +307,7 @@ void ScreenDataSources::applyPush(const CustomScreen::DataSource& source,
             return value.first == source.key || value.first.starts_with(prefix);
         }) == 0)
         return;
-    valuesChanged();
+    onValuesChange();
     onChange(screenID);
 }
 

@@ -81,8 +81,8 @@ public:
     const CustomScreen* runningScreen(const std::string& screenID) const;
 
     // For views: after every change of values() / failures().
-    Signal<> valuesChanged;
-    Signal<> failuresChanged;
+    Signal<> onValuesChange;
+    Signal<> onFailuresChange;
     // With a screen id, at most once per applied fetch or push, when its
     // values or histories changed.
     Signal<const std::string&> onChange;

@@ -124,14 +124,14 @@ void ScreenTrust::approve(const CustomScreen& screen) {
     if (it != approved_.end() && it->second == *fingerprint) return;
     approved_[screen.id] = *fingerprint;
     save();
-    changed();
+    onChange();
     onApprove(screen.id);
 }
 
 void ScreenTrust::revoke(const std::string& screenID) {
     if (approved_.erase(screenID) == 0) return;
     save();
-    changed();
+    onChange();
     onRevoke(screenID);
 }
 
@@ -147,7 +147,7 @@ void ScreenTrust::approveAllOnFirstRun(const std::vector<CustomScreen>& screens)
         added = true;
     }
     save();
-    if (added) changed();
+    if (added) onChange();
 }
 
 void ScreenTrust::prune(const std::set<std::string>& screenIDs) {
@@ -155,7 +155,7 @@ void ScreenTrust::prune(const std::set<std::string>& screenIDs) {
         approved_, [&](const auto& entry) { return !screenIDs.contains(entry.first); });
     if (removed == 0) return;
     save();
-    changed();
+    onChange();
 }
 
 void ScreenTrust::upgrade(const std::map<std::string, Fingerprints>& screens) {
@@ -170,7 +170,7 @@ void ScreenTrust::upgrade(const std::map<std::string, Fingerprints>& screens) {
     }
     if (!upgraded) return;
     save();
-    changed();
+    onChange();
 }
 
 void ScreenTrust::save() {

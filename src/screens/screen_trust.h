@@ -68,7 +68,7 @@ public:
     bool isFirstRun() const { return isFirstRun_; }
 
     // For views: after every change of approved().
-    Signal<> changed;
+    Signal<> onChange;
     // Called on the main thread with the screen id after an approval is stored or removed.
     Signal<const std::string&> onApprove;
     Signal<const std::string&> onRevoke;

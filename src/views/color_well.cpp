@@ -86,7 +86,7 @@ ColorField::ColorField(const QString& title, ScreenEditorModel& model, const UUI
     follows_ = new QLabel(kFollowsValue);
     line->addWidget(follows_);
     column->addWidget(followsLine_);
-    modelChanged_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+    modelChanged_ = model_.onChange.connect([this](ScreenEditorModel::Field field) {
         if (field == ScreenEditorModel::Field::document) refresh();
     });
     refresh();

@@ -181,7 +181,7 @@ CustomScreenFilesForm::CustomScreenFilesForm(DeviceManager& manager, Edit edit,
     connect(showInFileManager_, &QAction::triggered, this,
             [this] { openWithDefaultApplication(store_.folder()); });
 
-    storeChanged_ = store_.changed.connect([this] { sync(); });
+    storeChanged_ = store_.onAnyChange.connect([this] { sync(); });
     sync();
 }
 

@@ -426,7 +426,7 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
     connect(copyReport_, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(report()); });
 
-    changed_ = manager_.fields().changed.connect([this] { refresh(); });
+    changed_ = manager_.fields().onChange.connect([this] { refresh(); });
     refresh();
 }
 

@@ -61,7 +61,7 @@ HeaderInspector::HeaderInspector(ScreenEditorModel& model, SourceTries& tries, Q
     layout->addWidget(removal_);
     layout->addStretch(1);
 
-    modelChanged_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+    modelChanged_ = model_.onChange.connect([this](ScreenEditorModel::Field field) {
         if (field == ScreenEditorModel::Field::document) refresh();
     });
     refresh();

@@ -174,7 +174,7 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
     connect(testKeyShortcut_, &QAction::triggered, this, [this] { testKey(); });
     addAction(testKeyShortcut_);
 
-    stateChanged_ = manager_.fields().changed.connect([this] { refreshTestKey(); });
+    stateChanged_ = manager_.fields().onChange.connect([this] { refreshTestKey(); });
     refresh();
 }
 

@@ -107,8 +107,8 @@ MacrosView::MacrosView(DeviceManager& manager, std::weak_ptr<UndoManager> undo, 
     addAction(toggle_);
     inspector_->setVisible(isInspectorShown());
 
-    storeChanged_ = manager_.profiles().changed.connect([this] { refresh(); });
-    deviceChanged_ = manager_.fields().changed.connect([this] { refreshResend(); });
+    storeChanged_ = manager_.profiles().onAnyChange.connect([this] { refresh(); });
+    deviceChanged_ = manager_.fields().onChange.connect([this] { refreshResend(); });
     refresh();
     refreshResend();
 }

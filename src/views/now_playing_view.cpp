@@ -94,7 +94,7 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     connect(refresh_, &QPushButton::clicked, this, [this] { manager_.refreshNowPlayingTask(); });
     controls.addRow(QStringLiteral("Metadata"), refresh_);
 
-    fieldsChanged_ = manager_.fields().changed.connect([this] { redraw(); });
+    fieldsChanged_ = manager_.fields().onChange.connect([this] { redraw(); });
     redraw();
 }
 

@@ -168,7 +168,7 @@ PageInspector::PageInspector(ScreenEditorModel& model, QWidget* parent)
     layout->addWidget(values_);
     layout->addStretch(1);
 
-    modelChanged_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+    modelChanged_ = model_.onChange.connect([this](ScreenEditorModel::Field field) {
         if (field == ScreenEditorModel::Field::document ||
             field == ScreenEditorModel::Field::screen)
             refresh();

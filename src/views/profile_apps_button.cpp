@@ -32,7 +32,7 @@ ProfileAppsButton::ProfileAppsButton(DeviceManager& manager, RunningApps* runnin
     setToolTip(tr(kToolTip));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, [this] { setPresented(true); });
-    storeChanged_ = manager_.profiles().changed.connect([this] { refresh(); });
+    storeChanged_ = manager_.profiles().onAnyChange.connect([this] { refresh(); });
     refresh();
 }
 

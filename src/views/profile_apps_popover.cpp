@@ -111,8 +111,8 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     pausedLayout->addWidget(resume_, 0, Qt::AlignVCenter);
     layout->addWidget(paused_);
 
-    storeChanged_ = manager_.profiles().changed.connect([this] { follow(); });
-    switcherChanged_ = manager_.autoSwitcher().changed.connect([this] { follow(); });
+    storeChanged_ = manager_.profiles().onAnyChange.connect([this] { follow(); });
+    switcherChanged_ = manager_.autoSwitcher().onPauseChange.connect([this] { follow(); });
     follow();
 }
 

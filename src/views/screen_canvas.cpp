@@ -52,7 +52,7 @@ ScreenCanvas::ScreenCanvas(ScreenEditorModel& model, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    modelConnection_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+    modelConnection_ = model_.onChange.connect([this](ScreenEditorModel::Field field) {
         using Field = ScreenEditorModel::Field;
         if (field == Field::document || field == Field::selection || field == Field::screen)
             modelChanged();
@@ -76,7 +76,7 @@ void ScreenCanvas::followValues(ScreenDataSources& sources, std::string screenID
         const auto rendered = sources.renderValues(screenID);
         setValues(Template::Values(rendered.begin(), rendered.end()));
     };
-    valuesConnection_ = sources.valuesChanged.connect(pull);
+    valuesConnection_ = sources.onValuesChange.connect(pull);
     pull();
 }
 

@@ -63,7 +63,7 @@ ScreenEditorInspector::ScreenEditorInspector(ScreenEditorModel& model, DeviceMan
     : QWidget(parent), model_(model), manager_(manager), tries_(tries) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    modelChanged_ = model_.changed.connect([this](Field field) {
+    modelChanged_ = model_.onChange.connect([this](Field field) {
         if (field == Field::selection || field == Field::document) refresh();
     });
     refresh();
@@ -139,7 +139,7 @@ EditorStatusLine::EditorStatusLine(ScreenEditorModel& model, QWidget* parent)
     issues_->setSpacing(4);
     rows->addLayout(issues_);
 
-    modelChanged_ = model_.changed.connect([this](Field) { refresh(); });
+    modelChanged_ = model_.onChange.connect([this](Field) { refresh(); });
     refresh();
 }
 
@@ -205,7 +205,7 @@ ScreenEditorView::ScreenEditorView(std::filesystem::path fileURL, DeviceManager&
     buildContent();
     buildActions();
     modelChanged_ =
-        model_->changed.connect([this](Field field) { modelChanged(static_cast<int>(field)); });
+        model_->onChange.connect([this](Field field) { modelChanged(static_cast<int>(field)); });
     refreshContent();
 }
 
@@ -371,7 +371,7 @@ void ScreenEditorView::appear() {
         refreshPreviewSources(manager_, *model_);
     };
     seenGeneration_ = store.generation();
-    storeChanged_ = store.reloaded.connect([this] { storeReloaded(); });
+    storeChanged_ = store.onReload.connect([this] { storeReloaded(); });
     showPending_ = !isApprovedInStore();
     manager_.navigator().show(DeviceScreen::custom(screenID()));
     refreshPreviewSources(manager_, *model_);

@@ -114,10 +114,10 @@ ScreenFileRow::ScreenFileRow(DeviceManager& manager, std::string fileName, Handl
     column->addWidget(notesBox_);
 
     auto follow = [this] { refresh(); };
-    stateChanged_ = manager_.fields().changed.connect(follow);
-    screensChanged_ = manager_.customScreens().changed.connect(follow);
-    approvalsChanged_ = manager_.customScreens().trust().changed.connect(follow);
-    failuresChanged_ = manager_.screenData().failuresChanged.connect(follow);
+    stateChanged_ = manager_.fields().onChange.connect(follow);
+    screensChanged_ = manager_.customScreens().onAnyChange.connect(follow);
+    approvalsChanged_ = manager_.customScreens().trust().onChange.connect(follow);
+    failuresChanged_ = manager_.screenData().onFailuresChange.connect(follow);
     refresh();
 }
 

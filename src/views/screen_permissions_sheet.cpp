@@ -129,7 +129,7 @@ ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust&
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    approvalsChanged_ = trust_.changed.connect([this] { refresh(); });
+    approvalsChanged_ = trust_.onChange.connect([this] { refresh(); });
     refresh();
 }
 

@@ -14,9 +14,9 @@ ScreenPicker::ScreenPicker(DeviceManager& manager, Binding<std::string> name, QW
     letNarrow(*this);
     connect(this, &QComboBox::activated, this, [this](int index) { choose(index); });
     auto follow = [this] { refresh(); };
-    stateChanged_ = manager_.fields().changed.connect(follow);
-    screensChanged_ = manager_.customScreens().changed.connect(follow);
-    approvalsChanged_ = manager_.customScreens().trust().changed.connect(follow);
+    stateChanged_ = manager_.fields().onChange.connect(follow);
+    screensChanged_ = manager_.customScreens().onAnyChange.connect(follow);
+    approvalsChanged_ = manager_.customScreens().trust().onChange.connect(follow);
     refresh();
 }
 

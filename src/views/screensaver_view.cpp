@@ -156,7 +156,7 @@ ScreensaverView::ScreensaverView(DeviceManager& manager, std::unique_ptr<PhotoPi
     }
     if (!chooseFiles_) chooseFiles_ = [this] { return openPanelFiles(this); };
     build();
-    changed_ = manager_.fields().changed.connect([this] { refresh(); });
+    changed_ = manager_.fields().onChange.connect([this] { refresh(); });
     refresh();
 }
 

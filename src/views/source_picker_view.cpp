@@ -189,7 +189,7 @@ public:
         layout->addWidget(scroll);
         fill();
         // The list follows the document and its preview.
-        watch_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+        watch_ = model_.onChange.connect([this](ScreenEditorModel::Field field) {
             if (field == ScreenEditorModel::Field::document ||
                 field == ScreenEditorModel::Field::screen)
                 fill();

@@ -94,7 +94,7 @@ StocksView::StocksView(DeviceManager& manager, QWidget* parent)
     error_ = new WarningLine(&refreshing);
     refreshing.addRow(error_);
 
-    storeChanged_ = store.changed.connect([this] { refresh(); });
+    storeChanged_ = store.onChange.connect([this] { refresh(); });
     refresh();
 }
 

@@ -61,7 +61,7 @@ ValueField::ValueField(const QString& title, Binding<std::string> text, ScreenEd
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { write(typed.toStdString()); });
     connect(insert_, &QToolButton::clicked, this, [this] { setPicking(true); });
-    modelChanged_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+    modelChanged_ = model_.onChange.connect([this](ScreenEditorModel::Field field) {
         if (field == ScreenEditorModel::Field::document) refresh();
     });
     refresh();

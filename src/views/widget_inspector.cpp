@@ -75,7 +75,7 @@ WidgetInspector::WidgetInspector(ScreenEditorModel& model, const UUID& widgetID,
       shortcuts_(std::make_unique<ShortcutsCatalog>(runner)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    modelChanged_ = model_.changed.connect([this](ScreenEditorModel::Field field) {
+    modelChanged_ = model_.onChange.connect([this](ScreenEditorModel::Field field) {
         if (field == ScreenEditorModel::Field::document ||
             field == ScreenEditorModel::Field::screen)
             refresh();

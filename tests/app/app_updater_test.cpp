@@ -16,7 +16,7 @@ struct UpdaterFixture {
         auto owned = std::make_unique<FakeUpdaterBackend>(calls);
         backend = owned.get();
         updater = std::make_unique<AppUpdater>(scheduler, std::move(owned), start);
-        changes = updater->changed.connect([this] {
+        changes = updater->onChange.connect([this] {
             calls.push_back(std::string("field ") +
                             (updater->canCheckForUpdates() ? "can" : "cannot") +
                             (updater->checksAutomatically() ? " auto" : " manual"));
@@ -71,7 +71,7 @@ TEST(AppUpdater, AReportFromAnotherThreadLandsOnTheMainThread) {
     UpdaterFixture f;
     f.scheduler.runPending();
     std::thread::id storedOn;
-    Connection seen = f.updater->changed.connect([&] { storedOn = std::this_thread::get_id(); });
+    Connection seen = f.updater->onChange.connect([&] { storedOn = std::this_thread::get_id(); });
     std::thread([&] { f.backend->report(false); }).join();
     EXPECT_TRUE(f.updater->canCheckForUpdates());
     f.scheduler.runPending();

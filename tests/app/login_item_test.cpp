@@ -12,7 +12,7 @@ using LoginStatus = LoginItemService::Status;
 
 struct LoginItemFixture {
     LoginItemFixture() {
-        watched = item.changed.connect([this] {
+        watched = item.onChange.connect([this] {
             told.push_back(std::string(item.isEnabled() ? "on" : "off") +
                            (item.needsApproval() ? " waiting" : "") +
                            (item.failure() ? " " + *item.failure() : ""));

@@ -285,12 +285,12 @@ TEST_F(MainWindowTest, SubtitleAndPickerFollowTheConnection) {
     EXPECT_EQ(w.screenPicker().toolTip(), "Choose the screen Tarn is showing");
 
     manager->fields().state.value = ConnectionState::Connecting{"/dev/ttyACM0"};
-    manager->fields().changed();
+    manager->fields().onChange();
     EXPECT_EQ(w.subtitle(), "Connecting\u2026");
     EXPECT_FALSE(w.screenPicker().isEnabled());
 
     manager->fields().state.value = ConnectionState::Connected{"/dev/ttyACM0", {"0.5.0", 1}};
-    manager->fields().changed();
+    manager->fields().onChange();
     EXPECT_EQ(w.subtitle(), "Connected \u00b7 0.5.0");
     EXPECT_TRUE(w.screenPicker().isEnabled());
     std::vector<std::string> rows;

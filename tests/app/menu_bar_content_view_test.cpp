@@ -68,7 +68,7 @@ struct TrayFixture {
             state.value = ConnectionState::Connected{
                 "", {firmware, TarnUSB::protocolVersion, 480, 320, 2'000'000}};
         manager->fields().state = state;
-        manager->fields().changed();
+        manager->fields().onChange();
     }
     MenuBarContentView& makeMenu() {
         menu = std::make_unique<MenuBarContentView>(

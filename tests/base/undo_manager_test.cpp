@@ -161,7 +161,7 @@ TEST(UndoManager, TellsListenersOncePerChange) {
     UndoManager undo;
     Value model{undo};
     int changes = 0;
-    Connection c = undo.changed.connect([&] { ++changes; });
+    Connection c = undo.onChange.connect([&] { ++changes; });
     model.set(1, "Set");  // filed, then named
     EXPECT_EQ(changes, 2);
     undo.undo();  // the reverse step is filed inside: one notice at the end

@@ -148,7 +148,7 @@ TEST_F(DeviceManagerTest, FlippingStoresAndSendsOnlyChanges) {
 
 TEST_F(DeviceManagerTest, BindingWritesChangeOnlyTheField) {
     int changes = 0;
-    Connection c = manager().fields().changed.connect([&] { ++changes; });
+    Connection c = manager().fields().onChange.connect([&] { ++changes; });
     FakeFramePort& port = connect();
     manager().assignBacklightLevel(250);
     manager().assignBacklightLevel(250);

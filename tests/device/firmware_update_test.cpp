@@ -29,7 +29,7 @@ public:
     void linkWith(BundledFirmware firmware, EmulatorOptions options = withFirmware("1.0.0")) {
         services.bundledFirmware = std::move(firmware);
         link(std::move(options));
-        published_ = updater().statusChanged.connect(
+        published_ = updater().onStatusChange.connect(
             [this] { statuses.push_back(updater().status()); });
         manager().clearDiagnostics();
     }

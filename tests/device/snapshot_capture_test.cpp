@@ -59,7 +59,7 @@ protected:
 
 TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     std::vector<double> progress;
-    auto listening = manager().fields().changed.connect([&] {
+    auto listening = manager().fields().onChange.connect([&] {
         if (auto p = manager().fields().snapshotProgress;
             p && (progress.empty() || progress.back() != *p))
             progress.push_back(*p);
@@ -175,7 +175,7 @@ TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
 TEST_F(SnapshotCaptureTest, AStrayFrameWithoutACaptureChangesNothing) {
     const size_t traffic = trafficLines().size();
     int changes = 0;
-    auto listening = manager().fields().changed.connect([&] { ++changes; });
+    auto listening = manager().fields().onChange.connect([&] { ++changes; });
     fromDevice(SnapshotChunkPayload{1, 0, {1, 2, 3}});
     fromDevice(SnapshotEndPayload{1, false, 0});
     EXPECT_EQ(changes, 0);

@@ -101,7 +101,7 @@ TEST_F(EditorTest, ABurstOfCommitsIsWrittenOnce300msAfterTheLast) {
 
     // The folder notice of our own write changes nothing, and undo survives.
     std::vector<Field> heard;
-    auto connection = model->changed.connect([&](Field f) { heard.push_back(f); });
+    auto connection = model->onChange.connect([&](Field f) { heard.push_back(f); });
     model->fileChanged();
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(undo->canUndo());
@@ -126,7 +126,7 @@ TEST_F(EditorTest, ADocumentEqualUpToKeyOrderIsNoChange) {
 TEST_F(EditorTest, ObserversHearOnlyRealChanges) {
     open(kTwoByTwoCards);
     std::vector<Field> heard;
-    auto connection = model->changed.connect([&](Field f) { heard.push_back(f); });
+    auto connection = model->onChange.connect([&](Field f) { heard.push_back(f); });
     model->refreshPreview();
     model->setSelection(Selection::page());
     EXPECT_TRUE(heard.empty());

@@ -33,7 +33,7 @@ TEST(StockStore, AppliesEachKindOfLookupToItsSlot) {
     store.isRefreshing = true;
     const WallTime date{std::chrono::seconds(1000)};
     int changes = 0;
-    auto listening = store.changed.connect([&] { ++changes; });
+    auto listening = store.onChange.connect([&] { ++changes; });
 
     store.apply({{"AAPL", priced("AAPL", 190)},
                  {"NVDA", StockService::NotFound{}},

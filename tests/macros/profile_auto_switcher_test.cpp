@@ -138,7 +138,7 @@ TEST(ProfileAutoSwitcher, PauseIsKeptAndResumingCatchesUp) {
     Fixture f;
     EXPECT_FALSE(f.switcher->isPaused());
     int told = 0;
-    Connection c = f.switcher->changed.connect([&] { ++told; });
+    Connection c = f.switcher->onPauseChange.connect([&] { ++told; });
     f.switcher->start();
     f.switcher->setPaused(true);
     EXPECT_EQ(f.settings.boolean(ProfileAutoSwitcher::pausedKey).value, true);

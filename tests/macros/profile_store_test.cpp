@@ -284,7 +284,7 @@ struct StoreFixture {
                                    kID1)));
         store = std::make_unique<ProfileStore>(settings);
         counting = store->onChange.connect([this] { ++changes; });
-        connection = store->changed.connect([this] { ++observed; });
+        connection = store->onAnyChange.connect([this] { ++observed; });
         settings.writes = 0;
     }
     ProfileStore& operator*() { return *store; }

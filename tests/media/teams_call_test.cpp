@@ -226,7 +226,7 @@ TEST(TeamsCall, ReadsTheTreeOnlyWhenACallIsLikely) {
 TEST(TeamsCall, RequestTrustKeepsTheAnswerAndTellsOnlyOfAChange) {
     CallFixture f;
     int changes = 0, trustChanges = 0;
-    Connection following = f.call.changed.connect([&] { ++changes; });
+    Connection following = f.call.onAnyChange.connect([&] { ++changes; });
     Connection trusting = f.call.onTrustChange.connect([&] { ++trustChanges; });
     f.backend->trusted = false;
     EXPECT_FALSE(f.call.requestTrust());

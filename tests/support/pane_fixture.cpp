@@ -81,7 +81,7 @@ PaneFixture::~PaneFixture() = default;
 
 void PaneFixture::announce(ConnectionState state) {
     manager_->fields().state = std::move(state);
-    manager_->fields().changed();
+    manager_->fields().onChange();
 }
 
 void PaneFixture::setConnecting(std::string path) {

@@ -26,7 +26,7 @@ protected:
     void log(std::string text, bool notable, LogEntry::Direction direction = LogEntry::Direction::sent) {
         manager().fields().diagnostics.append(
             {UUID::random(), WallTime(1773505805123ms), direction, std::move(text)}, notable);
-        manager().fields().changed();
+        manager().fields().onChange();
     }
     static QStringList texts(QListView& list) {
         QStringList out;
@@ -75,7 +75,7 @@ TEST_F(DiagnosticsViewTest, CaptureStatusAndButtons) {
 
     // A capture under way: the bar, and no second capture though connected.
     manager().fields().snapshotProgress = 0.25;
-    manager().fields().changed();
+    manager().fields().onChange();
     EXPECT_FALSE(screen.progressBar().isHidden());
     EXPECT_EQ(screen.progressBar().value(), 250);
     EXPECT_TRUE(screen.statusText().isHidden());
@@ -89,7 +89,7 @@ TEST_F(DiagnosticsViewTest, CaptureStatusAndButtons) {
     snapshot.packedBytes = 1234;
     manager().fields().snapshotProgress.reset();
     manager().fields().snapshot = snapshot;
-    manager().fields().changed();
+    manager().fields().onChange();
     EXPECT_TRUE(screen.progressBar().isHidden());
     EXPECT_EQ(screen.statusText().text(), "9:30:05 AM \u00b7 1.23 kB over USB");
     EXPECT_FALSE(screen.picture().isHidden());
@@ -102,7 +102,7 @@ TEST_F(DiagnosticsViewTest, CaptureStatusAndButtons) {
 
     // A later failure keeps the earlier picture under the orange line.
     manager().fields().snapshotError = "The device did not answer.";
-    manager().fields().changed();
+    manager().fields().onChange();
     EXPECT_EQ(screen.errorLine().message(), "The device did not answer.");
     EXPECT_FALSE(screen.errorLine().isHidden());
     EXPECT_TRUE(screen.statusText().isHidden());

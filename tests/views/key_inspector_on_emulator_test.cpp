@@ -52,7 +52,7 @@ TEST_F(KeyInspectorOnEmulatorTest, CtrlTSendsAKeystrokeAndNothingWhileTestKeyIsD
     ASSERT_TRUE(link.drain());
     window = new QMainWindow;
     inspector = new KeyInspector(*link.manager, 0, stored(0), shortcuts.catalog);
-    host = link.manager->profiles().changed.connect([this] { inspector->setButton(stored(0)); });
+    host = link.manager->profiles().onAnyChange.connect([this] { inspector->setButton(stored(0)); });
     window->setCentralWidget(inspector);
     window->show();
     QApplication::setActiveWindow(window);

@@ -69,7 +69,7 @@ protected:
         window->show();
         QApplication::setActiveWindow(window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        host = store().changed.connect([this, index] { inspector->setButton(stored(index)); });
+        host = store().onAnyChange.connect([this, index] { inspector->setButton(stored(index)); });
         return *inspector;
     }
     void pick(Kind kind) {

@@ -320,7 +320,7 @@ TEST_F(MacrosViewTest, TypingRenamesOnEveryChangeKeepingTheCursorAndNoUndoStep) 
     store().rename(store().activeID(), "");
     undo().removeAllActions();
     int renames = 0;
-    Connection counting = store().changed.connect([&renames] { ++renames; });
+    Connection counting = store().onAnyChange.connect([&renames] { ++renames; });
 
     QTest::keyClicks(&view->nameField(), "Work");
     EXPECT_EQ(renames, 4);

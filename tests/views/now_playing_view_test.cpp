@@ -22,7 +22,7 @@ class NowPlayingViewTest : public ::testing::Test {
 protected:
     void change(const std::function<void(DeviceState&)>& edit) {
         edit(fixture.manager().fields());
-        fixture.manager().fields().changed();
+        fixture.manager().fields().onChange();
     }
     bool logged(const std::string& text) {
         const auto& lines = fixture.manager().diagnostics().traffic();

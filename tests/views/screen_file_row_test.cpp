@@ -128,12 +128,12 @@ TEST_F(ScreenFileRowTest, TheBadgeMovesWithThePageOnTheDevice) {
     EXPECT_TRUE(quiet->badge().isHidden());
 
     fixture.manager().fields().activeScreen = DeviceScreen::custom("quiet");
-    fixture.manager().fields().changed();
+    fixture.manager().fields().onChange();
     EXPECT_TRUE(uptime->badge().isHidden());
     EXPECT_FALSE(quiet->badge().isHidden());
 
     fixture.manager().fields().activeScreen = DeviceScreen::custom("uptime");
-    fixture.manager().fields().changed();
+    fixture.manager().fields().onChange();
     EXPECT_FALSE(uptime->badge().isHidden());
     EXPECT_TRUE(quiet->badge().isHidden());
 }

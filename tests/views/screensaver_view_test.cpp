@@ -212,7 +212,7 @@ TEST_F(ScreensaverViewTest, SwitchesActThroughAccessibilityAndFollowWithoutEchoi
         EXPECT_EQ(services.settings.boolean(row.key).value, std::optional<bool>(true)) << row.key;
 
         manager->fields().screensaver.*row.field = false;
-        manager->fields().changed();
+        manager->fields().onChange();
         EXPECT_FALSE(row.box.isChecked()) << row.key;
         EXPECT_EQ(services.settings.boolean(row.key).value, std::optional<bool>(true)) << row.key;
     }
@@ -241,7 +241,7 @@ TEST_F(ScreensaverViewTest, SwitchesAndSecondsPickers) {
     for (const double stored : {600.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
         manager->fields().screensaver.timeout = stored;
         manager->fields().screensaver.photoInterval = stored;
-        manager->fields().changed();
+        manager->fields().onChange();
         EXPECT_EQ(view->idleTimeoutPicker().currentIndex(), -1) << stored;
         EXPECT_EQ(view->changeEveryPicker().currentIndex(), -1) << stored;
     }
