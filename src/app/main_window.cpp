@@ -148,7 +148,8 @@ void MainWindow::buildPanes() {
                 break;
             case SidebarItem::customScreens: {
                 auto* screens = new CustomScreensView(manager_, undo_, editScreen_, stack_);
-                editorPushed_ = screens->editorChanged.connect([this] { editorChanged(); });
+                connect(screens, &CustomScreensView::editorChanged, this,
+                        [this] { editorChanged(); });
                 pane = screens;
                 break;
             }

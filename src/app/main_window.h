@@ -98,7 +98,6 @@ private:
     QAction* redoAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
     ScreenEditorView* shownEditor_ = nullptr;
-    Connection editorPushed_;
     Connection editorModel_;
     bool syncing_ = false;
 

@@ -88,7 +88,7 @@ void CustomScreensView::push(const std::filesystem::path& file) {
     stack_->setCurrentWidget(editor_);
     for (QAction* action : editor_->actions()) addAction(action);
     back_->setVisible(true);
-    editorChanged();
+    Q_EMIT editorChanged();
 }
 
 bool CustomScreensView::mayLeave() {
@@ -109,7 +109,7 @@ bool CustomScreensView::back() {
     delete editor;
     back_->setVisible(false);
     addActions(form_->toolbarActions());
-    editorChanged();
+    Q_EMIT editorChanged();
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string_view>
 
-#include "base/signal.h"
 
 class QAction;
 class QStackedWidget;
@@ -27,6 +26,8 @@ class UndoManager;
 struct LaunchArgument;
 
 class CustomScreensView : public QWidget {
+    Q_OBJECT
+
 public:
     CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoManager> undo,
                       const LaunchArgument& editScreen, QWidget* parent = nullptr);
@@ -49,8 +50,10 @@ public:
 
     // Asked before edits the last save refused are dropped: true leaves.
     std::function<bool(ScreenEditorView&)> confirmLeave;
+
+Q_SIGNALS:
     // After an editor was pushed or popped.
-    Signal<> editorChanged;
+    void editorChanged();
 
 private:
     DeviceManager& manager_;
