@@ -153,7 +153,7 @@ TarnApp::TarnApp(Options options) {
     QtDescriptorWatcher& descriptors = *descriptors_;
     QtScheduler& scheduler = *scheduler_;
     auto pushedValues = std::make_unique<PushedValues>(
-        testRun ? std::nullopt : std::optional(PushedValues::fileURL()), scheduler.wallNow());
+        testRun ? std::nullopt : std::optional(PushedValues::filePath()), scheduler.wallNow());
     // Only approved screens run their commands and requests.
     auto screenData = std::make_unique<ScreenDataSources>(
         scheduler, *pushedValues, ScreenDataFetcher(*processes_, *http_, *builtins_),

@@ -631,59 +631,59 @@ std::optional<double> JSONValue::numberValue() const {
     return std::nullopt;
 }
 
-FoundationValue JSONValue::foundationValue() const {
+StoredValue JSONValue::storedValue() const {
     switch (kind()) {
         case Kind::null:
-            return FoundationValue(nullptr);
+            return StoredValue(nullptr);
         case Kind::boolean:
-            return FoundationValue(*boolValue());
+            return StoredValue(*boolValue());
         case Kind::number:
-            if (auto integer = intValue()) return FoundationValue(*integer);
-            return FoundationValue(*numberValue());
+            if (auto integer = intValue()) return StoredValue(*integer);
+            return StoredValue(*numberValue());
         case Kind::string:
-            return FoundationValue(*stringValue());
+            return StoredValue(*stringValue());
         case Kind::array: {
-            FoundationValue::Array array;
+            StoredValue::Array array;
             array.reserve(arrayValue()->size());
-            for (const auto& element : *arrayValue()) array.push_back(element.foundationValue());
-            return FoundationValue(std::move(array));
+            for (const auto& element : *arrayValue()) array.push_back(element.storedValue());
+            return StoredValue(std::move(array));
         }
         case Kind::object: {
-            FoundationValue::Dictionary dictionary;
+            StoredValue::Dictionary dictionary;
             for (const auto& entry : objectValue()->entries()) {
-                dictionary.insert_or_assign(entry.key, entry.value.foundationValue());
+                dictionary.insert_or_assign(entry.key, entry.value.storedValue());
             }
-            return FoundationValue(std::move(dictionary));
+            return StoredValue(std::move(dictionary));
         }
     }
-    return FoundationValue(nullptr);
+    return StoredValue(nullptr);
 }
 
-std::optional<JSONValue> JSONValue::fromFoundationValue(const FoundationValue& value) {
+std::optional<JSONValue> JSONValue::fromStoredValue(const StoredValue& value) {
     struct Visitor {
         std::optional<JSONValue> operator()(std::nullptr_t) const { return JSONValue(); }
         std::optional<JSONValue> operator()(bool b) const { return JSONValue(b); }
         std::optional<JSONValue> operator()(int64_t i) const { return JSONValue(i); }
         std::optional<JSONValue> operator()(double d) const { return JSONValue(d); }
         std::optional<JSONValue> operator()(const std::string& s) const { return JSONValue(s); }
-        std::optional<JSONValue> operator()(const FoundationValue::Data&) const {
+        std::optional<JSONValue> operator()(const StoredValue::Data&) const {
             return std::nullopt;
         }
-        std::optional<JSONValue> operator()(const FoundationValue::Array& array) const {
+        std::optional<JSONValue> operator()(const StoredValue::Array& array) const {
             JSONArray out;
             out.reserve(array.size());
             for (const auto& element : array) {
-                auto converted = fromFoundationValue(element);
+                auto converted = fromStoredValue(element);
                 if (!converted) return std::nullopt;
                 out.push_back(std::move(*converted));
             }
             return JSONValue(std::move(out));
         }
-        std::optional<JSONValue> operator()(const FoundationValue::Dictionary& dictionary) const {
+        std::optional<JSONValue> operator()(const StoredValue::Dictionary& dictionary) const {
             // The map iterates in byte order, which is scalar order for UTF-8.
             JSONObject out;
             for (const auto& [key, element] : dictionary) {
-                auto converted = fromFoundationValue(element);
+                auto converted = fromStoredValue(element);
                 if (!converted) return std::nullopt;
                 out.setValue(key, std::move(*converted));
             }

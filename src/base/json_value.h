@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/foundation_value.h"
+#include "base/stored_value.h"
 #include "base/result.h"
 
 namespace tarn {
@@ -101,9 +101,9 @@ public:
 
     // Integral numbers below 1e15 become integers, other numbers doubles;
     // object key order is lost.
-    FoundationValue foundationValue() const;
+    StoredValue storedValue() const;
     // None when any part has no JSON form. Object keys come out ascending.
-    static std::optional<JSONValue> fromFoundationValue(const FoundationValue& value);
+    static std::optional<JSONValue> fromStoredValue(const StoredValue& value);
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     bool isNull() const { return kind() == Kind::null; }

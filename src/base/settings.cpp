@@ -19,7 +19,7 @@ Settings::Read<T> present(T value) {
 }
 
 template <typename T>
-Settings::Read<T> readAs(const std::optional<FoundationValue>& stored) {
+Settings::Read<T> readAs(const std::optional<StoredValue>& stored) {
     if (!stored) return {};
     if (auto v = std::get_if<T>(&stored->storage)) return present(*v);
     return {Settings::Presence::wrongType, std::nullopt};
@@ -54,28 +54,28 @@ Settings::Read<std::string> Settings::string(std::string_view key) const {
     return readAs<std::string>(object(key));
 }
 
-Settings::Read<FoundationValue::Data> Settings::data(std::string_view key) const {
-    return readAs<FoundationValue::Data>(object(key));
+Settings::Read<StoredValue::Data> Settings::data(std::string_view key) const {
+    return readAs<StoredValue::Data>(object(key));
 }
 
-Settings::Read<FoundationValue::Dictionary> Settings::dictionary(std::string_view key) const {
-    return readAs<FoundationValue::Dictionary>(object(key));
+Settings::Read<StoredValue::Dictionary> Settings::dictionary(std::string_view key) const {
+    return readAs<StoredValue::Dictionary>(object(key));
 }
 
 Settings::Read<JSONValue> Settings::json(std::string_view key) const {
     auto stored = object(key);
     if (!stored) return {};
-    if (auto value = JSONValue::fromFoundationValue(*stored)) return present(std::move(*value));
+    if (auto value = JSONValue::fromStoredValue(*stored)) return present(std::move(*value));
     return {Presence::wrongType, std::nullopt};
 }
 
-std::optional<FoundationValue> MemorySettings::object(std::string_view key) const {
+std::optional<StoredValue> MemorySettings::object(std::string_view key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
-void MemorySettings::set(std::string_view key, FoundationValue value) {
+void MemorySettings::set(std::string_view key, StoredValue value) {
     values_.insert_or_assign(std::string(key), std::move(value));
 }
 
@@ -138,13 +138,13 @@ void FileSettings::save() {
     }
 }
 
-std::optional<FoundationValue> FileSettings::object(std::string_view key) const {
+std::optional<StoredValue> FileSettings::object(std::string_view key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
-void FileSettings::set(std::string_view key, FoundationValue value) {
+void FileSettings::set(std::string_view key, StoredValue value) {
     values_.insert_or_assign(std::string(key), std::move(value));
     save();
 }
@@ -156,7 +156,7 @@ void FileSettings::remove(std::string_view key) {
     save();
 }
 
-JSONValue FileSettings::encode(const FoundationValue& value) {
+JSONValue FileSettings::encode(const StoredValue& value) {
     struct Visitor {
         JSONValue operator()(std::nullptr_t) const { return nullptr; }
         JSONValue operator()(bool b) const { return b; }
@@ -166,15 +166,15 @@ JSONValue FileSettings::encode(const FoundationValue& value) {
             return d;
         }
         JSONValue operator()(const std::string& s) const { return s; }
-        JSONValue operator()(const FoundationValue::Data& d) const {
+        JSONValue operator()(const StoredValue::Data& d) const {
             return JSONObject{{"$data", base64::encode(d)}};
         }
-        JSONValue operator()(const FoundationValue::Array& a) const {
+        JSONValue operator()(const StoredValue::Array& a) const {
             JSONArray out;
             for (const auto& v : a) out.push_back(encode(v));
             return out;
         }
-        JSONValue operator()(const FoundationValue::Dictionary& d) const {
+        JSONValue operator()(const StoredValue::Dictionary& d) const {
             JSONObject out;
             for (const auto& [k, v] : d) out.setValue(k, encode(v));
             return out;
@@ -183,7 +183,7 @@ JSONValue FileSettings::encode(const FoundationValue& value) {
     return std::visit(Visitor{}, value.storage);
 }
 
-FoundationValue FileSettings::decode(const JSONValue& value) {
+StoredValue FileSettings::decode(const JSONValue& value) {
     switch (value.kind()) {
         case JSONValue::Kind::null:
             return nullptr;
@@ -195,7 +195,7 @@ FoundationValue FileSettings::decode(const JSONValue& value) {
         case JSONValue::Kind::string:
             return *value.stringValue();
         case JSONValue::Kind::array: {
-            FoundationValue::Array out;
+            StoredValue::Array out;
             for (const auto& v : *value.arrayValue()) out.push_back(decode(v));
             return out;
         }
@@ -208,7 +208,7 @@ FoundationValue FileSettings::decode(const JSONValue& value) {
                     if (auto bytes = base64::decode(*inner.stringValue())) return std::move(*bytes);
                 }
             }
-            FoundationValue::Dictionary out;
+            StoredValue::Dictionary out;
             for (const auto& entry : object.entries())
                 out.insert_or_assign(entry.key, decode(entry.value));
             return out;

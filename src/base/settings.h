@@ -1,5 +1,5 @@
 #pragma once
-// The typed user-defaults store: values by key, each a FoundationValue (bool,
+// The typed user-defaults store: values by key, each a StoredValue (bool,
 // integer, double, text, data, list or dictionary). Typed reads tell a key
 // that is absent from one that holds another type. Main thread only.
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/foundation_value.h"
+#include "base/stored_value.h"
 #include "base/json_value.h"
 #include "base/scheduler.h"
 
@@ -31,16 +31,16 @@ public:
 
     virtual ~Settings() = default;
 
-    virtual std::optional<FoundationValue> object(std::string_view key) const = 0;
-    virtual void set(std::string_view key, FoundationValue value) = 0;
+    virtual std::optional<StoredValue> object(std::string_view key) const = 0;
+    virtual void set(std::string_view key, StoredValue value) = 0;
     virtual void remove(std::string_view key) = 0;
 
     Read<bool> boolean(std::string_view key) const;
     Read<int64_t> integer(std::string_view key) const;  // a whole double reads as an integer
     Read<double> real(std::string_view key) const;      // an integer reads as a double
     Read<std::string> string(std::string_view key) const;
-    Read<FoundationValue::Data> data(std::string_view key) const;
-    Read<FoundationValue::Dictionary> dictionary(std::string_view key) const;
+    Read<StoredValue::Data> data(std::string_view key) const;
+    Read<StoredValue::Dictionary> dictionary(std::string_view key) const;
     // Lists and dictionaries as JSON (dictionary keys come out sorted).
     Read<JSONValue> json(std::string_view key) const;
 };
@@ -48,12 +48,12 @@ public:
 // For tests and runs that must not touch the user's settings.
 class MemorySettings : public Settings {
 public:
-    std::optional<FoundationValue> object(std::string_view key) const override;
-    void set(std::string_view key, FoundationValue value) override;
+    std::optional<StoredValue> object(std::string_view key) const override;
+    void set(std::string_view key, StoredValue value) override;
     void remove(std::string_view key) override;
 
 private:
-    std::map<std::string, FoundationValue, std::less<>> values_;
+    std::map<std::string, StoredValue, std::less<>> values_;
 };
 
 // The user's settings: one JSON object in a file, rewritten atomically after
@@ -72,23 +72,23 @@ public:
     // $XDG_CONFIG_HOME/Tarn/settings.json
     static std::filesystem::path defaultFile();
 
-    std::optional<FoundationValue> object(std::string_view key) const override;
-    void set(std::string_view key, FoundationValue value) override;
+    std::optional<StoredValue> object(std::string_view key) const override;
+    void set(std::string_view key, StoredValue value) override;
     void remove(std::string_view key) override;
 
     const std::filesystem::path& file() const { return file_; }
 
     // The file form of a value: JSON, with a double that is whole written as
     // {"$double": n} and data as {"$data": base64} so both read back as written.
-    static JSONValue encode(const FoundationValue& value);
-    static FoundationValue decode(const JSONValue& value);
+    static JSONValue encode(const StoredValue& value);
+    static StoredValue decode(const JSONValue& value);
 
 private:
     void load(WallTime now);
     void save();
 
     std::filesystem::path file_;
-    std::map<std::string, FoundationValue, std::less<>> values_;
+    std::map<std::string, StoredValue, std::less<>> values_;
     bool unsaved_ = false;
 };
 

@@ -32,8 +32,8 @@ void setFirmwareTag(const std::optional<std::string>& firmware) {
 }  // namespace
 
 void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
-    if (state_.activeRegistryID) return;
-    state_.activeRegistryID = device.registryID;
+    if (state_.activeDeviceID) return;
+    state_.activeDeviceID = device.deviceID;
     state_.state.value = ConnectionState::Connecting{device.path};
     state_.onChange();
     log("Found Tarn at " + device.path);
@@ -66,7 +66,7 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
         Telemetry::log(TelemetryLevel::error, "device", "Serial port open failed",
                        {{"reason", reason}});
         state_.serialPort.reset();
-        state_.activeRegistryID.reset();
+        state_.activeDeviceID.reset();
         state_.state.value = ConnectionState::Disconnected{};
         state_.onChange();
         return;
@@ -75,8 +75,8 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
                                         : "Serial port opened; DTR not available");
 }
 
-void DeviceConnection::deviceDetached(uint64_t registryID) {
-    if (state_.activeRegistryID != registryID) return;
+void DeviceConnection::deviceDetached(uint64_t deviceID) {
+    if (state_.activeDeviceID != deviceID) return;
     log("Tarn disconnected");
     addBreadcrumb(TelemetryLevel::info, "device", "Unplugged");
     disconnect();
@@ -101,12 +101,12 @@ void DeviceConnection::linkLost(const std::string& reason) {
 }
 
 void DeviceConnection::disconnectAndReconnect() {
-    const auto registryID = state_.activeRegistryID;
+    const auto deviceID = state_.activeDeviceID;
     disconnect();
-    if (!registryID || !hooks_.portLost) return;
+    if (!deviceID || !hooks_.portLost) return;
     // Posted: the watcher may attach again at once, which must not happen
     // inside the teardown's caller.
-    scheduler_.post([this, life = guard_.lifetime(), id = *registryID] {
+    scheduler_.post([this, life = guard_.lifetime(), id = *deviceID] {
         if (life.alive()) hooks_.portLost(id);
     });
 }
@@ -114,7 +114,7 @@ void DeviceConnection::disconnectAndReconnect() {
 void DeviceConnection::disconnect() {
     if (auto port = std::move(state_.serialPort)) port->close();
     ++portGeneration_;
-    state_.activeRegistryID.reset();
+    state_.activeDeviceID.reset();
     state_.parser = FrameParser();
 
     state_.queuedFrames.clear();

@@ -53,7 +53,7 @@ public:
         std::function<void()> failSnapshot;
         // The line of this attachment ended by itself or the device stopped
         // answering: the watcher reports the port again when it is still there.
-        std::function<void(uint64_t registryID)> portLost;
+        std::function<void(uint64_t deviceID)> portLost;
     };
 
     DeviceConnection(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
@@ -69,7 +69,7 @@ public:
 
     void attachDevice(const DeviceWatcher::Device& device);
     // Ignored unless it is the attached device.
-    void deviceDetached(uint64_t registryID);
+    void deviceDetached(uint64_t deviceID);
     // One received chunk: every frame it completes is recorded and acted on
     // before the next.
     void handleIncoming(std::span<const uint8_t> chunk);

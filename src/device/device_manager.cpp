@@ -105,7 +105,7 @@ void DeviceManager::wireCallbacks() {
     listening_.push_back(services_.watcher->onAttach.connect(weakly(&DeviceManager::attachDevice)));
     listening_.push_back(
         services_.watcher->onDetach.connect([this, life](const DeviceWatcher::Device& device) {
-            if (life.alive()) deviceDetached(device.registryID);
+            if (life.alive()) deviceDetached(device.deviceID);
         }));
     listening_.push_back(
         services_.lockObserver->onChange.connect(weakly(&DeviceManager::screenLockChanged)));
@@ -203,7 +203,7 @@ DeviceConnection::Hooks DeviceManager::connectionHooks() {
             },
         .failSnapshot =
             [this] { finishSnapshot(fail(SnapshotFailure::of(SnapshotFailure::Kind::disconnected))); },
-        .portLost = [this](uint64_t registryID) { services_.watcher->portLost(registryID); },
+        .portLost = [this](uint64_t deviceID) { services_.watcher->portLost(deviceID); },
     };
 }
 

@@ -184,7 +184,7 @@ public:
     // Receiving half: the watcher's attach and detach, received chunks, the
     // port's close, the teardown and the device's refusals.
     void attachDevice(const DeviceWatcher::Device& device) { connection_.attachDevice(device); }
-    void deviceDetached(uint64_t registryID) { connection_.deviceDetached(registryID); }
+    void deviceDetached(uint64_t deviceID) { connection_.deviceDetached(deviceID); }
     void handleIncoming(std::span<const uint8_t> chunk) { connection_.handleIncoming(chunk); }
     void portClosed(const std::optional<std::string>& reason) { connection_.portClosed(reason); }
     void disconnect() { connection_.disconnect(); }

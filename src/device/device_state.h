@@ -75,7 +75,7 @@ struct DeviceState {
     };
     std::optional<Hello> lastHello;
     std::unique_ptr<FramePort> serialPort;
-    std::optional<uint64_t> activeRegistryID;
+    std::optional<uint64_t> activeDeviceID;
     FrameParser parser;  // one per connection
 
     // Send path. nextSequence runs on across connections; the four

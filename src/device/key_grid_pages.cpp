@@ -59,7 +59,7 @@ HomeKey KeyGridPages::homeKey(const MacroButton& button) {
     key.assigned = button.action.kind() != MacroAction::Kind::unassigned;
     key.label = button.label;
     const AppTarget* app = button.action.app();
-    if ((button.appIcon && app && !app->bundleID.empty()) ||
+    if ((button.appIcon && app && !app->appID.empty()) ||
         (button.emoji && !button.emoji->empty()))
         key.face = HomeKey::Face::bitmap;
     else if (button.icon) {
@@ -73,7 +73,7 @@ HomeKey KeyGridPages::homeKey(const MacroButton& button) {
 
 MacroButton KeyGridPages::shownButton(MacroButton button) const {
     if (const AppTarget* app = button.action.app();
-        button.appIcon && app && !app->bundleID.empty() && !sources_.isAppInstalled(app->bundleID))
+        button.appIcon && app && !app->appID.empty() && !sources_.isAppInstalled(app->appID))
         button.appIcon = false;
     return button;
 }

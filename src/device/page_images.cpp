@@ -31,8 +31,8 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
 }  // namespace
 
 std::optional<std::string> PageImages::imageIdentity(const MacroButton& button) {
-    if (const AppTarget* app = button.action.app(); button.appIcon && app && !app->bundleID.empty())
-        return std::string(kAppPrefix) + app->bundleID;
+    if (const AppTarget* app = button.action.app(); button.appIcon && app && !app->appID.empty())
+        return std::string(kAppPrefix) + app->appID;
     if (button.emoji && !button.emoji->empty()) return button.emoji;
     return std::nullopt;
 }

@@ -34,10 +34,10 @@ std::string gridFooter(const std::optional<ScreenGrid>& grid) {
 }
 
 ScreenDocument::Header newHeader(const ScreenDocument& document,
-                                 const std::filesystem::path& fileURL) {
+                                 const std::filesystem::path& filePath) {
     ScreenDocument::Header header;
     header.title =
-        document.title && !document.title->empty() ? *document.title : fileURL.stem().string();
+        document.title && !document.title->empty() ? *document.title : filePath.stem().string();
     return header;
 }
 

@@ -31,7 +31,7 @@ std::string gridFooter(const std::optional<ScreenGrid>& grid);
 // The header the toggle adds: the document's title when it has one, else the
 // file name without its extension.
 ScreenDocument::Header newHeader(const ScreenDocument& document,
-                                 const std::filesystem::path& fileURL);
+                                 const std::filesystem::path& filePath);
 
 struct ValueRow {
     std::string label;  // "{{name}}"

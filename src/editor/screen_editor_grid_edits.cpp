@@ -156,7 +156,7 @@ std::optional<GridCell> ScreenEditorModel::firstFreePlace(int columnSpan, int ro
 
 std::optional<std::string> ScreenEditorModel::deviceLimitProblem(const ScreenDocument& candidate) const {
     const auto parsed =
-        ScreenParser::parse(candidate.jsonText(), fileURL_.stem().string(), fileName());
+        ScreenParser::parse(candidate.jsonText(), filePath_.stem().string(), fileName());
     for (const ScreenIssue& issue : parsed.issues) {
         if (issue.severity == ScreenIssue::Severity::error && issue.path == "widgets" &&
             issue.message.starts_with("too many for the device"))
@@ -175,7 +175,7 @@ std::optional<UUID> ScreenEditorModel::addWidget(ScreenDocument::Kind kind, cons
     std::optional<std::string> source;
     if (kind == ScreenDocument::Kind::sparkline) {
         if (next.sources.entries().empty()) {
-            next.sources.setValue("values", JSONValue(JSONObject{{"push", pushNameFor(fileURL_)}}));
+            next.sources.setValue("values", JSONValue(JSONObject{{"push", pushNameFor(filePath_)}}));
         }
         source = next.sources.entries().front().key;
     }

@@ -29,14 +29,14 @@ bool replace(T& field, T value) {
 
 }  // namespace
 
-ScreenEditorModel::ScreenEditorModel(std::filesystem::path fileURL, ScreenTrust* trust,
+ScreenEditorModel::ScreenEditorModel(std::filesystem::path filePath, ScreenTrust* trust,
                                      Scheduler& scheduler, ReadFile readFile)
     : writeFile([](std::string_view bytes, const std::filesystem::path& file) -> Result<Unit, std::string> {
           auto written = files::replaceContents(file, bytes);
           if (!written) return fail(written.error().description());
           return Unit{};
       }),
-      fileURL_(std::move(fileURL)),
+      filePath_(std::move(filePath)),
       trust_(trust),
       scheduler_(scheduler),
       readFile_(readFile ? std::move(readFile) : ReadFile(readScreenFile)) {
@@ -52,7 +52,7 @@ void ScreenEditorModel::setUndoManager(std::weak_ptr<UndoManager> undoManager) {
 }
 
 std::string ScreenEditorModel::fileName() const {
-    return fileURL_.filename().string();
+    return filePath_.filename().string();
 }
 
 void ScreenEditorModel::load() {
@@ -60,7 +60,7 @@ void ScreenEditorModel::load() {
     setHasUnsavedChanges(false);
     removeUndoActions();
 
-    auto bytes = readFile_(fileURL_);
+    auto bytes = readFile_(filePath_);
     if (!bytes) {
         setReadError(fileName() + " could not be read.");
         setDocument(std::nullopt);
@@ -94,7 +94,7 @@ void ScreenEditorModel::refreshPreview() {
     std::optional<CustomScreen> screen;
     std::vector<ScreenIssue> issues;
     if (document_) {
-        auto result = ScreenParser::parse(document_->jsonText(), fileURL_.stem().string(), fileName());
+        auto result = ScreenParser::parse(document_->jsonText(), filePath_.stem().string(), fileName());
         screen = std::move(result.screen);
         issues = std::move(result.issues);
     }
@@ -107,7 +107,7 @@ void ScreenEditorModel::refreshPreview() {
 }
 
 void ScreenEditorModel::fileChanged() {
-    auto bytes = readFile_(fileURL_);
+    auto bytes = readFile_(filePath_);
     if (!bytes) {
         saveTask_.cancel();
         setHasUnsavedChanges(false);
@@ -166,7 +166,7 @@ void ScreenEditorModel::save() {
     saveTask_.cancel();
     if (!document_ || !hasUnsavedChanges_) return;
     std::string text = document_->jsonText();
-    auto parsed = ScreenParser::parse(text, fileURL_.stem().string(), fileName());
+    auto parsed = ScreenParser::parse(text, filePath_.stem().string(), fileName());
     if (!parsed.screen) {
         auto error = std::find_if(parsed.issues.begin(), parsed.issues.end(), [](const auto& issue) {
             return issue.severity == ScreenIssue::Severity::error;
@@ -178,7 +178,7 @@ void ScreenEditorModel::save() {
     // Saving approves only a screen the user had approved: an edit of a file
     // someone else put here must not approve what it runs.
     const bool approve = trust_ && knownScreenApproved();
-    auto written = writeFile ? writeFile(text, fileURL_)
+    auto written = writeFile ? writeFile(text, filePath_)
                              : Result<Unit, std::string>(fail(std::string("nothing writes files")));
     if (!written) {
         setSaveProblem("Could not save " + fileName() + ": " + written.error());
@@ -193,7 +193,7 @@ void ScreenEditorModel::save() {
 
 bool ScreenEditorModel::knownScreenApproved() const {
     if (!trust_ || !knownBytes_) return false;
-    auto known = ScreenParser::parse(*knownBytes_, fileURL_.stem().string(), fileName());
+    auto known = ScreenParser::parse(*knownBytes_, filePath_.stem().string(), fileName());
     return known.screen && trust_->isApproved(*known.screen);
 }
 

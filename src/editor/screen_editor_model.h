@@ -72,13 +72,13 @@ public:
     static constexpr Duration kSaveDelay = std::chrono::milliseconds(300);
 
     // Loads at once. readFile none: the screen store's reader of screen files.
-    ScreenEditorModel(std::filesystem::path fileURL, ScreenTrust* trust, Scheduler& scheduler,
+    ScreenEditorModel(std::filesystem::path filePath, ScreenTrust* trust, Scheduler& scheduler,
                       ReadFile readFile = {});
     ~ScreenEditorModel();
     ScreenEditorModel(const ScreenEditorModel&) = delete;
     ScreenEditorModel& operator=(const ScreenEditorModel&) = delete;
 
-    const std::filesystem::path& fileURL() const { return fileURL_; }
+    const std::filesystem::path& filePath() const { return filePath_; }
     const std::optional<ScreenDocument>& document() const { return document_; }
     const std::optional<ScreenNotEditable>& notEditable() const { return notEditable_; }
     const std::optional<std::string>& readError() const { return readError_; }
@@ -212,7 +212,7 @@ private:
     bool knownScreenApproved() const;
     std::string fileName() const;
 
-    std::filesystem::path fileURL_;
+    std::filesystem::path filePath_;
     std::optional<ScreenDocument> document_;
     std::optional<ScreenNotEditable> notEditable_;
     std::optional<std::string> readError_;

@@ -15,10 +15,10 @@ const std::vector<std::string> kDefaultSymbols{"AAPL", "NVDA", "TSLA", "SPY"};
 
 std::vector<std::string> storedSymbols(const Settings& defaults) {
     auto stored = defaults.object(StockStore::symbolsKey);
-    const auto* list = stored ? std::get_if<FoundationValue::Array>(&stored->storage) : nullptr;
+    const auto* list = stored ? std::get_if<StoredValue::Array>(&stored->storage) : nullptr;
     if (!list || list->size() != kDefaultSymbols.size()) return kDefaultSymbols;
     std::vector<std::string> symbols;
-    for (const FoundationValue& entry : *list) {
+    for (const StoredValue& entry : *list) {
         const auto* text = std::get_if<std::string>(&entry.storage);
         if (!text) return kDefaultSymbols;
         symbols.push_back(*text);
@@ -83,7 +83,7 @@ void StockStore::setSymbol(int index, std::string_view text) {
     std::string symbol = cleanSymbol(text);
     const bool differs = symbols[static_cast<size_t>(index)] != symbol;
     symbols[static_cast<size_t>(index)] = std::move(symbol);
-    defaults_.set(symbolsKey, FoundationValue::Array(symbols.begin(), symbols.end()));
+    defaults_.set(symbolsKey, StoredValue::Array(symbols.begin(), symbols.end()));
     if (differs) onChange();
 }
 
@@ -169,7 +169,7 @@ void StockStore::merge(const StockService::Lookups& lookups) {
         return std::find(symbols.begin(), symbols.end(), entry.first) == symbols.end();
     });
     if (auto json = encodeQuotes(quotes))
-        defaults_.set(quotesKey, FoundationValue::Data(json->begin(), json->end()));
+        defaults_.set(quotesKey, StoredValue::Data(json->begin(), json->end()));
 }
 
 auto StockStore::published() const {

@@ -6,12 +6,12 @@
 namespace tarn {
 
 void DeviceWatcher::attached(Device device) {
-    devices_[device.registryID] = device;
+    devices_[device.deviceID] = device;
     onAttach(device);
 }
 
-void DeviceWatcher::detached(uint64_t registryID) {
-    auto it = devices_.find(registryID);
+void DeviceWatcher::detached(uint64_t deviceID) {
+    auto it = devices_.find(deviceID);
     if (it == devices_.end()) return;
     Device device = std::move(it->second);
     devices_.erase(it);

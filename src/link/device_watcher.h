@@ -27,7 +27,7 @@ public:
     struct Device {
         // Identifies one attachment: a port unplugged and plugged in again gets
         // a new id.
-        uint64_t registryID = 0;
+        uint64_t deviceID = 0;
         std::string path;
         bool operator==(const Device&) const = default;
     };
@@ -46,7 +46,7 @@ public:
     // The owner lost the line of this attachment by itself (it hung up, a
     // write stalled, the device stopped answering): a port that is still
     // there is reported again, as a new attachment. Other ids are ignored.
-    virtual void portLost(uint64_t registryID) = 0;
+    virtual void portLost(uint64_t deviceID) = 0;
 
     // The ports reported and not yet detached, by id.
     const std::map<uint64_t, Device>& devices() const { return devices_; }
@@ -55,7 +55,7 @@ protected:
     // Records the port (replacing one with the same id) and reports it.
     void attached(Device device);
     // Reports the port once if it was reported before; otherwise nothing.
-    void detached(uint64_t registryID);
+    void detached(uint64_t deviceID);
 
 private:
     std::map<uint64_t, Device> devices_;

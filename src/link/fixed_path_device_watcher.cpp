@@ -26,8 +26,8 @@ std::optional<FixedPathDeviceWatcher::Identity> FixedPathDeviceWatcher::probe() 
     return Identity{link.st_ino, target.st_dev, target.st_ino, target.st_rdev};
 }
 
-void FixedPathDeviceWatcher::portLost(uint64_t registryID) {
-    if (!present_ || registryID != currentID_) return;
+void FixedPathDeviceWatcher::portLost(uint64_t deviceID) {
+    if (!present_ || deviceID != currentID_) return;
     present_.reset();
     detached(currentID_);
     poll();

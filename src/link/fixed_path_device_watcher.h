@@ -27,7 +27,7 @@ public:
 
     void start() override;
     // Counts the path as gone now; the next check attaches it anew.
-    void portLost(uint64_t registryID) override;
+    void portLost(uint64_t deviceID) override;
 
 private:
     struct Identity {

@@ -96,9 +96,9 @@ void UdevDeviceWatcher::added(udev_device* device) {
     attached(Device{it->second, node});
 }
 
-void UdevDeviceWatcher::portLost(uint64_t registryID) {
+void UdevDeviceWatcher::portLost(uint64_t deviceID) {
     for (auto& [sysPath, id] : idBySysPath_) {
-        if (id != registryID) continue;
+        if (id != deviceID) continue;
         auto device = devices().find(id);
         if (device == devices().end()) return;
         const Device lost = device->second;

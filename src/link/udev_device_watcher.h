@@ -26,7 +26,7 @@ public:
 
     void start() override;
     // Reports the port again under a new id while its device node exists.
-    void portLost(uint64_t registryID) override;
+    void portLost(uint64_t deviceID) override;
 
     // Whether the sysfs idVendor and idProduct texts (hexadecimal) name the
     // Tarn device.

@@ -99,7 +99,7 @@ void AccessibilityProbe::run(const std::string& app, const std::optional<std::st
     const std::vector<AccessibleApp> running = accessibility_.runningApplications();
     const AccessibleApp* found = nullptr;
     for (const AccessibleApp& candidate : running) {
-        if (candidate.bundleID == app) {
+        if (candidate.appID == app) {
             found = &candidate;
             break;
         }
@@ -121,7 +121,7 @@ void AccessibilityProbe::run(const std::string& app, const std::optional<std::st
     waits_.push_back(scheduler_.after(
         kSettleTime, [app, target = *found, element, query, done = std::move(done)] {
             std::vector<std::string> lines;
-            lines.push_back(target.name.value_or(app) + " (" + target.bundleID.value_or("?") +
+            lines.push_back(target.name.value_or(app) + " (" + target.appID.value_or("?") +
                             ", pid " + std::to_string(target.pid) + ")");
             size_t count = 0;
             std::vector<Candidate> candidates;

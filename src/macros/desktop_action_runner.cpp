@@ -54,8 +54,8 @@ DesktopActionRunner::DesktopActionRunner(ProcessRunner& processes, Workspace& wo
     : processes_(processes), workspace_(workspace), screenshots_(screenshots), clock_(clock) {}
 
 std::optional<std::string> DesktopActionRunner::openApp(const AppTarget& app) {
-    const std::string& shown = app.name.empty() ? app.bundleID : app.name;
-    auto location = workspace_.applicationLocation(app.bundleID);
+    const std::string& shown = app.name.empty() ? app.appID : app.name;
+    auto location = workspace_.applicationLocation(app.appID);
     if (!location) return shown + " is not installed";
     if (auto reason = workspace_.openApplication(*location))
         return "Could not launch " + shown + ": " + *reason;

@@ -38,7 +38,7 @@ std::string_view KeyInspectorModel::testKeyToolTip(Kind kind) {
 
 std::optional<AppTarget> KeyInspectorModel::iconApp(const MacroAction& action) {
     const AppTarget* app = action.app();
-    if (!app || app->bundleID.empty()) return std::nullopt;
+    if (!app || app->appID.empty()) return std::nullopt;
     return *app;
 }
 

@@ -22,15 +22,15 @@ std::string textOrEmpty(const JSONDecoder::Node& node) {
 }  // namespace
 
 JSONValue toJSON(const AppTarget& app) {
-    return JSONObject{{"bundleID", app.bundleID}, {"name", app.name}};
+    return JSONObject{{"bundleID", app.appID}, {"name", app.name}};
 }
 
 std::optional<AppTarget> decodeAppTarget(const JSONDecoder::Node& node) {
     if (!node.expectObject()) return std::nullopt;
-    auto bundleID = node["bundleID"].string();
+    auto appID = node["bundleID"].string();
     auto name = node["name"].string();
-    if (!bundleID || !name) return std::nullopt;
-    return AppTarget{std::move(*bundleID), std::move(*name)};
+    if (!appID || !name) return std::nullopt;
+    return AppTarget{std::move(*appID), std::move(*name)};
 }
 
 std::string_view title(ScreenshotOptions::Mode mode) {
@@ -147,7 +147,7 @@ std::string MacroAction::summary() const {
 bool MacroAction::isComplete() const {
     switch (kind()) {
         case Kind::openApp:
-            return !app()->bundleID.empty();
+            return !app()->appID.empty();
         case Kind::runShortcut:
             return !shortcutName()->empty();
         case Kind::typeText:
@@ -182,7 +182,7 @@ JSONValue MacroAction::toJSON() const {
             object.setValue("usage", usage(*mediaKey()));
             break;
         case Kind::openApp:
-            object.setValue("bundleID", app()->bundleID);
+            object.setValue("bundleID", app()->appID);
             object.setValue("name", app()->name);
             break;
         case Kind::openURL:

@@ -23,7 +23,7 @@ namespace tarn {
 
 // An application, opened by an action or linked to a profile.
 struct AppTarget {
-    std::string bundleID;
+    std::string appID;
     std::string name;
 
     bool operator==(const AppTarget&) const = default;
@@ -169,7 +169,7 @@ struct StoredTexts<MacroAction::Kind> {
 template <>
 struct std::hash<tarn::AppTarget> {
     size_t operator()(const tarn::AppTarget& app) const noexcept {
-        return std::hash<std::string>{}(app.bundleID) * 31 + std::hash<std::string>{}(app.name);
+        return std::hash<std::string>{}(app.appID) * 31 + std::hash<std::string>{}(app.name);
     }
 };
 

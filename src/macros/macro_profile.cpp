@@ -47,8 +47,8 @@ std::optional<UUID> decodeUUID(const JSONDecoder::Node& node, bool required) {
 
 std::optional<std::string> MacroButton::imageKey() const {
     if (appIcon) {
-        if (const AppTarget* app = action.app(); app && !app->bundleID.empty())
-            return "app:" + app->bundleID;
+        if (const AppTarget* app = action.app(); app && !app->appID.empty())
+            return "app:" + app->appID;
     }
     return emoji;
 }

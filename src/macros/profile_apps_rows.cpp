@@ -75,16 +75,16 @@ std::string chooserMessage(const ProfileStore& store) {
 
 std::vector<AppMenuEntry> appsToOffer(const ProfileStore& store,
                                       const std::vector<RunningApplication>& running,
-                                      const std::optional<std::string>& ownBundleID) {
+                                      const std::optional<std::string>& ownAppID) {
     const MacroProfile& active = store.activeProfile();
     std::set<std::string> linked;
-    for (const AppTarget& app : active.linkedApps) linked.insert(unicode::lowerCase(app.bundleID));
+    for (const AppTarget& app : active.linkedApps) linked.insert(unicode::lowerCase(app.appID));
     std::set<std::string> taken;
     std::vector<AppMenuEntry> entries;
     for (const RunningApplication& app : running) {
-        if (!app.isRegular || !app.bundleID || app.bundleID->empty()) continue;
-        const std::string& id = *app.bundleID;
-        if (id == ownBundleID || linked.contains(unicode::lowerCase(id))) continue;
+        if (!app.isRegular || !app.appID || app.appID->empty()) continue;
+        const std::string& id = *app.appID;
+        if (id == ownAppID || linked.contains(unicode::lowerCase(id))) continue;
         if (!taken.insert(id).second) continue;
         AppTarget target{id, app.name && !app.name->empty() ? *app.name : id};
         std::string title = target.name;

@@ -48,7 +48,7 @@ struct AppMenuEntry {
 // another profile says it moves from there.
 std::vector<AppMenuEntry> appsToOffer(const ProfileStore& store,
                                       const std::vector<RunningApplication>& running,
-                                      const std::optional<std::string>& ownBundleID);
+                                      const std::optional<std::string>& ownAppID);
 
 // Links each chosen app with an identifier to the profile, in order.
 void linkChosen(ProfileStore& store, const std::vector<ChosenApp>& chosen, const UUID& profileID);

@@ -5,11 +5,11 @@
 namespace tarn {
 
 ProfileAutoSwitcher::ProfileAutoSwitcher(ProfileStore& profiles, Settings& defaults,
-                                         std::optional<std::string> ownBundleID,
+                                         std::optional<std::string> ownAppID,
                                          std::unique_ptr<AppActivationSource> source)
     : profiles_(profiles),
       defaults_(defaults),
-      ownBundleID_(std::move(ownBundleID)),
+      ownAppID_(std::move(ownAppID)),
       source_(std::move(source)),
       isPaused_(defaults.boolean(pausedKey).valueOr(false)) {}
 
@@ -17,7 +17,7 @@ void ProfileAutoSwitcher::start() {
     if (observer_) return;
     // The connection dies with the switcher, so activations stop with it.
     observer_ = source_->observeActivations([this](const std::optional<RunningApp>& app) {
-        evaluate(app ? app->bundleID : std::nullopt, app ? app->name : std::nullopt);
+        evaluate(app ? app->appID : std::nullopt, app ? app->name : std::nullopt);
     });
     evaluateFrontmost();
 }
@@ -31,18 +31,18 @@ void ProfileAutoSwitcher::setPaused(bool paused) {
 }
 
 void ProfileAutoSwitcher::evaluateFrontmost() {
-    if (auto app = source_->frontmostApplication()) evaluate(app->bundleID, app->name);
+    if (auto app = source_->frontmostApplication()) evaluate(app->appID, app->name);
 }
 
-void ProfileAutoSwitcher::evaluate(const std::optional<std::string>& bundleID,
+void ProfileAutoSwitcher::evaluate(const std::optional<std::string>& appID,
                                    const std::optional<std::string>& appName) {
     if (isPaused_) return;
-    if (bundleID && ownBundleID_ && unicode::equalsIgnoringCase(*bundleID, *ownBundleID_)) return;
-    const std::optional<UUID> target = profiles_.profileForApp(bundleID);
+    if (appID && ownAppID_ && unicode::equalsIgnoringCase(*appID, *ownAppID_)) return;
+    const std::optional<UUID> target = profiles_.profileForApp(appID);
     if (!target || *target == profiles_.activeID()) return;
     profiles_.select(*target);
     const std::string& name = profiles_.activeProfile().name;
-    const std::string app = appName ? *appName : bundleID ? *bundleID : "an unnamed app";
+    const std::string app = appName ? *appName : appID ? *appID : "an unnamed app";
     onSwitch("Profile \u201C" + (name.empty() ? std::string("Untitled") : name) + "\u201D for " +
              app);
 }

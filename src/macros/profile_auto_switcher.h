@@ -23,12 +23,12 @@ public:
 
     // Reads the pause; observes nothing until start().
     ProfileAutoSwitcher(ProfileStore& profiles, Settings& defaults,
-                        std::optional<std::string> ownBundleID,
+                        std::optional<std::string> ownAppID,
                         std::unique_ptr<AppActivationSource> source);
 
     bool isPaused() const { return isPaused_; }
     // This app's identifier, whose activations never switch.
-    const std::optional<std::string>& ownBundleID() const { return ownBundleID_; }
+    const std::optional<std::string>& ownAppID() const { return ownAppID_; }
     // Whether the session tells which application is in front at all.
     bool canSeeFrontApp() const { return source_->isAvailable(); }
     // After isPaused changes.
@@ -40,14 +40,14 @@ public:
     void start();
     // Resuming catches up with the application in front at once.
     void setPaused(bool paused);
-    void evaluate(const std::optional<std::string>& bundleID,
+    void evaluate(const std::optional<std::string>& appID,
                   const std::optional<std::string>& appName);
     void evaluateFrontmost();
 
 private:
     ProfileStore& profiles_;
     Settings& defaults_;
-    std::optional<std::string> ownBundleID_;
+    std::optional<std::string> ownAppID_;
     std::unique_ptr<AppActivationSource> source_;
     bool isPaused_;
     std::optional<Connection> observer_;

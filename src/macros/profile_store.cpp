@@ -29,7 +29,7 @@ std::string describe(const DecodingError& error) {
     return error.path.empty() ? error.message : error.path + ": " + error.message;
 }
 
-std::optional<MacroProfile> readProfile(const FoundationValue::Data& bytes) {
+std::optional<MacroProfile> readProfile(const StoredValue::Data& bytes) {
     auto json = JSONValue::parse(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!json) return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<MacroProfile> readProfile(const FoundationValue::Data& bytes) {
 // Fails only when the library itself does not read (not JSON, not an object,
 // no "profiles" list, an id that is not a UUID); a profile record that does
 // not read is counted and left out.
-Result<StoredLibrary, std::string> readLibrary(const FoundationValue::Data& bytes) {
+Result<StoredLibrary, std::string> readLibrary(const StoredValue::Data& bytes) {
     auto json = JSONValue::parse(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!json) return fail(json.error().description());
@@ -67,7 +67,7 @@ Result<StoredLibrary, std::string> readLibrary(const FoundationValue::Data& byte
     return std::move(*library);
 }
 
-bool sameBundleID(std::string_view a, std::string_view b) {
+bool sameAppID(std::string_view a, std::string_view b) {
     return unicode::equalsIgnoringCase(a, b);
 }
 
@@ -109,7 +109,7 @@ void ProfileStore::load() {
     std::string loss;
     const auto stored = defaults_.object(storageKey);
     if (stored) {
-        const auto* bytes = std::get_if<FoundationValue::Data>(&stored->storage);
+        const auto* bytes = std::get_if<StoredValue::Data>(&stored->storage);
         Result<StoredLibrary, std::string> library =
             bytes ? readLibrary(*bytes) : fail(std::string("not a data value"));
         // A library none of whose records read counts as unreadable whole.
@@ -155,7 +155,7 @@ void ProfileStore::load() {
     if (!loss.empty()) keepUnreadable(*stored, loss);
 }
 
-void ProfileStore::keepUnreadable(const FoundationValue& stored, const std::string& why) {
+void ProfileStore::keepUnreadable(const StoredValue& stored, const std::string& why) {
     std::string key(unreadableStorageKey);
     for (int n = 2;; ++n) {
         auto kept = defaults_.object(key);
@@ -174,7 +174,7 @@ void ProfileStore::keepUnreadable(const FoundationValue& stored, const std::stri
 
 void ProfileStore::save() {
     const std::string text = Library{profiles_, activeID_, fallbackID_}.toJSON().serialized();
-    defaults_.set(storageKey, FoundationValue::Data(text.begin(), text.end()));
+    defaults_.set(storageKey, StoredValue::Data(text.begin(), text.end()));
 }
 
 void ProfileStore::changedActive() {
@@ -202,17 +202,17 @@ const MacroGrid& ProfileStore::currentGrid() const {
     return profile.grids[profile.currentGrid];
 }
 
-const MacroProfile* ProfileStore::linkedProfile(std::string_view bundleID) const {
+const MacroProfile* ProfileStore::linkedProfile(std::string_view appID) const {
     for (const MacroProfile& profile : profiles_) {
         for (const AppTarget& app : profile.linkedApps)
-            if (sameBundleID(app.bundleID, bundleID)) return &profile;
+            if (sameAppID(app.appID, appID)) return &profile;
     }
     return nullptr;
 }
 
-std::optional<UUID> ProfileStore::profileForApp(const std::optional<std::string>& bundleID) const {
-    if (bundleID) {
-        if (const MacroProfile* profile = linkedProfile(*bundleID)) return profile->id;
+std::optional<UUID> ProfileStore::profileForApp(const std::optional<std::string>& appID) const {
+    if (appID) {
+        if (const MacroProfile* profile = linkedProfile(*appID)) return profile->id;
     }
     return fallbackID_;
 }
@@ -269,9 +269,9 @@ void ProfileStore::linkApp(const AppTarget& linking, const UUID& profileID) {
     // A copy: the caller's app may be one of the entries removed below.
     const AppTarget app = linking;
     MacroProfile* target = find(profileID);
-    if (app.bundleID.empty() || !target) return;
+    if (app.appID.empty() || !target) return;
     auto same = [&](const AppTarget& linked) {
-        return sameBundleID(linked.bundleID, app.bundleID);
+        return sameAppID(linked.appID, app.appID);
     };
     for (MacroProfile& profile : profiles_) {
         if (&profile != target) std::erase_if(profile.linkedApps, same);
@@ -286,11 +286,11 @@ void ProfileStore::linkApp(const AppTarget& linking, const UUID& profileID) {
 }
 
 void ProfileStore::unlinkApp(std::string_view unlinking, const UUID& profileID) {
-    const std::string bundleID(unlinking);
+    const std::string appID(unlinking);
     MacroProfile* profile = find(profileID);
     if (!profile) return;
     const size_t removed = std::erase_if(profile->linkedApps, [&](const AppTarget& linked) {
-        return sameBundleID(linked.bundleID, bundleID);
+        return sameAppID(linked.appID, appID);
     });
     if (removed == 0) return;
     save();

@@ -73,9 +73,9 @@ public:
 
     const MacroProfile& activeProfile() const;
     // The first profile linked to the app, comparing bundle ids without regard to case.
-    const MacroProfile* linkedProfile(std::string_view bundleID) const;
+    const MacroProfile* linkedProfile(std::string_view appID) const;
     // The linked profile's id, else the fallback id.
-    std::optional<UUID> profileForApp(const std::optional<std::string>& bundleID) const;
+    std::optional<UUID> profileForApp(const std::optional<std::string>& appID) const;
 
     void select(const UUID& id);
     // An empty profile named "New Profile", or a copy of the active profile
@@ -86,7 +86,7 @@ public:
     void rename(const UUID& id, const std::string& name);
     // Links the app to this profile and to no other; refused for an empty bundle id.
     void linkApp(const AppTarget& app, const UUID& profileID);
-    void unlinkApp(std::string_view bundleID, const UUID& profileID);
+    void unlinkApp(std::string_view appID, const UUID& profileID);
     void setFallbackProfile(const std::optional<UUID>& id);
 
     // Grid and key operations on the active profile. selectGrid and
@@ -112,7 +112,7 @@ public:
 
 private:
     void load();
-    void keepUnreadable(const FoundationValue& stored, const std::string& why);
+    void keepUnreadable(const StoredValue& stored, const std::string& why);
     void save();
     void changedActive();
     MacroProfile* find(const UUID& id);

@@ -238,15 +238,15 @@ void AdapterGate::lookForCover(std::shared_ptr<CoverWait> wait) {
         });
 }
 
-void AdapterGate::appName(std::string bundleID, std::function<void(std::string)> done) {
+void AdapterGate::appName(std::string appID, std::function<void(std::string)> done) {
     strand_.run(
-        [this, bundleID] {
+        [this, appID] {
             Fields& f = *fields_;
-            auto cached = f.names.find(bundleID);
+            auto cached = f.names.find(appID);
             if (cached != f.names.end()) return cached->second;
-            std::string name = bundleID.empty() ? std::string(kUnnamedApp)
-                                                : names_.displayName(bundleID).value_or(bundleID);
-            f.names.emplace(bundleID, name);
+            std::string name = appID.empty() ? std::string(kUnnamedApp)
+                                                : names_.displayName(appID).value_or(appID);
+            f.names.emplace(appID, name);
             return name;
         },
         std::move(done));

@@ -64,7 +64,7 @@ public:
                             std::function<void(StreamCover)> done);
     // The display name for a bundle identifier: "An app" for none, the
     // identifier when no app has it. Cached for the run.
-    void appName(std::string bundleID, std::function<void(std::string)> done);
+    void appName(std::string appID, std::function<void(std::string)> done);
     // The adapter is not used again this run, and the stream stops.
     void disableAdapter();
     void isStreaming(std::function<void(bool)> done);

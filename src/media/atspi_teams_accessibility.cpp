@@ -72,8 +72,8 @@ bool AtSpiTeamsAccessibility::hasCallControls() {
 std::optional<AccessibleApp> AtSpiTeamsAccessibility::runningTeams() {
     std::lock_guard guard(platformLock_);
     for (AccessibleApp& app : services_.accessibility->runningApplications()) {
-        if (app.bundleID &&
-            std::ranges::find(kTeamsIdentifiers, *app.bundleID) != std::end(kTeamsIdentifiers))
+        if (app.appID &&
+            std::ranges::find(kTeamsIdentifiers, *app.appID) != std::end(kTeamsIdentifiers))
             return std::move(app);
     }
     return std::nullopt;

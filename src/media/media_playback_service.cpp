@@ -32,8 +32,8 @@ void answerRead(AdapterGate* gate, ScriptRunner* scripts, Current current,
             break;
     }
     auto item = std::make_shared<NowPlayingAdapter::Item>(std::move(*current.item));
-    std::string bundleID = item->bundleID;
-    gate->appName(std::move(bundleID), [item, done](std::string name) {
+    std::string appID = item->appID;
+    gate->appName(std::move(appID), [item, done](std::string name) {
         done({item->nowPlayingState(name), std::nullopt, MediaPlaybackService::Route::everyApp});
     });
 }

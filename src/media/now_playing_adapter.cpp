@@ -100,7 +100,7 @@ NowPlayingState NowPlayingAdapter::Item::nowPlayingState(const std::string& appN
     state.elapsed = elapsed > 0 ? elapsed : 0;
     if (duration > 0) state.elapsed = std::min(state.elapsed, duration);
     state.isPlaying = isPlaying;
-    state.source = NowPlayingState::Source::forPlayer(bundleID, appName);
+    state.source = NowPlayingState::Source::forPlayer(appID, appName);
     state.artworkID = identifier;
     return state;
 }
@@ -221,9 +221,9 @@ std::optional<NowPlayingAdapter::Item> NowPlayingAdapter::parseItem(const JSONOb
     }
 
     if (const std::string* parent = stringOf(record, "parentApplicationBundleIdentifier"))
-        item.bundleID = *parent;
+        item.appID = *parent;
     else if (const std::string* bundle = stringOf(record, "bundleIdentifier"))
-        item.bundleID = *bundle;
+        item.appID = *bundle;
     item.identifier = identifierOf(record, item.title, item.artist, item.album);
     if (const std::string* artwork = stringOf(record, "artworkData"))
         item.artwork = base64::decode(*artwork);

@@ -37,7 +37,7 @@ public:
         double duration = 0;  // seconds; 0 when not given
         double elapsed = 0;   // at the moment of the reading
         bool isPlaying = false;
-        std::string bundleID{};
+        std::string appID{};
         std::string identifier{};  // matches covers to tracks
         std::optional<std::vector<uint8_t>> artwork{};  // the cover file's bytes
 

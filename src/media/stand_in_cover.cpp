@@ -27,8 +27,8 @@ bool isWordCharacter(std::string_view grapheme) {
 
 StandInCover::Parameters StandInCover::parameters(const NowPlayingState& state,
                                                   CoverPainter& painter) {
-    if (auto bundleID = state.source.bundleID()) {
-        if (auto icon = painter.appIcon(*bundleID)) {
+    if (auto appID = state.source.appID()) {
+        if (auto icon = painter.appIcon(*appID)) {
             auto sample =
                 painter.sample(*icon, NowPlayingBackdrop::kSampleSize, CoverPainter::Quality::normal);
             const uint32_t accent = NowPlayingBackdrop::accentColor(

@@ -8,22 +8,22 @@
 namespace tarn {
 
 namespace {
-constexpr const char* kMusicBundleID = "com.apple.Music";
-constexpr const char* kSpotifyBundleID = "com.spotify.client";
+constexpr const char* kMusicAppID = "com.apple.Music";
+constexpr const char* kSpotifyAppID = "com.spotify.client";
 }  // namespace
 
-NowPlayingState::Source NowPlayingState::Source::app(std::string bundleID, std::string name) {
+NowPlayingState::Source NowPlayingState::Source::app(std::string appID, std::string name) {
     Source source(Kind::app);
-    source.bundleID_ = std::move(bundleID);
+    source.appID_ = std::move(appID);
     source.name_ = std::move(name);
     return source;
 }
 
-NowPlayingState::Source NowPlayingState::Source::forPlayer(std::string bundleID,
+NowPlayingState::Source NowPlayingState::Source::forPlayer(std::string appID,
                                                            std::string name) {
-    if (bundleID == kMusicBundleID) return appleMusic();
-    if (bundleID == kSpotifyBundleID) return spotify();
-    return app(std::move(bundleID), std::move(name));
+    if (appID == kMusicAppID) return appleMusic();
+    if (appID == kSpotifyAppID) return spotify();
+    return app(std::move(appID), std::move(name));
 }
 
 std::string NowPlayingState::Source::playerName() const {
@@ -40,15 +40,15 @@ std::string NowPlayingState::Source::playerName() const {
     return {};
 }
 
-std::optional<std::string> NowPlayingState::Source::bundleID() const {
+std::optional<std::string> NowPlayingState::Source::appID() const {
     switch (kind_) {
         case Kind::app:
-            if (bundleID_.empty()) return std::nullopt;
-            return bundleID_;
+            if (appID_.empty()) return std::nullopt;
+            return appID_;
         case Kind::appleMusic:
-            return kMusicBundleID;
+            return kMusicAppID;
         case Kind::spotify:
-            return kSpotifyBundleID;
+            return kSpotifyAppID;
         case Kind::none:
             break;
     }

@@ -15,25 +15,25 @@ struct NowPlayingState {
         enum class Kind { app, appleMusic, spotify, none };
 
         Source() = default;  // none
-        static Source app(std::string bundleID, std::string name);
+        static Source app(std::string appID, std::string name);
         static Source appleMusic() { return Source(Kind::appleMusic); }
         static Source spotify() { return Source(Kind::spotify); }
         static Source none() { return Source(); }
         // Music and Spotify by their bundle identifiers, any other player as an app.
-        static Source forPlayer(std::string bundleID, std::string name);
+        static Source forPlayer(std::string appID, std::string name);
 
         Kind kind() const { return kind_; }
         // "Apple Music", "Spotify", the app's name; empty for none.
         std::string playerName() const;
         // None for none, and for an app without a bundle identifier.
-        std::optional<std::string> bundleID() const;
+        std::optional<std::string> appID() const;
 
         bool operator==(const Source&) const = default;
 
     private:
         explicit Source(Kind kind) : kind_(kind) {}
         Kind kind_ = Kind::none;
-        std::string bundleID_;  // an app's only
+        std::string appID_;  // an app's only
         std::string name_;
     };
 

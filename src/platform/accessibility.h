@@ -49,7 +49,7 @@ public:
 };
 
 struct AccessibleApp {
-    std::optional<std::string> bundleID;
+    std::optional<std::string> appID;
     std::optional<std::string> name;
     int64_t pid = 0;
 };

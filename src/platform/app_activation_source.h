@@ -12,7 +12,7 @@
 namespace tarn {
 
 struct RunningApp {
-    std::optional<std::string> bundleID;
+    std::optional<std::string> appID;
     std::optional<std::string> name;
 
     bool operator==(const RunningApp&) const = default;

@@ -11,7 +11,7 @@ namespace tarn {
 
 struct RunningApplication {
     // A desktop entry id here; none when the window names no application.
-    std::optional<std::string> bundleID;
+    std::optional<std::string> appID;
     std::optional<std::string> name;
     // An application the user switches to (a taskbar entry), not a panel,
     // dock, dialog or background helper.

@@ -72,8 +72,8 @@ std::string actionDetail(const MacroAction& action) {
             return "Media key: " + action.summary();
         case Kind::openApp: {
             const AppTarget& app = *action.app();
-            if (app.name.empty()) return "Opens " + app.bundleID;
-            return "Opens " + app.name + " (" + app.bundleID + ")";
+            if (app.name.empty()) return "Opens " + app.appID;
+            return "Opens " + app.name + " (" + app.appID + ")";
         }
         case Kind::openURL:
             return "Opens " + *action.url();

@@ -375,7 +375,7 @@ const CustomScreenStore::FileVersion& CustomScreenStore::read(const std::string&
     return versions_[name] = std::move(version);
 }
 
-Result<fs::path, CustomScreenStore::Error> CustomScreenStore::fileURL(std::string_view name) const {
+Result<fs::path, CustomScreenStore::Error> CustomScreenStore::filePath(std::string_view name) const {
     if (auto problem = badName(name)) return fail(*problem);
     std::string file(name);
     if (!endsWithJSON(file)) file += ".json";

@@ -114,7 +114,7 @@ public:
     // version when the screen is one of screens().
     bool isApproved(const CustomScreen& screen) const;
     // The file of a name in the folder, ".json" added unless it ends so (any case).
-    Result<std::filesystem::path, Error> fileURL(std::string_view name) const;
+    Result<std::filesystem::path, Error> filePath(std::string_view name) const;
 
     // Writes a new file under a free name made from the base, never over an
     // existing file, reloads, and returns the new screen's id.

@@ -32,7 +32,7 @@ PushedValues::PushedValues(std::optional<std::filesystem::path> file, WallTime n
     load(now);
 }
 
-std::filesystem::path PushedValues::fileURL() {
+std::filesystem::path PushedValues::filePath() {
     return paths::dataDirectory() / "pushed-values.json";
 }
 

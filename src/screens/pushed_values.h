@@ -39,7 +39,7 @@ public:
     PushedValues(std::optional<std::filesystem::path> file, WallTime now);
 
     // The data folder's "pushed-values.json".
-    static std::filesystem::path fileURL();
+    static std::filesystem::path filePath();
     // 1 to 64 bytes, each an ASCII letter, digit, "_", "." or "-".
     static bool isValidName(std::string_view name);
     static bool hasOnlyNameCharacters(std::string_view name);

@@ -175,7 +175,7 @@ void ScreenTrust::upgrade(const std::map<std::string, Fingerprints>& screens) {
 
 void ScreenTrust::save() {
     if (!defaults_) return;
-    FoundationValue::Dictionary dictionary;
+    StoredValue::Dictionary dictionary;
     for (const auto& [id, fingerprint] : approved_) dictionary[id] = fingerprint;
     defaults_->set(storageKey, std::move(dictionary));
 }

@@ -33,7 +33,7 @@ QSize AppIconView::sizeHint() const {
 
 void AppIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (auto icon = appIconImage(app_.bundleID)) {
+    if (auto icon = appIconImage(app_.appID)) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         QRect target(0, 0, iconSide, iconSide);
         target.moveCenter(rect().center());

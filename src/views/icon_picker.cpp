@@ -77,7 +77,7 @@ void IconPicker::refresh() {
     const IconValues values = choices_.values();
     const bool showsAppIcon = app_ && values.appIcon;
     const std::optional<QImage> appImage =
-        showsAppIcon ? appIconImage(app_->bundleID) : std::nullopt;
+        showsAppIcon ? appIconImage(app_->appID) : std::nullopt;
     const IconPreview preview = IconPickerChoices::preview(values, showsAppIcon, appImage.has_value());
     setTextColor(*text_, preview.kind == IconPreview::Kind::none
                              ? secondaryLabelColor(palette())
@@ -128,7 +128,7 @@ void IconPicker::setPresented(bool presented) {
 void IconPicker::open() {
     if (!popover_) {
         IconPickerPopover::Options options{allowsEmoji_, app_, std::nullopt, group_};
-        if (app_) options.appImage = appIconImage(app_->bundleID);
+        if (app_) options.appImage = appIconImage(app_->appID);
         popover_ = new IconPickerPopover(
             *this, fields_,
             {[this] { return isPresented_; }, [this](bool on) { setPresented(on); }},

@@ -119,7 +119,7 @@ PageInspector::PageInspector(ScreenEditorModel& model, QWidget* parent)
                               if (on == document.header.has_value()) return;
                               if (on)
                                   document.header =
-                                      PageInspectorTexts::newHeader(document, model_.fileURL());
+                                      PageInspectorTexts::newHeader(document, model_.filePath());
                               else
                                   document.header.reset();
                           });

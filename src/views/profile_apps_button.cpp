@@ -21,7 +21,7 @@ ProfileAppsButton::ProfileAppsButton(DeviceManager& manager, RunningApps* runnin
                                      AppChooser* chooser, QWidget* parent)
     : QPushButton(parent), manager_(manager), running_(running), chooser_(chooser) {
     if (!running_) {
-        ownRunning_ = std::make_unique<X11RunningApps>(manager_.autoSwitcher().ownBundleID());
+        ownRunning_ = std::make_unique<X11RunningApps>(manager_.autoSwitcher().ownAppID());
         running_ = ownRunning_.get();
     }
     if (!chooser_) {

@@ -135,7 +135,7 @@ void ProfileAppsPopover::follow() {
 void ProfileAppsPopover::followLinkedApps() {
     const auto& apps = manager_.profiles().activeProfile().linkedApps;
     std::vector<std::string> links;
-    for (const AppTarget& app : apps) links.push_back(app.bundleID + '\n' + app.name);
+    for (const AppTarget& app : apps) links.push_back(app.appID + '\n' + app.name);
     if (links == shownLinks_) return;
     shownLinks_ = std::move(links);
     if (linked_) {
@@ -153,7 +153,7 @@ void ProfileAppsPopover::followLinkedApps() {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(new AppIconView(app));
-        auto* name = new QLabel(qs(app.name.empty() ? app.bundleID : app.name));
+        auto* name = new QLabel(qs(app.name.empty() ? app.appID : app.name));
         name->setTextFormat(Qt::PlainText);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(name, 1);
@@ -163,7 +163,7 @@ void ProfileAppsPopover::followLinkedApps() {
                                            secondaryLabelColor(remove->palette()))));
         remove->setToolTip(tr("Stop switching to this profile for ") + qs(app.name));
         remove->setAccessibleName(tr("Remove ") + qs(app.name));
-        connect(remove, &QPushButton::clicked, this, [this, id = app.bundleID] {
+        connect(remove, &QPushButton::clicked, this, [this, id = app.appID] {
             ProfileStore& store = manager_.profiles();
             store.unlinkApp(id, store.activeID());
         });
@@ -183,10 +183,10 @@ void ProfileAppsPopover::buildMenu() {
         menu_->addSeparator();
     }
     const auto entries = profile_apps::appsToOffer(store, running_.runningApplications(),
-                                                   manager_.autoSwitcher().ownBundleID());
+                                                   manager_.autoSwitcher().ownAppID());
     for (const auto& entry : entries) {
         QAction* item = menu_->addAction(menuText(entry.title));
-        if (auto icon = appIconImage(entry.target.bundleID))
+        if (auto icon = appIconImage(entry.target.appID))
             item->setIcon(QIcon(QPixmap::fromImage(icon->scaled(
                 AppIconView::iconSide, AppIconView::iconSide, Qt::KeepAspectRatio,
                 Qt::SmoothTransformation))));

@@ -193,7 +193,7 @@ QStringList EditorStatusLine::issueTexts() const {
 
 // The editor
 
-ScreenEditorView::ScreenEditorView(std::filesystem::path fileURL, DeviceManager& manager,
+ScreenEditorView::ScreenEditorView(std::filesystem::path filePath, DeviceManager& manager,
                                    std::weak_ptr<UndoManager> undo, SourceTries& tries,
                                    QWidget* parent)
     : QWidget(parent),
@@ -201,7 +201,7 @@ ScreenEditorView::ScreenEditorView(std::filesystem::path fileURL, DeviceManager&
       undo_(std::move(undo)),
       tries_(tries),
       model_(
-          std::make_unique<ScreenEditorModel>(std::move(fileURL), nullptr, manager.scheduler())) {
+          std::make_unique<ScreenEditorModel>(std::move(filePath), nullptr, manager.scheduler())) {
     buildContent();
     buildActions();
     modelChanged_ =
@@ -217,11 +217,11 @@ ScreenEditorView::~ScreenEditorView() {
 }
 
 std::string ScreenEditorView::screenID() const {
-    return model_->fileURL().stem().string();
+    return model_->filePath().stem().string();
 }
 
 QString ScreenEditorView::navigationTitle() const {
-    return qs(model_->fileURL().filename().string());
+    return qs(model_->filePath().filename().string());
 }
 
 void ScreenEditorView::buildContent() {
@@ -305,7 +305,7 @@ bool ScreenEditorView::holdsRefusedEdits() const {
 }
 
 void ScreenEditorView::openFile() {
-    manager_.workspace().openURL(fileURL(model_->fileURL()), [](bool) {});
+    manager_.workspace().openURL(fileURL(model_->filePath()), [](bool) {});
 }
 
 void ScreenEditorView::refreshContent() {

@@ -83,7 +83,7 @@ class ScreenEditorView : public QWidget {
 public:
     static constexpr std::string_view inspectorShownKey = "screenEditor.inspectorShown";
 
-    ScreenEditorView(std::filesystem::path fileURL, DeviceManager& manager,
+    ScreenEditorView(std::filesystem::path filePath, DeviceManager& manager,
                      std::weak_ptr<UndoManager> undo, SourceTries& tries, QWidget* parent = nullptr);
     ~ScreenEditorView() override;
 

@@ -293,7 +293,7 @@ TEST_F(AdvancedSettingsTest, AMissingFolderIsMadeByTheOneRunAndClosingTheTabEnds
 
 TEST_F(AdvancedSettingsTest, TrustedScreensInScalarOrderWithTheirPermissionsAndRevoke) {
     // U+FF5A sorts before U+1F600 by scalar value, after it in UTF-16.
-    FoundationValue::Dictionary approvals;
+    StoredValue::Dictionary approvals;
     for (const char* id : {"b", "a", "B", "\xEF\xBD\x9A", "\xF0\x9F\x98\x80"})
         approvals[id] = std::string(64, '0');
     settings.set(ScreenTrust::storageKey, approvals);

@@ -46,14 +46,14 @@ TEST(TarnApp, ItsOwnWindowLeavesTheActiveProfileAlone) {
                 << "[Desktop Entry]\nType=Application\nName=Tarn\nExec=Tarn\n";
         const RunningApp own =
             X11AppActivationSource::applicationForClass(instance, windowClass, {applications});
-        switcher.evaluate(own.bundleID, own.name);
-        EXPECT_EQ(store.activeID(), first) << own.bundleID.value_or("no id");
+        switcher.evaluate(own.appID, own.name);
+        EXPECT_EQ(store.activeID(), first) << own.appID.value_or("no id");
     }
 
     // Any other app still switches to the fallback.
     const RunningApp other =
         X11AppActivationSource::applicationForClass("xterm", "XTerm", {applications});
-    switcher.evaluate(other.bundleID, other.name);
+    switcher.evaluate(other.appID, other.name);
     EXPECT_EQ(store.activeID(), fallback);
 }
 

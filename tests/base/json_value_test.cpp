@@ -289,30 +289,30 @@ TEST(JSONValueTest, LargeObjectsKeepFirstPlaceOfRepeatedKeys) {
     EXPECT_EQ(object.entries()[40].value, JSONValue(2));
 }
 
-TEST(JSONValueTest, FoundationValueBridge) {
+TEST(JSONValueTest, StoredValueBridge) {
     JSONValue value = parsed(R"({"b":[1,2.5,1e15],"a":{"t":true,"n":null,"s":"x"}})");
-    FoundationValue generic = value.foundationValue();
-    FoundationValue expected(FoundationValue::Dictionary{
-        {"a", FoundationValue::Dictionary{{"n", nullptr}, {"s", "x"}, {"t", true}}},
-        {"b", FoundationValue::Array{int64_t{1}, 2.5, 1e15}},
+    StoredValue generic = value.storedValue();
+    StoredValue expected(StoredValue::Dictionary{
+        {"a", StoredValue::Dictionary{{"n", nullptr}, {"s", "x"}, {"t", true}}},
+        {"b", StoredValue::Array{int64_t{1}, 2.5, 1e15}},
     });
     EXPECT_EQ(generic, expected);
 
-    auto back = JSONValue::fromFoundationValue(generic);
+    auto back = JSONValue::fromStoredValue(generic);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, value);
     EXPECT_EQ(back->objectValue()->keys(), (std::vector<std::string>{"a", "b"}));
 
     auto converted =
-        JSONValue::fromFoundationValue(FoundationValue::Dictionary{{"z", int64_t{1}}, {"a", true}});
+        JSONValue::fromStoredValue(StoredValue::Dictionary{{"z", int64_t{1}}, {"a", true}});
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->serialized(), R"({ "a": true, "z": 1 })");
     EXPECT_EQ(converted->objectValue()->value("a")->kind(), JSONValue::Kind::boolean);
 
-    FoundationValue data(FoundationValue::Data{1, 2});
-    EXPECT_EQ(JSONValue::fromFoundationValue(data), std::nullopt);
-    EXPECT_EQ(JSONValue::fromFoundationValue(FoundationValue::Array{1, data}), std::nullopt);
-    EXPECT_EQ(JSONValue::fromFoundationValue(FoundationValue::Dictionary{{"a", data}}),
+    StoredValue data(StoredValue::Data{1, 2});
+    EXPECT_EQ(JSONValue::fromStoredValue(data), std::nullopt);
+    EXPECT_EQ(JSONValue::fromStoredValue(StoredValue::Array{1, data}), std::nullopt);
+    EXPECT_EQ(JSONValue::fromStoredValue(StoredValue::Dictionary{{"a", data}}),
               std::nullopt);
 }
 

@@ -12,7 +12,7 @@
 namespace tarn {
 namespace {
 
-const FoundationValue::Data kBytes{0x00, 0xFF, '{', '}', 0x7F};
+const StoredValue::Data kBytes{0x00, 0xFF, '{', '}', 0x7F};
 
 void storeOneOfEach(Settings& s) {
     s.set("flag", true);
@@ -21,20 +21,20 @@ void storeOneOfEach(Settings& s) {
     s.set("whole", 3.0);
     s.set("name", "Tarn \u00B7 desk");
     s.set("blob", kBytes);
-    s.set("list", FoundationValue::Array{int64_t{1}, "two", false});
-    s.set("dict", FoundationValue::Dictionary{{"b", 2.5}, {"a", FoundationValue::Array{}}});
+    s.set("list", StoredValue::Array{int64_t{1}, "two", false});
+    s.set("dict", StoredValue::Dictionary{{"b", 2.5}, {"a", StoredValue::Array{}}});
 }
 
 void expectOneOfEach(const Settings& s) {
     EXPECT_EQ(s.boolean("flag").value, true);
     EXPECT_EQ(s.integer("count").value, 42);
     EXPECT_EQ(s.real("ratio").value, 0.25);
-    EXPECT_EQ(s.object("whole"), FoundationValue(3.0)) << "a whole double stays a double";
+    EXPECT_EQ(s.object("whole"), StoredValue(3.0)) << "a whole double stays a double";
     EXPECT_EQ(s.string("name").value, "Tarn \u00B7 desk");
     EXPECT_EQ(s.data("blob").value, kBytes);
-    EXPECT_EQ(s.object("list"), FoundationValue(FoundationValue::Array{int64_t{1}, "two", false}));
-    EXPECT_EQ(s.object("dict"), FoundationValue(FoundationValue::Dictionary{
-                                    {"b", 2.5}, {"a", FoundationValue::Array{}}}));
+    EXPECT_EQ(s.object("list"), StoredValue(StoredValue::Array{int64_t{1}, "two", false}));
+    EXPECT_EQ(s.object("dict"), StoredValue(StoredValue::Dictionary{
+                                    {"b", 2.5}, {"a", StoredValue::Array{}}}));
 }
 
 TEST(Settings, EachTypeRoundTripsInMemoryAndThroughTheFile) {
@@ -74,7 +74,7 @@ TEST(Settings, TellsAbsentFromWrongType) {
 
 TEST(Settings, JsonReadsListsAndDictionaries) {
     MemorySettings s;
-    s.set("approved", FoundationValue::Dictionary{{"clock", "ab12"}});
+    s.set("approved", StoredValue::Dictionary{{"clock", "ab12"}});
     s.set("blob", kBytes);
     auto approved = s.json("approved");
     ASSERT_TRUE(approved.value);

@@ -186,7 +186,7 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     EXPECT_EQ(s.state, ConnectionState{});
     EXPECT_FALSE(device->lineOpen());
     EXPECT_FALSE(s.serialPort);
-    EXPECT_FALSE(s.activeRegistryID);
+    EXPECT_FALSE(s.activeDeviceID);
     EXPECT_THAT(s.queuedFrames, IsEmpty());
     EXPECT_THAT(s.outstandingAcks, IsEmpty());
     EXPECT_THAT(s.sentKinds, IsEmpty());
@@ -249,7 +249,7 @@ TEST_F(DeviceConnectionTest, APortThatCannotOpenLeavesTheLinkDown) {
     EXPECT_THAT(systemLines(),
                 ElementsAre("Found Tarn at /dev/ttyACM0", "Open failed: Permission denied"));
     EXPECT_EQ(manager().state(), ConnectionState{});
-    EXPECT_FALSE(manager().fields().activeRegistryID);
+    EXPECT_FALSE(manager().fields().activeDeviceID);
     EXPECT_EQ(telemetry.client().logs().back(),
               (RecordingTelemetryClient::LogLine{
                   TelemetryLevel::error,

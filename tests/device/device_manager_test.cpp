@@ -33,7 +33,7 @@ TEST_F(DeviceManagerTest, StartsWithDefaultsWhenNothingIsStored) {
 
 TEST_F(DeviceManagerTest, ReadsTheStoredDisplaySettings) {
     struct Case {
-        FoundationValue backlight;
+        StoredValue backlight;
         int level;
         std::optional<int> storedLevel;  // none: no backlight frame after a handshake
     };
@@ -52,7 +52,7 @@ TEST_F(DeviceManagerTest, ReadsTheStoredDisplaySettings) {
         EXPECT_EQ(manager.backlightLevel(), c.level) << c.level;
         EXPECT_EQ(storedBacklightLevel(fakes.settings), c.storedLevel) << c.level;
     }
-    for (auto [stored, flipped] : {std::pair<FoundationValue, bool>{true, true}, {"yes", false}}) {
+    for (auto [stored, flipped] : {std::pair<StoredValue, bool>{true, true}, {"yes", false}}) {
         FakeDeviceServices fakes;
         fakes.settings.set(kDisplayFlippedKey, stored);
         EXPECT_EQ(DeviceManager(fakes.make(), false).isDisplayFlipped(), flipped);
@@ -62,7 +62,7 @@ TEST_F(DeviceManagerTest, ReadsTheStoredDisplaySettings) {
 TEST_F(DeviceManagerTest, ReadsTheScreensaverSettingsKeepingDefaultsForBadValues) {
     struct Case {
         const char* name;
-        std::vector<std::pair<std::string, FoundationValue>> stored;
+        std::vector<std::pair<std::string, StoredValue>> stored;
         void (*expect)(ScreensaverState&);
     };
     const Case cases[] = {

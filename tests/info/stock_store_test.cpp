@@ -122,7 +122,7 @@ TEST(StockStore, EditsSlotsToCleanSymbols) {
         store.setSymbol(c.index, c.text);
         EXPECT_EQ(store.symbols, c.symbols) << c.text;
         EXPECT_EQ(settings.object(StockStore::symbolsKey),
-                  FoundationValue(FoundationValue::Array(c.symbols.begin(), c.symbols.end())))
+                  StoredValue(StoredValue::Array(c.symbols.begin(), c.symbols.end())))
             << c.text;
     }
     MemorySettings settings;
@@ -134,11 +134,11 @@ TEST(StockStore, EditsSlotsToCleanSymbols) {
 
 TEST(StockStore, ReadsOnlyWellFormedStoredValues) {
     const std::vector<std::string> defaults{"AAPL", "NVDA", "TSLA", "SPY"};
-    const std::pair<FoundationValue, std::vector<std::string>> symbolCases[] = {
-        {FoundationValue::Array{"A", "B"}, defaults},
-        {FoundationValue::Array{"A", "B", "C", 4}, defaults},
+    const std::pair<StoredValue, std::vector<std::string>> symbolCases[] = {
+        {StoredValue::Array{"A", "B"}, defaults},
+        {StoredValue::Array{"A", "B", "C", 4}, defaults},
         {"A,B,C,D", defaults},
-        {FoundationValue::Array{"A", "", "C", "D"}, {"A", "", "C", "D"}},
+        {StoredValue::Array{"A", "", "C", "D"}, {"A", "", "C", "D"}},
     };
     for (const auto& [stored, symbols] : symbolCases) {
         MemorySettings settings;
@@ -158,7 +158,7 @@ TEST(StockStore, ReadsOnlyWellFormedStoredValues) {
     };
     for (const auto& [json, count] : quoteCases) {
         MemorySettings settings;
-        settings.set(StockStore::quotesKey, FoundationValue::Data(json.begin(), json.end()));
+        settings.set(StockStore::quotesKey, StoredValue::Data(json.begin(), json.end()));
         StockStore store(settings);
         EXPECT_EQ(store.quotes.size(), count) << json;
     }

@@ -27,7 +27,7 @@ struct Reports {
             watcher.onDetach.connect([this](const Device& d) { add("detach", d); }));
     }
     void add(const char* what, const Device& d) {
-        lines.push_back(std::string(what) + " " + std::to_string(d.registryID) + " " +
+        lines.push_back(std::string(what) + " " + std::to_string(d.deviceID) + " " +
                         fs::path(d.path).filename().string());
     }
     std::vector<std::string> take() { return std::exchange(lines, {}); }

@@ -15,18 +15,18 @@ namespace {
 // Counts writes so tests can tell an operation that saved from one that did not.
 class CountingSettings : public MemorySettings {
 public:
-    void set(std::string_view key, FoundationValue value) override {
+    void set(std::string_view key, StoredValue value) override {
         ++writes;
         MemorySettings::set(key, std::move(value));
     }
     int writes = 0;
 };
 
-FoundationValue::Data bytes(std::string_view text) {
-    return FoundationValue::Data(text.begin(), text.end());
+StoredValue::Data bytes(std::string_view text) {
+    return StoredValue::Data(text.begin(), text.end());
 }
 
-std::string text(const FoundationValue::Data& data) {
+std::string text(const StoredValue::Data& data) {
     return std::string(data.begin(), data.end());
 }
 
@@ -95,7 +95,7 @@ const std::string kHome = record(profile(kID2, "Home", {labelledGrid("H")}));
 
 struct LoadCase {
     const char* what;
-    std::optional<FoundationValue> stored;
+    std::optional<StoredValue> stored;
     std::optional<std::string> legacy;
     std::vector<std::string> names;
     std::string active;
@@ -131,7 +131,7 @@ TEST(ProfileStore, LoadsTheLibraryTheLegacyProfileOrTheDefault) {
          std::nullopt,
          false},
         {"library not JSON", bytes("{"), kHome, {"Home"}, "Home", std::nullopt, true},
-        {"library not data", FoundationValue("text"), kHome, {"Home"}, "Home", std::nullopt, true},
+        {"library not data", StoredValue("text"), kHome, {"Home"}, "Home", std::nullopt, true},
         {"active id not a UUID",
          bytes(library({kWork}, "nope")),
          kHome,
@@ -249,11 +249,11 @@ TEST(ProfileStore, KeepsEachDifferentUnreadableLibraryOnceAndSaysSo) {
                 warnings.emplace_back(message);
         });
     MemorySettings settings;
-    const FoundationValue::Data first = bytes(library({kWork, "7"}, kID1));
+    const StoredValue::Data first = bytes(library({kWork, "7"}, kID1));
     settings.set(ProfileStore::storageKey, first);
     { ProfileStore store(settings); }
     { ProfileStore store(settings); }  // the saved library reads whole: nothing more kept
-    const FoundationValue::Data second = bytes("not json");
+    const StoredValue::Data second = bytes("not json");
     settings.set(ProfileStore::storageKey, second);
     { ProfileStore store(settings); }
     setLogSink(previous);
@@ -406,7 +406,7 @@ TEST(ProfileStore, LinksEachAppToOneProfile) {
     EXPECT_EQ(f->profiles()[0].linkedApps,
               (std::vector<AppTarget>{{"com.example.Other", "Other"}}));
     EXPECT_EQ(f->profiles()[2].linkedApps.size(), 1u);
-    f->unlinkApp(f->profiles()[0].linkedApps[0].bundleID, uuid(kID1));
+    f->unlinkApp(f->profiles()[0].linkedApps[0].appID, uuid(kID1));
     EXPECT_TRUE(f->profiles()[0].linkedApps.empty());
     f->unlinkApp("com.example.notes", uuid(kID2));
     EXPECT_TRUE(f->profiles()[1].linkedApps.empty());

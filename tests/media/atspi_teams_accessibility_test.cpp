@@ -48,8 +48,8 @@ struct TeamsFixture {
     // (Re)starts Teams under a process id with an empty call window.
     void launch(int64_t pid) {
         unlink(app);
-        ax->apps = {{.bundleID = "org.example.other", .name = "Other", .pid = 7},
-                    {.bundleID = "com.microsoft.teams2", .name = "Microsoft Teams", .pid = pid}};
+        ax->apps = {{.appID = "org.example.other", .name = "Other", .pid = 7},
+                    {.appID = "com.microsoft.teams2", .name = "Microsoft Teams", .pid = pid}};
         app = fakeElement("AXApplication");
         window = app->add(fakeElement("AXWindow"));
         window->set("AXTitle", std::string("Standup | Microsoft Teams"));
@@ -118,12 +118,12 @@ TEST(AtSpiTeamsAccessibility, ReadsTheCallControlsAndTheWindowTitle) {
 TEST(AtSpiTeamsAccessibility, KnowsTheLinuxClientByItsDesktopEntry) {
     for (const char* id : {"teams-for-linux", "com.github.IsmaelMartinez.teams_for_linux"}) {
         TeamsFixture f;
-        f.ax->apps.back().bundleID = id;
+        f.ax->apps.back().appID = id;
         f.add(Control::leave, "Leave");
         EXPECT_EQ(f.teams->readControls().count(Control::leave), 1u) << id;
     }
     TeamsFixture f;
-    f.ax->apps.back().bundleID.reset();  // a name alone is no identifier
+    f.ax->apps.back().appID.reset();  // a name alone is no identifier
     EXPECT_FALSE(f.teams->teamsIsRunning());
 }
 

@@ -61,7 +61,7 @@ TEST(NowPlayingAdapterParse, IdentifierAndBundleFallBackInOrder) {
     struct Case {
         const char* json;
         std::string identifier;
-        std::string bundleID;
+        std::string appID;
     };
     const Case cases[] = {
         {R"({"title":"T","contentItemIdentifier":"abc","uniqueIdentifier":7})", "abc", ""},
@@ -85,7 +85,7 @@ TEST(NowPlayingAdapterParse, IdentifierAndBundleFallBackInOrder) {
         auto item = parse(c.json);
         ASSERT_TRUE(item) << c.json;
         EXPECT_EQ(item->identifier, c.identifier) << c.json;
-        EXPECT_EQ(item->bundleID, c.bundleID) << c.json;
+        EXPECT_EQ(item->appID, c.appID) << c.json;
     }
 }
 
@@ -137,11 +137,11 @@ TEST(NowPlayingAdapterItem, BecomesTheStateOfItsPlayer) {
         Source source;
     };
     const Case cases[] = {
-        {{.title = "T", .elapsed = 5, .bundleID = "org.gnome.Podcasts"},
+        {{.title = "T", .elapsed = 5, .appID = "org.gnome.Podcasts"},
          "Podcasts",
          5,
          Source::app("org.gnome.Podcasts", "Podcasts")},
-        {{.title = "T", .artist = "A", .elapsed = -3, .bundleID = "com.apple.Music"},
+        {{.title = "T", .artist = "A", .elapsed = -3, .appID = "com.apple.Music"},
          "A",
          0,
          Source::appleMusic()},
@@ -150,16 +150,16 @@ TEST(NowPlayingAdapterItem, BecomesTheStateOfItsPlayer) {
          300,
          Source::app("", "Podcasts")},
         {{.title = "T", .artist = "A", .duration = 0, .elapsed = 400,
-          .bundleID = "com.spotify.client"},
+          .appID = "com.spotify.client"},
          "A",
          400,
          Source::spotify()},
     };
     for (const auto& c : cases) {
         NowPlayingState state = c.item.nowPlayingState("Podcasts");
-        EXPECT_EQ(state.artist, c.artist) << c.item.bundleID;
-        EXPECT_EQ(state.elapsed, c.elapsed) << c.item.bundleID;
-        EXPECT_EQ(state.source, c.source) << c.item.bundleID;
+        EXPECT_EQ(state.artist, c.artist) << c.item.appID;
+        EXPECT_EQ(state.elapsed, c.elapsed) << c.item.appID;
+        EXPECT_EQ(state.source, c.source) << c.item.appID;
     }
 
     Item item{.title = "T", .duration = 9, .isPlaying = true, .identifier = "id-1",

@@ -49,7 +49,7 @@ TEST(MprisRecord, TheRecordReadsBackAsTheItem) {
                                               .duration = 90.5,
                                               .elapsed = 3.25,
                                               .isPlaying = true,
-                                              .bundleID = "vlc",
+                                              .appID = "vlc",
                                               .identifier = "/t/1\x1F\x1FT\x1F"
                                                             "A, B, C\x1FL"}));
     reading.status = "Paused";

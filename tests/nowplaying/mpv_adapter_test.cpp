@@ -39,7 +39,7 @@ TEST(MpvAdapterTest, ReadsSeeksAndFollowsAPause) {
         << (current.item ? current.item->title : "no track");
     EXPECT_EQ(current.item->title, "Night Drive");
     EXPECT_EQ(current.item->artist, "The Testers");
-    EXPECT_EQ(current.item->bundleID, "mpv");
+    EXPECT_EQ(current.item->appID, "mpv");
     EXPECT_NEAR(current.item->duration, 30, 0.1);
     EXPECT_TRUE(current.item->isPlaying);
     EXPECT_GE(current.item->elapsed, 0);

@@ -70,7 +70,7 @@ TEST_F(NowPlayingProgramTest, GetPrintsThePlayingRecordWithAndWithoutItsCover) {
                                      .duration = 330,
                                      .elapsed = 42,
                                      .isPlaying = true,
-                                     .bundleID = "spotify",
+                                     .appID = "spotify",
                                      .identifier = "/org/tarn/track/7\x1F" + coverUrl +
                                                    "\x1FTeardrop\x1FMassive, Attack\x1FMezzanine",
                                      .artwork = kPng};

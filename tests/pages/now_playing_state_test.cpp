@@ -53,11 +53,11 @@ TEST(NowPlayingState, SourcesByBundleIdentifier) {
     EXPECT_EQ(Source::forPlayer("com.spotify.client", "Spotify"), Source::spotify());
     EXPECT_EQ(Source::forPlayer("vlc", "VLC"), Source::app("vlc", "VLC"));
 
-    EXPECT_EQ(Source::appleMusic().bundleID(), "com.apple.Music");
-    EXPECT_EQ(Source::spotify().bundleID(), "com.spotify.client");
-    EXPECT_EQ(Source::app("vlc", "VLC").bundleID(), "vlc");
-    EXPECT_EQ(Source::app("", "VLC").bundleID(), std::nullopt);
-    EXPECT_EQ(Source::none().bundleID(), std::nullopt);
+    EXPECT_EQ(Source::appleMusic().appID(), "com.apple.Music");
+    EXPECT_EQ(Source::spotify().appID(), "com.spotify.client");
+    EXPECT_EQ(Source::app("vlc", "VLC").appID(), "vlc");
+    EXPECT_EQ(Source::app("", "VLC").appID(), std::nullopt);
+    EXPECT_EQ(Source::none().appID(), std::nullopt);
 }
 
 TEST(NowPlayingState, NothingPlayingStatesDifferOnlyInTheHint) {

@@ -95,7 +95,7 @@ TEST_F(StoreFixture, FirstStartWritesTheSampleAndApprovesIt) {
 
 TEST_F(StoreFixture, AnExistingFolderGetsNoSampleAndKeepsItsApprovals) {
     fs::create_directories(folder);
-    settings.set(ScreenTrust::storageKey, FoundationValue::Dictionary{{"gone", "abc"}});
+    settings.set(ScreenTrust::storageKey, StoredValue::Dictionary{{"gone", "abc"}});
     ScreenTrust kept(&settings);
     CustomScreenStore empty(folder, kept, {.scheduler = scheduler});
     empty.start();
@@ -215,7 +215,7 @@ TEST_F(StoreFixture, AnApprovalStoredInTheEarlierFormHoldsOnlyForWhatItCovered) 
                           "y": 40, "text": "{{a}} {{b}}"}]})");
     const auto before = [](const std::string& joined) { return lowerHex(sha256(joined)); };
     settings.set(ScreenTrust::storageKey,
-                 FoundationValue::Dictionary{
+                 StoredValue::Dictionary{
                      {"clock", before("shell\0uptime"s)},
                      {"swap", before("shell\0echo benign\x01shell\0touch X"s)}});
     ScreenTrust earlier(&settings);
@@ -289,12 +289,12 @@ TEST_F(StoreFixture, TrashingMovesTheFileAndRevokesItsApproval) {
 
 TEST_F(StoreFixture, NamesThatLeaveTheFolderAreRefused) {
     for (const char* name : {"", "/tmp/x", "../x", "a/b", "..", "x..json"}) {
-        EXPECT_FALSE(store.fileURL(name)) << name;
+        EXPECT_FALSE(store.filePath(name)) << name;
         EXPECT_FALSE(store.createFile(name, "{}")) << name;
         EXPECT_FALSE(store.moveToTrash(name)) << name;
     }
-    EXPECT_EQ(*store.fileURL("Stats"), folder / "Stats.json");
-    EXPECT_EQ(*store.fileURL("Stats.JSON"), folder / "Stats.JSON");
+    EXPECT_EQ(*store.filePath("Stats"), folder / "Stats.json");
+    EXPECT_EQ(*store.filePath("Stats.JSON"), folder / "Stats.JSON");
     EXPECT_FALSE(fs::exists(temp.path() / "x.json"));
 }
 

@@ -169,7 +169,7 @@ TEST(PushedValues, WithoutAFileReadsAndWritesNothing) {
     EXPECT_TRUE(store.entries().empty());
     EXPECT_EQ(store.set("a", "1", kT0), std::nullopt);
     EXPECT_EQ(store.file(), std::nullopt);
-    EXPECT_EQ(PushedValues::fileURL().filename(), "pushed-values.json");
+    EXPECT_EQ(PushedValues::filePath().filename(), "pushed-values.json");
 }
 
 TEST(PushedValues, AFailedWriteIsAnsweredAndChangesNothing) {

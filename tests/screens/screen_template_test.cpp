@@ -119,7 +119,7 @@ TEST(ScreenTemplate, ButtonsActAsTheDesktopExpects) {
     EXPECT_EQ(actions.at("system Lock"), lock);
     EXPECT_EQ(actions.at("buttons Lock"), lock);
     EXPECT_EQ(actions.at("system Activity"),
-              MacroAction::openApp({.bundleID = "gnome-system-monitor", .name = "System Monitor"}));
+              MacroAction::openApp({.appID = "gnome-system-monitor", .name = "System Monitor"}));
 }
 
 struct NameCase {

@@ -241,7 +241,7 @@ std::string joinedBefore(const CustomScreen& screen) {
 TEST(ScreenTrust, ApprovalsStoredBeforeHoldOnlyWhereTheyReadBackOneWay) {
     MemorySettings settings;
     const auto upgraded = [&](const CustomScreen& present, const std::string& stored) {
-        settings.set(ScreenTrust::storageKey, FoundationValue::Dictionary{{present.id, stored}});
+        settings.set(ScreenTrust::storageKey, StoredValue::Dictionary{{present.id, stored}});
         ScreenTrust trust(&settings);
         trust.upgrade({{present.id, ScreenTrust::fingerprints(present)}});
         return trust.isApproved(present);
@@ -253,14 +253,14 @@ TEST(ScreenTrust, ApprovalsStoredBeforeHoldOnlyWhereTheyReadBackOneWay) {
         const std::string before = storedBefore(joinedBefore(pair.approved));
         EXPECT_FALSE(upgraded(pair.swapped, before)) << pair.name;
         EXPECT_EQ(settings.object(ScreenTrust::storageKey),
-                  FoundationValue(FoundationValue::Dictionary{{"stats", before}}));
+                  StoredValue(StoredValue::Dictionary{{"stats", before}}));
     }
 
     // One thing without separator bytes: still approved, and stored anew.
     const CustomScreen plain = running({shell("top -l 1")});
     EXPECT_TRUE(upgraded(plain, storedBefore("shell\0top -l 1"s)));
     EXPECT_EQ(settings.object(ScreenTrust::storageKey),
-              FoundationValue(FoundationValue::Dictionary{
+              StoredValue(StoredValue::Dictionary{
                   {"stats", "5db2241453b30001d69af8a27d9dd949a15fa42b50108eadfd6cfbc8581c37a8"}}));
     EXPECT_TRUE(upgraded(running({fetch({{"Authorization", "Bearer x"}})}),
                          storedBefore("url\0https://e.com/p\0Authorization=Bearer x"s)));
@@ -290,21 +290,21 @@ struct TrustFixture : ::testing::Test {
         listening.push_back(trust.onRevoke.connect(
             [this](const std::string& id) { events.push_back("revoke " + id); }));
     }
-    std::optional<FoundationValue> stored() const {
+    std::optional<StoredValue> stored() const {
         return settings.object(ScreenTrust::storageKey);
     }
 };
 
 TEST_F(TrustFixture, ApproveRevokeAndPruneSaveOnlyOnChange) {
-    settings.set(ScreenTrust::storageKey, FoundationValue::Dictionary{});
+    settings.set(ScreenTrust::storageKey, StoredValue::Dictionary{});
     ScreenTrust trust(&settings);
     listen(trust);
     EXPECT_FALSE(trust.isApproved(stats));
 
     trust.approve(stats);
     EXPECT_TRUE(trust.isApproved(stats));
-    EXPECT_EQ(stored(), FoundationValue(
-                            FoundationValue::Dictionary{{"stats", *ScreenTrust::identity(stats)}}));
+    EXPECT_EQ(stored(), StoredValue(
+                            StoredValue::Dictionary{{"stats", *ScreenTrust::identity(stats)}}));
 
     // Already approved, or nothing to revoke: no save, no callback.
     settings.remove(ScreenTrust::storageKey);
@@ -321,10 +321,10 @@ TEST_F(TrustFixture, ApproveRevokeAndPruneSaveOnlyOnChange) {
 
     trust.approve(other);
     trust.prune({"other"});
-    EXPECT_EQ(stored(), FoundationValue(
-                            FoundationValue::Dictionary{{"other", *ScreenTrust::identity(other)}}));
+    EXPECT_EQ(stored(), StoredValue(
+                            StoredValue::Dictionary{{"other", *ScreenTrust::identity(other)}}));
     trust.revoke("other");
-    EXPECT_EQ(stored(), FoundationValue(FoundationValue::Dictionary{}));
+    EXPECT_EQ(stored(), StoredValue(StoredValue::Dictionary{}));
     EXPECT_THAT(events, ElementsAre("approve stats", "approve other", "revoke other"));
 
     // A new store reads what was saved.
@@ -358,7 +358,7 @@ TEST_F(TrustFixture, FirstRunApprovesOnlyTheSample) {
 TEST_F(TrustFixture, FirstRunWithAnEmptyFolderStoresAnEmptyDictionary) {
     ScreenTrust trust(&settings);
     trust.approveAllOnFirstRun({});
-    EXPECT_EQ(stored(), FoundationValue(FoundationValue::Dictionary{}));
+    EXPECT_EQ(stored(), StoredValue(StoredValue::Dictionary{}));
     ScreenTrust later(&settings);
     EXPECT_FALSE(later.isFirstRun());
     later.approveAllOnFirstRun({stats});
@@ -369,16 +369,16 @@ TEST_F(TrustFixture, AMalformedStoredValueApprovesNothing) {
     const auto sample =
         ScreenParser::parse(ScreenTemplate::catalog().front().json, "system", "system.json")
             .screen.value();
-    const FoundationValue malformed[] = {
-        FoundationValue("not a dictionary"),
-        FoundationValue(FoundationValue::Dictionary{{"stats", *ScreenTrust::identity(stats)},
+    const StoredValue malformed[] = {
+        StoredValue("not a dictionary"),
+        StoredValue(StoredValue::Dictionary{{"stats", *ScreenTrust::identity(stats)},
                                                     {"other", int64_t{3}}}),
     };
     std::vector<std::string> lines;
     LogSink previous = setLogSink([&](LogLevel, std::string_view category, std::string_view m) {
         lines.push_back(std::string(category) + ": " + std::string(m));
     });
-    for (const FoundationValue& value : malformed) {
+    for (const StoredValue& value : malformed) {
         settings.set(ScreenTrust::storageKey, value);
         ScreenTrust trust(&settings);
         EXPECT_EQ(lines.size(), 1u);
@@ -395,7 +395,7 @@ TEST_F(TrustFixture, AMalformedStoredValueApprovesNothing) {
 
 TEST_F(TrustFixture, WithoutSettingsNothingIsReadOrWritten) {
     settings.set(ScreenTrust::storageKey,
-                 FoundationValue::Dictionary{{"stats", *ScreenTrust::identity(stats)}});
+                 StoredValue::Dictionary{{"stats", *ScreenTrust::identity(stats)}});
     ScreenTrust trust(nullptr);
     EXPECT_FALSE(trust.isFirstRun());
     EXPECT_FALSE(trust.isApproved(stats));

@@ -11,14 +11,14 @@ class FakeDeviceWatcher : public DeviceWatcher {
 public:
     void start() override { ++startCount; }
     // Only recorded: the test plugs the port in again when it wants.
-    void portLost(uint64_t registryID) override { lostPorts.push_back(registryID); }
+    void portLost(uint64_t deviceID) override { lostPorts.push_back(deviceID); }
 
     uint64_t plug(std::string path) {
         uint64_t id = ++lastID_;
         attached(Device{id, std::move(path)});
         return id;
     }
-    void unplug(uint64_t registryID) { detached(registryID); }
+    void unplug(uint64_t deviceID) { detached(deviceID); }
 
     int startCount = 0;
     std::vector<uint64_t> lostPorts;

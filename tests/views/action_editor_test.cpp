@@ -245,7 +245,7 @@ TEST_F(ActionEditorTest, TheAppRowShowsTheNameBesideItsIconOrNone) {
     EXPECT_TRUE(missing->appName()->isVisible());
     EXPECT_EQ(missing->appName()->text(), "Missing");
     EXPECT_TRUE(missing->appIcon()->isVisible());
-    EXPECT_EQ(missing->appIcon()->app().bundleID, "org.example.Missing");
+    EXPECT_EQ(missing->appIcon()->app().appID, "org.example.Missing");
     EXPECT_EQ(appIconImage("org.example.Missing"), std::nullopt);
     EXPECT_EQ(missing->chooseAppButton()->text(), "Choose…");
 
@@ -256,7 +256,7 @@ TEST_F(ActionEditorTest, TheAppRowShowsTheNameBesideItsIconOrNone) {
         QStringList texts;
         for (QLabel* label : unnamed->section()->findChildren<QLabel*>())
             if (label->isVisible()) texts << label->text();
-        EXPECT_EQ(texts, (QStringList{"App", "None"})) << target.bundleID;
+        EXPECT_EQ(texts, (QStringList{"App", "None"})) << target.appID;
     }
 }
 

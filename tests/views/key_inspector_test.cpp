@@ -223,7 +223,7 @@ TEST_F(KeyInspectorTest, ArrowingThroughTheClosedActionPickerKeepsEveryField) {
 }
 
 TEST_F(KeyInspectorTest, AFirstAppTurnsTheAppIconOnInTheSameActionStep) {
-    chooser.answer = {{kMail.bundleID, kMail.name}};
+    chooser.answer = {{kMail.appID, kMail.name}};
     struct Case {
         const char* name;
         MacroAction before;

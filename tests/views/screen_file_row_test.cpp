@@ -224,7 +224,7 @@ TEST_F(ScreenFileRowTest, TheMenuRunsTheFormsOperationsAndTheDesktops) {
 TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
     PaneFixture fixture;  // the application
     MemorySettings settings;
-    settings.set(ScreenTrust::storageKey, FoundationValue::Dictionary{});
+    settings.set(ScreenTrust::storageKey, StoredValue::Dictionary{});
     ScreenTrust trust(&settings, std::nullopt);
     CustomScreenStore& store = fixture.services.customScreens;
     std::filesystem::create_directories(store.folder());
@@ -232,7 +232,7 @@ TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
     store.reload();
     const CustomScreen screen = *store.screen("uptime");
     auto stored = [&] { return settings.object(ScreenTrust::storageKey); };
-    const FoundationValue none{FoundationValue::Dictionary{}};
+    const StoredValue none{StoredValue::Dictionary{}};
 
     {
         ScreenPermissionsSheet sheet(screen, trust);
@@ -262,7 +262,7 @@ TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
         ScreenPermissionsSheet sheet(screen, trust);
         sheet.show();
         sheet.allowButton().click();
-        EXPECT_EQ(stored(), FoundationValue(FoundationValue::Dictionary{
+        EXPECT_EQ(stored(), StoredValue(StoredValue::Dictionary{
                                 {"uptime", *ScreenTrust::identity(screen)}}));
         EXPECT_TRUE(sheet.isHidden());
     }

@@ -239,7 +239,7 @@ std::vector<AccessibleApp> AtSpiAccessibility::runningApplications() {
             // id is the name (teams-for-linux) still differs in its display name.
             RunningApp known =
                 X11AppActivationSource::applicationForClass(*app.name, *app.name, folders);
-            if (known.bundleID != app.name || known.name != app.name) app.bundleID = known.bundleID;
+            if (known.appID != app.name || known.name != app.name) app.appID = known.appID;
         }
         applications_[app.pid] = {service, path};
         out.push_back(std::move(app));

@@ -64,16 +64,16 @@ struct Display {
 
 }  // namespace
 
-X11RunningApps::X11RunningApps(std::optional<std::string> ownBundleID)
+X11RunningApps::X11RunningApps(std::optional<std::string> ownAppID)
     : X11RunningApps(X11AppActivationSource::displayFromEnvironment(),
-                     XdgWorkspace::applicationFolders(), std::move(ownBundleID), ::getpid()) {}
+                     XdgWorkspace::applicationFolders(), std::move(ownAppID), ::getpid()) {}
 
 X11RunningApps::X11RunningApps(std::optional<std::string> display,
                                std::vector<std::filesystem::path> applicationFolders,
-                               std::optional<std::string> ownBundleID, pid_t ownPID)
+                               std::optional<std::string> ownAppID, pid_t ownPID)
     : display_(std::move(display)),
       folders_(std::move(applicationFolders)),
-      ownBundleID_(std::move(ownBundleID)),
+      ownAppID_(std::move(ownAppID)),
       ownPID_(ownPID) {}
 
 std::vector<RunningApplication> X11RunningApps::runningApplications() {
@@ -89,8 +89,8 @@ std::vector<RunningApplication> X11RunningApps::runningApplications() {
             std::find(states.begin(), states.end(), x.atoms[skipTaskbar]) == states.end();
         RunningApp app = X11AppActivationSource::applicationOfWindow(x.connection, window, folders_);
         const auto pids = x.values(window, pid, XCB_ATOM_CARDINAL);
-        if (!pids.empty() && static_cast<pid_t>(pids.front()) == ownPID_) app.bundleID = ownBundleID_;
-        apps.push_back({app.bundleID, app.name, normal && onTaskbar});
+        if (!pids.empty() && static_cast<pid_t>(pids.front()) == ownPID_) app.appID = ownAppID_;
+        apps.push_back({app.appID, app.name, normal && onTaskbar});
     }
     return apps;
 }

@@ -19,10 +19,10 @@ namespace tarn {
 class X11RunningApps : public RunningApps {
 public:
     // The display named by $DISPLAY, outside a Wayland session.
-    explicit X11RunningApps(std::optional<std::string> ownBundleID);
+    explicit X11RunningApps(std::optional<std::string> ownAppID);
     X11RunningApps(std::optional<std::string> display,
                    std::vector<std::filesystem::path> applicationFolders,
-                   std::optional<std::string> ownBundleID, pid_t ownPID);
+                   std::optional<std::string> ownAppID, pid_t ownPID);
 
     bool isAvailable() const override { return display_.has_value(); }
     std::vector<RunningApplication> runningApplications() override;
@@ -30,7 +30,7 @@ public:
 private:
     std::optional<std::string> display_;
     std::vector<std::filesystem::path> folders_;
-    std::optional<std::string> ownBundleID_;
+    std::optional<std::string> ownAppID_;
     pid_t ownPID_;
 };
 
