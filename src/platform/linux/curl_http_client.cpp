@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/unicode.h"
 #include "platform/linux/qt_text.h"
 
 namespace tarn {
@@ -69,20 +70,15 @@ bool sendable(std::string_view name, std::string_view value) {
                         [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
-// The languages a browser on this desktop asks for.
-std::string acceptLanguage() {
-    const QString name = QLocale::system().name().replace('_', '-');
-    if (name.isEmpty() || name == "C") return "en,*";
-    if (name.startsWith("en-")) return name.toStdString() + ",*";
-    return name.toStdString() + ",en,*";
+// The languages a browser on this desktop asks for, worked out once.
+const std::string& acceptLanguage() {
+    static const std::string languages = [] {
+        const QString name = QLocale::system().name().replace('_', '-');
+        if (name.isEmpty() || name == "C") return std::string("en,*");
+        if (name.startsWith("en-")) return name.toStdString() + ",*";
+        return name.toStdString() + ",en,*";
+    }();
+    return languages;
 }
 
 // libcurl, with the TLS, name and compression libraries it brings, is loaded
@@ -340,13 +336,14 @@ private:
             return bytes;
         }
         if ((line.front() == ' ' || line.front() == '\t') && !transfer.headers.empty()) {
-            transfer.headers.back().second += " " + std::string(trimmed(line));
+            transfer.headers.back().second += " " + std::string(unicode::trimSpacesAndTabs(line));
             return bytes;
         }
         const size_t colon = line.find(':');
         if (colon == 0 || colon == std::string_view::npos) return bytes;
-        transfer.headers.emplace_back(std::string(line.substr(0, colon)),
-                                      std::string(trimmed(line.substr(colon + 1))));
+        transfer.headers.emplace_back(
+            std::string(line.substr(0, colon)),
+            std::string(unicode::trimSpacesAndTabs(line.substr(colon + 1))));
         return bytes;
     }
 
