@@ -120,7 +120,7 @@ TarnApp::TarnApp(Options options) {
     descriptors_ = std::make_unique<QtDescriptorWatcher>();
     processes_ = std::make_unique<PosixProcessRunner>(*scheduler_);
     http_ = std::make_unique<CurlHttpClient>();
-    builtins_ = std::make_unique<LinuxBuiltinReader>(*scheduler_);
+    builtins_ = std::make_unique<LinuxBuiltinReader>(*scheduler_, *executor_);
     settings_ = std::make_unique<FileSettings>(FileSettings::defaultFile());
 
     Telemetry::install({.client = std::make_shared<FileTelemetryClient>(),

@@ -6,6 +6,8 @@
 #include <regex>
 #include <thread>
 
+#include "base/thread_pool.h"
+#include "support/manual_executor.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 
@@ -42,11 +44,12 @@ protected:
     }
 
     ManualScheduler scheduler;
+    ThreadPool pool;
     TempDir root;
 };
 
 TEST_F(LinuxBuiltinReaderTest, ReadsTheFilesBelowItsRoot) {
-    LinuxBuiltinReader reader(scheduler, root.path());
+    LinuxBuiltinReader reader(scheduler, pool, root.path());
     // Nothing there yet.
     EXPECT_EQ(describe(read(reader, BuiltinSource::battery)),
               "failure:this computer has no battery");
@@ -75,7 +78,7 @@ TEST_F(LinuxBuiltinReaderTest, ReadsTheFilesBelowItsRoot) {
 }
 
 TEST_F(LinuxBuiltinReaderTest, EveryReadingOfThisMachine) {
-    LinuxBuiltinReader reader(scheduler);
+    LinuxBuiltinReader reader(scheduler, pool);
     const std::string number = "[0-9]+";
     struct Case {
         BuiltinSource source;
@@ -100,15 +103,37 @@ TEST_F(LinuxBuiltinReaderTest, EveryReadingOfThisMachine) {
 
 TEST_F(LinuxBuiltinReaderTest, CancelledOrAbandonedReadingsAreDropped) {
     write(root.path() / "proc/stat", "cpu  10 0 10 80 0 0 0 0 0 0\n");
-    auto reader = std::make_unique<LinuxBuiltinReader>(scheduler, root.path());
+    auto reader = std::make_unique<LinuxBuiltinReader>(scheduler, pool, root.path());
     bool called = false;
     auto cancelled = reader->read(BuiltinSource::cpu, [&](Reading) { called = true; });
     cancelled.cancel();
     auto abandoned = reader->read(BuiltinSource::cpu, [&](Reading) { called = true; });
     auto started = std::chrono::steady_clock::now();
-    // Cuts the cpu wait short and waits for the thread.
+    // Cuts the cpu wait short and waits for the reading.
     reader.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms);
+    scheduler.runPending();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(LinuxBuiltinReaderTest, ReadsOnTheGivenExecutor) {
+    write(root.path() / "proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
+    ManualExecutor executor;
+    auto reader = std::make_unique<LinuxBuiltinReader>(scheduler, executor, root.path());
+    std::optional<Reading> result;
+    auto handle = reader->read(BuiltinSource::memory, [&](Reading r) { result = std::move(r); });
+    EXPECT_EQ(executor.pendingCount(), 1u);
+    executor.runAll();
+    EXPECT_FALSE(result) << "told off the main thread";
+    scheduler.runPending();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(describe(*result), "75");
+
+    // A reading the executor never ran is dropped with the reader.
+    bool called = false;
+    auto dropped = reader->read(BuiltinSource::memory, [&](Reading) { called = true; });
+    reader.reset();
+    executor.runAll();
     scheduler.runPending();
     EXPECT_FALSE(called);
 }

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "base/files.h"
 #include "base/lifetime.h"
@@ -23,7 +21,6 @@ using namespace std::chrono_literals;
 struct LinuxBuiltinReader::Workers {
     std::mutex mutex;
     std::condition_variable changed;
-    int running = 0;
     bool stopping = false;
 };
 
@@ -131,46 +128,30 @@ Reading measure(BuiltinSource source, const fs::path& root, WallTime now,
 
 }  // namespace
 
-LinuxBuiltinReader::LinuxBuiltinReader(Scheduler& scheduler, fs::path root)
-    : scheduler_(scheduler), root_(std::move(root)), workers_(std::make_shared<Workers>()) {}
+LinuxBuiltinReader::LinuxBuiltinReader(Scheduler& scheduler, BackgroundExecutor& executor,
+                                       fs::path root)
+    : scheduler_(scheduler),
+      root_(std::move(root)),
+      workers_(std::make_shared<Workers>()),
+      readings_(executor, scheduler, BackgroundQueue::Order::concurrent) {}
 
 LinuxBuiltinReader::~LinuxBuiltinReader() {
-    std::unique_lock lock(workers_->mutex);
+    // Cuts the cpu waits short; the queue then waits for the readings and drops their answers.
+    std::lock_guard lock(workers_->mutex);
     workers_->stopping = true;
     workers_->changed.notify_all();
-    workers_->changed.wait(lock, [&] { return workers_->running == 0; });
 }
 
 TaskHandle LinuxBuiltinReader::read(BuiltinSource source, Completion done) {
-    // Ended by the answer or a cancel; the worker stops waiting when it ends.
+    // Ended by the answer or a cancel; the reading stops waiting when it ends.
     LifetimeGuard pending;
-    auto shared = std::make_shared<Completion>(std::move(done));
-    auto work = [source, root = root_, now = scheduler_.wallNow(), workers = workers_,
-                 &scheduler = scheduler_, pending, done = shared] {
-        Reading result = measure(source, root, now, *workers, pending.lifetime());
-        std::lock_guard lock(workers->mutex);
-        // The scheduler outlives the reader, which waits for this thread.
-        if (!workers->stopping) {
-            scheduler.post([pending, done, result = std::move(result)] {
-                if (pending.end()) (*done)(result);
-            });
-        }
-        --workers->running;
-        workers->changed.notify_all();
-    };
-    {
-        std::lock_guard lock(workers_->mutex);
-        ++workers_->running;
-    }
-    try {
-        std::thread(std::move(work)).detach();
-    } catch (const std::system_error&) {
-        std::lock_guard lock(workers_->mutex);
-        --workers_->running;
-        scheduler_.post([pending, shared] {
-            if (pending.end()) (*shared)(fail(builtin::Failure{"could not start the reading"}));
+    readings_.run(
+        [this, source, now = scheduler_.wallNow(), reading = pending.lifetime()] {
+            return measure(source, root_, now, *workers_, reading);
+        },
+        [pending, done = std::move(done)](Reading result) {
+            if (pending.end()) done(std::move(result));
         });
-    }
     return TaskHandle(pending.lifetime(), [pending, workers = workers_] {
         pending.end();
         std::lock_guard lock(workers->mutex);

@@ -3,12 +3,13 @@
 // folder, processor load from two samples of /proc/stat 250 ms apart, memory
 // from /proc/meminfo, the free space of "/" from statvfs, uptime from
 // /proc/uptime, the time and the date in the user's locale, and the pretty
-// host name (else the host name). Each reading runs on a thread of its own;
-// the result is posted to the scheduler. Destroying the reader cuts the cpu
-// wait short and waits for the readings still running.
+// host name (else the host name). Each reading runs on the background
+// executor; the result comes back on the main thread. Destroying the reader
+// cuts the cpu wait short and waits for the readings still running.
 #include <filesystem>
 #include <memory>
 
+#include "base/background_executor.h"
 #include "screens/screen_data_fetcher.h"
 
 namespace tarn {
@@ -17,7 +18,8 @@ class LinuxBuiltinReader : public BuiltinReader {
 public:
     // Files are read below `root` (sys/class/power_supply, proc/stat, ...), and
     // the disk is that of `root`; tests give a folder of their own.
-    explicit LinuxBuiltinReader(Scheduler& scheduler, std::filesystem::path root = "/");
+    LinuxBuiltinReader(Scheduler& scheduler, BackgroundExecutor& executor,
+                       std::filesystem::path root = "/");
     ~LinuxBuiltinReader() override;
     LinuxBuiltinReader(const LinuxBuiltinReader&) = delete;
     LinuxBuiltinReader& operator=(const LinuxBuiltinReader&) = delete;
@@ -29,7 +31,10 @@ public:
 private:
     Scheduler& scheduler_;
     std::filesystem::path root_;
+    // Shared with the handles, whose cancel may come after the reader went.
     std::shared_ptr<Workers> workers_;
+    // Last, so it goes first: it waits for the readings still running.
+    BackgroundQueue readings_;
 };
 
 }  // namespace tarn

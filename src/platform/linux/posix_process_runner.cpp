@@ -506,6 +506,12 @@ PosixProcessRunner::~PosixProcessRunner() {
     watchers_->idle.wait(lock, [&] { return watchers_->jobs.empty(); });
 }
 
+// A thread per job, not the background executor: a watcher lives as long as
+// its program (the Now Playing adapter runs for the whole session) and would
+// hold one of the executor's few workers all that time. Nor the main loop: a
+// started program's output and end are told on a runner thread, its standard
+// input needs writability, and time-outs and reaping must go on in tests and
+// at exit, where no main loop runs.
 bool PosixProcessRunner::startWatcher(const std::shared_ptr<Job>& job,
                                       std::function<void()> watcher) {
     std::lock_guard lock(watchers_->mutex);
