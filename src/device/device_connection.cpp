@@ -39,7 +39,7 @@ void DeviceConnection::attachDevice(const DeviceWatcher::Device& device) {
     log("Found Tarn at " + device.path);
     addBreadcrumb(TelemetryLevel::info, "device", "Found Tarn");
 
-    auto port = hooks_.makePort(device.path);
+    auto port = makePort_(device.path);
     const uint64_t generation = ++portGeneration_;
     Lifetime life = guard_.lifetime();
     // Reader thread: hand over to the main thread, in order, and only while
@@ -103,11 +103,11 @@ void DeviceConnection::linkLost(const std::string& reason) {
 void DeviceConnection::disconnectAndReconnect() {
     const auto deviceID = state_.activeDeviceID;
     disconnect();
-    if (!deviceID || !hooks_.portLost) return;
+    if (!deviceID) return;
     // Posted: the watcher may attach again at once, which must not happen
     // inside the teardown's caller.
     scheduler_.post([this, life = guard_.lifetime(), id = *deviceID] {
-        if (life.alive()) hooks_.portLost(id);
+        if (life.alive()) watcher_.portLost(id);
     });
 }
 
@@ -124,8 +124,7 @@ void DeviceConnection::disconnect() {
     state_.deviceHoldsScreen = false;
     state_.paging = DevicePaging();
     state_.chrome = DeviceChrome();
-    if (hooks_.forgetDeviceImages) hooks_.forgetDeviceImages();
-    state_.backdropIdentity.reset();
+    forgetDeviceImages();
     state_.heartbeatSequences.clear();
     state_.lastHello.reset();
 
@@ -138,11 +137,14 @@ void DeviceConnection::disconnect() {
         firmware_.fail("Tarn was disconnected during the update; its firmware is unchanged.",
                        false);
 
-    if (hooks_.endCustomScreen) hooks_.endCustomScreen();
-    state_.pageChildCount = 0;
-    state_.toastIsOnDevice = false;
-    if (hooks_.endToast) hooks_.endToast();
-    if (hooks_.failSnapshot) hooks_.failSnapshot();
+    state_.pageRoot = {};
+    for (DeviceFeature* feature : features_) feature->linkDown();
+}
+
+void DeviceConnection::forgetDeviceImages() {
+    state_.deviceEmojiBySlot.clear();
+    state_.deviceSpriteBySlot.clear();
+    state_.backdropIdentity.reset();
 }
 
 void DeviceConnection::handleIncoming(std::span<const uint8_t> chunk) {
@@ -157,7 +159,8 @@ void DeviceConnection::handleIncoming(std::span<const uint8_t> chunk) {
 
 void DeviceConnection::handleFrame(const Frame& frame) {
     if (const auto* ack = frame.get<AckPayload>(); ack && link_.takeHeartbeatAck(ack->seq)) return;
-    if (hooks_.handleSnapshotFrame && hooks_.handleSnapshotFrame(frame)) return;
+    for (DeviceFeature* feature : features_)
+        if (feature->take(frame)) return;
     // A chunk's acknowledgement belongs to the update alone; its status
     // reports are recorded once the update has taken them.
     if (const auto* ack = frame.get<AckPayload>(); ack && firmware_.takeAck(ack->seq)) return;
@@ -169,13 +172,13 @@ void DeviceConnection::handleFrame(const Frame& frame) {
     if (const auto* hello = frame.get<HelloPayload>()) {
         handleHello(*hello);
     } else if (const auto* touch = frame.get<TouchPayload>()) {
-        if (hooks_.handleTouch) hooks_.handleTouch(*touch);
+        for (DeviceFeature* feature : features_) feature->takeTouch(*touch);
     } else if (const auto* ack = frame.get<AckPayload>()) {
         link_.handleAck(ack->seq);
     } else if (const auto* line = frame.get<LogPayload>()) {
         handleDeviceLog(*line);
     } else if (const auto* turn = frame.get<PageTurnPayload>()) {
-        if (hooks_.handlePageTurn) hooks_.handlePageTurn(*turn);
+        for (DeviceFeature* feature : features_) feature->takePageTurn(*turn);
     } else if (const auto* rejected = frame.get<RejectedPayload>()) {
         handleRejected(rejected->seq, rejected->index, rejected->reason);
     }
@@ -255,8 +258,7 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
         log("Device grids on: the device runs up and down swipes between grids");
 
     state_.deviceHoldsScreen = false;
-    if (hooks_.forgetDeviceImages) hooks_.forgetDeviceImages();
-    state_.backdropIdentity.reset();
+    forgetDeviceImages();
     state_.onChange();
 
     sendHelloAck(hello);
@@ -266,7 +268,7 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
         link_.send(Frame{link_.takeSequence(),
                          BacklightPayload{static_cast<uint8_t>(state_.backlightLevel)}});
     }
-    if (hooks_.showInitialScreen) hooks_.showInitialScreen();
+    for (DeviceFeature* feature : features_) feature->linkUp();
 }
 
 void DeviceConnection::handleRejected(uint16_t seq, uint16_t index, const std::string& reason) {
@@ -282,10 +284,7 @@ void DeviceConnection::handleRejected(uint16_t seq, uint16_t index, const std::s
         std::to_string(index) + "): " + reason);
     Telemetry::log(TelemetryLevel::warning, "device", "Device refused a frame",
                    {{"kind", kindText}, {"reason", reason}});
-    if (imageFrame) {
-        if (hooks_.forgetDeviceImages) hooks_.forgetDeviceImages();
-        state_.backdropIdentity.reset();
-    }
+    if (imageFrame) forgetDeviceImages();
 
     switch (state_.recovery.noteRejection(seq, scheduler_.wallNow())) {
         case RejectionRecovery::Action::resend:
@@ -312,7 +311,7 @@ void DeviceConnection::resendAfterRefusal() {
     log("Sending the page again");
     state_.chrome.headerSent = false;
     state_.onChange();
-    if (hooks_.refreshScreen) hooks_.refreshScreen();
+    screen_.refreshScreen();
 }
 
 }  // namespace tarn

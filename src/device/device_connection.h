@@ -20,8 +20,10 @@
 #include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "base/settings.h"
+#include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/screen_refresh.h"
 #include "firmware/firmware_updater.h"
 #include "link/device_watcher.h"
 
@@ -34,38 +36,29 @@ public:
     static constexpr Duration kRepeatedHelloWindow = std::chrono::milliseconds(500);
     static constexpr Duration kResendDelay = std::chrono::milliseconds(150);
 
-    // What the connection asks of the rest of the manager. Any may be empty.
-    struct Hooks {
-        // Makes the port of a device path, not yet open.
-        std::function<std::unique_ptr<FramePort>(const std::string& path)> makePort;
-        std::function<void()> showInitialScreen;
-        std::function<void()> refreshScreen;
-        std::function<void(const TouchPayload&)> handleTouch;
-        std::function<void(const PageTurnPayload&)> handlePageTurn;
-        // True for the snapshot frames it takes.
-        std::function<bool(const Frame&)> handleSnapshotFrame;
-        // The emoji and sprite images the device holds are unknown again.
-        std::function<void()> forgetDeviceImages;
-        // The link went down: the custom screen's layout and data sources,
-        // the toast, and a snapshot in progress end, in that order.
-        std::function<void()> endCustomScreen;
-        std::function<void()> endToast;
-        std::function<void()> failSnapshot;
-        // The line of this attachment ended by itself or the device stopped
-        // answering: the watcher reports the port again when it is still there.
-        std::function<void(uint64_t deviceID)> portLost;
-    };
+    // Makes the port of a device path, not yet open.
+    using PortMaker = std::function<std::unique_ptr<FramePort>(const std::string& path)>;
 
+    // The watcher hears of a line that ended by itself or a device that
+    // stopped answering, and reports the port again when it is still there;
+    // screen redraws a page the device refused.
     DeviceConnection(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
-                     FirmwareUpdater& firmware, const Settings& settings, Hooks hooks)
+                     FirmwareUpdater& firmware, const Settings& settings, DeviceWatcher& watcher,
+                     ScreenRefresh& screen, PortMaker makePort)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
           firmware_(firmware),
           settings_(settings),
-          hooks_(std::move(hooks)) {
+          watcher_(watcher),
+          screen_(screen),
+          makePort_(std::move(makePort)) {
         link_.onUnanswered = [this](const std::string& reason) { linkLost(reason); };
     }
+
+    // Told of frames, touches and the link's ups and downs from now on, after
+    // the features added before it.
+    void add(DeviceFeature& feature) { features_.push_back(&feature); }
 
     void attachDevice(const DeviceWatcher::Device& device);
     // Ignored unless it is the attached device.
@@ -89,6 +82,8 @@ private:
     void handleDeviceLog(const LogPayload& line);
     void sendHelloAck(const HelloPayload& hello);
     void resendAfterRefusal();
+    // The emoji, sprite and full-screen images the device holds are unknown again.
+    void forgetDeviceImages();
     // Tears the link down and lets the watcher report the port again.
     void disconnectAndReconnect();
     void log(std::string text) { link_.log(LogEntry::Direction::system, std::move(text)); }
@@ -98,7 +93,10 @@ private:
     DeviceLink& link_;
     FirmwareUpdater& firmware_;
     const Settings& settings_;
-    Hooks hooks_;
+    DeviceWatcher& watcher_;
+    ScreenRefresh& screen_;
+    PortMaker makePort_;
+    std::vector<DeviceFeature*> features_;
     // Callbacks of a port that is no longer the attached one are dropped, so a
     // late close or chunk of an old connection never reaches the next.
     uint64_t portGeneration_ = 0;

@@ -6,12 +6,6 @@
 #include "link/frame_description.h"
 
 namespace tarn {
-namespace {
-
-constexpr uint32_t kPageRoot = 100;
-constexpr uint32_t kToastRoot = 9000;
-
-}  // namespace
 
 void DeviceLink::log(LogEntry::Direction direction, std::string text) {
     bool notable = direction == LogEntry::Direction::system;
@@ -77,7 +71,13 @@ void DeviceLink::enqueue(std::vector<Frame> frames) {
             }
         }
     }
-    rewriteUnderToast(frames);
+    // What the page on show holds follows the frames that change it.
+    for (const Frame& frame : frames) {
+        if (auto* patch = frame.get<PatchPayload>())
+            state_.pageRoot.follow(patch->ops);
+        else if (auto* paged = frame.get<PagePatchPayload>(); paged && paged->slot == PageSlot::current)
+            state_.pageRoot.follow(paged->ops);
+    }
     for (Frame& frame : frames) state_.queuedFrames.push_back(std::move(frame));
     pumpQueue();
 }
@@ -156,33 +156,6 @@ void DeviceLink::handleAck(uint16_t seq) {
     if (state_.outstandingAcks.erase(seq) == 0) return;
     state_.sentKinds.erase(seq);
     pumpQueue();
-}
-
-void DeviceLink::rewriteUnderToast(const std::vector<Frame>& frames) {
-    auto walk = [this](const std::vector<PatchOp>& ops) {
-        for (const PatchOp& op : ops) {
-            if (auto* create = std::get_if<PatchOp::Create>(&op.op)) {
-                if (create->parentId == kPageRoot) ++state_.pageChildCount;
-                if (create->id == kToastRoot) state_.toastIsOnDevice = true;
-            } else if (auto* remove = std::get_if<PatchOp::Remove>(&op.op)) {
-                if (remove->id == kPageRoot) {
-                    state_.pageChildCount = 0;
-                    state_.toastIsOnDevice = false;
-                } else if (remove->id == kToastRoot && state_.toastIsOnDevice) {
-                    state_.toastIsOnDevice = false;
-                    if (state_.pageChildCount > 0) --state_.pageChildCount;
-                }
-            }
-        }
-    };
-    for (const Frame& frame : frames) {
-        if (auto* patch = frame.get<PatchPayload>()) {
-            walk(patch->ops);
-        } else if (auto* pagePatch = frame.get<PagePatchPayload>();
-                   pagePatch && pagePatch->slot == PageSlot::current) {
-            walk(pagePatch->ops);
-        }
-    }
 }
 
 }  // namespace tarn

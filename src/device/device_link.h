@@ -55,10 +55,6 @@ public:
     // for a number that is not outstanding does nothing.
     void handleAck(uint16_t seq);
 
-    // Keeps the toast's bookkeeping (children of the page root, whether the
-    // toast node exists) in step with the frames about to be queued.
-    void rewriteUnderToast(const std::vector<Frame>& frames);
-
 private:
     // Marks a written frame or ping as awaiting its acknowledgement.
     void awaitAnswer(uint16_t seq);

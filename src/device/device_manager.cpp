@@ -20,17 +20,28 @@ constexpr Duration kStockInterval = 900s;
 DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     : services_(std::move(services)),
       link_(state_, services_.scheduler, *services_.firmware),
+      navigatorSources_(services_.customScreens, *services_.teamsCall),
+      snapshots_(state_, services_.scheduler, link_, services_.pngEncoder.get()),
+      customUpdates_(state_, services_.scheduler, link_, services_.customScreens,
+                     *services_.screenData),
+      toasts_(state_, services_.scheduler, link_),
       keyGrid_(state_, link_, services_.scheduler, services_.profiles, *services_.teamsCall,
-               keyGridSources()),
+               services_.workspace.get(), *this),
+      navigator_(state_, services_.scheduler, services_.settings, navigatorSources_, *this),
       pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
-                  *services_.bitmaps, pageImageSources()),
+                  *services_.bitmaps, navigator_, *this),
       connection_(state_, services_.scheduler, link_, *services_.firmware, services_.settings,
-                  connectionHooks()),
-      navigator_(state_, services_.scheduler, services_.settings, navigatorSources()),
+                  *services_.watcher, *this, services_.makePort),
       keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
-            *services_.actionRunner, keySources()),
+            *services_.actionRunner, navigator_, keyGrid_),
       touches_(state_, services_.scheduler, link_, services_.profiles, keys_,
-               *services_.systemVolume, *services_.teamsCall, touchSources()) {
+               *services_.systemVolume, *services_.teamsCall, navigator_, *this, keyGrid_,
+               toasts_, *this, *this) {
+    // In this order the link's end drops the custom screen, then the toast,
+    // then a snapshot under way.
+    for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{
+             &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_})
+        connection_.add(*feature);
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     state_.customShownAt = state_.screensaver.lastInteraction;
     readSettings();
@@ -152,111 +163,11 @@ void DeviceManager::scheduleStockPass() {
     stockTask_ = services_.scheduler.after(kStockInterval, weakly(&DeviceManager::stockPass));
 }
 
-KeyGridPages::Sources DeviceManager::keyGridSources() {
-    return {
-        .isAppInstalled =
-            [this](const std::string& identifier) {
-                return services_.workspace &&
-                       services_.workspace->applicationLocation(identifier).has_value();
-            },
-        .refreshGrids = [this] { refreshScreen({}, gridSlots); },
-    };
-}
-
-PageImages::Sources DeviceManager::pageImageSources() {
-    return {
-        .pageFrames = [this](
-                          const DeviceScreen& screen,
-                          const std::string& clockText) { return pageFrames(screen, clockText); },
-        .screenOrder = [this] { return screenOrder(); },
-        .queueNowPlayingBackdrop = [this] { queueHeldBackdrop(); },
-        .screensFolder = [] { return paths::dataDirectory() / "Screens"; },
-    };
-}
-
-// The connection and the navigator are owned by the manager and die with it,
-// so their hooks may call it directly.
-DeviceConnection::Hooks DeviceManager::connectionHooks() {
-    return {
-        .makePort = services_.makePort,
-        .showInitialScreen = [this] { showInitialScreen(); },
-        .refreshScreen = [this] { refreshScreen(); },
-        .handleTouch = [this](const TouchPayload& touch) { handleTouch(touch); },
-        .handlePageTurn = [this](const PageTurnPayload& turn) { handlePageTurn(turn); },
-        .handleSnapshotFrame = [this](const Frame& frame) { return handleSnapshotFrame(frame); },
-        .forgetDeviceImages =
-            [this] {
-                state_.deviceEmojiBySlot.clear();
-                state_.deviceSpriteBySlot.clear();
-            },
-        .endCustomScreen =
-            [this] {
-                state_.customLayout.reset();
-                state_.customAnimationTask.cancel();
-                syncDataSources();
-            },
-        .endToast =
-            [this] {
-                state_.toastTask.cancel();
-                state_.toast.reset();
-                state_.toastTouches.isTracking = false;
-            },
-        .failSnapshot =
-            [this] { finishSnapshot(fail(SnapshotFailure::of(SnapshotFailure::Kind::disconnected))); },
-        .portLost = [this](uint64_t deviceID) { services_.watcher->portLost(deviceID); },
-    };
-}
-
-ScreenNavigator::Sources DeviceManager::navigatorSources() {
-    return {
-        .approvedScreens =
-            [this] {
-                std::vector<ScreenNavigator::ApprovedScreen> out;
-                for (const CustomScreen& screen : services_.customScreens.approvedScreens())
-                    out.push_back({screen.id, screen.title});
-                return out;
-            },
-        .inCall = [this] { return services_.teamsCall->state.inCall; },
-        .refreshScreen = [this] { refreshScreen(); },
-    };
-}
-
-KeyPresses::Sources DeviceManager::keySources() {
-    return {
-        .screenChoices = [this] { return navigator_.screenChoices(); },
-        .show = [this](const DeviceScreen& screen) { navigator_.show(screen); },
-        .homeKey =
-            [this](const MacroButton& button) {
-                return KeyGridPages::homeKey(keyGrid_.shownButton(button));
-            },
-    };
-}
-
-TouchDispatcher::Sources DeviceManager::touchSources() {
-    return {
-        .show = [this](const DeviceScreen& screen) { navigator_.show(screen); },
-        .dismissScreensaver = [this] { navigator_.dismissScreensaver(); },
-        .screenOrder = [this] { return navigator_.screenOrder(); },
-        .screenTitle =
-            [this](const DeviceScreen& screen) { return navigator_.screenTitle(screen); },
-        .refreshScreen = [this](std::vector<PageSlot> neighbours,
-                                std::vector<PageSlot> grids) { refreshScreen(neighbours, grids); },
-        .turnGrid = [this](int step) { turnGrid(step); },
-        .dismissToast = [this] { dismissToast(); },
-        .customButtonAt = [this](uint16_t x,
-                                 uint16_t y) -> std::optional<CustomScreenRenderer::Button> {
-            if (!state_.customLayout) return std::nullopt;
-            return CustomScreenRenderer::buttonAt(x, y, state_.customLayout->buttons);
-        },
-        .mediaControl = [this](MediaControl control) { mediaControl(control); },
-        .scrubSeek = [this](const TouchPayload& touch) { scrubSeek(touch); },
-        .dragVolume = [this](const TouchPayload& touch) { dragVolume(touch); },
-        .beginCallHold =
-            [this](const ScreenBuilder::CallControl& control) { beginCallHold(control); },
-        .handleCallButton = [this](const ScreenBuilder::CallControl& control,
-                                   const TouchPayload& touch) { handleCallButton(control, touch); },
-        .endCallHold = [this] { endCallHold(); },
-    };
+std::vector<ScreenNavigator::ApprovedScreen> DeviceManager::NavigatorSources::approvedScreens()
+    const {
+    std::vector<ScreenNavigator::ApprovedScreen> out;
+    for (const CustomScreen& screen : screens_.approvedScreens()) out.push_back({screen.id, screen.title});
+    return out;
 }
 
 void DeviceManager::clearDiagnostics() {

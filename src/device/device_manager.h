@@ -23,13 +23,17 @@
 #include "base/settings.h"
 #include "base/signal.h"
 #include "cli/notify_server.h"
+#include "device/custom_screen_updates.h"
 #include "device/device_connection.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
 #include "device/key_presses.h"
+#include "device/notification_toasts.h"
 #include "device/page_images.h"
 #include "device/screen_navigator.h"
+#include "device/screen_refresh.h"
+#include "device/snapshot_capture.h"
 #include "device/touch_dispatcher.h"
 #include "firmware/firmware_updater.h"
 #include "info/photo_imaging.h"
@@ -106,7 +110,12 @@ struct DeviceServices {
     std::function<std::unique_ptr<Accessibility>()> makeAccessibility;
 };
 
-class DeviceManager {
+// The page refresh, Now Playing and the call page still live here; the
+// collaborators reach them through the small interfaces it implements.
+class DeviceManager final : public ScreenRefresh,
+                            public PageImages::HeldPages,
+                            public NowPlayingTouches,
+                            public CallTouches {
 public:
     using Direction = LogEntry::Direction;
     static constexpr std::string_view callReactionsMinimumFirmware =
@@ -175,6 +184,7 @@ public:
         return keyGrid_.homeGridPatches(grid, clockText, indicator);
     }
     void turnGrid(int step) { keyGrid_.turnGrid(step); }
+    KeyGridPages& keyGrid() { return keyGrid_; }
 
     // Page images and the neighbour pages a device paging by itself holds.
     void sendKeyImages(int grid) { pageImages_.sendKeyImages(grid); }
@@ -207,7 +217,7 @@ public:
     }
     void calculatorTap(uint16_t x, uint16_t y) { keys_.calculatorTap(x, y); }
     void pressCalculatorKey(std::string_view label) { keys_.pressCalculatorKey(label); }
-    void mediaControl(MediaControl control);
+    void mediaControl(MediaControl control) override;
     KeyPresses& keyPresses() { return keys_; }
 
     // Display settings: stored at once, sent at once while connected.
@@ -236,7 +246,9 @@ public:
     void handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
                              NotifyServer::ClientGone gone = {});
     // The "notify" command: a toast for 1 to 600 s over the page on show.
-    NotifyChannel::Reply handleNotifyCommand(const std::string& text, double seconds);
+    NotifyChannel::Reply handleNotifyCommand(const std::string& text, double seconds) {
+        return toasts_.show(text, seconds);
+    }
     // The "set" command: a pushed value, with a note when no screen reads it.
     NotifyChannel::Reply handleSetCommand(const std::string& name, const std::string& text);
     // The "screen.show" command: the choice named, letter case aside, with
@@ -248,29 +260,21 @@ public:
     void handlePageTurn(const PageTurnPayload& turn);
     // Takes the snapshot frames (true), also when no capture runs; false for
     // every other kind.
-    bool handleSnapshotFrame(const Frame& frame);
+    bool handleSnapshotFrame(const Frame& frame) { return snapshots_.take(frame); }
 
-    // Panel snapshots. A caller who asks while a capture runs joins it; each
-    // hears the result once, in order of arrival. Without a connected port
-    // the answer is notConnected at once. A capture that gets nothing 5 s
-    // after the request or its header ends with noAnswer, one whose data stops
-    // for 2 s with stalled, and a link going down with disconnected.
-    using SnapshotWaiter = std::function<void(const SnapshotResult&)>;
-    static constexpr Duration kSnapshotWatchdogInterval = std::chrono::milliseconds(250);
-    static constexpr Duration kSnapshotAnswerLimit = std::chrono::seconds(5);
-    static constexpr Duration kSnapshotStallLimit = std::chrono::seconds(2);
-    void captureSnapshot(SnapshotWaiter done);
-    void requestSnapshot(SnapshotWaiter waiter);
-    // Ends the capture under way, if any, with the result.
-    void finishSnapshot(const SnapshotResult& result);
-    // "tarn-yyyyMMdd-HHmmss.png" in local time.
-    static std::string snapshotFileName(WallTime date);
-    // Snapshots in the data folder; not created here.
-    static std::filesystem::path snapshotsFolder();
-    // The tool's "snapshot" command: a PNG into the snapshots folder (empty
-    // text), into a folder or as the file the absolute path names.
+    // Panel snapshots, as SnapshotCapture takes them.
+    SnapshotCapture& snapshots() { return snapshots_; }
+    using SnapshotWaiter = SnapshotCapture::Waiter;
+    static constexpr Duration kSnapshotAnswerLimit = SnapshotCapture::kAnswerLimit;
+    void captureSnapshot(SnapshotWaiter done) { snapshots_.capture(std::move(done)); }
+    void requestSnapshot(SnapshotWaiter waiter) { snapshots_.request(std::move(waiter)); }
+    void finishSnapshot(const SnapshotResult& result) { snapshots_.finish(result); }
+    static std::string snapshotFileName(WallTime date) { return SnapshotCapture::fileName(date); }
+    static std::filesystem::path snapshotsFolder() { return SnapshotCapture::folder(); }
     void handleSnapshotCommand(const std::string& text,
-                               std::function<void(NotifyChannel::Reply)> done);
+                               std::function<void(NotifyChannel::Reply)> done) {
+        snapshots_.command(text, std::move(done));
+    }
 
     // Page refresh: the whole page of the active screen, after putting the
     // active screen right (the call page without a call, a custom screen
@@ -278,13 +282,13 @@ public:
     // the toast on top), the page indicator, the grid indicator, the page's
     // images, and, while the device pages by itself, the page guard and the
     // given neighbour slots and grid slots.
-    static inline const std::vector<PageSlot> neighbourSlots{PageSlot::previous, PageSlot::next};
-    static inline const std::vector<PageSlot> gridSlots{PageSlot::up, PageSlot::down};
-    void refreshScreen() { refreshScreen(neighbourSlots, gridSlots); }
-    void refreshScreen(const std::vector<PageSlot>& neighbours, const std::vector<PageSlot>& grids);
+    using ScreenRefresh::refreshScreen;
+    void refreshScreen(const std::vector<PageSlot>& neighbours,
+                       const std::vector<PageSlot>& grids) override;
     // The frames of a screen's whole page without side effects; none for the
     // screensaver or a custom screen that is gone or unapproved.
-    std::vector<Frame> pageFrames(const DeviceScreen& screen, const std::string& clockText);
+    std::vector<Frame> pageFrames(const DeviceScreen& screen,
+                                  const std::string& clockText) override;
     // The status bar in the chrome slot, when it needs sending.
     void sendChromeHeader(const std::string& clockText);
     // The frames replace the device's page (node 100 removed first, inside
@@ -302,15 +306,16 @@ public:
     void scheduleHomeRefresh();
     std::vector<DeviceScreen> screenOrder() const { return navigator_.screenOrder(); }
     // The custom screen the store has under the id, when it is approved.
-    const CustomScreen* approvedCustomScreen(const std::string& id) const;
+    const CustomScreen* approvedCustomScreen(const std::string& id) const {
+        return customUpdates_.approvedScreen(id);
+    }
 
-    // Custom screen updates: value changes of the screen on show are drawn
-    // 50 ms after the first as the differences from the layout the device holds.
-    void scheduleCustomUpdate(const std::string& screenID);
-    void applyCustomValues();
-    void scheduleCustomAnimation();
-    // The device's client of the data sources follows the custom screen on show.
-    void syncDataSources();
+    // Custom screen updates, as CustomScreenUpdates draws them.
+    CustomScreenUpdates& customUpdates() { return customUpdates_; }
+    void scheduleCustomUpdate(const std::string& screenID) { customUpdates_.scheduleUpdate(screenID); }
+    void applyCustomValues() { customUpdates_.applyValues(); }
+    void scheduleCustomAnimation() { customUpdates_.scheduleAnimation(); }
+    void syncDataSources() { customUpdates_.syncDataSources(); }
 
     // Stocks: one refresh at a time, then the stocks page redrawn when a
     // quote it shows changed.
@@ -399,8 +404,8 @@ public:
     bool nowPlayingIsShown() const;
     bool pagingNeighbourIsNowPlaying() const;
     // Seek and volume drags on the page, each producing at most one change per 80 ms.
-    void scrubSeek(const TouchPayload& touch);
-    void dragVolume(const TouchPayload& touch);
+    void scrubSeek(const TouchPayload& touch) override;
+    void dragVolume(const TouchPayload& touch) override;
     // Moves the shown position on while playing, only when its m:ss text
     // changes, and again just after the next second of the track begins.
     void advancePlaybackClock(WallTime now);
@@ -427,20 +432,19 @@ public:
     // the touch going down, its later moves and release, and its end (a
     // cancelled touch or the call ending), which mutes again a microphone the
     // touch unmuted.
-    void beginCallHold(const ScreenBuilder::CallControl& control);
-    void handleCallButton(const ScreenBuilder::CallControl& control, const TouchPayload& touch);
-    void endCallHold();
+    void beginCallHold(const ScreenBuilder::CallControl& control) override;
+    void handleCallButton(const ScreenBuilder::CallControl& control,
+                          const TouchPayload& touch) override;
+    void endCallHold() override;
     // The hold of a control that acts once held for length: its progress is
     // shown at once and every 80 ms, and the action runs when it is complete.
     void startHold(ScreenBuilder::HeldControl held, Duration length, std::function<void()> action);
     void showHoldProgress(ScreenBuilder::HeldControl held, double fraction);
 
-    // Puts the toast on the page as the page root's last child; nothing
-    // without a port or while the device holds no page of ours (the next
-    // whole page brings it).
-    void showToast(const NotificationToast& toast);
-    // Stops the dismiss timer, forgets the toast and removes it from the panel.
-    void dismissToast();
+    // The notification toast, as NotificationToasts shows it.
+    NotificationToasts& toasts() { return toasts_; }
+    void showToast(const NotificationToast& toast) { toasts_.put(toast); }
+    void dismissToast() { toasts_.dismiss(); }
 
     // Bodies of the repeating tasks.
     void tick(WallTime now);
@@ -464,41 +468,46 @@ private:
     // One late fetch of a real cover, 4 s after a placeholder was shown.
     void retryLateCover(const NowPlayingState& state, const std::string& identity);
     // The backdrop for a held Now Playing page, unless the device holds it.
-    void queueHeldBackdrop();
+    void queueNowPlayingBackdrop() override;
     void pruneMediaTasks();
     void wireCallbacks();
     void startServices();
     void startRepeatingTasks();
-    KeyGridPages::Sources keyGridSources();
-    PageImages::Sources pageImageSources();
     PageIndicator pageIndicator(const DeviceScreen& screen,
                                 const std::vector<DeviceScreen>& order) const;
     // The page of a screen as refreshScreen and pageFrames build it.
     std::vector<Frame> buildPage(const DeviceScreen& screen, const std::string& clockText,
                                  WallTime now, bool held);
-    // The operations in patch batches, each as a frame with the next sequence number.
-    std::vector<Frame> batchedPatchFrames(const std::vector<PatchOp>& ops);
-    std::vector<Frame> customPageFrames(const CustomScreen& screen, const std::string& clockText,
-                                        const PageIndicator& indicator);
-    Template::Values customValues(const std::string& screenID) const;
     // Runs work off the main thread (inline without an executor) and hands
     // its reply to done on the main thread; nothing runs for a client gone.
     void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
                            NotifyServer::ClientGone gone);
     void scheduleStockPass();
     void watchSnapshot();
-    DeviceConnection::Hooks connectionHooks();
-    ScreenNavigator::Sources navigatorSources();
-    KeyPresses::Sources keySources();
-    TouchDispatcher::Sources touchSources();
 
     DeviceServices services_;
     DeviceState state_;
     DeviceLink link_;
+    // The navigator's view of the custom screen store and the call.
+    class NavigatorSources final : public ScreenNavigator::Sources {
+    public:
+        NavigatorSources(const CustomScreenStore& screens, const TeamsCall& call)
+            : screens_(screens), call_(call) {}
+        std::vector<ScreenNavigator::ApprovedScreen> approvedScreens() const override;
+        bool inCall() const override { return call_.state.inCall; }
+
+    private:
+        const CustomScreenStore& screens_;
+        const TeamsCall& call_;
+    };
+    NavigatorSources navigatorSources_;
+    SnapshotCapture snapshots_;
+    CustomScreenUpdates customUpdates_;
+    NotificationToasts toasts_;
     KeyGridPages keyGrid_;
+    ScreenNavigator navigator_;
     PageImages pageImages_;
     DeviceConnection connection_;
-    ScreenNavigator navigator_;
     KeyPresses keys_;
     TouchDispatcher touches_;
     std::vector<SavedPhoto> photoLibrary_;

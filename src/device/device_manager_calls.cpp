@@ -249,13 +249,4 @@ void DeviceManager::setReactionsOpen(bool open) {
     }
 }
 
-void DeviceManager::dismissToast() {
-    state_.toastTask.cancel();
-    if (!state_.toast) return;
-    state_.toast.reset();
-    state_.onChange();
-    if (state_.toastIsOnDevice && state_.serialPort)
-        enqueue({Frame{takeSequence(), PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}}});
-}
-
 }  // namespace tarn

@@ -268,7 +268,7 @@ void DeviceManager::sendBackdrop() {
     updateNowPlayingScreen();
 }
 
-void DeviceManager::queueHeldBackdrop() {
+void DeviceManager::queueNowPlayingBackdrop() {
     // A held page shows the cover only once the device holds its backdrop.
     if (!state_.cachedBackdrop || !shouldFetchArtwork(state_.nowPlaying)) return;
     if (state_.cachedArtworkIdentity != identityOf(state_.nowPlaying)) return;

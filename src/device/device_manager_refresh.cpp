@@ -30,31 +30,11 @@ const Logger nowPlayingLog("nowplaying");
 
 }  // namespace
 
-const CustomScreen* DeviceManager::approvedCustomScreen(const std::string& id) const {
-    const CustomScreen* screen = services_.customScreens.screen(id);
-    if (!screen || !services_.customScreens.isApproved(*screen)) return nullptr;
-    return screen;
-}
-
 PageIndicator DeviceManager::pageIndicator(const DeviceScreen& screen,
                                            const std::vector<DeviceScreen>& order) const {
     std::optional<int> active;
     if (auto index = indexOfScreen(screen, order)) active = static_cast<int>(*index);
     return {static_cast<int>(order.size()), active, state_.chrome.isOn};
-}
-
-std::vector<Frame> DeviceManager::customPageFrames(const CustomScreen& screen,
-                                                   const std::string& clockText,
-                                                   const PageIndicator& indicator) {
-    auto ops = CustomScreenRenderer::pageOps(screen, customValues(screen.id), indicator, clockText);
-    return batchedPatchFrames(ops);
-}
-
-std::vector<Frame> DeviceManager::batchedPatchFrames(const std::vector<PatchOp>& ops) {
-    std::vector<Frame> frames;
-    for (auto& batch : ScreenBuilder::patchBatches(ops))
-        frames.push_back(Frame{takeSequence(), PatchPayload{std::move(batch)}});
-    return frames;
 }
 
 std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
@@ -94,7 +74,7 @@ std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
         case DeviceScreen::Kind::custom: {
             const CustomScreen* custom = approvedCustomScreen(screen.customID());
             if (!custom) return {};
-            return customPageFrames(*custom, clockText, indicator);
+            return customUpdates_.pageFrames(*custom, clockText, indicator);
         }
         case DeviceScreen::Kind::screensaver: {
             if (held) return {};
@@ -162,12 +142,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
             startCallTimer();
             break;
         case DeviceScreen::Kind::custom:
-            if (custom) {
-                CustomScreenRenderer::Layout layout;
-                CustomScreenRenderer::layout(*custom, customValues(custom->id), 0, layout, 0);
-                state_.customLayout = std::move(layout);
-                state_.customShownAt = now;
-            }
+            if (custom) customUpdates_.drawn(*custom, now);
             break;
         default:
             break;
@@ -231,15 +206,6 @@ void DeviceManager::sendPage(std::vector<Frame> frames, uint16_t spareSequence) 
                                                  state_.deviceHoldsScreen));
     if (state_.serialPort) state_.deviceHoldsScreen = true;
     if (state_.toast) showToast(*state_.toast);
-}
-
-// The toast goes last among the page root's children, so it is drawn on top.
-void DeviceManager::showToast(const NotificationToast& toast) {
-    if (!state_.serialPort || !state_.deviceHoldsScreen) return;
-    const bool replacing = state_.toastIsOnDevice;
-    const int index = std::max(0, state_.pageChildCount - (replacing ? 1 : 0));
-    enqueue({Frame{takeSequence(),
-                   PatchPayload{toast.patches(static_cast<uint16_t>(index), replacing)}}});
 }
 
 void DeviceManager::queueFullScreenImage(const std::vector<uint8_t>& bytes) {

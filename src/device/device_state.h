@@ -206,8 +206,7 @@ struct DeviceState {
     // The notification toast over the page, and its place on the device.
     std::optional<NotificationToast> toast;
     TaskHandle toastTask;    // the dismiss timer
-    int pageChildCount = 0;  // nodes created under the page root
-    bool toastIsOnDevice = false;
+    PageRootChildren pageRoot;
 
     // Panel snapshots: the last good one, the share of the capture under way
     // received so far, and the text of the last failure. A capture is under

@@ -73,7 +73,7 @@ HomeKey KeyGridPages::homeKey(const MacroButton& button) {
 
 MacroButton KeyGridPages::shownButton(MacroButton button) const {
     if (const AppTarget* app = button.action.app();
-        button.appIcon && app && !app->appID.empty() && !sources_.isAppInstalled(app->appID))
+        button.appIcon && app && !app->appID.empty() && !(workspace_ && workspace_->applicationLocation(app->appID)))
         button.appIcon = false;
     return button;
 }
@@ -111,7 +111,8 @@ void KeyGridPages::turnGrid(int step) {
     link_.log(LogEntry::Direction::system,
               "Grid " + std::to_string(target + 1) + " of " +
                   std::to_string(profiles_.activeProfile().grids.size()));
-    sources_.refreshGrids();
+    // Home for the new grid, and both grids beside it when the device holds them.
+    screen_.refreshScreen({}, ScreenRefresh::gridSlots);
 }
 
 }  // namespace tarn

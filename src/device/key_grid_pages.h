@@ -6,40 +6,36 @@
 // move to a neighbouring grid. Main thread only; a collaborator of the device
 // manager over its state.
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/scheduler.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/screen_refresh.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
 #include "pages/home_grid.h"
+#include "platform/workspace.h"
 
 namespace tarn {
 
 class KeyGridPages {
 public:
-    struct Sources {
-        // True when the workspace finds an application with this identifier.
-        std::function<bool(const std::string& identifier)> isAppInstalled;
-        // Redraws the home page for the new grid and sends both neighbouring
-        // grids again when the device holds them.
-        std::function<void()> refreshGrids;
-    };
-
     // Groups of more operations than this are cut into batches.
     static constexpr size_t maxOpsPerGroupFrame = 64;
 
+    // The workspace finds the apps whose icons keys show (none: no app is
+    // installed); screen redraws home for a new grid.
     KeyGridPages(DeviceState& state, DeviceLink& link, const Clock& clock, ProfileStore& profiles,
-                 const TeamsCall& teams, Sources sources)
+                 const TeamsCall& teams, Workspace* workspace, ScreenRefresh& screen)
         : state_(state),
           link_(link),
           clock_(clock),
           profiles_(profiles),
           teams_(teams),
-          sources_(std::move(sources)) {}
+          workspace_(workspace),
+          screen_(screen) {}
 
     // One patch frame per group of at most 64 operations, larger groups cut
     // by the batch rule; empty batches give no frame. Frames are numbered
@@ -71,7 +67,8 @@ private:
     const Clock& clock_;
     ProfileStore& profiles_;
     const TeamsCall& teams_;
-    Sources sources_;
+    Workspace* workspace_;
+    ScreenRefresh& screen_;
 };
 
 }  // namespace tarn

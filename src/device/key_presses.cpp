@@ -36,7 +36,7 @@ void KeyPresses::fireMacroButton(int index) {
     if (button.action.kind() == MacroAction::Kind::teams) return;
     const auto lit = profiles_.toggleLatch(static_cast<size_t>(index));
     if (!lit || state_.activeScreen != DeviceScreen::home()) return;
-    link_.enqueue({ScreenBuilder::keyHighlightFrame(index, sources_.homeKey(button), *lit,
+    link_.enqueue({ScreenBuilder::keyHighlightFrame(index, KeyGridPages::homeKey(grids_.shownButton(button)), *lit,
                                                     link_.takeSequence())});
 }
 
@@ -96,9 +96,9 @@ void KeyPresses::sendMediaKey(MediaKey key) {
 }
 
 void KeyPresses::showScreenNamed(const std::string& name, const std::string& label) {
-    for (const DeviceScreen& screen : sources_.screenChoices()) {
+    for (const DeviceScreen& screen : navigator_.screenChoices()) {
         if (unicode::equalsIgnoringCase(screen.key(), name)) {
-            sources_.show(screen);
+            navigator_.show(screen);
             return;
         }
     }

@@ -10,7 +10,6 @@
 // Main thread only; a collaborator of the device manager over its state.
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,8 @@
 #include "base/scheduler.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/key_grid_pages.h"
+#include "device/screen_navigator.h"
 #include "macros/desktop_action_runner.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
@@ -30,25 +31,19 @@ namespace tarn {
 
 class KeyPresses {
 public:
-    struct Sources {
-        // The pages a show-screen action may name, in order.
-        std::function<std::vector<DeviceScreen>()> screenChoices;
-        std::function<void(const DeviceScreen&)> show;
-        // The key as the home page shows it, for its highlight.
-        std::function<HomeKey(const MacroButton&)> homeKey;
-    };
-
     static constexpr Duration typingInterval = std::chrono::milliseconds(40);
 
     KeyPresses(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
-               TeamsCall& teams, DesktopActionRunner& runner, Sources sources)
+               TeamsCall& teams, DesktopActionRunner& runner, ScreenNavigator& navigator,
+               const KeyGridPages& grids)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
           profiles_(profiles),
           teams_(teams),
           runner_(runner),
-          sources_(std::move(sources)) {}
+          navigator_(navigator),
+          grids_(grids) {}
     KeyPresses(const KeyPresses&) = delete;
     KeyPresses& operator=(const KeyPresses&) = delete;
 
@@ -86,7 +81,8 @@ private:
     ProfileStore& profiles_;
     TeamsCall& teams_;
     DesktopActionRunner& runner_;
-    Sources sources_;
+    ScreenNavigator& navigator_;
+    const KeyGridPages& grids_;
     // Texts to type, the first one under way: its characters still to type.
     std::deque<std::deque<std::string>> typing_;
     // The wait after the character just typed.

@@ -111,35 +111,6 @@ void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work
         std::move(done));
 }
 
-NotifyChannel::Reply DeviceManager::handleNotifyCommand(const std::string& text, double seconds) {
-    // Written so that NaN fails too.
-    if (!(seconds >= 1 && seconds <= 600))
-        return commandFailure("--seconds needs a number from 1 to 600");
-    if (!state().isConnected()) return commandFailure("Tarn is not connected to the device");
-    auto toast = NotificationToast::make(text);
-    if (!toast) return commandFailure("nothing in that text can be drawn by the device's font");
-    if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked) {
-        log(Direction::system, "Notification not shown: the computer is locked");
-        return {.ok = true};
-    }
-    state_.toast = *toast;
-    state_.onChange();
-    showToast(*toast);
-
-    std::string shown;
-    for (const std::string& line : toast->lines) shown += (shown.empty() ? "" : " ") + line;
-    // std::lround rounds halves away from zero.
-    log(Direction::system,
-        "Notification for " + std::to_string(std::lround(seconds)) + " s: " + shown);
-
-    state_.toastTask = services_.scheduler.after(
-        std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
-        [this, life = guard_.lifetime()] {
-            if (life.alive()) dismissToast();
-        });
-    return {.ok = true};
-}
-
 NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
                                                      const std::string& text) {
     if (auto refused = pushedValues().set(name, text, services_.scheduler.wallNow()))

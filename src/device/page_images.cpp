@@ -1,5 +1,6 @@
 #include "device/page_images.h"
 
+#include "base/paths.h"
 #include "media/artwork_service.h"
 #include "pages/clock_pages.h"
 #include "pages/emoji_icon_renderer.h"
@@ -142,7 +143,7 @@ void PageImages::sendReactionIcons() {
 }
 
 void PageImages::sendSpriteSheets(const CustomScreen& screen) {
-    const fs::path folder = sources_.screensFolder();
+    const fs::path folder = paths::dataDirectory() / "Screens";
     int first = 0;
     for (const auto& sheet : screen.spriteSheets()) {
         const int count = sheet.count;
@@ -208,7 +209,7 @@ void PageImages::sendToSlot(PageSlot slot, std::vector<Frame> frames,
 }
 
 void PageImages::sendHeldPage(PageSlot slot) {
-    const auto order = sources_.screenOrder();
+    const auto order = navigator_.screenOrder();
     auto [before, after] = DevicePaging::neighbours(state_.activeScreen, order);
     const std::optional<DeviceScreen> page = slot == PageSlot::previous ? before : after;
     if (slot == PageSlot::previous)
@@ -220,11 +221,11 @@ void PageImages::sendHeldPage(PageSlot slot) {
     std::vector<Frame> frames;
     if (page) {
         if (*page == DeviceScreen::nowPlaying()) {
-            sources_.queueNowPlayingBackdrop();
+            pages_.queueNowPlayingBackdrop();
         } else if (*page == DeviceScreen::home()) {
             sendKeyImages(static_cast<int>(profiles_.activeProfile().currentGrid));
         }
-        frames = sources_.pageFrames(*page, clockText());
+        frames = pages_.pageFrames(*page, clockText());
     }
     sendToSlot(slot, std::move(frames), page);
 }
@@ -251,7 +252,7 @@ void PageImages::sendHeldGrid(PageSlot slot) {
         if (wasEmpty) return;
     } else {
         sendKeyImages(*target);
-        const auto order = sources_.screenOrder();
+        const auto order = navigator_.screenOrder();
         auto homeIndex = indexOfScreen(DeviceScreen::home(), order);
         const PageIndicator indicator{
             static_cast<int>(order.size()),

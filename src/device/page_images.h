@@ -5,7 +5,6 @@
 // neighbour pages and grids that a device paging by itself holds in step.
 // Main thread only; a collaborator of the device manager over its state.
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
+#include "device/screen_navigator.h"
 #include "platform/bitmap_renderer.h"
 #include "screens/custom_screen.h"
 
@@ -23,15 +23,18 @@ struct AssetDescriptor;
 
 class PageImages {
 public:
-    struct Sources {
+    // The pages a device paging by itself holds beside the one on show, as
+    // the page refresh builds them.
+    class HeldPages {
+    public:
         // The frames that build a screen's page with this status-bar clock text.
-        std::function<std::vector<Frame>(const DeviceScreen&, const std::string& clockText)>
-            pageFrames;
-        std::function<std::vector<DeviceScreen>()> screenOrder;
+        virtual std::vector<Frame> pageFrames(const DeviceScreen& screen,
+                                              const std::string& clockText) = 0;
         // Queues the Now Playing backdrop when the device lacks the current one.
-        std::function<void()> queueNowPlayingBackdrop;
-        // The Screens folder, where sprite sheets live.
-        std::function<std::filesystem::path()> screensFolder;
+        virtual void queueNowPlayingBackdrop() = 0;
+
+    protected:
+        ~HeldPages() = default;
     };
 
     static constexpr int keyImageChunk = 1024;
@@ -40,14 +43,16 @@ public:
     static constexpr uint32_t firstSpriteAsset = 32;
 
     PageImages(DeviceState& state, DeviceLink& link, const Clock& clock, ProfileStore& profiles,
-               KeyGridPages& grids, BitmapRenderer& renderer, Sources sources)
+               KeyGridPages& grids, BitmapRenderer& renderer, const ScreenNavigator& navigator,
+               HeldPages& pages)
         : state_(state),
           link_(link),
           clock_(clock),
           profiles_(profiles),
           grids_(grids),
           renderer_(renderer),
-          sources_(std::move(sources)) {}
+          navigator_(navigator),
+          pages_(pages) {}
 
     // The bitmaps of that grid of the active profile that the device lacks.
     void sendKeyImages(int grid);
@@ -84,7 +89,8 @@ private:
     ProfileStore& profiles_;
     KeyGridPages& grids_;
     BitmapRenderer& renderer_;
-    Sources sources_;
+    const ScreenNavigator& navigator_;
+    HeldPages& pages_;
 };
 
 }  // namespace tarn

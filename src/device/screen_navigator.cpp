@@ -12,8 +12,7 @@ bool ScreenNavigator::lockedWithScreensaver() const {
 
 std::vector<std::string> ScreenNavigator::approvedIDs() const {
     std::vector<std::string> ids;
-    if (sources_.approvedScreens)
-        for (auto& screen : sources_.approvedScreens()) ids.push_back(std::move(screen.id));
+    for (auto& screen : sources_.approvedScreens()) ids.push_back(std::move(screen.id));
     return ids;
 }
 
@@ -35,11 +34,11 @@ std::vector<ScreenNavigator::TitledScreen> ScreenNavigator::titledScreenChoices(
 }
 
 std::vector<DeviceScreen> ScreenNavigator::screenOrder() const {
-    return tarn::screenOrder(sources_.inCall && sources_.inCall(), approvedIDs());
+    return tarn::screenOrder(sources_.inCall(), approvedIDs());
 }
 
 std::string ScreenNavigator::screenTitle(const DeviceScreen& screen) const {
-    if (screen.isCustom() && sources_.approvedScreens) {
+    if (screen.isCustom()) {
         for (const auto& approved : sources_.approvedScreens())
             if (approved.id == screen.customID()) return screen.title(approved.title);
     }
@@ -65,7 +64,7 @@ void ScreenNavigator::show(const DeviceScreen& screen) {
     }
     state_.activeScreen = screen;
     state_.onChange();
-    sources_.refreshScreen();
+    screen_.refreshScreen();
 }
 
 void ScreenNavigator::showHome() {
@@ -73,7 +72,7 @@ void ScreenNavigator::showHome() {
     if (!lockedWithScreensaver()) state_.activeScreen = DeviceScreen::home();
     stampInteraction();
     state_.onChange();
-    sources_.refreshScreen();
+    screen_.refreshScreen();
 }
 
 void ScreenNavigator::dismissScreensaver() {
@@ -81,7 +80,7 @@ void ScreenNavigator::dismissScreensaver() {
     state_.activeScreen = state_.lastInteractiveScreen;
     stampInteraction();
     state_.onChange();
-    sources_.refreshScreen();
+    screen_.refreshScreen();
 }
 
 void ScreenNavigator::showInitialScreen() {
@@ -98,7 +97,7 @@ void ScreenNavigator::showInitialScreen() {
         (stored && unicode::equalsIgnoringCase(*stored, DeviceScreen::screensaver().key())))
         state_.activeScreen = DeviceScreen::screensaver();
     state_.onChange();
-    sources_.refreshScreen();
+    screen_.refreshScreen();
 }
 
 }  // namespace tarn

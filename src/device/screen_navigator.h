@@ -6,38 +6,43 @@
 // allowed (the same screen, the computer locked with the screensaver on lock, a
 // custom screen that is missing or unapproved) is ignored without a word.
 // Main thread only; a collaborator of the device manager over its state.
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/scheduler.h"
 #include "base/settings.h"
+#include "device/device_feature.h"
 #include "device/device_state.h"
+#include "device/screen_refresh.h"
 #include "pages/page_indicator.h"
 
 namespace tarn {
 
-class ScreenNavigator {
+class ScreenNavigator final : public DeviceFeature {
 public:
     // A custom screen that needs no approval or whose approval is current.
     struct ApprovedScreen {
         std::string id;
         std::string title;
     };
-    struct Sources {
+    // What the navigator reads of the rest of the app.
+    class Sources {
+    public:
         // In the custom screen store's file order.
-        std::function<std::vector<ApprovedScreen>()> approvedScreens;
-        std::function<bool()> inCall;
-        // Redraws the device's page.
-        std::function<void()> refreshScreen;
+        virtual std::vector<ApprovedScreen> approvedScreens() const = 0;
+        virtual bool inCall() const = 0;
+
+    protected:
+        ~Sources() = default;
     };
 
     // The stored start screen's key.
     static constexpr std::string_view initialScreenKey = "initialScreen";
 
+    // Every change of the screen on show ends in a redraw through screen.
     ScreenNavigator(DeviceState& state, const Clock& clock, const Settings& settings,
-                    Sources sources)
-        : state_(state), clock_(clock), settings_(settings), sources_(std::move(sources)) {}
+                    const Sources& sources, ScreenRefresh& screen)
+        : state_(state), clock_(clock), settings_(settings), sources_(sources), screen_(screen) {}
 
     // A screen a menu offers, under the title it shows.
     struct TitledScreen {
@@ -61,6 +66,7 @@ public:
     // (letter case aside), else home; the screensaver instead while the computer is
     // locked with the screensaver on lock or when that is what is stored.
     void showInitialScreen();
+    void linkUp() override { showInitialScreen(); }
 
 private:
     bool lockedWithScreensaver() const;
@@ -70,7 +76,8 @@ private:
     DeviceState& state_;
     const Clock& clock_;
     const Settings& settings_;
-    Sources sources_;
+    const Sources& sources_;
+    ScreenRefresh& screen_;
 };
 
 }  // namespace tarn

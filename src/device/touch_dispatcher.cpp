@@ -4,6 +4,7 @@
 
 #include "base/overloaded.h"
 #include "pages/now_playing_page.h"
+#include "pages/page_vocabulary.h"
 
 namespace tarn {
 namespace {
@@ -25,11 +26,11 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
     }
 
     std::optional<ToastFrame> toastFrame;
-    if (state_.toastIsOnDevice && state_.toast) toastFrame = ToastFrame::of(*state_.toast);
+    if (state_.pageRoot.hasToast && state_.toast) toastFrame = ToastFrame::of(*state_.toast);
     switch (state_.toastTouches.handle(touch.phase, touch.x, touch.y, toastFrame)) {
         case ToastTouchFilter::Outcome::tap:
             stampInteraction();
-            if (sources_.dismissToast) sources_.dismissToast();
+            toasts_.dismiss();
             return;
         case ToastTouchFilter::Outcome::swallow:
             return;
@@ -48,7 +49,7 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
                                      PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
             state_.scrubFraction.reset();
             state_.volumeDragging = false;
-            if (sources_.endCallHold) sources_.endCallHold();
+            calls_.endCallHold();
             return;
         case TouchPhase::move:
             if (handleHeld(touch)) return;
@@ -66,11 +67,11 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
 
 bool TouchDispatcher::handleHeld(const TouchPayload& touch) {
     if (state_.scrubFraction) {
-        if (sources_.scrubSeek) sources_.scrubSeek(touch);
+        nowPlaying_.scrubSeek(touch);
     } else if (state_.volumeDragging) {
-        if (sources_.dragVolume) sources_.dragVolume(touch);
+        nowPlaying_.dragVolume(touch);
     } else if (state_.callTouch) {
-        if (sources_.handleCallButton) sources_.handleCallButton(*state_.callTouch, touch);
+        calls_.handleCallButton(*state_.callTouch, touch);
     } else {
         return false;
     }
@@ -83,7 +84,7 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
     if (screen == DeviceScreen::screensaver()) {
         // The touch only wakes the page; its release presses nothing.
         touches.suppressTouchUp = true;
-        if (sources_.dismissScreensaver) sources_.dismissScreensaver();
+        navigator_.dismissScreensaver();
         return;
     }
     stampInteraction();
@@ -105,7 +106,7 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
                                                         state_.reactionsOpen)) {
             touches.touchStart.reset();
             state_.callTouchKey.reset();
-            if (sources_.beginCallHold) sources_.beginCallHold(*control);
+            calls_.beginCallHold(*control);
             return;
         }
     }
@@ -114,7 +115,7 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
             if (auto control = homeTeamsControl(*index)) {
                 touches.touchStart.reset();
                 state_.callTouchKey = static_cast<int>(*index);
-                if (sources_.beginCallHold) sources_.beginCallHold(*control);
+                calls_.beginCallHold(*control);
                 return;
             }
         }
@@ -156,13 +157,13 @@ void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
     std::visit(Overloaded{
                    [](const TouchTracker::Nothing&) {},
                    [this](const TouchTracker::GridTurn& turn) {
-                       if (sources_.turnGrid) sources_.turnGrid(turn.step);
+                       grids_.turnGrid(turn.step);
                    },
                    [this](const TouchTracker::PageSwipe& swipe) {
-                       const auto order = sources_.screenOrder();
+                       const auto order = navigator_.screenOrder();
                        if (auto target = DeviceScreen::swipeTarget(swipe.dx, swipe.dy, order,
                                                                    state_.activeScreen))
-                           sources_.show(*target);
+                           navigator_.show(*target);
                    },
                    [this](const TouchTracker::Tap& tapped) { tap(tapped.at); },
                },
@@ -182,8 +183,8 @@ void TouchDispatcher::tap(TouchPoint at) {
             tapNowPlaying(at);
             return;
         case DeviceScreen::Kind::custom:
-            if (!sources_.customButtonAt) return;
-            if (auto button = sources_.customButtonAt(at.x, at.y))
+            if (!state_.customLayout) return;
+            if (auto button = CustomScreenRenderer::buttonAt(at.x, at.y, state_.customLayout->buttons))
                 keys_.fireKey(button->action, button->title);
             return;
         case DeviceScreen::Kind::stocks:
@@ -195,7 +196,7 @@ void TouchDispatcher::tap(TouchPoint at) {
 
 void TouchDispatcher::tapNowPlaying(TouchPoint at) {
     if (auto control = ScreenBuilder::transportButtonAt(at.x, at.y)) {
-        if (sources_.mediaControl) sources_.mediaControl(*control);
+        nowPlaying_.mediaControl(*control);
         return;
     }
     if (!state_.volumeRowIsSlider) return;
@@ -216,17 +217,17 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
     state_.onChange();
 
     if (auto* moved = std::get_if<DevicePaging::Moved>(&outcome)) {
-        link_.log(Direction::system, "Swiped to " + sources_.screenTitle(moved->screen));
-        if (state_.toastIsOnDevice) removeToastFrom(moved->kept);
+        link_.log(Direction::system, "Swiped to " + navigator_.screenTitle(moved->screen));
+        if (state_.pageRoot.hasToast) removeToastFrom(moved->kept);
         state_.touches.touchStart.reset();
         state_.touches.suppressTouchUp = false;
         state_.lastInteractiveScreen = moved->screen;
         stampInteraction();
         state_.activeScreen = moved->screen;
         state_.onChange();
-        sources_.refreshScreen({moved->refill}, {PageSlot::up, PageSlot::down});
+        screen_.refreshScreen({moved->refill}, {PageSlot::up, PageSlot::down});
     } else if (auto* grid = std::get_if<DevicePaging::MovedGrid>(&outcome)) {
-        if (state_.toastIsOnDevice) removeToastFrom(grid->kept);
+        if (state_.pageRoot.hasToast) removeToastFrom(grid->kept);
         state_.touches.touchStart.reset();
         state_.touches.suppressTouchUp = false;
         stampInteraction();
@@ -234,12 +235,11 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
         profiles_.selectGrid(static_cast<size_t>(grid->grid));
         link_.log(Direction::system, "Grid " + std::to_string(grid->grid + 1) + " of " +
                                          std::to_string(profiles_.activeProfile().grids.size()));
-        sources_.refreshScreen({}, {grid->refill});
+        screen_.refreshScreen({}, {grid->refill});
     } else {
         link_.log(Direction::system, "Device paging: generation " + std::to_string(turn.gen) +
                                          "; sending the pages again");
-        sources_.refreshScreen({PageSlot::previous, PageSlot::next},
-                               {PageSlot::up, PageSlot::down});
+        screen_.refreshScreen();
     }
 }
 
@@ -258,7 +258,7 @@ void TouchDispatcher::dropStaleFrames() {
 void TouchDispatcher::removeToastFrom(PageSlot slot) {
     link_.enqueue(
         {Frame{link_.takeSequence(),
-               PagePatchPayload{slot, state_.paging.generation, {PatchOp::remove(toastNode)}}}});
+               PagePatchPayload{slot, state_.paging.generation, {PatchOp::remove(NodeId::toastRoot)}}}});
 }
 
 }  // namespace tarn

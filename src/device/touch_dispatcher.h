@@ -7,15 +7,19 @@
 // queued frames of an older paging generation are dropped, and only the
 // neighbour slot that became free is filled again. Main thread only; a
 // collaborator of the device manager over its state.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/scheduler.h"
+#include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/key_grid_pages.h"
 #include "device/key_presses.h"
+#include "device/notification_toasts.h"
+#include "device/screen_navigator.h"
+#include "device/screen_refresh.h"
 #include "macros/profile_store.h"
 #include "media/system_volume.h"
 #include "media/teams_call.h"
@@ -23,38 +27,38 @@
 
 namespace tarn {
 
-class TouchDispatcher {
+// What touches do on the Now Playing page besides moving the page.
+class NowPlayingTouches {
 public:
-    // The rest of the manager, as touches reach it. Any may be empty.
-    struct Sources {
-        std::function<void(const DeviceScreen&)> show;
-        std::function<void()> dismissScreensaver;
-        std::function<std::vector<DeviceScreen>()> screenOrder;
-        std::function<std::string(const DeviceScreen&)> screenTitle;
-        // Redraws the page on show, sending these neighbour pages and grids again.
-        std::function<void(std::vector<PageSlot> neighbours, std::vector<PageSlot> grids)>
-            refreshScreen;
-        std::function<void(int step)> turnGrid;
-        std::function<void()> dismissToast;
-        // The button of the custom screen on show under the point.
-        std::function<std::optional<CustomScreenRenderer::Button>(uint16_t x, uint16_t y)>
-            customButtonAt;
-        std::function<void(MediaControl)> mediaControl;
-        // Every later event of a seek drag, a volume drag or a held call control.
-        std::function<void(const TouchPayload&)> scrubSeek;
-        std::function<void(const TouchPayload&)> dragVolume;
-        std::function<void(const ScreenBuilder::CallControl&)> beginCallHold;
-        std::function<void(const ScreenBuilder::CallControl&, const TouchPayload&)>
-            handleCallButton;
-        std::function<void()> endCallHold;
-    };
+    virtual void mediaControl(MediaControl control) = 0;
+    // Every later event of a seek drag or of a volume drag.
+    virtual void scrubSeek(const TouchPayload& touch) = 0;
+    virtual void dragVolume(const TouchPayload& touch) = 0;
 
-    // The node the toast hangs from on every page.
-    static constexpr uint32_t toastNode = 9000;
+protected:
+    ~NowPlayingTouches() = default;
+};
 
+// The call controls a touch holds, on the call page or a Teams key of home.
+class CallTouches {
+public:
+    virtual void beginCallHold(const ScreenBuilder::CallControl& control) = 0;
+    // Every later event of the touch that holds the control.
+    virtual void handleCallButton(const ScreenBuilder::CallControl& control,
+                                  const TouchPayload& touch) = 0;
+    virtual void endCallHold() = 0;
+
+protected:
+    ~CallTouches() = default;
+};
+
+class TouchDispatcher final : public DeviceFeature {
+public:
     TouchDispatcher(DeviceState& state, const Clock& clock, DeviceLink& link,
                     ProfileStore& profiles, KeyPresses& keys, SystemVolume& volume,
-                    const TeamsCall& teams, Sources sources)
+                    const TeamsCall& teams, ScreenNavigator& navigator, ScreenRefresh& screen,
+                    KeyGridPages& grids, NotificationToasts& toasts,
+                    NowPlayingTouches& nowPlaying, CallTouches& calls)
         : state_(state),
           clock_(clock),
           link_(link),
@@ -62,7 +66,15 @@ public:
           keys_(keys),
           volume_(volume),
           teams_(teams),
-          sources_(std::move(sources)) {}
+          navigator_(navigator),
+          screen_(screen),
+          grids_(grids),
+          toasts_(toasts),
+          nowPlaying_(nowPlaying),
+          calls_(calls) {}
+
+    void takeTouch(const TouchPayload& touch) override { handleTouch(touch); }
+    void takePageTurn(const PageTurnPayload& turn) override { handlePageTurn(turn); }
 
     void handleTouch(const TouchPayload& touch);
     void handlePageTurn(const PageTurnPayload& turn);
@@ -86,7 +98,12 @@ private:
     KeyPresses& keys_;
     SystemVolume& volume_;
     const TeamsCall& teams_;
-    Sources sources_;
+    ScreenNavigator& navigator_;
+    ScreenRefresh& screen_;
+    KeyGridPages& grids_;
+    NotificationToasts& toasts_;
+    NowPlayingTouches& nowPlaying_;
+    CallTouches& calls_;
 };
 
 }  // namespace tarn

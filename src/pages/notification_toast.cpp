@@ -184,4 +184,20 @@ ToastTouchFilter::Outcome ToastTouchFilter::handle(TouchPhase phase, int x, int 
     return Outcome::pass;
 }
 
+void PageRootChildren::follow(const std::vector<PatchOp>& ops) {
+    for (const PatchOp& op : ops) {
+        if (auto* create = std::get_if<PatchOp::Create>(&op.op)) {
+            if (create->parentId == NodeId::pageRoot) ++count;
+            if (create->id == NodeId::toastRoot) hasToast = true;
+        } else if (auto* remove = std::get_if<PatchOp::Remove>(&op.op)) {
+            if (remove->id == NodeId::pageRoot) {
+                *this = {};
+            } else if (remove->id == NodeId::toastRoot && hasToast) {
+                hasToast = false;
+                if (count > 0) --count;
+            }
+        }
+    }
+}
+
 }  // namespace tarn

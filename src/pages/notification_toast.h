@@ -67,6 +67,23 @@ struct ToastFrame {
     bool operator==(const ToastFrame&) const = default;
 };
 
+// The page root's children as the operations sent for the page on show leave
+// them: how many there are, and whether the toast is among them. The toast
+// goes last, so it is drawn on top.
+struct PageRootChildren {
+    int count = 0;
+    bool hasToast = false;
+
+    // Follows one patch of the page on show: its creations under the root,
+    // the toast's removal, or the root's removal with the whole page.
+    void follow(const std::vector<PatchOp>& ops);
+    // Where a toast goes, replacing the one there.
+    uint16_t toastIndex() const {
+        return static_cast<uint16_t>(count - (hasToast && count > 0 ? 1 : 0));
+    }
+    bool operator==(const PageRootChildren&) const = default;
+};
+
 struct ToastTouchFilter {
     enum class Outcome { pass, swallow, tap };
 

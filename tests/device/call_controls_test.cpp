@@ -271,14 +271,14 @@ TEST_F(CallControlsTest, DismissingTheToastStopsItsTimerAndRemovesIt) {
     auto& fields = manager().fields();
     int timerRuns = 0;
     fields.toast = NotificationToast::make("Build finished");
-    fields.toastIsOnDevice = true;
-    fields.pageChildCount = 3;
+    fields.pageRoot.hasToast = true;
+    fields.pageRoot.count = 3;
     fields.toastTask = services.scheduler.after(5s, [&] { ++timerRuns; });
     manager().dismissToast();
     EXPECT_FALSE(fields.toast);
     EXPECT_THAT(patches(), ElementsAre(PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}));
-    EXPECT_FALSE(fields.toastIsOnDevice);
-    EXPECT_EQ(fields.pageChildCount, 2);
+    EXPECT_FALSE(fields.pageRoot.hasToast);
+    EXPECT_EQ(fields.pageRoot.count, 2);
     services.scheduler.advance(10s);
     EXPECT_EQ(timerRuns, 0);
 

@@ -18,11 +18,24 @@ using S = DeviceScreen;
 
 class ScreenNavigatorTest : public ::testing::Test {
 protected:
-    ScreenNavigator navigator{
-        state,
-        clock,
-        settings,
-        {[this] { return approved; }, [this] { return inCall; }, [this] { ++refreshes; }}};
+    struct Sources : ScreenNavigator::Sources, ScreenRefresh {
+        std::vector<ScreenNavigator::ApprovedScreen> approvedScreens() const override {
+            return approved;
+        }
+        bool inCall() const override { return call; }
+        void refreshScreen(const std::vector<PageSlot>&, const std::vector<PageSlot>&) override {
+            ++refreshes;
+        }
+        std::vector<ScreenNavigator::ApprovedScreen> approved{{"weather", "Weather"},
+                                                              {"clock", "Weather"}};
+        bool call = false;
+        int refreshes = 0;
+    };
+    Sources sources;
+    std::vector<ScreenNavigator::ApprovedScreen>& approved = sources.approved;
+    bool& inCall = sources.call;
+    int& refreshes = sources.refreshes;
+    ScreenNavigator navigator{state, clock, settings, sources, sources};
 
     void lockWithScreensaverOnLock() {
         state.screensaver.startsWhenScreenLocks = true;
@@ -32,10 +45,6 @@ protected:
     DeviceState state;
     ManualScheduler clock;
     MemorySettings settings;
-    std::vector<ScreenNavigator::ApprovedScreen> approved{{"weather", "Weather"},
-                                                          {"clock", "Weather"}};
-    bool inCall = false;
-    int refreshes = 0;
 };
 
 TEST_F(ScreenNavigatorTest, ListsChoicesOrderAndTitles) {

@@ -188,12 +188,12 @@ TEST_F(DeviceManagerTest, ToastBookkeepingFollowsTheCurrentPage) {
         1, PatchPayload{ops(
                {PatchOp::create(100, "cont", 0, 0), PatchOp::create(101, "label", 100, 0),
                 PatchOp::create(102, "label", 100, 1), PatchOp::create(103, "label", 101, 0)})}}});
-    EXPECT_EQ(s.pageChildCount, 2);
+    EXPECT_EQ(s.pageRoot.count, 2);
 
     manager().enqueue({Frame{2, PatchPayload{ops({PatchOp::create(9000, "cont", 100, 2),
                                                   PatchOp::create(9001, "label", 9000, 0)})}}});
-    EXPECT_EQ(s.pageChildCount, 3);
-    EXPECT_TRUE(s.toastIsOnDevice);
+    EXPECT_EQ(s.pageRoot.count, 3);
+    EXPECT_TRUE(s.pageRoot.hasToast);
 
     // Another slot's pages do not count; replacing the toast keeps the count.
     manager().enqueue({Frame{3, PagePatchPayload{PageSlot::next, 0,
@@ -201,12 +201,12 @@ TEST_F(DeviceManagerTest, ToastBookkeepingFollowsTheCurrentPage) {
                                                       PatchOp::remove(9000)})}},
                        Frame{4, PatchPayload{ops({PatchOp::remove(9000),
                                                   PatchOp::create(9000, "cont", 100, 2)})}}});
-    EXPECT_EQ(s.pageChildCount, 3);
-    EXPECT_TRUE(s.toastIsOnDevice);
+    EXPECT_EQ(s.pageRoot.count, 3);
+    EXPECT_TRUE(s.pageRoot.hasToast);
 
     manager().enqueue({Frame{5, PatchPayload{ops({PatchOp::remove(100)})}}});
-    EXPECT_EQ(s.pageChildCount, 0);
-    EXPECT_FALSE(s.toastIsOnDevice);
+    EXPECT_EQ(s.pageRoot.count, 0);
+    EXPECT_FALSE(s.pageRoot.hasToast);
 }
 
 }  // namespace

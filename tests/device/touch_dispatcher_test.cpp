@@ -133,7 +133,7 @@ TEST_F(TouchDispatcherTest, NothingReactsWhileLockedAndThatPressStaysSwallowed) 
 TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
     auto& fields = manager().fields();
     fields.toast = NotificationToast::make("Build finished");
-    fields.toastIsOnDevice = true;
+    fields.pageRoot.hasToast = true;
     const WallTime before = fields.screensaver.lastInteraction;
     services.scheduler.advance(5s);
     // Key 1 lies under the card; the finger slides off it before the release.
@@ -143,7 +143,7 @@ TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
     EXPECT_TRUE(pressed().empty());
     EXPECT_GT(fields.screensaver.lastInteraction, before);
     // Without the toast on the device the same press is a key's.
-    fields.toastIsOnDevice = false;
+    fields.pageRoot.hasToast = false;
     drag(180, 60, 0, 0);
     EXPECT_THAT(pressed(), ElementsAre(4 + 1));
 }
@@ -245,25 +245,29 @@ protected:
         paging.generation = 4;
         paging.next = S::stocks();
         paging.up = 1;
-        TouchDispatcher::Sources sources;
-        sources.screenTitle = [](const S& s) { return s.title(); };
-        sources.refreshScreen = [this](std::vector<PageSlot> pages, std::vector<PageSlot> grids) {
-            refreshes.emplace_back(std::move(pages), std::move(grids));
-        };
         dispatcher = std::make_unique<TouchDispatcher>(
             manager().fields(), services.scheduler, manager().link(), services.profiles,
             manager().keyPresses(), manager().systemVolume(), manager().teamsCall(),
-            std::move(sources));
+            manager().navigator(), recorder, manager().keyGrid(), manager().toasts(), manager(),
+            manager());
     }
     void turn(PageSlot slot, uint16_t gen) { dispatcher->handlePageTurn({slot, gen}); }
 
-    std::unique_ptr<TouchDispatcher> dispatcher;
     std::vector<std::pair<std::vector<PageSlot>, std::vector<PageSlot>>> refreshes;
+    struct RecordingRefresh final : ScreenRefresh {
+        explicit RecordingRefresh(PageTurnTest& test) : test(test) {}
+        void refreshScreen(const std::vector<PageSlot>& pages,
+                           const std::vector<PageSlot>& grids) override {
+            test.refreshes.emplace_back(pages, grids);
+        }
+        PageTurnTest& test;
+    } recorder{*this};
+    std::unique_ptr<TouchDispatcher> dispatcher;
 };
 
 TEST_F(PageTurnTest, AdoptsThePageTheDeviceMovedToAndRefillsOnlyTheFreedSlot) {
     auto& fields = manager().fields();
-    fields.toastIsOnDevice = true;
+    fields.pageRoot.hasToast = true;
     // Frames of the old generation still queued behind three in flight.
     for (int i = 0; i < 3; ++i) manager().enqueue({patchFrame(manager().takeSequence())});
     const uint16_t kept = manager().takeSequence();

@@ -1,5 +1,5 @@
-// Panel snapshots: the capture around the assembler, its watchdog, and the
-// tool's "snapshot" command that writes the picture as a PNG file.
+#include "device/snapshot_capture.h"
+
 #include <time.h>
 
 #include <cerrno>
@@ -7,12 +7,12 @@
 
 #include "base/files.h"
 #include "base/paths.h"
-#include "device/device_manager.h"
 
 namespace tarn {
 namespace {
 
 using Kind = SnapshotFailure::Kind;
+using Direction = LogEntry::Direction;
 
 NotifyChannel::Reply snapshotFailure(std::string message) {
     return {.ok = false, .message = std::move(message)};
@@ -24,15 +24,15 @@ NotifyChannel::Reply writeFailure(const std::filesystem::path& file, const std::
 
 }  // namespace
 
-void DeviceManager::captureSnapshot(SnapshotWaiter done) {
-    if (state_.state.isConnected() && state_.serialPort) return requestSnapshot(std::move(done));
+void SnapshotCapture::capture(Waiter done) {
+    if (state_.state.isConnected() && state_.serialPort) return request(std::move(done));
     const SnapshotFailure notConnected = SnapshotFailure::of(Kind::notConnected);
     state_.snapshotError = notConnected.message();
     state_.onChange();
     done(fail(notConnected));
 }
 
-void DeviceManager::requestSnapshot(SnapshotWaiter waiter) {
+void SnapshotCapture::request(Waiter waiter) {
     state_.snapshotWaiters.push_back(std::move(waiter));
     if (state_.snapshotAssembler) return;  // it shares the capture under way
 
@@ -41,33 +41,33 @@ void DeviceManager::requestSnapshot(SnapshotWaiter waiter) {
     state_.snapshotAssembler.emplace(id);
     state_.snapshotProgress = 0;
     state_.snapshotError.reset();
-    state_.snapshotActivity = services_.scheduler.now();
+    state_.snapshotActivity = scheduler_.now();
     state_.onChange();
 
     // At once, past the page queue: a snapshot shows what is on the panel now.
-    if (!send(Frame{takeSequence(), SnapshotRequestPayload{id}})) {
-        finishSnapshot(fail(SnapshotFailure::of(Kind::disconnected)));
+    if (!link_.send(Frame{link_.takeSequence(), SnapshotRequestPayload{id}})) {
+        finish(fail(SnapshotFailure::of(Kind::disconnected)));
         return;
     }
-    watchSnapshot();
+    watch();
 }
 
-void DeviceManager::watchSnapshot() {
-    state_.snapshotWatchdog = services_.scheduler.every(
-        kSnapshotWatchdogInterval, [this, life = guard_.lifetime()] {
+void SnapshotCapture::watch() {
+    state_.snapshotWatchdog = scheduler_.every(
+        kWatchdogInterval, [this, life = guard_.lifetime()] {
             if (life.expired() || !state_.snapshotAssembler) return;
             const SnapshotAssembler& assembler = *state_.snapshotAssembler;
             const bool started =
                 assembler.header() && assembler.header()->size > 0 && assembler.receivedBytes() > 0;
-            const Duration idle = services_.scheduler.now() - state_.snapshotActivity;
-            if (started && idle > kSnapshotStallLimit)
-                finishSnapshot(fail(SnapshotFailure::of(Kind::stalled)));
-            else if (!started && idle > kSnapshotAnswerLimit)
-                finishSnapshot(fail(SnapshotFailure::of(Kind::noAnswer)));
+            const Duration idle = scheduler_.now() - state_.snapshotActivity;
+            if (started && idle > kStallLimit)
+                finish(fail(SnapshotFailure::of(Kind::stalled)));
+            else if (!started && idle > kAnswerLimit)
+                finish(fail(SnapshotFailure::of(Kind::noAnswer)));
         });
 }
 
-bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
+bool SnapshotCapture::take(const Frame& frame) {
     const auto* begin = frame.get<SnapshotBeginPayload>();
     const auto* chunk = frame.get<SnapshotChunkPayload>();
     const auto* end = frame.get<SnapshotEndPayload>();
@@ -78,20 +78,20 @@ bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
     if (begin || chunk) {
         auto taken = begin ? assembler.begin(*begin) : assembler.append(*chunk);
         if (!taken) {
-            finishSnapshot(fail(taken.error()));
+            finish(fail(taken.error()));
             return true;
         }
     } else {
-        auto finished = assembler.finish(*end, services_.scheduler.wallNow());
+        auto finished = assembler.finish(*end, scheduler_.wallNow());
         if (!finished) {
-            finishSnapshot(fail(finished.error()));
+            finish(fail(finished.error()));
         } else if (*finished) {
-            finishSnapshot(std::move(**finished));
+            finish(std::move(**finished));
         }
     }
     // Frames of another id count as activity too: the device is busy with us.
     if (state_.snapshotAssembler) {
-        state_.snapshotActivity = services_.scheduler.now();
+        state_.snapshotActivity = scheduler_.now();
         const double progress = state_.snapshotAssembler->progress();
         if (state_.snapshotProgress != progress) {
             state_.snapshotProgress = progress;
@@ -101,19 +101,19 @@ bool DeviceManager::handleSnapshotFrame(const Frame& frame) {
     return true;
 }
 
-void DeviceManager::finishSnapshot(const SnapshotResult& result) {
+void SnapshotCapture::finish(const SnapshotResult& result) {
     if (!state_.snapshotAssembler) return;  // a late or second ending
     state_.snapshotAssembler.reset();
     state_.snapshotWatchdog.cancel();
     state_.snapshotProgress.reset();
     if (!result) {
         state_.snapshotError = result.error().message();
-        log(Direction::system, "Snapshot failed: " + *state_.snapshotError);
+        link_.log(Direction::system, "Snapshot failed: " + *state_.snapshotError);
     } else {
         const DeviceSnapshot& snapshot = *result;
         state_.snapshot = snapshot;
         state_.snapshotError.reset();
-        log(Direction::received, "SNAPSHOT " + std::to_string(snapshot.width) + "\u00D7" +
+        link_.log(Direction::received, "SNAPSHOT " + std::to_string(snapshot.width) + "\u00D7" +
                                      std::to_string(snapshot.height) + ", " +
                                      std::to_string(snapshot.packedBytes) + " bytes on the wire");
     }
@@ -122,7 +122,7 @@ void DeviceManager::finishSnapshot(const SnapshotResult& result) {
     for (auto& waiter : std::exchange(state_.snapshotWaiters, {})) waiter(result);
 }
 
-std::string DeviceManager::snapshotFileName(WallTime date) {
+std::string SnapshotCapture::fileName(WallTime date) {
     const time_t seconds = std::chrono::system_clock::to_time_t(date);
     tm local{};
     char text[32] = "";
@@ -133,33 +133,33 @@ std::string DeviceManager::snapshotFileName(WallTime date) {
     return "tarn-" + std::string(text) + ".png";
 }
 
-std::filesystem::path DeviceManager::snapshotsFolder() {
+std::filesystem::path SnapshotCapture::folder() {
     return paths::dataDirectory() / "Snapshots";
 }
 
-void DeviceManager::handleSnapshotCommand(const std::string& text,
-                                          std::function<void(NotifyChannel::Reply)> done) {
+void SnapshotCapture::command(const std::string& text,
+                              std::function<void(NotifyChannel::Reply)> done) {
     // The app's working folder is not the caller's, so a relative path would
     // land somewhere unexpected; the tool always sends absolute ones.
     const std::filesystem::path given(text);
     if (!text.empty() && !given.is_absolute())
         return done(snapshotFailure("could not write " + text + ": the path must be absolute"));
 
-    captureSnapshot([this, given, done = std::move(done)](const SnapshotResult& result) {
+    capture([this, given, done = std::move(done)](const SnapshotResult& result) {
         if (!result) return done(snapshotFailure(result.error().message()));
         const DeviceSnapshot& snapshot = *result;
         std::optional<std::vector<uint8_t>> png;
-        if (services_.pngEncoder) png = snapshot.pngData(*services_.pngEncoder);
+        if (encoder_) png = snapshot.pngData(*encoder_);
         if (!png) return done(snapshotFailure("could not encode the PNG"));
 
         std::filesystem::path file;
         std::error_code ec;
         if (given.empty()) {
-            file = snapshotsFolder() / snapshotFileName(snapshot.date);
+            file = folder() / fileName(snapshot.date);
             std::filesystem::create_directories(file.parent_path(), ec);
             if (ec) return done(writeFailure(file, ec.message()));
         } else if (std::filesystem::is_directory(given, ec)) {
-            file = given / snapshotFileName(snapshot.date);
+            file = given / fileName(snapshot.date);
         } else {
             // Names the file itself; its folder must exist already.
             file = given;
@@ -177,6 +177,10 @@ void DeviceManager::handleSnapshotCommand(const std::string& text,
         }
         done({.ok = true, .path = file.string()});
     });
+}
+
+void SnapshotCapture::linkDown() {
+    finish(fail(SnapshotFailure::of(Kind::disconnected)));
 }
 
 }  // namespace tarn

@@ -1,0 +1,26 @@
+#pragma once
+// Redraws the page on show. Whatever changes what the device shows as a whole
+// (the navigator, a grid turn, a page turn, a refused page sent again) asks
+// through this, not through the device manager.
+#include <vector>
+
+#include "link/message_type.h"
+
+namespace tarn {
+
+class ScreenRefresh {
+public:
+    static inline const std::vector<PageSlot> neighbourSlots{PageSlot::previous, PageSlot::next};
+    static inline const std::vector<PageSlot> gridSlots{PageSlot::up, PageSlot::down};
+
+    // The whole page of the active screen, then, while the device pages by
+    // itself, the given neighbour slots and grid slots.
+    virtual void refreshScreen(const std::vector<PageSlot>& neighbours,
+                               const std::vector<PageSlot>& grids) = 0;
+    void refreshScreen() { refreshScreen(neighbourSlots, gridSlots); }
+
+protected:
+    ~ScreenRefresh() = default;
+};
+
+}  // namespace tarn
