@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "link/frame_description.h"
+#include "link_bench.h"
 #include "support/fake_device_services.h"
 
 namespace tarn {
@@ -49,9 +50,5 @@ protected:
     FakeDeviceServices services;
     std::unique_ptr<DeviceManager> manager_;
 };
-
-inline Frame patchFrame(uint16_t q, uint32_t node = 1) {
-    return Frame{q, PatchPayload{{PatchOp::setText(node, "x")}}};
-}
 
 }  // namespace tarn

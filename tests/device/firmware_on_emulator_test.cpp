@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "device/device_link.h"
+#include "link/fixed_path_device_watcher.h"
 #include "emulator_link.h"
 #include "support/temp_dir.h"
 #include "support/test_firmware.h"
@@ -43,6 +44,25 @@ TEST(FirmwareOnEmulatorTest, ADeviceThatNeverComesBackFailsTheUpdateAfterItsTime
     EmulatorLink link;
     // The app finds the line again through its path, as it does with --device.
     link.watchPath = true;
+    // The app finds the path again as soon as it lets go of the line, sooner
+    // than the device's thread may look: the watcher waits until the device
+    // has seen its line close, or the close could pass unseen.
+    class WaitingWatcher : public FixedPathDeviceWatcher {
+    public:
+        WaitingWatcher(EmulatorLink& link)
+            : FixedPathDeviceWatcher(link.services.scheduler, link.emulator->linkPath()),
+              link_(link) {}
+        void portLost(uint64_t deviceID) override {
+            link_.emulator->waitUntil([](const EmulatedDevice& d) { return !d.lineOpen(); });
+            FixedPathDeviceWatcher::portLost(deviceID);
+        }
+
+    private:
+        EmulatorLink& link_;
+    };
+    link.prepare = [&link](DeviceServices& made) {
+        made.watcher = std::make_unique<WaitingWatcher>(link);
+    };
     link.services.bundledFirmware = testFirmware(4 * 1024, "1.3.0");
     EmulatorOptions options;
     options.firmware = "1.0.0";

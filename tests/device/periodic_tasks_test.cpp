@@ -1,4 +1,4 @@
-// The one-second tick and the 900-second stock pass, in virtual time.
+// The heartbeat, the one-second tick and the 900-second stock pass, in virtual time.
 #include "device_test_fixture.h"
 #include "pages/clock_pages.h"
 
@@ -7,6 +7,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using S = DeviceScreen;
+using ::testing::IsEmpty;
 
 class PeriodicTasksTest : public DeviceManagerTest {
 protected:
@@ -231,6 +232,39 @@ TEST_F(PeriodicTasksTest, ASymbolIsCheckedOnlyWhenNothingIsKnownOrUnderWay) {
     checks[0].done(StockService::NotFound{});
     EXPECT_EQ(stocks.checking, std::set<std::string>{"SPY"});
     EXPECT_EQ(stocks.problems.at("AAPL"), StockStore::SymbolProblem::notFound);
+}
+
+// The heartbeat is one of the manager's repeating tasks.
+TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
+    manager();
+    services.scheduler.advance(3s);  // disconnected
+
+    FakeFramePort& port = connect();
+    port.onWrite = nullptr;  // pings stay unanswered
+    manager().fields().state.value = ConnectionState::Connecting{port.path()};
+    services.scheduler.advance(2s);
+    EXPECT_THAT(port.written, IsEmpty());
+
+    manager().fields().state.value = ConnectionState::Connected{port.path(), ourHello()};
+    manager().fields().nextSequence = 20;
+    manager().fields().clock.advance(services.scheduler.wallNow());  // no clock this minute
+    services.scheduler.advance(500ms);
+    EXPECT_THAT(port.written, IsEmpty());
+    services.scheduler.advance(3s);
+    EXPECT_EQ(port.written,
+              (std::vector<Frame>{Frame{20, PingPayload{20}}, Frame{21, PingPayload{21}},
+                                  Frame{22, PingPayload{22}}}));
+    EXPECT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{20, 21, 22}));
+    EXPECT_THAT(manager().diagnostics().traffic(), IsEmpty());
+
+    // A ping's acknowledgement is swallowed and releases nothing.
+    EXPECT_TRUE(manager().link().takeHeartbeatAck(21));
+    EXPECT_FALSE(manager().link().takeHeartbeatAck(21));
+
+    port.writesBeforeFailure = port.written.size();
+    services.scheduler.advance(1s);
+    EXPECT_THAT(systemLines(), ElementsAre("Heartbeat failed: Input/output error"));
+    EXPECT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{20, 22}));
 }
 
 }  // namespace

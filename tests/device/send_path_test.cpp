@@ -1,6 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "device_test_fixture.h"
+#include "link/frame_description.h"
+#include "link_bench.h"
 #include "support/test_firmware.h"
 
 namespace tarn {
@@ -10,10 +12,28 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// The send path on the link alone, over a fake port.
+class SendPathTest : public ::testing::Test {
+protected:
+    LinkBench& bench() {
+        if (!bench_) bench_ = std::make_unique<LinkBench>(bundledFirmware);
+        return *bench_;
+    }
+    DeviceLink& link() { return bench().link; }
+    DeviceState& fields() { return bench().state; }
+    FakeFramePort& connect() { return bench().connect(); }
+    std::vector<std::string> systemLines() { return bench().systemLines(); }
+    std::vector<std::string> trafficLines() { return bench().trafficLines(); }
+    void clearDiagnostics() { fields().diagnostics.clearLines(); }
+
+    std::optional<BundledFirmware> bundledFirmware;
+    std::unique_ptr<LinkBench> bench_;
+};
+
 // What the link does with an acknowledgement from the device: a ping's is
 // swallowed, any other may release a queue slot.
-void deviceAcks(DeviceManager& manager, uint16_t seq) {
-    if (!manager.link().takeHeartbeatAck(seq)) manager.link().handleAck(seq);
+void deviceAcks(DeviceLink& link, uint16_t seq) {
+    if (!link.takeHeartbeatAck(seq)) link.handleAck(seq);
 }
 
 std::vector<std::string> sentTexts(const FakeFramePort& port) {
@@ -22,181 +42,148 @@ std::vector<std::string> sentTexts(const FakeFramePort& port) {
     return texts;
 }
 
-std::vector<Frame> numberedPatches(DeviceManager& manager, int count) {
+std::vector<Frame> numberedPatches(DeviceLink& link, int count) {
     std::vector<Frame> frames;
-    for (int i = 0; i < count; ++i) frames.push_back(patchFrame(manager.takeSequence()));
+    for (int i = 0; i < count; ++i) frames.push_back(patchFrame(link.takeSequence()));
     return frames;
 }
 
-TEST_F(DeviceManagerTest, SequenceNumbersWrapAfter65535) {
-    EXPECT_EQ(manager().takeSequence(), 1);
-    manager().fields().nextSequence = 65535;
-    EXPECT_EQ(manager().takeSequence(), 65535);
-    EXPECT_EQ(manager().fields().nextSequence, 0);
-    EXPECT_EQ(manager().takeSequence(), 0);
-    EXPECT_EQ(manager().takeSequence(), 1);
+TEST_F(SendPathTest, SequenceNumbersWrapAfter65535) {
+    EXPECT_EQ(link().takeSequence(), 1);
+    fields().nextSequence = 65535;
+    EXPECT_EQ(link().takeSequence(), 65535);
+    EXPECT_EQ(fields().nextSequence, 0);
+    EXPECT_EQ(link().takeSequence(), 0);
+    EXPECT_EQ(link().takeSequence(), 1);
 }
 
-TEST_F(DeviceManagerTest, AtMostThreeFramesAwaitAcknowledgementInAnyOrder) {
+TEST_F(SendPathTest, AtMostThreeFramesAwaitAcknowledgementInAnyOrder) {
     FakeFramePort& port = connect();
-    manager().enqueue(numberedPatches(manager(), 5));  // q 1 to 5
+    link().enqueue(numberedPatches(link(), 5));  // q 1 to 5
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1, 2, 3));
-    EXPECT_EQ(manager().fields().queuedFrames.size(), 2u);
+    EXPECT_EQ(fields().queuedFrames.size(), 2u);
 
-    deviceAcks(manager(), 2);
+    deviceAcks(link(), 2);
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1, 2, 3, 4));
-    deviceAcks(manager(), 9);  // not outstanding
-    deviceAcks(manager(), 2);  // no longer outstanding
+    deviceAcks(link(), 9);  // not outstanding
+    deviceAcks(link(), 2);  // no longer outstanding
     EXPECT_EQ(port.written.size(), 4u);
-    deviceAcks(manager(), 1);
+    deviceAcks(link(), 1);
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1, 2, 3, 4, 5));
 
-    const DeviceState& s = manager().fields();
+    const DeviceState& s = fields();
     EXPECT_EQ(s.outstandingAcks, (std::set<uint16_t>{3, 4, 5}));
     EXPECT_EQ(s.sentKinds.size(), 3u);
     EXPECT_EQ(s.sentKinds.at(5), MessageType::patch);
     EXPECT_EQ(trafficLines(), sentTexts(port));
 }
 
-TEST_F(DeviceManagerTest, PatchesBecomePagePatchesWhileTheDevicePages) {
+TEST_F(SendPathTest, PatchesBecomePagePatchesWhileTheDevicePages) {
     FakeFramePort& port = connect();
-    manager().fields().paging.isOn = true;
-    manager().fields().paging.generation = 7;
+    fields().paging.isOn = true;
+    fields().paging.generation = 7;
     Frame indicator{39, PageIndicatorPayload{}};
     Frame patch = patchFrame(40, 55);
-    manager().enqueue({indicator, patch});
+    link().enqueue({indicator, patch});
 
     ASSERT_EQ(port.written.size(), 2u);
     EXPECT_EQ(port.written[0], indicator);
     ASSERT_EQ(port.written[1].messageType(), MessageType::pagePatch);
     EXPECT_EQ(port.written[1],
               (Frame{40, PagePatchPayload{PageSlot::current, 7, patch.get<PatchPayload>()->ops}}));
-    EXPECT_EQ(manager().fields().sentKinds.at(40), MessageType::pagePatch);
+    EXPECT_EQ(fields().sentKinds.at(40), MessageType::pagePatch);
 }
 
-TEST_F(DeviceManagerTest, FramesAreDroppedWithoutAPortOrDuringAFirmwareUpdate) {
-    services.bundledFirmware = testFirmware(100);
-    manager().enqueue({patchFrame(1)});
+TEST_F(SendPathTest, FramesAreDroppedWithoutAPortOrDuringAFirmwareUpdate) {
+    bundledFirmware = testFirmware(100);
+    link().enqueue({patchFrame(1)});
     EXPECT_THAT(systemLines(), ElementsAre("Cannot send dynamic UI while disconnected"));
-    EXPECT_TRUE(manager().fields().queuedFrames.empty());
+    EXPECT_TRUE(fields().queuedFrames.empty());
 
     FakeFramePort& port = connect();
-    manager().firmware().start();
-    ASSERT_TRUE(manager().firmware().isUpdating());
+    bench().firmware.start();
+    ASSERT_TRUE(bench().firmware.isUpdating());
     port.written.clear();
-    manager().clearDiagnostics();
-    manager().enqueue({patchFrame(2)});
+    clearDiagnostics();
+    link().enqueue({patchFrame(2)});
     EXPECT_THAT(port.written, IsEmpty());
-    EXPECT_TRUE(manager().fields().queuedFrames.empty());
+    EXPECT_TRUE(fields().queuedFrames.empty());
     EXPECT_THAT(systemLines(), IsEmpty());
 }
 
-TEST_F(DeviceManagerTest, AFailedWriteEmptiesTheQueue) {
+TEST_F(SendPathTest, AFailedWriteEmptiesTheQueue) {
     FakeFramePort& port = connect();
     port.writesBeforeFailure = 1;
-    manager().enqueue(numberedPatches(manager(), 4));
+    link().enqueue(numberedPatches(link(), 4));
 
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1));
     EXPECT_THAT(trafficLines(),
                 ElementsAre(describeFrame(port.written[0]), "Send failed: Input/output error"));
-    const DeviceState& s = manager().fields();
+    const DeviceState& s = fields();
     EXPECT_TRUE(s.outstandingAcks.empty());
     EXPECT_TRUE(s.queuedFrames.empty());
     EXPECT_EQ(s.sentKinds.size(), 2u);  // kept for a later refusal of either
 }
 
-TEST_F(DeviceManagerTest, ImmediateAndFirmwareSends) {
+TEST_F(SendPathTest, ImmediateAndFirmwareSends) {
     const Frame backlight{7, BacklightPayload{50}};
-    EXPECT_FALSE(manager().send(backlight));
-    EXPECT_FALSE(manager().sendFirmwareFrame(backlight));
+    EXPECT_FALSE(link().send(backlight));
+    EXPECT_FALSE(link().sendFirmwareFrame(backlight));
     EXPECT_THAT(systemLines(), ElementsAre("Cannot send while disconnected"));
 
     // The immediate send writes whenever a port is open, before any hello too.
     FakeFramePort& port = connect();
     port.onWrite = nullptr;  // pings stay unanswered
-    manager().fields().state.value = ConnectionState::Connecting{port.path()};
-    EXPECT_TRUE(manager().send(backlight));
-    EXPECT_TRUE(manager().sendFirmwareFrame(Frame{8, FwEndPayload{3}}));
+    fields().state.value = ConnectionState::Connecting{port.path()};
+    EXPECT_TRUE(link().send(backlight));
+    EXPECT_TRUE(link().sendFirmwareFrame(Frame{8, FwEndPayload{3}}));
     EXPECT_EQ(port.written.size(), 2u);
     EXPECT_THAT(trafficLines(),
                 ElementsAre("Cannot send while disconnected",
                             describeFrame(backlight)));  // none for the firmware frame
 
     port.writesBeforeFailure = 2;
-    EXPECT_FALSE(manager().sendFirmwareFrame(Frame{9, FwEndPayload{3}}));
+    EXPECT_FALSE(link().sendFirmwareFrame(Frame{9, FwEndPayload{3}}));
     EXPECT_EQ(systemLines().back(), "Send failed: Input/output error");
-}
-
-TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
-    manager();
-    services.scheduler.advance(3s);  // disconnected
-
-    FakeFramePort& port = connect();
-    port.onWrite = nullptr;  // pings stay unanswered
-    manager().fields().state.value = ConnectionState::Connecting{port.path()};
-    services.scheduler.advance(2s);
-    EXPECT_THAT(port.written, IsEmpty());
-
-    manager().fields().state.value = ConnectionState::Connected{port.path(), ourHello()};
-    manager().fields().nextSequence = 20;
-    manager().fields().clock.advance(services.scheduler.wallNow());  // no clock this minute
-    services.scheduler.advance(500ms);
-    EXPECT_THAT(port.written, IsEmpty());
-    services.scheduler.advance(3s);
-    EXPECT_EQ(port.written,
-              (std::vector<Frame>{Frame{20, PingPayload{20}}, Frame{21, PingPayload{21}},
-                                  Frame{22, PingPayload{22}}}));
-    EXPECT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{20, 21, 22}));
-    EXPECT_THAT(manager().diagnostics().traffic(), IsEmpty());
-
-    // A ping's acknowledgement is swallowed and releases nothing.
-    EXPECT_TRUE(manager().link().takeHeartbeatAck(21));
-    EXPECT_FALSE(manager().link().takeHeartbeatAck(21));
-
-    port.writesBeforeFailure = port.written.size();
-    services.scheduler.advance(1s);
-    EXPECT_THAT(systemLines(), ElementsAre("Heartbeat failed: Input/output error"));
-    EXPECT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{20, 22}));
 }
 
 // Pings the device never acknowledges stay recorded; once the counter wraps,
 // ordinary frames reuse their numbers. Their acknowledgements must release
 // queue slots rather than be taken for ping acknowledgements.
-TEST_F(DeviceManagerTest, StalePingNumbersDoNotSwallowAcknowledgementsAfterTheWrap) {
+TEST_F(SendPathTest, StalePingNumbersDoNotSwallowAcknowledgementsAfterTheWrap) {
     FakeFramePort& port = connect();
     port.onWrite = nullptr;
-    manager().fields().nextSequence = 65533;
-    manager().fields().clock.advance(services.scheduler.wallNow());  // no clock this minute
-    services.scheduler.advance(3s);  // pings 65533, 65534, 65535, never acknowledged
-    ASSERT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{65533, 65534, 65535}));
+    fields().nextSequence = 65533;
+    for (int i = 0; i < 3; ++i) link().sendHeartbeat();  // 65533 to 65535, never acknowledged
+    ASSERT_EQ(fields().heartbeatSequences, (std::set<uint16_t>{65533, 65534, 65535}));
 
     // 65536 numbers later the same three come round again.
-    manager().fields().nextSequence = 65533;
-    manager().enqueue(numberedPatches(manager(), 4));
-    EXPECT_TRUE(manager().fields().heartbeatSequences.empty());
-    for (uint16_t seq : {65533, 65534, 65535}) deviceAcks(manager(), seq);
+    fields().nextSequence = 65533;
+    link().enqueue(numberedPatches(link(), 4));
+    EXPECT_TRUE(fields().heartbeatSequences.empty());
+    for (uint16_t seq : {65533, 65534, 65535}) deviceAcks(link(), seq);
 
     EXPECT_EQ(port.writtenOf(MessageType::patch).size(), 4u);
-    EXPECT_EQ(manager().fields().outstandingAcks, (std::set<uint16_t>{0}));
+    EXPECT_EQ(fields().outstandingAcks, (std::set<uint16_t>{0}));
 }
 
-TEST_F(DeviceManagerTest, ToastBookkeepingFollowsTheCurrentPage) {
+TEST_F(SendPathTest, ToastBookkeepingFollowsTheCurrentPage) {
     connect();
-    DeviceState& s = manager().fields();
+    DeviceState& s = fields();
     auto ops = [](std::vector<PatchOp> list) { return list; };
-    manager().enqueue({Frame{
+    link().enqueue({Frame{
         1, PatchPayload{ops(
                {PatchOp::create(100, "cont", 0, 0), PatchOp::create(101, "label", 100, 0),
                 PatchOp::create(102, "label", 100, 1), PatchOp::create(103, "label", 101, 0)})}}});
     EXPECT_EQ(s.pageRoot.count, 2);
 
-    manager().enqueue({Frame{2, PatchPayload{ops({PatchOp::create(9000, "cont", 100, 2),
+    link().enqueue({Frame{2, PatchPayload{ops({PatchOp::create(9000, "cont", 100, 2),
                                                   PatchOp::create(9001, "label", 9000, 0)})}}});
     EXPECT_EQ(s.pageRoot.count, 3);
     EXPECT_TRUE(s.pageRoot.hasToast);
 
     // Another slot's pages do not count; replacing the toast keeps the count.
-    manager().enqueue({Frame{3, PagePatchPayload{PageSlot::next, 0,
+    link().enqueue({Frame{3, PagePatchPayload{PageSlot::next, 0,
                                                  ops({PatchOp::create(104, "label", 100, 0),
                                                       PatchOp::remove(9000)})}},
                        Frame{4, PatchPayload{ops({PatchOp::remove(9000),
@@ -204,7 +191,7 @@ TEST_F(DeviceManagerTest, ToastBookkeepingFollowsTheCurrentPage) {
     EXPECT_EQ(s.pageRoot.count, 3);
     EXPECT_TRUE(s.pageRoot.hasToast);
 
-    manager().enqueue({Frame{5, PatchPayload{ops({PatchOp::remove(100)})}}});
+    link().enqueue({Frame{5, PatchPayload{ops({PatchOp::remove(100)})}}});
     EXPECT_EQ(s.pageRoot.count, 0);
     EXPECT_FALSE(s.pageRoot.hasToast);
 }

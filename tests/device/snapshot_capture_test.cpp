@@ -6,7 +6,11 @@
 
 #include <fstream>
 
-#include "emulator_link_fixture.h"
+#include "device/snapshot_capture.h"
+#include "emulator_port.h"
+#include "link_bench.h"
+#include "support/fake_png_encoder.h"
+#include "support/temp_dir.h"
 
 namespace tarn {
 namespace {
@@ -26,19 +30,41 @@ std::vector<uint16_t> testPattern() {
     return pixels;
 }
 
-class SnapshotCaptureTest : public EmulatorLinkTest {
+// The capture on the bare link, the emulated device behind its port.
+class SnapshotCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        link();
+        bench.connection.add(snapshots);
+        bench.makePort = [this](const std::string& path) {
+            auto port = std::make_unique<EmulatorPort>(*device, path);
+            port_ = port.get();
+            return port;
+        };
+        bench.watcher.plug("/dev/ttyACM3");
+        bench.scheduler.runPending();
+        ASSERT_TRUE(bench.state.state.isConnected());
         device->framebuffer = [] { return testPattern(); };
     }
 
     // Asks for a capture; the result lands in the returned slot.
     std::shared_ptr<std::optional<SnapshotResult>> capture() {
         auto slot = std::make_shared<std::optional<SnapshotResult>>();
-        manager().captureSnapshot([slot](const SnapshotResult& result) { *slot = result; });
+        snapshots.capture([slot](const SnapshotResult& result) { *slot = result; });
         return slot;
     }
+    // Sends a frame from the device and lets the app take it.
+    void fromDevice(Frame::Payload payload) {
+        device->sendPayload(std::move(payload));
+        bench.scheduler.runPending();
+    }
+    std::vector<std::string> systemLines() const { return bench.systemLines(); }
+    std::vector<std::string> trafficLines() const { return bench.trafficLines(); }
+
+    LinkBench bench;
+    std::unique_ptr<EmulatedDevice> device = std::make_unique<EmulatedDevice>(bench.scheduler);
+    FakePngEncoder png;
+    SnapshotCapture snapshots{bench.state, bench.scheduler, bench.link, &png};
+    EmulatorPort* port_ = nullptr;
 
     std::vector<uint16_t> requestIDs() const {
         std::vector<uint16_t> ids;
@@ -59,15 +85,15 @@ protected:
 
 TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     std::vector<double> progress;
-    auto listening = manager().fields().onChange.connect([&] {
-        if (auto p = manager().fields().snapshotProgress;
+    auto listening = bench.state.onChange.connect([&] {
+        if (auto p = bench.state.snapshotProgress;
             p && (progress.empty() || progress.back() != *p))
             progress.push_back(*p);
     });
     auto first = capture();
     auto second = capture();
     EXPECT_EQ(requestIDs(), std::vector<uint16_t>{1});
-    services.scheduler.runPending();
+    bench.scheduler.runPending();
 
     ASSERT_TRUE(*first && **first) << failureText(*first);
     ASSERT_TRUE(*second && **second);
@@ -76,12 +102,12 @@ TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     EXPECT_EQ(snapshot.width, 480);
     EXPECT_EQ(snapshot.height, 320);
     EXPECT_EQ(snapshot.pixels, testPattern());
-    EXPECT_EQ(snapshot.date, services.scheduler.wallNow());
+    EXPECT_EQ(snapshot.date, bench.scheduler.wallNow());
     const auto wire = static_cast<int64_t>(packSnapshotPixels(testPattern()).size());
     EXPECT_EQ(snapshot.packedBytes, wire);
-    EXPECT_EQ(manager().fields().snapshot, snapshot);
-    EXPECT_FALSE(manager().fields().snapshotProgress);
-    EXPECT_FALSE(manager().fields().snapshotError);
+    EXPECT_EQ(bench.state.snapshot, snapshot);
+    EXPECT_FALSE(bench.state.snapshotProgress);
+    EXPECT_FALSE(bench.state.snapshotError);
     EXPECT_EQ(count(trafficLines(),
                     "SNAPSHOT 480\u00D7320, " + std::to_string(wire) + " bytes on the wire"),
               1u);
@@ -93,16 +119,16 @@ TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
 
     // The next caller starts a new capture with the next id.
     auto third = capture();
-    services.scheduler.runPending();
+    bench.scheduler.runPending();
     EXPECT_EQ(requestIDs(), (std::vector<uint16_t>{1, 2}));
     EXPECT_TRUE(*third && **third);
 }
 
 TEST_F(SnapshotCaptureTest, IdsRunFrom1To65535AndNeverUse0) {
-    manager().fields().nextSnapshotID = 65535;
+    bench.state.nextSnapshotID = 65535;
     for (int i = 0; i < 2; ++i) {
         auto result = capture();
-        services.scheduler.runPending();
+        bench.scheduler.runPending();
         EXPECT_TRUE(*result && **result) << failureText(*result);
     }
     EXPECT_EQ(requestIDs(), (std::vector<uint16_t>{65535, 1}));
@@ -124,38 +150,38 @@ TEST_F(SnapshotCaptureTest, EachWayTheAnswerGoesWrongEndsTheCaptureWithItsFailur
     for (const auto& [fault, failure] : cases) {
         device->setSnapshotFault(fault);
         auto result = capture();
-        services.scheduler.advance(6s);
+        bench.scheduler.advance(6s);
         ASSERT_TRUE(*result && !**result) << failure.message();
         EXPECT_EQ((*result)->error(), failure);
-        EXPECT_EQ(manager().fields().snapshotError, failure.message());
-        EXPECT_FALSE(manager().fields().snapshotAssembler);
+        EXPECT_EQ(bench.state.snapshotError, failure.message());
+        EXPECT_FALSE(bench.state.snapshotAssembler);
         EXPECT_EQ(count(systemLines(), "Snapshot failed: " + failure.message()), 1u)
             << failure.message();
-        manager().clearDiagnostics();
+        bench.state.diagnostics.clearLines();
     }
     // A good capture afterwards clears the error and keeps the picture.
     device->setSnapshotFault(SnapshotFault::none);
     auto result = capture();
-    services.scheduler.runPending();
+    bench.scheduler.runPending();
     ASSERT_TRUE(*result && **result);
-    EXPECT_FALSE(manager().fields().snapshotError);
+    EXPECT_FALSE(bench.state.snapshotError);
 }
 
 TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) {
     device->setSnapshotFault(SnapshotFault::silent);
     auto silent = capture();
-    services.scheduler.advance(5s);
+    bench.scheduler.advance(5s);
     EXPECT_FALSE(*silent);
-    services.scheduler.advance(250ms);
+    bench.scheduler.advance(250ms);
     ASSERT_TRUE(*silent);
     EXPECT_EQ((*silent)->error(), SnapshotFailure::of(FailureKind::noAnswer));
 
     // The header and one chunk come at once; then nothing more.
     device->setSnapshotFault(SnapshotFault::stopAfterFirstChunk);
     auto stalled = capture();
-    services.scheduler.advance(2s);
+    bench.scheduler.advance(2s);
     EXPECT_FALSE(*stalled);
-    services.scheduler.advance(250ms);
+    bench.scheduler.advance(250ms);
     ASSERT_TRUE(*stalled);
     EXPECT_EQ((*stalled)->error(), SnapshotFailure::of(FailureKind::stalled));
 }
@@ -163,11 +189,11 @@ TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) 
 TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
     device->setSnapshotFault(SnapshotFault::silent);
     auto result = capture();
-    services.scheduler.advance(4s);
+    bench.scheduler.advance(4s);
     fromDevice(SnapshotChunkPayload{40, 0, {1, 2, 3}});
-    services.scheduler.advance(5s);
+    bench.scheduler.advance(5s);
     EXPECT_FALSE(*result);
-    services.scheduler.advance(500ms);
+    bench.scheduler.advance(500ms);
     ASSERT_TRUE(*result);
     EXPECT_EQ((*result)->error(), SnapshotFailure::of(FailureKind::noAnswer));
 }
@@ -175,14 +201,14 @@ TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
 TEST_F(SnapshotCaptureTest, AStrayFrameWithoutACaptureChangesNothing) {
     const size_t traffic = trafficLines().size();
     int changes = 0;
-    auto listening = manager().fields().onChange.connect([&] { ++changes; });
+    auto listening = bench.state.onChange.connect([&] { ++changes; });
     fromDevice(SnapshotChunkPayload{1, 0, {1, 2, 3}});
     fromDevice(SnapshotEndPayload{1, false, 0});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(trafficLines().size(), traffic);
-    EXPECT_FALSE(manager().fields().snapshot);
-    EXPECT_FALSE(manager().fields().snapshotError);
-    EXPECT_FALSE(manager().fields().snapshotProgress);
+    EXPECT_FALSE(bench.state.snapshot);
+    EXPECT_FALSE(bench.state.snapshotError);
+    EXPECT_FALSE(bench.state.snapshotProgress);
 }
 
 TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
@@ -190,7 +216,7 @@ TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
     auto first = capture();
     auto second = capture();
     port_->hangUp("Input/output error");
-    services.scheduler.runPending();
+    bench.scheduler.runPending();
     for (auto* result : {&first, &second}) {
         ASSERT_TRUE(**result);
         EXPECT_EQ((**result)->error(), SnapshotFailure::of(FailureKind::disconnected));
@@ -201,7 +227,7 @@ TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
     auto late = capture();
     ASSERT_TRUE(*late);
     EXPECT_EQ((*late)->error(), SnapshotFailure::of(FailureKind::notConnected));
-    EXPECT_EQ(manager().fields().snapshotError, "Tarn is not connected to the device");
+    EXPECT_EQ(bench.state.snapshotError, "Tarn is not connected to the device");
     EXPECT_EQ(requestIDs().size(), 1u);
 }
 
@@ -209,9 +235,8 @@ class SnapshotCommandTest : public SnapshotCaptureTest {
 protected:
     NotifyChannel::Reply command(const std::string& text) {
         std::optional<NotifyChannel::Reply> reply;
-        manager().handleNotifyRequest({"snapshot", text},
-                                      [&](NotifyChannel::Reply r) { reply = std::move(r); });
-        services.scheduler.runPending();
+        snapshots.command(text, [&](NotifyChannel::Reply r) { reply = std::move(r); });
+        bench.scheduler.runPending();
         return reply.value_or(NotifyChannel::Reply{.ok = false, .message = "(no reply)"});
     }
     TempDir dir;
@@ -228,10 +253,10 @@ TEST_F(SnapshotCommandTest, RepliesWithWhatKeptTheFileFromBeingWritten) {
                                                       .message = "could not write " + missing +
                                                                  ": No such file or directory"}));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
-    services.pngEncoder->fails = true;
+    png.fails = true;
     EXPECT_EQ(command(dir.path().string()),
               (NotifyChannel::Reply{.ok = false, .message = "could not encode the PNG"}));
-    services.pngEncoder->fails = false;
+    png.fails = false;
     device->setSnapshotFault(SnapshotFault::refuse);
     EXPECT_EQ(command(dir.path().string()),
               (NotifyChannel::Reply{
@@ -249,7 +274,7 @@ TEST_F(SnapshotCommandTest, RepliesWithWhatKeptTheFileFromBeingWritten) {
 
 TEST_F(SnapshotCommandTest, AnswersNotConnectedWithoutADevice) {
     port_->hangUp("gone");
-    services.scheduler.runPending();
+    bench.scheduler.runPending();
     EXPECT_EQ(command(""), (NotifyChannel::Reply{
                                .ok = false, .message = "Tarn is not connected to the device"}));
 }
@@ -268,7 +293,7 @@ TEST(SnapshotFileName, IsTheLocalTimeInDigits) {
     for (const auto& [zone, name] : cases) {
         ::setenv("TZ", zone, 1);
         ::tzset();
-        EXPECT_EQ(DeviceManager::snapshotFileName(date), name) << zone;
+        EXPECT_EQ(SnapshotCapture::fileName(date), name) << zone;
     }
     before ? ::setenv("TZ", before->c_str(), 1) : ::unsetenv("TZ");
     ::tzset();

@@ -1,0 +1,96 @@
+#pragma once
+// The device link without the device manager: a bare state in virtual time,
+// the firmware updater, a watcher the test plugs ports into, and the features
+// a test adds to the connection. Redraws the connection asks for are counted.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "device/device_connection.h"
+#include "device/device_link.h"
+#include "device/device_state.h"
+#include "firmware/firmware_updater.h"
+#include "support/fake_device_watcher.h"
+#include "support/fake_frame_port.h"
+#include "support/manual_scheduler.h"
+
+namespace tarn {
+
+inline Frame patchFrame(uint16_t q, uint32_t node = 1) {
+    return Frame{q, PatchPayload{{PatchOp::setText(node, "x")}}};
+}
+
+struct LinkBench {
+    explicit LinkBench(std::optional<BundledFirmware> bundled = std::nullopt)
+        : firmware(scheduler, std::move(bundled), 0) {
+        firmware.sendFrame = [this](const Frame& frame) { return link.sendFirmwareFrame(frame); };
+        firmware.takeSequence = [this] { return link.takeSequence(); };
+        firmware.log = [this](const std::string& text) {
+            link.log(LogEntry::Direction::system, text);
+        };
+        attaching = watcher.onAttach.connect(
+            [this](const DeviceWatcher::Device& device) { connection.attachDevice(device); });
+        detaching = watcher.onDetach.connect(
+            [this](const DeviceWatcher::Device& device) { connection.deviceDetached(device.deviceID); });
+    }
+
+    // A port is open and the hello of a device of our protocol was answered,
+    // without going through the connection. The device answers pings at
+    // once, as a live one does; queued frames wait for the test's
+    // acknowledgements.
+    FakeFramePort& connect() {
+        auto port = std::make_unique<FakeFramePort>();
+        FakeFramePort& raw = *port;
+        raw.onWrite = [this](const Frame& frame) {
+            if (frame.messageType() == MessageType::ping) link.takeHeartbeatAck(frame.sequence());
+        };
+        state.serialPort = std::move(port);
+        state.state.value = ConnectionState::Connected{raw.path(), ourHello()};
+        return raw;
+    }
+    static HelloPayload ourHello() {
+        HelloPayload hello;
+        hello.pv = TarnUSB::protocolVersion;
+        return hello;
+    }
+
+    static std::vector<std::string> lines(const std::deque<LogEntry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries) out.push_back(e.text);
+        return out;
+    }
+    std::vector<std::string> systemLines() const { return lines(state.diagnostics.events()); }
+    std::vector<std::string> trafficLines() const { return lines(state.diagnostics.traffic()); }
+
+    struct Redraws final : ScreenRefresh {
+        void refreshScreen(const std::vector<PageSlot>&, const std::vector<PageSlot>&) override {
+            ++count;
+        }
+        int count = 0;
+    };
+
+    ManualScheduler scheduler;
+    DeviceState state;
+    MemorySettings settings;
+    FakeDeviceWatcher watcher;
+    FirmwareUpdater firmware;
+    DeviceLink link{state, scheduler, firmware};
+    Redraws redraws;
+    // The port each attached device gets; none: a fake port.
+    DeviceConnection::PortMaker makePort;
+    DeviceConnection connection{state,    scheduler, link, firmware, settings, watcher, redraws,
+                                [this](const std::string& path) -> std::unique_ptr<FramePort> {
+                                    if (makePort) return makePort(path);
+                                    return std::make_unique<FakeFramePort>(path);
+                                }};
+    Connection attaching;
+    Connection detaching;
+};
+
+}  // namespace tarn
