@@ -114,7 +114,7 @@ void IconCell::keyPressEvent(QKeyEvent* event) {
         default: QAbstractButton::keyPressEvent(event); return;
     }
     if (layoutDirection() == Qt::RightToLeft && std::abs(by) == 1) by = -by;
-    if (onStep) onStep(*this, by);
+    Q_EMIT stepped(by);
     event->accept();
 }
 
@@ -231,7 +231,8 @@ QWidget* IconPickerPopover::makeSymbolsPage() {
     for (DeviceIcon icon : DeviceIcon::allCases()) {
         auto* cell = new IconCell(icon, {});
         connect(cell, &IconCell::clicked, this, [this, icon] { choices_.selectIcon(icon); });
-        cell->onStep = [this](IconCell& from, int by) { step(symbolCells(), from, by); };
+        connect(cell, &IconCell::stepped, this,
+                [this, cell](int by) { step(symbolCells(), *cell, by); });
         allSymbolCells_.push_back(cell);
     }
     connect(search_, &QLineEdit::textChanged, this, [this] { layOutSymbols(); });
@@ -268,7 +269,8 @@ QWidget* IconPickerPopover::makeEmojiPage() {
         auto* cell = new IconCell(std::nullopt, qs(emoji));
         const std::string chosen(emoji);
         connect(cell, &IconCell::clicked, this, [this, chosen] { choices_.selectEmoji(chosen); });
-        cell->onStep = [this](IconCell& from, int by) { step(emojiCells_, from, by); };
+        connect(cell, &IconCell::stepped, this,
+                [this, cell](int by) { step(emojiCells_, *cell, by); });
         grid->addWidget(cell, index / kColumns, index % kColumns);
         emojiCells_.push_back(cell);
         ++index;

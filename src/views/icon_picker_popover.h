@@ -6,7 +6,6 @@
 // closes it; a click outside closes it unchanged.
 #include <QAbstractButton>
 #include <QImage>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,8 +26,10 @@ class CharacterPalette;
 
 // One grid cell: a device symbol or an emoji on a rounded fill that shows
 // the chosen one, ringed while it has the keyboard focus. The arrow keys ask
-// `onStep` for the cell that many places away (1 sideways, a row up or down).
+// for the cell that many places away (1 sideways, a row up or down).
 class IconCell : public QAbstractButton {
+    Q_OBJECT
+
 public:
     static constexpr int kWidth = 36;
     static constexpr int kHeight = 32;
@@ -39,7 +40,10 @@ public:
     void setHighlighted(bool on);
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
-    std::function<void(IconCell& from, int step)> onStep;
+Q_SIGNALS:
+    // An arrow key asks for the cell this many places away, already turned
+    // for a right-to-left layout.
+    void stepped(int step);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,8 +20,8 @@ int rowsOf(size_t count) { return static_cast<int>((count + kColumns - 1) / kCol
 
 }  // namespace
 
-KeyCanvas::KeyCanvas(Binding<std::optional<size_t>> selection, Swap swap, QWidget* parent)
-    : QWidget(parent), selection_(std::move(selection)), swap_(std::move(swap)) {
+KeyCanvas::KeyCanvas(Binding<std::optional<size_t>> selection, QWidget* parent)
+    : QWidget(parent), selection_(std::move(selection)) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -43,9 +43,7 @@ void KeyCanvas::setButtons(const std::vector<MacroButton>& buttons) {
         } else {
             tile = new KeyTile(this);
             connect(tile, &KeyTile::picked, this, [this](size_t position) { select(position); });
-            connect(tile, &KeyTile::swapped, this, [this](size_t from, size_t to) {
-                if (swap_) swap_(from, to);
-            });
+            connect(tile, &KeyTile::swapped, this, &KeyCanvas::swapped);
             tile->show();
         }
         tile->setPosition(p, buttons.size());
@@ -101,7 +99,7 @@ void KeyCanvas::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Delete:
         case Qt::Key_Backspace:
-            if (selected && *selected < tiles_.size() && onDelete) onDelete(*selected);
+            if (selected && *selected < tiles_.size()) Q_EMIT deleteRequested(*selected);
             event->accept();
             return;
         default:

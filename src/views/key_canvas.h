@@ -3,15 +3,14 @@
 // points wide and centred. Each key keeps its tile while it moves: tiles are
 // found again by the key's id, so a swap moves two tiles instead of making
 // new ones. The canvas keeps no state: it reads the selection through its
-// binding, writes it on a click or a drop, and asks `swap` to exchange keys;
-// the host hands it the changed keys (setButtons) and tells it when the
-// selection changed by other means (refreshSelection). From the keyboard it
-// works as a grid: while it has focus the selected tile shows a focus ring,
-// the arrow keys move the selection, Return or Space selects as a click
-// does, and Delete asks `onDelete` to clear the selected key. A screen reader
-// reads it as a list of its tiles (see CanvasItem).
+// binding, writes it on a click or a drop, and asks its owner to exchange
+// keys (swapped); the host hands it the changed keys (setButtons) and tells
+// it when the selection changed by other means (refreshSelection). From the
+// keyboard it works as a grid: while it has focus the selected tile shows a
+// focus ring, the arrow keys move the selection, Return or Space selects as
+// a click does, and Delete asks to clear the selected key (deleteRequested).
+// A screen reader reads it as a list of its tiles (see CanvasItem).
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,19 +22,17 @@ namespace tarn {
 class KeyTile;
 
 class KeyCanvas : public QWidget {
+    Q_OBJECT
+
 public:
-    using Swap = std::function<void(size_t from, size_t to)>;
     static constexpr int kMaxWidth = 696;
     static constexpr int kSpacing = 8;
     static constexpr int kMinColumnWidth = 10;
 
-    KeyCanvas(Binding<std::optional<size_t>> selection, Swap swap, QWidget* parent = nullptr);
+    explicit KeyCanvas(Binding<std::optional<size_t>> selection, QWidget* parent = nullptr);
 
     void setButtons(const std::vector<MacroButton>& buttons);
     void refreshSelection();
-
-    // Told with the selected position when Delete is pressed.
-    std::function<void(size_t position)> onDelete;
 
     size_t count() const { return tiles_.size(); }
     KeyTile& tile(size_t position) const { return *tiles_.at(position); }
@@ -46,6 +43,12 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // A move action or a drop on a tile asks to exchange two keys.
+    void swapped(size_t from, size_t to);
+    // Delete was pressed with this position selected.
+    void deleteRequested(size_t position);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,7 +66,6 @@ private:
     void select(size_t position);
 
     Binding<std::optional<size_t>> selection_;
-    Swap swap_;
     std::vector<KeyTile*> tiles_;
 };
 

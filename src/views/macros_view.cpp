@@ -71,13 +71,15 @@ MacrosView::MacrosView(DeviceManager& manager, std::weak_ptr<UndoManager> undo, 
     stack->addWidget(buildGridBar(), 0, Qt::AlignHCenter);
     canvas_ = new KeyCanvas(
         {[this] { return selection_; }, [this](std::optional<size_t> p) { setSelection(p); }},
-        [this](size_t from, size_t to) { manager_.profiles().swapKeys(from, to); }, main);
+        main);
+    connect(canvas_, &KeyCanvas::swapped, this,
+            [this](size_t from, size_t to) { manager_.profiles().swapKeys(from, to); });
     // Delete clears a key as its Clear Key does, and only where that is offered.
-    canvas_->onDelete = [this](size_t position) {
+    connect(canvas_, &KeyCanvas::deleteRequested, this, [this](size_t position) {
         const MacroGrid& grid = macrosCurrentGrid(manager_.profiles());
         if (position < grid.size() && grid[position].action.kind() != MacroAction::Kind::unassigned)
             manager_.profiles().clearKey(position);
-    };
+    });
     stack->addWidget(canvas_);
     hint_ = secondaryLabel({}, main);
     hint_->setAlignment(Qt::AlignHCenter);

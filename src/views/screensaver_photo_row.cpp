@@ -54,9 +54,8 @@ QToolButton* photoRowButton(std::string_view symbol, const QString& title, const
 
 }  // namespace
 
-ScreensaverPhotoRow::ScreensaverPhotoRow(const ScreensaverState::Photo& photo, Actions actions,
-                                         QWidget* parent)
-    : QWidget(parent), photo_(photo), actions_(std::move(actions)) {
+ScreensaverPhotoRow::ScreensaverPhotoRow(const ScreensaverState::Photo& photo, QWidget* parent)
+    : QWidget(parent), photo_(photo) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -70,12 +69,8 @@ ScreensaverPhotoRow::ScreensaverPhotoRow(const ScreensaverState::Photo& photo, A
     crop_ = photoRowButton("crop", QStringLiteral("Crop"), qs(cropPhotoHelp(photo.name)), this);
     remove_ = photoRowButton("minus.circle", QStringLiteral("Remove"),
                              qs(removePhotoHelp(photo.name)), this);
-    connect(crop_, &QToolButton::clicked, this, [this] {
-        if (actions_.crop) actions_.crop();
-    });
-    connect(remove_, &QToolButton::clicked, this, [this] {
-        if (actions_.remove) actions_.remove();
-    });
+    connect(crop_, &QToolButton::clicked, this, &ScreensaverPhotoRow::cropRequested);
+    connect(remove_, &QToolButton::clicked, this, &ScreensaverPhotoRow::removeRequested);
     layout->addWidget(thumbnail_, 0, Qt::AlignVCenter);
     layout->addWidget(name_, 1, Qt::AlignVCenter);
     layout->addWidget(crop_, 0, Qt::AlignVCenter);
@@ -99,13 +94,13 @@ std::unique_ptr<QMenu> ScreensaverPhotoRow::makeMenu() {
     auto menu = std::make_unique<QMenu>(this);
     QAction* up = menu->addAction(QStringLiteral("Move Up"));
     up->setEnabled(moves_.up);
-    connect(up, &QAction::triggered, this, [this] { actions_.move(-1); });
+    connect(up, &QAction::triggered, this, [this] { Q_EMIT moveRequested(-1); });
     QAction* down = menu->addAction(QStringLiteral("Move Down"));
     down->setEnabled(moves_.down);
-    connect(down, &QAction::triggered, this, [this] { actions_.move(+1); });
+    connect(down, &QAction::triggered, this, [this] { Q_EMIT moveRequested(+1); });
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Remove…"));
-    connect(remove, &QAction::triggered, this, [this] { actions_.remove(); });
+    connect(remove, &QAction::triggered, this, &ScreensaverPhotoRow::removeRequested);
     return menu;
 }
 

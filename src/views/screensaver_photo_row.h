@@ -3,7 +3,6 @@
 // in the middle, the crop and remove buttons, and the menu of a secondary
 // click anywhere on the row (Move Up, Move Down, Remove…).
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "info/screensaver_pane_model.h"
@@ -17,15 +16,10 @@ namespace tarn {
 struct RgbaBitmap;
 
 class ScreensaverPhotoRow : public QWidget {
-public:
-    struct Actions {
-        std::function<void()> crop;
-        std::function<void()> remove;
-        std::function<void(int offset)> move;
-    };
+    Q_OBJECT
 
-    ScreensaverPhotoRow(const ScreensaverState::Photo& photo, Actions actions,
-                        QWidget* parent = nullptr);
+public:
+    explicit ScreensaverPhotoRow(const ScreensaverState::Photo& photo, QWidget* parent = nullptr);
     ~ScreensaverPhotoRow() override;
 
     const ScreensaverState::Photo& photo() const { return photo_; }
@@ -40,6 +34,14 @@ public:
     QToolButton& cropButton() const { return *crop_; }
     QToolButton& removeButton() const { return *remove_; }
 
+Q_SIGNALS:
+    // The crop button.
+    void cropRequested();
+    // The remove button or the menu's Remove….
+    void removeRequested();
+    // Move Up (-1) or Move Down (+1).
+    void moveRequested(int offset);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -48,7 +50,6 @@ private:
     void elideName();
 
     ScreensaverState::Photo photo_;
-    Actions actions_;
     PhotoMoves moves_;
     std::shared_ptr<const RgbaBitmap> preview_;
     QLabel* thumbnail_;

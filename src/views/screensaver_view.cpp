@@ -288,12 +288,13 @@ void ScreensaverView::refreshRows() {
         }
         rows_.clear();
         for (const ScreensaverState::Photo& photo : photos) {
-            ScreensaverPhotoRow::Actions actions{
-                .crop = [this, photo] { startCrop(photo); },
-                .remove = [this, photo] { confirmRemoval(photo); },
-                .move = [this, id = photo.id](int offset) { manager_.movePhoto(id, offset); },
-            };
-            auto* row = new ScreensaverPhotoRow(photo, std::move(actions));
+            auto* row = new ScreensaverPhotoRow(photo);
+            connect(row, &ScreensaverPhotoRow::cropRequested, this,
+                    [this, photo] { startCrop(photo); });
+            connect(row, &ScreensaverPhotoRow::removeRequested, this,
+                    [this, photo] { confirmRemoval(photo); });
+            connect(row, &ScreensaverPhotoRow::moveRequested, this,
+                    [this, id = photo.id](int offset) { manager_.movePhoto(id, offset); });
             rowsLayout_->addWidget(row);
             rows_.push_back(row);
         }

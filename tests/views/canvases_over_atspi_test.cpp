@@ -135,7 +135,7 @@ TEST_F(KeyCanvasOverAtSpi, KeysAreAnnouncedAsTheArrowsSelectThem) {
     keys[5].label = "Play";
     keys[5].action = MacroAction::media(MediaKey::playPause);
     std::optional<size_t> selection;
-    auto* canvas = new KeyCanvas({[&] { return selection; }, [&](auto p) { selection = p; }}, {});
+    auto* canvas = new KeyCanvas({[&] { return selection; }, [&](auto p) { selection = p; }});
     canvas->setButtons(keys);
     show(canvas, "Macros");
     const Ref grid = canvasObject("Keys");

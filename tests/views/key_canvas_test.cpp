@@ -22,6 +22,10 @@ namespace {
 class KeyCanvasTest : public ::testing::Test {
 protected:
     KeyCanvasTest() {
+        QObject::connect(&canvas, &KeyCanvas::swapped, [this](size_t from, size_t to) {
+            pane.profiles().swapKeys(from, to);
+            show();
+        });
         canvas.resize(KeyCanvas::kMaxWidth + 2 * KeyTile::kMargin, 400);
         show();
     }
@@ -49,11 +53,8 @@ protected:
 
     PaneFixture pane;
     std::optional<size_t> selection = 0;
-    KeyCanvas canvas{{[this] { return selection; }, [this](std::optional<size_t> p) { selection = p; }},
-                     [this](size_t from, size_t to) {
-                         pane.profiles().swapKeys(from, to);
-                         show();
-                     }};
+    KeyCanvas canvas{
+        {[this] { return selection; }, [this](std::optional<size_t> p) { selection = p; }}};
 };
 
 TEST_F(KeyCanvasTest, DropSwapsSelectsAndUndoesAsOneMoveKey) {

@@ -39,8 +39,7 @@ protected:
         keys[5] = key("Mute");
         keys[5].icon = DeviceIcon::mute;
         canvas = std::make_unique<KeyCanvas>(
-            Binding<std::optional<size_t>>{[] { return std::optional<size_t>(0); }, {}},
-            KeyCanvas::Swap{});
+            Binding<std::optional<size_t>>{[] { return std::optional<size_t>(0); }, {}});
         canvas->setButtons(keys);
         canvas->resize(KeyCanvas::kMaxWidth + 2 * KeyTile::kMargin,
                        canvas->heightForWidth(KeyCanvas::kMaxWidth + 2 * KeyTile::kMargin));

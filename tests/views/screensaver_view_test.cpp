@@ -402,7 +402,7 @@ TEST_F(ScreensaverViewTest, AFramingSavedInTheCropSheetIsKeptAfterAReload) {
     ScreensaverPhotoRow& row = *view->photoRows()[0];
     EXPECT_EQ(row.cropButton().toolTip(), qs("Crop, zoom, or rotate " + longName));
     {
-        ScreensaverPhotoRow narrow(manager->screensaver().photos[0], {});
+        ScreensaverPhotoRow narrow(manager->screensaver().photos[0]);
         narrow.resize(260, 40);
         narrow.show();
         QCoreApplication::processEvents();
