@@ -133,10 +133,6 @@ void DeviceConnection::disconnect() {
     state_.onChange();
 
     setFirmwareTag(std::nullopt);
-    if (firmware_.isUpdating())
-        firmware_.fail("Tarn was disconnected during the update; its firmware is unchanged.",
-                       false);
-
     state_.pageRoot = {};
     for (DeviceFeature* feature : features_) feature->linkDown();
 }
@@ -161,10 +157,6 @@ void DeviceConnection::handleFrame(const Frame& frame) {
     if (const auto* ack = frame.get<AckPayload>(); ack && link_.takeHeartbeatAck(ack->seq)) return;
     for (DeviceFeature* feature : features_)
         if (feature->take(frame)) return;
-    // A chunk's acknowledgement belongs to the update alone; its status
-    // reports are recorded once the update has taken them.
-    if (const auto* ack = frame.get<AckPayload>(); ack && firmware_.takeAck(ack->seq)) return;
-    if (const auto* report = frame.get<FwStatusPayload>()) firmware_.takeStatus(*report);
 
     state_.diagnostics.received(frame, describeFrame(frame), scheduler_.wallNow());
     state_.onChange();
@@ -236,11 +228,7 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
                         {"firmware", hello.fw}});
     }
 
-    if (firmware_.isUpdating()) {
-        firmware_.fail("Tarn restarted during the update; its firmware is unchanged.", false);
-    } else if (firmware_.isRestarting()) {
-        firmware_.handleHello(hello.fw);
-    }
+    for (DeviceFeature* feature : features_) feature->hello(hello);
 
     const auto abilities = DevicePaging::abilitiesOf(hello);
     state_.paging = DevicePaging();

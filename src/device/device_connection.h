@@ -24,7 +24,6 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/screen_refresh.h"
-#include "firmware/firmware_updater.h"
 #include "link/device_watcher.h"
 
 namespace tarn {
@@ -43,12 +42,11 @@ public:
     // stopped answering, and reports the port again when it is still there;
     // screen redraws a page the device refused.
     DeviceConnection(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
-                     FirmwareUpdater& firmware, const Settings& settings, DeviceWatcher& watcher,
-                     ScreenRefresh& screen, PortMaker makePort)
+                     const Settings& settings, DeviceWatcher& watcher, ScreenRefresh& screen,
+                     PortMaker makePort)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
-          firmware_(firmware),
           settings_(settings),
           watcher_(watcher),
           screen_(screen),
@@ -91,7 +89,6 @@ private:
     DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;
-    FirmwareUpdater& firmware_;
     const Settings& settings_;
     DeviceWatcher& watcher_;
     ScreenRefresh& screen_;

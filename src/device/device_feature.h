@@ -15,6 +15,8 @@ public:
     // A touch or a page turn of a device paging by itself, once recorded.
     virtual void takeTouch(const TouchPayload&) {}
     virtual void takePageTurn(const PageTurnPayload&) {}
+    // A device said hello, before it is answered; also one of another protocol.
+    virtual void hello(const HelloPayload&) {}
     // A device of our protocol was answered and has its display settings.
     virtual void linkUp() {}
     // The link went down: whatever the device held or was doing is gone.

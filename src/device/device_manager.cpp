@@ -30,17 +30,18 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       navigator_(state_, services_.scheduler, services_.settings, navigatorSources_, *this),
       pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
                   *services_.bitmaps, navigator_, *this),
-      connection_(state_, services_.scheduler, link_, *services_.firmware, services_.settings,
-                  *services_.watcher, *this, services_.makePort),
+      firmwareLink_(*services_.firmware),
+      connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher,
+                  *this, services_.makePort),
       keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
             *services_.actionRunner, navigator_, keyGrid_),
       touches_(state_, services_.scheduler, link_, services_.profiles, keys_,
                *services_.systemVolume, *services_.teamsCall, navigator_, *this, keyGrid_,
                toasts_, *this, *this) {
-    // In this order the link's end drops the custom screen, then the toast,
-    // then a snapshot under way.
+    // In this order the link's end fails an update under way, then drops the
+    // custom screen, the toast and a snapshot under way.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{
-             &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_})
+             &firmwareLink_, &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_})
         connection_.add(*feature);
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     state_.customShownAt = state_.screensaver.lastInteraction;

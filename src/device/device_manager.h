@@ -25,6 +25,7 @@
 #include "cli/notify_server.h"
 #include "device/custom_screen_updates.h"
 #include "device/device_connection.h"
+#include "device/firmware_link.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
@@ -507,6 +508,7 @@ private:
     KeyGridPages keyGrid_;
     ScreenNavigator navigator_;
     PageImages pageImages_;
+    FirmwareLink firmwareLink_;
     DeviceConnection connection_;
     KeyPresses keys_;
     TouchDispatcher touches_;

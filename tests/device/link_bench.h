@@ -1,7 +1,8 @@
 #pragma once
 // The device link without the device manager: a bare state in virtual time,
 // the firmware updater, a watcher the test plugs ports into, and the features
-// a test adds to the connection. Redraws the connection asks for are counted.
+// a test adds to the connection after the firmware update's. Redraws the
+// connection asks for are counted.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "device/device_connection.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/firmware_link.h"
 #include "firmware/firmware_updater.h"
 #include "support/fake_device_watcher.h"
 #include "support/fake_frame_port.h"
@@ -34,6 +36,7 @@ struct LinkBench {
         firmware.log = [this](const std::string& text) {
             link.log(LogEntry::Direction::system, text);
         };
+        connection.add(firmwareLink);
         attaching = watcher.onAttach.connect(
             [this](const DeviceWatcher::Device& device) { connection.attachDevice(device); });
         detaching = watcher.onDetach.connect(
@@ -82,9 +85,10 @@ struct LinkBench {
     FirmwareUpdater firmware;
     DeviceLink link{state, scheduler, firmware};
     Redraws redraws;
+    FirmwareLink firmwareLink{firmware};
     // The port each attached device gets; none: a fake port.
     DeviceConnection::PortMaker makePort;
-    DeviceConnection connection{state,    scheduler, link, firmware, settings, watcher, redraws,
+    DeviceConnection connection{state,   scheduler, link, settings, watcher, redraws,
                                 [this](const std::string& path) -> std::unique_ptr<FramePort> {
                                     if (makePort) return makePort(path);
                                     return std::make_unique<FakeFramePort>(path);
