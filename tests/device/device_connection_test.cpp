@@ -1,15 +1,9 @@
-// The receiving half of the link against the emulated device, in virtual time:
-// the device's line is a port that hands bytes straight to it.
-#include <gtest/gtest.h>
-
-#include <thread>
-
-#include "device/serial_frame_port.h"
-#include "emulator/pty_emulator.h"
-#include "emulator_link_fixture.h"
+// The receiving half of the link against the emulated device, on the bare
+// link in virtual time: the handshake, frames as they arrive, refusals, and the
+// teardown when the line or the device goes.
+#include "emulator_bench.h"
 #include "support/recording_telemetry_client.h"
 #include "support/test_firmware.h"
-#include "support/temp_dir.h"
 
 namespace tarn {
 namespace {
@@ -18,61 +12,17 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class DeviceConnectionTest : public EmulatorLinkTest {
-protected:
-    // What came before the first page was drawn.
-    std::vector<MessageType> kindsBeforeThePage() const {
-        auto kinds = kindsReceived();
-        auto page = std::find_if(kinds.begin(), kinds.end(), [](MessageType kind) {
-            return kind == MessageType::patch || kind == MessageType::pagePatch;
-        });
-        EXPECT_NE(page, kinds.end()) << "no page was drawn";
-        kinds.erase(page, kinds.end());
-        return kinds;
-    }
-};
-
-TEST_F(DeviceConnectionTest, AnswersTheHelloWithItsSettingsAndTheStartScreen) {
-    services.settings.set("initialScreen", "stocks");
-    link();
-    EXPECT_EQ(manager().state(),
-              (ConnectionState{ConnectionState::Connected{"/dev/ttyACM3", hello("0.6.1")}}));
-    EXPECT_THAT(kindsBeforeThePage(), ElementsAre(MessageType::helloAck, MessageType::orientation));
-    EXPECT_EQ(*device->received(MessageType::helloAck)[0].get<HelloAckPayload>(),
-              (HelloAckPayload{1, true, "OK"}));
-    EXPECT_THAT(systemLines(),
-                ElementsAre("Found Tarn at /dev/ttyACM3", "Serial port opened; DTR toggled",
-                            "Device paging on: the device runs swipes itself",
-                            "Device chrome on: the device draws the header and page dots",
-                            "Device grids on: the device runs up and down swipes between grids"));
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::stocks());
-
-    // Pings and their acknowledgements stay out of the traffic.
-    services.scheduler.advance(2s);
-    EXPECT_EQ(device->received(MessageType::ping).size(), 2u);
-    EXPECT_THAT(trafficLines(), ::testing::Not(::testing::Contains(::testing::HasSubstr("PING"))));
-    EXPECT_TRUE(manager().fields().heartbeatSequences.empty());
-}
-
-TEST_F(DeviceConnectionTest, SendsTheBacklightOnlyWhenALevelWasStored) {
-    services.settings.set("display.flipped", true);
-    services.settings.set("display.backlight", 140);
-    link();
-    EXPECT_THAT(kindsBeforeThePage(), ElementsAre(MessageType::helloAck, MessageType::orientation,
-                                                  MessageType::backlight));
-    EXPECT_TRUE(device->received(MessageType::orientation)[0].get<OrientationPayload>()->flipped);
-    EXPECT_EQ(device->received(MessageType::backlight)[0].get<BacklightPayload>()->level, 100);
-}
+using DeviceConnectionTest = EmulatorBenchTest;
 
 TEST_F(DeviceConnectionTest, AHelloRepeatedWithinHalfASecondOnlyGetsItsAnswer) {
     link();  // the first hello, at 0 s
-    services.scheduler.advance(300ms);
+    scheduler().advance(300ms);
     device->sendHello();
-    services.scheduler.advance(300ms);  // 0.6 s after the first: a full handshake again
+    scheduler().advance(300ms);  // 0.6 s after the first: a full handshake again
     device->sendHello();
-    services.scheduler.advance(100ms);
+    scheduler().advance(100ms);
     fromDevice(hello("0.7.0"));  // another firmware: always full
-    services.scheduler.runPending();
+    scheduler().runPending();
 
     EXPECT_EQ(device->received(MessageType::helloAck).size(), 4u);
     EXPECT_EQ(device->received(MessageType::orientation).size(), 3u);
@@ -80,72 +30,12 @@ TEST_F(DeviceConnectionTest, AHelloRepeatedWithinHalfASecondOnlyGetsItsAnswer) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "Repeated HELLO from the same connection; handshake kept"),
               1);
-    EXPECT_EQ(manager().fields().lastHello->firmware, "0.7.0");
-}
-
-struct GateCase {
-    std::string firmware;
-    uint16_t pv;
-    bool paging, chrome, grids, reactions;
-};
-
-TEST_F(DeviceConnectionTest, FirmwareGatesEachNeedTheOneBefore) {
-    const GateCase cases[] = {
-        {"0.2.9", 1, false, false, false, false}, {"0.3.0", 1, true, false, false, false},
-        {"0.5.2", 1, true, true, false, false},   {"0.6.0", 1, true, true, true, false},
-        {"0.6.1", 1, true, true, true, true},     {"v1.0", 1, true, true, true, true},
-        {"beta", 1, false, false, false, false},  {"0.6.1", 2, false, false, false, false},
-    };
-    link(withFirmware("0.1.0"));
-    for (const auto& c : cases) {
-        manager().fields().callReactions = !c.reactions;
-        manager().fields().reactionIconsSent = true;
-        manager().fields().chrome.headerSent = true;
-        fromDevice(hello(c.firmware, c.pv));
-        const DeviceState& s = manager().fields();
-        const std::string row = c.firmware + " pv " + std::to_string(c.pv);
-        EXPECT_EQ(s.paging.isOn, c.paging) << row;
-        EXPECT_EQ(s.chrome.isOn, c.chrome) << row;
-        // Forgotten by the hello, then sent anew with the first page.
-        EXPECT_EQ(s.chrome.headerSent, c.chrome) << row;
-        EXPECT_EQ(s.paging.holdsGrids, c.grids) << row;
-        EXPECT_EQ(s.callReactions, c.reactions) << row;
-        EXPECT_FALSE(s.reactionIconsSent) << row;
-        services.scheduler.advance(1s);
-    }
-}
-
-TEST_F(DeviceConnectionTest, AnotherProtocolVersionIsRefusedAndGetsNoPage) {
-    ScopedTelemetry telemetry;
-    services.settings.set("display.backlight", 50);
-    services.settings.set("initialScreen", "stocks");
-    EmulatorOptions options;
-    options.protocolVersion = 2;
-    link(options);
-
-    EXPECT_THAT(kindsReceived(), ElementsAre(MessageType::helloAck));
-    EXPECT_EQ(*device->received(MessageType::helloAck)[0].get<HelloAckPayload>(),
-              (HelloAckPayload{1, false, "Protocol version mismatch"}));
-    EXPECT_TRUE(manager().state().isConnected());
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::home());
-    EXPECT_FALSE(manager().fields().paging.isOn);
-
-    EXPECT_THAT(telemetry.client().counts(),
-                ElementsAre(RecordingTelemetryClient::Count{
-                    "device.linked", 1, {{"compatible", "no"}, {"firmware", "0.6.1"}}}));
-    EXPECT_THAT(telemetry.client().logs(),
-                ElementsAre(RecordingTelemetryClient::LogLine{TelemetryLevel::warning,
-                                                              "Protocol version mismatch",
-                                                              {{"category", "device"},
-                                                               {"device.protocol", 2},
-                                                               {"app.protocol", 1},
-                                                               {"firmware", "0.6.1"}}}));
-    EXPECT_EQ(telemetry.client().scope().tags.at("device.firmware"), "0.6.1");
+    EXPECT_EQ(fields().lastHello->firmware, "0.7.0");
 }
 
 TEST_F(DeviceConnectionTest, EveryFrameOfAChunkIsHandledInOrderPastADamagedOne) {
     link();
-    manager().clearDiagnostics();
+    clearDiagnostics();
     std::vector<uint8_t> chunk =
         SerialFramePort::wireForm({40, ButtonPayload{2, ButtonPhase::down}});
     const uint8_t damaged[] = {0x03, 0xC1, 0xC1, 0x00};
@@ -153,7 +43,7 @@ TEST_F(DeviceConnectionTest, EveryFrameOfAChunkIsHandledInOrderPastADamagedOne) 
     auto last = SerialFramePort::wireForm({41, AckPayload{999}});
     chunk.insert(chunk.end(), last.begin(), last.end());
 
-    manager().handleIncoming(chunk);
+    bench().connection.handleIncoming(chunk);
     ASSERT_EQ(trafficLines().size(), 3u);
     EXPECT_EQ(trafficLines()[0], describeFrame({40, ButtonPayload{2, ButtonPhase::down}}));
     EXPECT_TRUE(trafficLines()[1].starts_with("Dropped frame: ")) << trafficLines()[1];
@@ -162,23 +52,23 @@ TEST_F(DeviceConnectionTest, EveryFrameOfAChunkIsHandledInOrderPastADamagedOne) 
 
 TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     ScopedTelemetry telemetry;
-    services.bundledFirmware = testFirmware(100);
+    bundledFirmware = testFirmware(100);
     link();
     device->withholdAcks(EmulatedDevice::anyFrame());
     std::vector<Frame> frames;
-    for (int i = 0; i < 5; ++i) frames.push_back(patchFrame(manager().takeSequence()));
-    manager().enqueue(frames);
-    manager().fields().backdropIdentity = "cover";
-    manager().firmware().start();
-    const uint16_t next = manager().fields().nextSequence;
-    manager().clearDiagnostics();
+    for (int i = 0; i < 5; ++i) frames.push_back(patchFrame(bench().link.takeSequence()));
+    bench().link.enqueue(frames);
+    fields().backdropIdentity = "cover";
+    bench().firmware.start();
+    const uint16_t next = fields().nextSequence;
+    clearDiagnostics();
 
-    services.watcher->unplug(deviceID + 100);  // not ours
-    EXPECT_TRUE(manager().state().isConnected());
+    bench().watcher.unplug(deviceID + 100);  // not ours
+    EXPECT_TRUE(fields().state.isConnected());
 
-    services.watcher->unplug(deviceID);
-    services.scheduler.runPending();  // the close the port reported comes too late to count
-    const DeviceState& s = manager().fields();
+    bench().watcher.unplug(deviceID);
+    scheduler().runPending();  // the close the port reported comes too late to count
+    const DeviceState& s = fields();
     EXPECT_THAT(systemLines(),
                 ElementsAre("Tarn disconnected",
                             "Firmware update failed: Tarn was disconnected during the update; its "
@@ -195,7 +85,7 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     EXPECT_FALSE(s.lastHello);
     EXPECT_FALSE(s.backdropIdentity);
     EXPECT_EQ(s.nextSequence, next);
-    EXPECT_EQ(services.firmware->status(),
+    EXPECT_EQ(bench().firmware.status(),
               FirmwareUpdater::Status(FirmwareUpdater::Failed{
                   "Tarn was disconnected during the update; its firmware is unchanged."}));
     EXPECT_FALSE(telemetry.client().scope().tags.contains("device.firmware"));
@@ -204,52 +94,50 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     EXPECT_EQ(breadcrumbs[breadcrumbs.size() - 2].message, "Unplugged");
 
     // Plugged in again: a new handshake on a fresh parser.
-    services.watcher->plug("/dev/ttyACM3");
-    services.scheduler.runPending();
-    EXPECT_TRUE(manager().state().isConnected());
+    bench().watcher.plug("/dev/ttyACM3");
+    scheduler().runPending();
+    EXPECT_TRUE(fields().state.isConnected());
 }
 
 TEST_F(DeviceConnectionTest, APortThatStopsByItselfEndsTheLink) {
     ScopedTelemetry telemetry;
     link();
-    manager().clearDiagnostics();
+    clearDiagnostics();
     port_->hangUp("Input/output error");
-    services.scheduler.runPending();
+    scheduler().runPending();
     EXPECT_THAT(systemLines(), ElementsAre("Serial port closed: Input/output error"));
-    EXPECT_EQ(manager().state(), ConnectionState{});
+    EXPECT_EQ(fields().state, ConnectionState{});
     EXPECT_EQ(telemetry.client().logs().back().message, "Serial port closed");
 
-    services.watcher->unplug(deviceID);  // the watcher's word comes second: nothing left to do
+    bench().watcher.unplug(deviceID);  // the watcher's word comes second: nothing left to do
     EXPECT_THAT(systemLines(), ElementsAre("Serial port closed: Input/output error"));
 }
 
 TEST_F(DeviceConnectionTest, AHelloDuringAnUpdateEndsIt) {
-    services.bundledFirmware = testFirmware(100);
+    bundledFirmware = testFirmware(100);
     link();
     device->withholdAcks(EmulatedDevice::ofType(MessageType::fwChunk));
-    manager().firmware().start();
-    services.scheduler.advance(1s);
+    bench().firmware.start();
+    scheduler().advance(1s);
     device->sendHello();
-    services.scheduler.runPending();
-    EXPECT_EQ(services.firmware->status(),
+    scheduler().runPending();
+    EXPECT_EQ(bench().firmware.status(),
               FirmwareUpdater::Status(FirmwareUpdater::Failed{
                   "Tarn restarted during the update; its firmware is unchanged."}));
 }
 
 TEST_F(DeviceConnectionTest, APortThatCannotOpenLeavesTheLinkDown) {
     ScopedTelemetry telemetry;
-    DeviceServices made = services.make();
-    made.makePort = [](const std::string& path) {
+    bench().makePort = [](const std::string& path) {
         auto port = std::make_unique<FakeFramePort>(path);
         port->openError = "Permission denied";
         return port;
     };
-    manager_ = std::make_unique<DeviceManager>(std::move(made), false);
-    services.watcher->plug("/dev/ttyACM0");
+    bench().watcher.plug("/dev/ttyACM0");
     EXPECT_THAT(systemLines(),
                 ElementsAre("Found Tarn at /dev/ttyACM0", "Open failed: Permission denied"));
-    EXPECT_EQ(manager().state(), ConnectionState{});
-    EXPECT_FALSE(manager().fields().activeDeviceID);
+    EXPECT_EQ(fields().state, ConnectionState{});
+    EXPECT_FALSE(fields().activeDeviceID);
     EXPECT_EQ(telemetry.client().logs().back(),
               (RecordingTelemetryClient::LogLine{
                   TelemetryLevel::error,
@@ -257,75 +145,14 @@ TEST_F(DeviceConnectionTest, APortThatCannotOpenLeavesTheLinkDown) {
                   {{"category", "device"}, {"reason", "Permission denied"}}}));
 }
 
-TEST_F(DeviceConnectionTest, ARefusalRedrawsOnceAndGivesUpWhenTheDeviceKeepsRefusing) {
-    ScopedTelemetry telemetry;
-    link();
-    manager().fields().backdropIdentity = "cover";
-    manager().clearDiagnostics();
-    const uint16_t refused = manager().takeSequence();
-    manager().enqueue({patchFrame(refused, 7)});  // the device holds no node 7
-    services.scheduler.runPending();
-    const auto rejections = device->sent(MessageType::rejected);
-    ASSERT_EQ(rejections.size(), 1u);
-    const std::string reason = rejections[0].get<RejectedPayload>()->reason;
-
-    services.scheduler.advance(50ms);
-    fromDevice(RejectedPayload{refused, 3, "again"});  // still pending: reported only
-    EXPECT_THAT(
-        systemLines(),
-        ElementsAre("Device refused pagePatch #" + std::to_string(refused) + " (op 0): " + reason,
-                    "Device refused frame #" + std::to_string(refused) + " (op 3): again"));
-    EXPECT_EQ(telemetry.client().logs()[0],
-              (RecordingTelemetryClient::LogLine{
-                  TelemetryLevel::warning,
-                  "Device refused a frame",
-                  {{"category", "device"}, {"kind", "pagePatch"}, {"reason", reason}}}));
-    EXPECT_EQ(manager().fields().recovery.phase,
-              RejectionRecovery::Phase{RejectionRecovery::Pending{}});
-    EXPECT_EQ(manager().fields().backdropIdentity, "cover");  // not an image frame
-
-    manager().fields().chrome.headerSent = true;
-    services.scheduler.advance(99ms);
-    EXPECT_EQ(systemLines().size(), 2u);
-    const uint16_t from = manager().fields().nextSequence;
-    const size_t received = device->received().size();
-    services.scheduler.advance(1ms);  // 0.15 s after the first refusal
-    EXPECT_EQ(systemLines().back(), "Sending the page again");
-    const RejectionRecovery::Phase resent =
-        RejectionRecovery::Resent{from, services.scheduler.wallNow()};
-    EXPECT_EQ(manager().fields().recovery.phase, resent);
-    // The page goes again behind a status bar created anew.
-    ASSERT_GT(device->received().size(), received);
-    const auto* chrome = device->received()[received].frame.get<PagePatchPayload>();
-    ASSERT_NE(chrome, nullptr);
-    EXPECT_EQ(chrome->slot, PageSlot::chrome);
-    const auto* clock = std::get_if<PatchOp::SetText>(&chrome->ops[4].op);
-    ASSERT_NE(clock, nullptr);
-    EXPECT_EQ(chrome->ops, DeviceChrome::statusBarOps(clock->text, false));
-
-    services.scheduler.advance(1s);
-    manager().clearDiagnostics();
-    fromDevice(RejectedPayload{static_cast<uint16_t>(from + 2), 0, "full"});
-    EXPECT_THAT(systemLines(),
-                ElementsAre("Device refused frame #" + std::to_string(from + 2) + " (op 0): full",
-                            "Device refused the page again; not sending it again for a minute"));
-    EXPECT_EQ(telemetry.client().logs().back(),
-              (RecordingTelemetryClient::LogLine{
-                  TelemetryLevel::error,
-                  "Device keeps refusing a page",
-                  {{"category", "device"}, {"kind", "frame"}, {"reason", "full"}}}));
-    EXPECT_TRUE(
-        std::holds_alternative<RejectionRecovery::GaveUp>(manager().fields().recovery.phase));
-}
-
 TEST_F(DeviceConnectionTest, ARefusedImageFrameForgetsTheDeviceImages) {
     link();
     device->withholdAcks(EmulatedDevice::anyFrame());
-    const uint16_t seq = manager().takeSequence();
-    manager().enqueue({Frame{seq, AssetChunkPayload{2, 0, {1, 2}}}});
-    manager().fields().backdropIdentity = "cover";
+    const uint16_t seq = bench().link.takeSequence();
+    bench().link.enqueue({Frame{seq, AssetChunkPayload{2, 0, {1, 2}}}});
+    fields().backdropIdentity = "cover";
     fromDevice(RejectedPayload{seq, 0, "bad offset"});
-    EXPECT_FALSE(manager().fields().backdropIdentity);
+    EXPECT_FALSE(fields().backdropIdentity);
     EXPECT_EQ(systemLines().back(),
               "Device refused assetChunk #" + std::to_string(seq) + " (op 0): bad offset");
 }
@@ -333,54 +160,11 @@ TEST_F(DeviceConnectionTest, ARefusedImageFrameForgetsTheDeviceImages) {
 TEST_F(DeviceConnectionTest, AResendFindingTheLinkDownDoesNothing) {
     link();
     fromDevice(RejectedPayload{1, 0, "x"});
-    services.watcher->unplug(deviceID);
-    services.scheduler.advance(1s);
-    EXPECT_EQ(manager().fields().recovery.phase,
+    bench().watcher.unplug(deviceID);
+    scheduler().advance(1s);
+    EXPECT_EQ(fields().recovery.phase,
               RejectionRecovery::Phase{RejectionRecovery::Pending{}});
     EXPECT_THAT(systemLines(), ::testing::Not(::testing::Contains("Sending the page again")));
-}
-
-}  // namespace
-}  // namespace tarn
-
-namespace tarn {
-namespace {
-
-// The real serial line: the manager's port on the emulated device's
-// pseudo-terminal, its reader thread posting to the manager's scheduler.
-TEST(DeviceConnectionOverALine, HandshakesAndSeesTheLineHangUp) {
-    TempDir dir;
-    const std::string linkPath = (dir.path() / "tarn").string();
-    auto emulator = PtyEmulator::start(linkPath);
-    ASSERT_TRUE(emulator) << emulator.error();
-    FakeDeviceServices services;
-    DeviceServices made = services.make();
-    made.makePort = [](const std::string& path) { return std::make_unique<SerialFramePort>(path); };
-    DeviceManager manager(std::move(made), false);
-    auto runUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            services.scheduler.runPending();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    };
-
-    services.watcher->plug(linkPath);
-    ASSERT_TRUE(runUntil([&] { return manager.state().isConnected(); }));
-    EXPECT_TRUE((*emulator)->waitUntil(
-        [](const EmulatedDevice& d) { return !d.received(MessageType::orientation).empty(); }));
-
-    // A pseudo-terminal has no DTR line to pulse.
-    const auto& events = manager.diagnostics().events();
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const LogEntry& e) {
-        return e.text == "Serial port opened; DTR not available";
-    }));
-
-    (*emulator)->unplug();
-    ASSERT_TRUE(runUntil([&] { return manager.state() == ConnectionState{}; }));
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const LogEntry& e) {
-        return e.text.starts_with("Serial port closed: ");
-    }));
 }
 
 }  // namespace

@@ -97,4 +97,23 @@ struct LinkBench {
     Connection detaching;
 };
 
+// A test on the bare link; the bench is made on first use, with the firmware
+// the test set before.
+class LinkBenchTest : public ::testing::Test {
+protected:
+    LinkBench& bench() {
+        if (!bench_) bench_ = std::make_unique<LinkBench>(bundledFirmware);
+        return *bench_;
+    }
+    ManualScheduler& scheduler() { return bench().scheduler; }
+    DeviceState& fields() { return bench().state; }
+    std::vector<std::string> systemLines() { return bench().systemLines(); }
+    std::vector<std::string> trafficLines() { return bench().trafficLines(); }
+    void clearDiagnostics() { fields().diagnostics.clearLines(); }
+
+    // What the updater is built with: no firmware unless a test sets one.
+    std::optional<BundledFirmware> bundledFirmware;
+    std::unique_ptr<LinkBench> bench_;
+};
+
 }  // namespace tarn

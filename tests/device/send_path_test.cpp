@@ -13,21 +13,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // The send path on the link alone, over a fake port.
-class SendPathTest : public ::testing::Test {
+class SendPathTest : public LinkBenchTest {
 protected:
-    LinkBench& bench() {
-        if (!bench_) bench_ = std::make_unique<LinkBench>(bundledFirmware);
-        return *bench_;
-    }
     DeviceLink& link() { return bench().link; }
-    DeviceState& fields() { return bench().state; }
     FakeFramePort& connect() { return bench().connect(); }
-    std::vector<std::string> systemLines() { return bench().systemLines(); }
-    std::vector<std::string> trafficLines() { return bench().trafficLines(); }
-    void clearDiagnostics() { fields().diagnostics.clearLines(); }
-
-    std::optional<BundledFirmware> bundledFirmware;
-    std::unique_ptr<LinkBench> bench_;
 };
 
 // What the link does with an acknowledgement from the device: a ping's is

@@ -7,8 +7,7 @@
 #include <fstream>
 
 #include "device/snapshot_capture.h"
-#include "emulator_port.h"
-#include "link_bench.h"
+#include "emulator_bench.h"
 #include "support/fake_png_encoder.h"
 #include "support/temp_dir.h"
 
@@ -31,18 +30,12 @@ std::vector<uint16_t> testPattern() {
 }
 
 // The capture on the bare link, the emulated device behind its port.
-class SnapshotCaptureTest : public ::testing::Test {
+class SnapshotCaptureTest : public EmulatorBenchTest {
 protected:
     void SetUp() override {
-        bench.connection.add(snapshots);
-        bench.makePort = [this](const std::string& path) {
-            auto port = std::make_unique<EmulatorPort>(*device, path);
-            port_ = port.get();
-            return port;
-        };
-        bench.watcher.plug("/dev/ttyACM3");
-        bench.scheduler.runPending();
-        ASSERT_TRUE(bench.state.state.isConnected());
+        bench().connection.add(snapshots);
+        link();
+        ASSERT_TRUE(fields().state.isConnected());
         device->framebuffer = [] { return testPattern(); };
     }
 
@@ -52,19 +45,9 @@ protected:
         snapshots.capture([slot](const SnapshotResult& result) { *slot = result; });
         return slot;
     }
-    // Sends a frame from the device and lets the app take it.
-    void fromDevice(Frame::Payload payload) {
-        device->sendPayload(std::move(payload));
-        bench.scheduler.runPending();
-    }
-    std::vector<std::string> systemLines() const { return bench.systemLines(); }
-    std::vector<std::string> trafficLines() const { return bench.trafficLines(); }
 
-    LinkBench bench;
-    std::unique_ptr<EmulatedDevice> device = std::make_unique<EmulatedDevice>(bench.scheduler);
     FakePngEncoder png;
-    SnapshotCapture snapshots{bench.state, bench.scheduler, bench.link, &png};
-    EmulatorPort* port_ = nullptr;
+    SnapshotCapture snapshots{bench().state, bench().scheduler, bench().link, &png};
 
     std::vector<uint16_t> requestIDs() const {
         std::vector<uint16_t> ids;
@@ -85,15 +68,15 @@ protected:
 
 TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     std::vector<double> progress;
-    auto listening = bench.state.onChange.connect([&] {
-        if (auto p = bench.state.snapshotProgress;
+    auto listening = fields().onChange.connect([&] {
+        if (auto p = fields().snapshotProgress;
             p && (progress.empty() || progress.back() != *p))
             progress.push_back(*p);
     });
     auto first = capture();
     auto second = capture();
     EXPECT_EQ(requestIDs(), std::vector<uint16_t>{1});
-    bench.scheduler.runPending();
+    scheduler().runPending();
 
     ASSERT_TRUE(*first && **first) << failureText(*first);
     ASSERT_TRUE(*second && **second);
@@ -102,12 +85,12 @@ TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     EXPECT_EQ(snapshot.width, 480);
     EXPECT_EQ(snapshot.height, 320);
     EXPECT_EQ(snapshot.pixels, testPattern());
-    EXPECT_EQ(snapshot.date, bench.scheduler.wallNow());
+    EXPECT_EQ(snapshot.date, scheduler().wallNow());
     const auto wire = static_cast<int64_t>(packSnapshotPixels(testPattern()).size());
     EXPECT_EQ(snapshot.packedBytes, wire);
-    EXPECT_EQ(bench.state.snapshot, snapshot);
-    EXPECT_FALSE(bench.state.snapshotProgress);
-    EXPECT_FALSE(bench.state.snapshotError);
+    EXPECT_EQ(fields().snapshot, snapshot);
+    EXPECT_FALSE(fields().snapshotProgress);
+    EXPECT_FALSE(fields().snapshotError);
     EXPECT_EQ(count(trafficLines(),
                     "SNAPSHOT 480\u00D7320, " + std::to_string(wire) + " bytes on the wire"),
               1u);
@@ -119,16 +102,16 @@ TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
 
     // The next caller starts a new capture with the next id.
     auto third = capture();
-    bench.scheduler.runPending();
+    scheduler().runPending();
     EXPECT_EQ(requestIDs(), (std::vector<uint16_t>{1, 2}));
     EXPECT_TRUE(*third && **third);
 }
 
 TEST_F(SnapshotCaptureTest, IdsRunFrom1To65535AndNeverUse0) {
-    bench.state.nextSnapshotID = 65535;
+    fields().nextSnapshotID = 65535;
     for (int i = 0; i < 2; ++i) {
         auto result = capture();
-        bench.scheduler.runPending();
+        scheduler().runPending();
         EXPECT_TRUE(*result && **result) << failureText(*result);
     }
     EXPECT_EQ(requestIDs(), (std::vector<uint16_t>{65535, 1}));
@@ -150,38 +133,38 @@ TEST_F(SnapshotCaptureTest, EachWayTheAnswerGoesWrongEndsTheCaptureWithItsFailur
     for (const auto& [fault, failure] : cases) {
         device->setSnapshotFault(fault);
         auto result = capture();
-        bench.scheduler.advance(6s);
+        scheduler().advance(6s);
         ASSERT_TRUE(*result && !**result) << failure.message();
         EXPECT_EQ((*result)->error(), failure);
-        EXPECT_EQ(bench.state.snapshotError, failure.message());
-        EXPECT_FALSE(bench.state.snapshotAssembler);
+        EXPECT_EQ(fields().snapshotError, failure.message());
+        EXPECT_FALSE(fields().snapshotAssembler);
         EXPECT_EQ(count(systemLines(), "Snapshot failed: " + failure.message()), 1u)
             << failure.message();
-        bench.state.diagnostics.clearLines();
+        clearDiagnostics();
     }
     // A good capture afterwards clears the error and keeps the picture.
     device->setSnapshotFault(SnapshotFault::none);
     auto result = capture();
-    bench.scheduler.runPending();
+    scheduler().runPending();
     ASSERT_TRUE(*result && **result);
-    EXPECT_FALSE(bench.state.snapshotError);
+    EXPECT_FALSE(fields().snapshotError);
 }
 
 TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) {
     device->setSnapshotFault(SnapshotFault::silent);
     auto silent = capture();
-    bench.scheduler.advance(5s);
+    scheduler().advance(5s);
     EXPECT_FALSE(*silent);
-    bench.scheduler.advance(250ms);
+    scheduler().advance(250ms);
     ASSERT_TRUE(*silent);
     EXPECT_EQ((*silent)->error(), SnapshotFailure::of(FailureKind::noAnswer));
 
     // The header and one chunk come at once; then nothing more.
     device->setSnapshotFault(SnapshotFault::stopAfterFirstChunk);
     auto stalled = capture();
-    bench.scheduler.advance(2s);
+    scheduler().advance(2s);
     EXPECT_FALSE(*stalled);
-    bench.scheduler.advance(250ms);
+    scheduler().advance(250ms);
     ASSERT_TRUE(*stalled);
     EXPECT_EQ((*stalled)->error(), SnapshotFailure::of(FailureKind::stalled));
 }
@@ -189,11 +172,11 @@ TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) 
 TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
     device->setSnapshotFault(SnapshotFault::silent);
     auto result = capture();
-    bench.scheduler.advance(4s);
+    scheduler().advance(4s);
     fromDevice(SnapshotChunkPayload{40, 0, {1, 2, 3}});
-    bench.scheduler.advance(5s);
+    scheduler().advance(5s);
     EXPECT_FALSE(*result);
-    bench.scheduler.advance(500ms);
+    scheduler().advance(500ms);
     ASSERT_TRUE(*result);
     EXPECT_EQ((*result)->error(), SnapshotFailure::of(FailureKind::noAnswer));
 }
@@ -201,14 +184,14 @@ TEST_F(SnapshotCaptureTest, FramesOfAnotherCaptureCountAsActivity) {
 TEST_F(SnapshotCaptureTest, AStrayFrameWithoutACaptureChangesNothing) {
     const size_t traffic = trafficLines().size();
     int changes = 0;
-    auto listening = bench.state.onChange.connect([&] { ++changes; });
+    auto listening = fields().onChange.connect([&] { ++changes; });
     fromDevice(SnapshotChunkPayload{1, 0, {1, 2, 3}});
     fromDevice(SnapshotEndPayload{1, false, 0});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(trafficLines().size(), traffic);
-    EXPECT_FALSE(bench.state.snapshot);
-    EXPECT_FALSE(bench.state.snapshotError);
-    EXPECT_FALSE(bench.state.snapshotProgress);
+    EXPECT_FALSE(fields().snapshot);
+    EXPECT_FALSE(fields().snapshotError);
+    EXPECT_FALSE(fields().snapshotProgress);
 }
 
 TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
@@ -216,7 +199,7 @@ TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
     auto first = capture();
     auto second = capture();
     port_->hangUp("Input/output error");
-    bench.scheduler.runPending();
+    scheduler().runPending();
     for (auto* result : {&first, &second}) {
         ASSERT_TRUE(**result);
         EXPECT_EQ((**result)->error(), SnapshotFailure::of(FailureKind::disconnected));
@@ -227,7 +210,7 @@ TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
     auto late = capture();
     ASSERT_TRUE(*late);
     EXPECT_EQ((*late)->error(), SnapshotFailure::of(FailureKind::notConnected));
-    EXPECT_EQ(bench.state.snapshotError, "Tarn is not connected to the device");
+    EXPECT_EQ(fields().snapshotError, "Tarn is not connected to the device");
     EXPECT_EQ(requestIDs().size(), 1u);
 }
 
@@ -236,7 +219,7 @@ protected:
     NotifyChannel::Reply command(const std::string& text) {
         std::optional<NotifyChannel::Reply> reply;
         snapshots.command(text, [&](NotifyChannel::Reply r) { reply = std::move(r); });
-        bench.scheduler.runPending();
+        scheduler().runPending();
         return reply.value_or(NotifyChannel::Reply{.ok = false, .message = "(no reply)"});
     }
     TempDir dir;
@@ -274,7 +257,7 @@ TEST_F(SnapshotCommandTest, RepliesWithWhatKeptTheFileFromBeingWritten) {
 
 TEST_F(SnapshotCommandTest, AnswersNotConnectedWithoutADevice) {
     port_->hangUp("gone");
-    bench.scheduler.runPending();
+    scheduler().runPending();
     EXPECT_EQ(command(""), (NotifyChannel::Reply{
                                .ok = false, .message = "Tarn is not connected to the device"}));
 }
