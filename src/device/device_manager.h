@@ -455,6 +455,19 @@ public:
     void stockPass();
 
 private:
+    // The navigator's view of the custom screen store and the call.
+    class NavigatorSources final : public ScreenNavigator::Sources {
+    public:
+        NavigatorSources(const CustomScreenStore& screens, const TeamsCall& call)
+            : screens_(screens), call_(call) {}
+        std::vector<ScreenNavigator::ApprovedScreen> approvedScreens() const override;
+        bool inCall() const override { return call_.state.inCall; }
+
+    private:
+        const CustomScreenStore& screens_;
+        const TeamsCall& call_;
+    };
+
     // Wraps a member call so that it does nothing once the manager is gone.
     template <typename... Args>
     std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
@@ -484,23 +497,10 @@ private:
     void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
                            NotifyServer::ClientGone gone);
     void scheduleStockPass();
-    void watchSnapshot();
 
     DeviceServices services_;
     DeviceState state_;
     DeviceLink link_;
-    // The navigator's view of the custom screen store and the call.
-    class NavigatorSources final : public ScreenNavigator::Sources {
-    public:
-        NavigatorSources(const CustomScreenStore& screens, const TeamsCall& call)
-            : screens_(screens), call_(call) {}
-        std::vector<ScreenNavigator::ApprovedScreen> approvedScreens() const override;
-        bool inCall() const override { return call_.state.inCall; }
-
-    private:
-        const CustomScreenStore& screens_;
-        const TeamsCall& call_;
-    };
     NavigatorSources navigatorSources_;
     SnapshotCapture snapshots_;
     CustomScreenUpdates customUpdates_;
