@@ -191,7 +191,7 @@ void MainWindow::buildToolbar() {
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar_->addWidget(spacer);
 
-    picker_ = new ToolbarScreenPicker(manager_, toolbar_);
+    picker_ = new ToolbarScreenPicker(manager_.fields(), manager_.navigator(), toolbar_);
     toolbar_->addWidget(picker_);
 }
 

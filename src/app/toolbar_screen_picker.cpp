@@ -3,14 +3,15 @@
 #include <QActionGroup>
 #include <QMenu>
 
-#include "device/device_manager.h"
+#include "device/device_state.h"
 #include "platform/linux/qt_text.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
 
-ToolbarScreenPicker::ToolbarScreenPicker(DeviceManager& manager, QWidget* parent)
-    : QToolButton(parent), manager_(manager) {
+ToolbarScreenPicker::ToolbarScreenPicker(DeviceState& fields, ScreenNavigator& navigator,
+                                         QWidget* parent)
+    : QToolButton(parent), fields_(fields), navigator_(navigator) {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIcon(symbolIcon("display"));
@@ -20,7 +21,7 @@ ToolbarScreenPicker::ToolbarScreenPicker(DeviceManager& manager, QWidget* parent
     group_ = new QActionGroup(this);
     group_->setExclusive(true);
     setMenu(menu_);
-    changed_ = manager_.fields().onChange.connect([this] { update(); });
+    changed_ = fields_.onChange.connect([this] { update(); });
     update();
 }
 
@@ -29,14 +30,14 @@ QList<QAction*> ToolbarScreenPicker::rows() const {
 }
 
 void ToolbarScreenPicker::update() {
-    ScreenNavigator& navigator = manager_.navigator();
+    ScreenNavigator& navigator = navigator_;
     auto choices = navigator.titledScreenChoices();
     if (choices != choices_) {
         choices_ = std::move(choices);
         rebuildRows();
     }
-    setText(qs(navigator.screenTitle(manager_.fields().activeScreen)));
-    setEnabled(manager_.state().isConnected());
+    setText(qs(navigator.screenTitle(fields_.activeScreen)));
+    setEnabled(fields_.state.isConnected());
     syncCheck();
 }
 
@@ -52,14 +53,14 @@ void ToolbarScreenPicker::rebuildRows() {
         row->setCheckable(true);
         group_->addAction(row);
         connect(row, &QAction::triggered, this, [this, screen = choices_[i].screen] {
-            manager_.navigator().show(screen);
+            navigator_.show(screen);
             syncCheck();
         });
     }
 }
 
 void ToolbarScreenPicker::syncCheck() {
-    const DeviceScreen& active = manager_.fields().activeScreen;
+    const DeviceScreen& active = fields_.activeScreen;
     const QList<QAction*> rows = group_->actions();
     // An exclusive group cannot be left with nothing checked by unchecking.
     group_->setExclusive(false);

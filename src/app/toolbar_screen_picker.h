@@ -1,9 +1,10 @@
 #pragma once
 // The toolbar's page picker: a pull-down titled with the page the device
 // shows, listing under "Show on Tarn" every page it may show, the active one
-// checked. Choosing a page asks the device manager to show it; the check then
+// checked. Choosing a page asks the navigator to show it; the check then
 // follows the page actually on show, whether or not the request was taken.
-// Disabled unless the device is connected. Follows the manager as it changes.
+// Disabled unless the device is connected. Follows the device's fields as
+// they change.
 #include <QToolButton>
 #include <vector>
 
@@ -15,11 +16,11 @@ class QMenu;
 
 namespace tarn {
 
-class DeviceManager;
+struct DeviceState;
 
 class ToolbarScreenPicker : public QToolButton {
 public:
-    explicit ToolbarScreenPicker(DeviceManager& manager, QWidget* parent = nullptr);
+    ToolbarScreenPicker(DeviceState& fields, ScreenNavigator& navigator, QWidget* parent = nullptr);
 
     QMenu& pickerMenu() const { return *menu_; }
     // The page rows, in menu order.
@@ -30,7 +31,8 @@ private:
     void rebuildRows();
     void syncCheck();
 
-    DeviceManager& manager_;
+    DeviceState& fields_;
+    ScreenNavigator& navigator_;
     QMenu* menu_ = nullptr;
     QActionGroup* group_ = nullptr;
     std::vector<ScreenNavigator::TitledScreen> choices_;

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "device/device_manager.h"
 #include "macros/shortcuts_catalog.h"
 #include "platform/linux/desktop_app_chooser.h"
 #include "platform/linux/qt_text.h"
+#include "platform/screenshot_tool.h"
 #include "views/app_icon_view.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
@@ -45,16 +45,23 @@ bool valid(const Values& values, int index) {
 }  // namespace
 
 ActionEditor::ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
-                           DeviceManager& manager, QWidget* parent)
-    : ActionEditor(std::move(action), shortcuts, manager, nullptr, parent) {}
+                           ScreenshotTool& screenshots, ScreenPicker::Sources screens,
+                           QWidget* parent)
+    : ActionEditor(std::move(action), shortcuts, screenshots, screens, nullptr, parent) {}
 
 ActionEditor::ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
-                           DeviceManager& manager, AppChooser& chooser, QWidget* parent)
-    : ActionEditor(std::move(action), shortcuts, manager, &chooser, parent) {}
+                           ScreenshotTool& screenshots, ScreenPicker::Sources screens,
+                           AppChooser& chooser, QWidget* parent)
+    : ActionEditor(std::move(action), shortcuts, screenshots, screens, &chooser, parent) {}
 
 ActionEditor::ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
-                           DeviceManager& manager, AppChooser* chooser, QWidget* parent)
-    : QWidget(parent), action_(std::move(action)), shortcuts_(shortcuts), manager_(manager) {
+                           ScreenshotTool& screenshots, ScreenPicker::Sources screens,
+                           AppChooser* chooser, QWidget* parent)
+    : QWidget(parent),
+      action_(std::move(action)),
+      shortcuts_(shortcuts),
+      screenshots_(screenshots),
+      screens_(screens) {
     if (!chooser) {
         ownChooser_ = std::make_unique<DesktopAppChooser>(this);
         chooser = ownChooser_.get();
@@ -209,12 +216,12 @@ void ActionEditor::addRow(const ActionEditorRow& row) {
             section_->addRow(qs(row.title), destination_);
             return;
         case Field::permission:
-            permission_ = new ScreenRecordingPermissionRow(manager_.screenshots());
+            permission_ = new ScreenRecordingPermissionRow(screenshots_);
             section_->addRow(qs(row.title), permission_);
             return;
         case Field::screen:
             screen_ = new ScreenPicker(
-                manager_,
+                screens_,
                 Binding<std::string>{
                     [this] {
                         const MacroAction action = current();

@@ -10,6 +10,7 @@
 
 #include "base/signal.h"
 #include "macros/action_editor_rows.h"
+#include "views/screen_picker.h"
 #include "base/binding.h"
 
 class QComboBox;
@@ -21,21 +22,24 @@ namespace tarn {
 
 class AppChooser;
 class AppIconView;
-class DeviceManager;
 class ElidedLabel;
 class FormSection;
-class ScreenPicker;
 class ScreenRecordingPermissionRow;
+class ScreenshotTool;
 class ShortcutEditor;
 class ShortcutsCatalog;
 
 class ActionEditor : public QWidget {
 public:
     // Chooses apps in the desktop's file dialog.
-    ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts, DeviceManager& manager,
+    // The screenshot tool is asked about the screen recording permission;
+    // the screens are what the Show Screen picker offers.
+    ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
+                 ScreenshotTool& screenshots, ScreenPicker::Sources screens,
                  QWidget* parent = nullptr);
-    ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts, DeviceManager& manager,
-                 AppChooser& chooser, QWidget* parent = nullptr);
+    ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
+                 ScreenshotTool& screenshots, ScreenPicker::Sources screens, AppChooser& chooser,
+                 QWidget* parent = nullptr);
     ~ActionEditor() override;
 
     // Follows the bound action; hides QWidget::update(), which a host has no
@@ -65,8 +69,9 @@ public:
     QLabel* teamsHintText() const { return teamsHint_; }
 
 private:
-    ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts, DeviceManager& manager,
-                 AppChooser* chooser, QWidget* parent);
+    ActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
+                 ScreenshotTool& screenshots, ScreenPicker::Sources screens, AppChooser* chooser,
+                 QWidget* parent);
     MacroAction current() const;
     void rebuild();
     void addRow(const ActionEditorRow& row);
@@ -76,7 +81,8 @@ private:
 
     Binding<MacroAction> action_;
     ShortcutsCatalog& shortcuts_;
-    DeviceManager& manager_;
+    ScreenshotTool& screenshots_;
+    ScreenPicker::Sources screens_;
     std::unique_ptr<AppChooser> ownChooser_;
     AppChooser* chooser_ = nullptr;
     MacroAction::Kind kind_ = MacroAction::Kind::unassigned;

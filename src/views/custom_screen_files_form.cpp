@@ -332,11 +332,12 @@ ScreenFileRow* CustomScreenFilesForm::makeRow(const std::string& fileName) {
         .actions =
             [this, fileName](QMenu& menu) {
                 if (const auto* report = reportOf(fileName))
-                    fileActions(menu, manager_, *report, manager_.workspace(), *revealer_,
-                                *actionHandlers_);
+                    fileActions(menu, store_, manager_.navigator(), *report,
+                                manager_.workspace(), *revealer_, *actionHandlers_);
             },
     };
-    return new ScreenFileRow(manager_, fileName, std::move(handlers));
+    return new ScreenFileRow(manager_.fields(), store_, manager_.screenData(), fileName,
+                             std::move(handlers));
 }
 
 void CustomScreenFilesForm::sync() {

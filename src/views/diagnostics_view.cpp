@@ -238,8 +238,9 @@ void SnapshotPicture::paintEvent(QPaintEvent*) {
 
 // --- DeviceScreenSection
 
-DeviceScreenSection::DeviceScreenSection(DeviceManager& manager, QWidget* parent)
-    : FormSection(QStringLiteral("Device Screen"), parent), manager_(manager) {
+DeviceScreenSection::DeviceScreenSection(DeviceState& fields, SnapshotCapture& snapshots,
+                                         QWidget* parent)
+    : FormSection(QStringLiteral("Device Screen"), parent), fields_(fields), snapshots_(snapshots) {
     setFooter(QStringLiteral(
         "The pixels come from the device's frame buffer, so this is what the panel was sent, "
         "not what the computer thinks it sent. From a terminal: tarn snapshot shot.png"));
@@ -274,8 +275,8 @@ DeviceScreenSection::DeviceScreenSection(DeviceManager& manager, QWidget* parent
     connect(copy_, &QPushButton::clicked, this, [this] { copySnapshot(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveSnapshot(); });
     connect(capture_, &QPushButton::clicked, this, [this] {
-        // The pane follows the capture through the manager's fields only.
-        manager_.captureSnapshot([](const SnapshotResult&) {});
+        // The pane follows the capture through the device's fields only.
+        snapshots_.capture([](const SnapshotResult&) {});
     });
     chooseSavePath_ = [](QWidget& parent, const QString& name) -> std::optional<QString> {
         const QString path = QFileDialog::getSaveFileName(&parent, QStringLiteral("Save"), name,
@@ -289,7 +290,7 @@ DeviceScreenSection::DeviceScreenSection(DeviceManager& manager, QWidget* parent
 DeviceScreenSection::~DeviceScreenSection() = default;
 
 void DeviceScreenSection::refresh() {
-    const auto& fields = manager_.fields();
+    const auto& fields = fields_;
     const auto& snapshot = fields.snapshot;
     if (!snapshot) {
         if (shown_) {
@@ -348,7 +349,7 @@ void DeviceScreenSection::copySnapshot() {
 void DeviceScreenSection::saveSnapshot() {
     auto png = pngData();
     if (!png) return;
-    const auto path = chooseSavePath_(*this, qs(DeviceManager::snapshotFileName(shown_->date)));
+    const auto path = chooseSavePath_(*this, qs(SnapshotCapture::fileName(shown_->date)));
     if (!path) return;
     QSaveFile file(*path);
     if (file.open(QIODevice::WriteOnly) && file.write(*png) == png->size() && file.commit()) return;
@@ -377,7 +378,7 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
     port_.value->setFont(callout);
     port_.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    screen_ = new DeviceScreenSection(manager_, widget());
+    screen_ = new DeviceScreenSection(manager_.fields(), manager_.snapshots(), widget());
     static_cast<QVBoxLayout*>(widget()->layout())
         ->insertWidget(widget()->layout()->count() - 1, screen_);
 

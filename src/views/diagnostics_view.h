@@ -24,6 +24,8 @@ class QPushButton;
 namespace tarn {
 
 class DeviceManager;
+class SnapshotCapture;
+struct DeviceState;
 struct DeviceSnapshot;
 struct LogEntry;
 
@@ -81,7 +83,7 @@ public:
     // cancelled. The default is the system's save dialog.
     using ChooseSavePath = std::function<std::optional<QString>(QWidget&, const QString& name)>;
 
-    explicit DeviceScreenSection(DeviceManager& manager, QWidget* parent = nullptr);
+    DeviceScreenSection(DeviceState& fields, SnapshotCapture& snapshots, QWidget* parent = nullptr);
     ~DeviceScreenSection() override;
     void refresh();
     void setChooseSavePath(ChooseSavePath choose) { chooseSavePath_ = std::move(choose); }
@@ -100,7 +102,8 @@ public:
 private:
     std::optional<QByteArray> pngData() const;
 
-    DeviceManager& manager_;
+    DeviceState& fields_;
+    SnapshotCapture& snapshots_;
     // The snapshot as last drawn: Copy and Save… act on it.
     std::unique_ptr<DeviceSnapshot> shown_;
     ChooseSavePath chooseSavePath_;

@@ -29,8 +29,12 @@ constexpr int kKindCount = static_cast<int>(ActionKind::teams) + 1;
 
 ActionEditor* makeActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
                                DeviceManager& manager, AppChooser* chooser) {
-    if (chooser) return new ActionEditor(std::move(action), shortcuts, manager, *chooser);
-    return new ActionEditor(std::move(action), shortcuts, manager);
+    ScreenshotTool& screenshots = manager.screenshots();
+    const ScreenPicker::Sources screens{manager.fields(), manager.navigator(),
+                                        manager.customScreens()};
+    if (chooser)
+        return new ActionEditor(std::move(action), shortcuts, screenshots, screens, *chooser);
+    return new ActionEditor(std::move(action), shortcuts, screenshots, screens);
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ QWidget* MacrosView::buildProfileBar() {
     profileMenuButton_->setMenu(menu);
     row->addWidget(profileMenuButton_);
 
-    apps_ = new ProfileAppsButton(manager_, bar);
+    apps_ = new ProfileAppsButton(manager_.profiles(), manager_.autoSwitcher(), bar);
     row->addWidget(apps_);
     row->addStretch(1);
 

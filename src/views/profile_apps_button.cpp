@@ -1,7 +1,8 @@
 #include "views/profile_apps_button.h"
 
-#include "device/device_manager.h"
 #include "macros/profile_apps_rows.h"
+#include "macros/profile_auto_switcher.h"
+#include "macros/profile_store.h"
 #include "platform/linux/desktop_app_chooser.h"
 #include "platform/linux/qt_text.h"
 #include "platform/linux/x11_running_apps.h"
@@ -10,18 +11,24 @@
 
 namespace tarn {
 
-ProfileAppsButton::ProfileAppsButton(DeviceManager& manager, QWidget* parent)
-    : ProfileAppsButton(manager, nullptr, nullptr, parent) {}
+ProfileAppsButton::ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher,
+                                     QWidget* parent)
+    : ProfileAppsButton(profiles, switcher, nullptr, nullptr, parent) {}
 
-ProfileAppsButton::ProfileAppsButton(DeviceManager& manager, RunningApps& running,
+ProfileAppsButton::ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher,
+                                     RunningApps& running,
                                      AppChooser& chooser, QWidget* parent)
-    : ProfileAppsButton(manager, &running, &chooser, parent) {}
+    : ProfileAppsButton(profiles, switcher, &running, &chooser, parent) {}
 
-ProfileAppsButton::ProfileAppsButton(DeviceManager& manager, RunningApps* running,
-                                     AppChooser* chooser, QWidget* parent)
-    : QPushButton(parent), manager_(manager), running_(running), chooser_(chooser) {
+ProfileAppsButton::ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher,
+                                     RunningApps* running, AppChooser* chooser, QWidget* parent)
+    : QPushButton(parent),
+      profiles_(profiles),
+      switcher_(switcher),
+      running_(running),
+      chooser_(chooser) {
     if (!running_) {
-        ownRunning_ = std::make_unique<X11RunningApps>(manager_.autoSwitcher().ownAppID());
+        ownRunning_ = std::make_unique<X11RunningApps>(switcher_.ownAppID());
         running_ = ownRunning_.get();
     }
     if (!chooser_) {
@@ -32,7 +39,7 @@ ProfileAppsButton::ProfileAppsButton(DeviceManager& manager, RunningApps* runnin
     setToolTip(tr(kToolTip));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, [this] { setPresented(true); });
-    storeChanged_ = manager_.profiles().onAnyChange.connect([this] { refresh(); });
+    storeChanged_ = profiles_.onAnyChange.connect([this] { refresh(); });
     refresh();
 }
 
@@ -40,7 +47,7 @@ ProfileAppsButton::~ProfileAppsButton() = default;
 
 void ProfileAppsButton::refresh() {
     // An ampersand in an app's name is shown, not taken as a mnemonic.
-    setText(menuText(profile_apps::summary(manager_.profiles())));
+    setText(menuText(profile_apps::summary(profiles_)));
 }
 
 ProfileAppsPopover* ProfileAppsButton::popover() const {
@@ -53,7 +60,7 @@ void ProfileAppsButton::setPresented(bool presented) {
     if (presented) {
         popover_ = new ProfileAppsPopover(
             *this, {[this] { return isPresented_; }, [this](bool on) { setPresented(on); }},
-            manager_, *running_, *chooser_);
+            profiles_, switcher_, *running_, *chooser_);
         popover_->refresh();
         return;
     }

@@ -11,8 +11,9 @@
 namespace tarn {
 
 class AppChooser;
-class DeviceManager;
 class ProfileAppsPopover;
+class ProfileAutoSwitcher;
+class ProfileStore;
 class RunningApps;
 
 class ProfileAppsButton : public QPushButton {
@@ -20,9 +21,10 @@ public:
     static constexpr const char* kToolTip = "Choose the apps that switch Tarn to this profile";
 
     // Offers the X11 desktop's running apps and chooses apps in the desktop's file dialog.
-    explicit ProfileAppsButton(DeviceManager& manager, QWidget* parent = nullptr);
-    ProfileAppsButton(DeviceManager& manager, RunningApps& running, AppChooser& chooser,
+    ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher,
                       QWidget* parent = nullptr);
+    ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher, RunningApps& running,
+                      AppChooser& chooser, QWidget* parent = nullptr);
     ~ProfileAppsButton() override;
 
     bool isPresented() const { return isPresented_; }
@@ -31,11 +33,12 @@ public:
     ProfileAppsPopover* popover() const;
 
 private:
-    ProfileAppsButton(DeviceManager& manager, RunningApps* running, AppChooser* chooser,
-                      QWidget* parent);
+    ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher, RunningApps* running,
+                      AppChooser* chooser, QWidget* parent);
     void refresh();
 
-    DeviceManager& manager_;
+    ProfileStore& profiles_;
+    ProfileAutoSwitcher& switcher_;
     std::unique_ptr<RunningApps> ownRunning_;
     std::unique_ptr<AppChooser> ownChooser_;
     RunningApps* running_;

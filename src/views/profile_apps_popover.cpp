@@ -9,8 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "device/device_manager.h"
 #include "macros/profile_apps_rows.h"
+#include "macros/profile_auto_switcher.h"
+#include "macros/profile_store.h"
 #include "platform/app_chooser.h"
 #include "platform/linux/qt_text.h"
 #include "platform/running_apps.h"
@@ -32,10 +33,11 @@ QFrame* divider() {
 }  // namespace
 
 ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
-                                       DeviceManager& manager, RunningApps& running,
-                                       AppChooser& chooser)
+                                       ProfileStore& profiles, ProfileAutoSwitcher& switcher,
+                                       RunningApps& running, AppChooser& chooser)
     : AnchoredPopup(anchor, std::move(isOpen)),
-      manager_(manager),
+      profiles_(profiles),
+      switcher_(switcher),
       running_(running),
       chooser_(chooser) {
     setFixedWidth(kWidth);
@@ -78,7 +80,7 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     toggleStack->setSpacing(2);
     fallback_ = new QCheckBox(tr("Use for all other apps"));
     connect(fallback_, &QCheckBox::toggled, this, [this](bool on) {
-        ProfileStore& store = manager_.profiles();
+        ProfileStore& store = profiles_;
         store.setFallbackProfile(on ? std::optional(store.activeID()) : std::nullopt);
         follow();  // a refused change puts the box back
     });
@@ -107,19 +109,19 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     small.setPointSizeF(small.pointSizeF() * 0.85);
     resume_->setFont(small);
     connect(resume_, &QPushButton::clicked, this,
-            [this] { manager_.autoSwitcher().setPaused(false); });
+            [this] { switcher_.setPaused(false); });
     pausedLayout->addWidget(resume_, 0, Qt::AlignVCenter);
     layout->addWidget(paused_);
 
-    storeChanged_ = manager_.profiles().onAnyChange.connect([this] { follow(); });
-    switcherChanged_ = manager_.autoSwitcher().onPauseChange.connect([this] { follow(); });
+    storeChanged_ = profiles_.onAnyChange.connect([this] { follow(); });
+    switcherChanged_ = switcher_.onPauseChange.connect([this] { follow(); });
     follow();
 }
 
 ProfileAppsPopover::~ProfileAppsPopover() = default;
 
 void ProfileAppsPopover::follow() {
-    const ProfileStore& store = manager_.profiles();
+    const ProfileStore& store = profiles_;
     header_->setText(qs(profile_apps::header(store)));
     followLinkedApps();
     {
@@ -127,13 +129,13 @@ void ProfileAppsPopover::follow() {
         fallback_->setChecked(profile_apps::isFallback(store));
     }
     note_->setText(qs(profile_apps::fallbackNote(store)));
-    paused_->setVisible(manager_.autoSwitcher().isPaused());
+    paused_->setVisible(switcher_.isPaused());
 }
 
 // Rows are made again only when the links change; the old ones go after the
 // click that removed one of them has finished.
 void ProfileAppsPopover::followLinkedApps() {
-    const auto& apps = manager_.profiles().activeProfile().linkedApps;
+    const auto& apps = profiles_.activeProfile().linkedApps;
     std::vector<std::string> links;
     for (const AppTarget& app : apps) links.push_back(app.appID + '\n' + app.name);
     if (links == shownLinks_) return;
@@ -164,7 +166,7 @@ void ProfileAppsPopover::followLinkedApps() {
         remove->setToolTip(tr("Stop switching to this profile for ") + qs(app.name));
         remove->setAccessibleName(tr("Remove ") + qs(app.name));
         connect(remove, &QPushButton::clicked, this, [this, id = app.appID] {
-            ProfileStore& store = manager_.profiles();
+            ProfileStore& store = profiles_;
             store.unlinkApp(id, store.activeID());
         });
         row->addWidget(remove);
@@ -176,14 +178,14 @@ void ProfileAppsPopover::followLinkedApps() {
 
 void ProfileAppsPopover::buildMenu() {
     menu_->clear();
-    const ProfileStore& store = manager_.profiles();
+    const ProfileStore& store = profiles_;
     if (!running_.isAvailable()) {
         menu_->addAction(tr("This session does not let Tarn list the running apps."))
             ->setEnabled(false);
         menu_->addSeparator();
     }
     const auto entries = profile_apps::appsToOffer(store, running_.runningApplications(),
-                                                   manager_.autoSwitcher().ownAppID());
+                                                   switcher_.ownAppID());
     for (const auto& entry : entries) {
         QAction* item = menu_->addAction(menuText(entry.title));
         if (auto icon = appIconImage(entry.target.appID))
@@ -191,7 +193,7 @@ void ProfileAppsPopover::buildMenu() {
                 AppIconView::iconSide, AppIconView::iconSide, Qt::KeepAspectRatio,
                 Qt::SmoothTransformation))));
         connect(item, &QAction::triggered, this, [this, target = entry.target] {
-            ProfileStore& profiles = manager_.profiles();
+            ProfileStore& profiles = profiles_;
             profiles.linkApp(target, profiles.activeID());
         });
     }
@@ -206,8 +208,7 @@ void ProfileAppsPopover::chooseApps() {
     // chooser and outlives them; the panel opens once the menu has returned.
     QMetaObject::invokeMethod(
         parentWidget(),
-        [&manager = manager_, &chooser = chooser_] {
-            ProfileStore& store = manager.profiles();
+        [&store = profiles_, &chooser = chooser_] {
             // The panel is modal, but the front app may still switch profiles meanwhile.
             const UUID profileID = store.activeID();
             const auto chosen = chooser.choose(profile_apps::chooserMessage(store), true);

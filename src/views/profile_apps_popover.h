@@ -23,15 +23,16 @@ class QVBoxLayout;
 namespace tarn {
 
 class AppChooser;
-class DeviceManager;
+class ProfileAutoSwitcher;
+class ProfileStore;
 class RunningApps;
 
 class ProfileAppsPopover : public AnchoredPopup {
 public:
     static constexpr int kWidth = 320;
 
-    ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen, DeviceManager& manager,
-                       RunningApps& running, AppChooser& chooser);
+    ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen, ProfileStore& profiles,
+                       ProfileAutoSwitcher& switcher, RunningApps& running, AppChooser& chooser);
     ~ProfileAppsPopover() override;
 
     // Shows the store's and the switcher's current values.
@@ -55,7 +56,8 @@ private:
     void buildMenu();
     void followLinkedApps();
 
-    DeviceManager& manager_;
+    ProfileStore& profiles_;
+    ProfileAutoSwitcher& switcher_;
     RunningApps& running_;
     AppChooser& chooser_;
     QLabel* header_;

@@ -8,10 +8,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "device/device_manager.h"
+#include "device/device_state.h"
+#include "device/screen_navigator.h"
 #include "platform/file_revealer.h"
 #include "platform/linux/qt_text.h"
 #include "platform/workspace.h"
+#include "screens/screen_data_sources.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
@@ -36,10 +38,13 @@ QColor rowColor(RowColor color, const QPalette& palette) {
     return secondaryLabelColor(palette);
 }
 
-ScreenFileRow::ScreenFileRow(DeviceManager& manager, std::string fileName, Handlers handlers,
+ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store,
+                             ScreenDataSources& data, std::string fileName, Handlers handlers,
                              QWidget* parent)
     : QWidget(parent),
-      manager_(manager),
+      fields_(fields),
+      store_(store),
+      data_(data),
       fileName_(std::move(fileName)),
       handlers_(std::move(handlers)) {
     auto* column = new QVBoxLayout(this);
@@ -114,22 +119,22 @@ ScreenFileRow::ScreenFileRow(DeviceManager& manager, std::string fileName, Handl
     column->addWidget(notesBox_);
 
     auto follow = [this] { refresh(); };
-    stateChanged_ = manager_.fields().onChange.connect(follow);
-    screensChanged_ = manager_.customScreens().onAnyChange.connect(follow);
-    approvalsChanged_ = manager_.customScreens().trust().onChange.connect(follow);
-    failuresChanged_ = manager_.screenData().onFailuresChange.connect(follow);
+    stateChanged_ = fields_.onChange.connect(follow);
+    screensChanged_ = store_.onAnyChange.connect(follow);
+    approvalsChanged_ = store_.trust().onChange.connect(follow);
+    failuresChanged_ = data_.onFailuresChange.connect(follow);
     refresh();
 }
 
 void ScreenFileRow::refresh() {
-    CustomScreenStore& store = manager_.customScreens();
+    CustomScreenStore& store = store_;
     // A file that left the folder keeps its last report until the form drops the row.
     for (const auto& report : store.reports())
         if (report.fileName == fileName_) report_ = report;
     report_.fileName = fileName_;
     model_ = screenFileRow(report_, store.screen(screenIDOfFile(fileName_)), store.trust(),
-                           manager_.fields().activeScreen,
-                           sourceFailures(manager_.screenData().failures(), fileName_));
+                           fields_.activeScreen,
+                           sourceFailures(data_.failures(), fileName_));
 
     status_->setPixmap(tintedSymbol(model_.statusSymbol, 20, rowColor(model_.statusColor, palette())));
     status_->setToolTip(qs(model_.statusHelp));
@@ -199,17 +204,16 @@ void ScreenFileRow::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-void fileActions(QMenu& menu, DeviceManager& manager, const CustomScreenStore::FileReport& report,
-                 Workspace& workspace, FileRevealer& revealer,
-                 const ScreenFileActionHandlers& handlers) {
+void fileActions(QMenu& menu, CustomScreenStore& store, ScreenNavigator& navigator,
+                 const CustomScreenStore::FileReport& report, Workspace& workspace,
+                 FileRevealer& revealer, const ScreenFileActionHandlers& handlers) {
     using Kind = ScreenFileAction::Kind;
-    CustomScreenStore& store = manager.customScreens();
     const std::string id = screenIDOfFile(report.fileName);
     const CustomScreen* parsed = store.screen(id);
     const std::optional<CustomScreen> screen =
         parsed ? std::optional<CustomScreen>(*parsed) : std::nullopt;
     const std::filesystem::path file = store.folder() / report.fileName;
-    DeviceManager* owner = &manager;
+    ScreenNavigator* shower = &navigator;
 
     for (const ScreenFileAction& item : screenFileActions(report, parsed, store.trust())) {
         if (item.kind == Kind::divider) {
@@ -222,7 +226,7 @@ void fileActions(QMenu& menu, DeviceManager& manager, const CustomScreenStore::F
         std::function<void()> run;
         switch (item.kind) {
             case Kind::showOnDevice:
-                run = [owner, id] { owner->navigator().show(DeviceScreen::custom(id)); };
+                run = [shower, id] { shower->show(DeviceScreen::custom(id)); };
                 break;
             case Kind::review:
                 run = [review = handlers.review, screen] {

@@ -21,9 +21,11 @@ class QVBoxLayout;
 
 namespace tarn {
 
-class DeviceManager;
 class FileRevealer;
+class ScreenDataSources;
+class ScreenNavigator;
 class Workspace;
+struct DeviceState;
 
 class ScreenFileRow : public QWidget {
 public:
@@ -37,8 +39,8 @@ public:
         std::function<void(QMenu&)> actions;
     };
 
-    ScreenFileRow(DeviceManager& manager, std::string fileName, Handlers handlers,
-                  QWidget* parent = nullptr);
+    ScreenFileRow(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
+                  std::string fileName, Handlers handlers, QWidget* parent = nullptr);
 
     const ScreenFileRowModel& model() const { return model_; }
     void refresh();
@@ -60,7 +62,9 @@ protected:
 private:
     void showNotes();
 
-    DeviceManager& manager_;
+    DeviceState& fields_;
+    CustomScreenStore& store_;
+    ScreenDataSources& data_;
     std::string fileName_;
     Handlers handlers_;
     CustomScreenStore::FileReport report_;
@@ -88,9 +92,9 @@ struct ScreenFileActionHandlers {
 };
 
 // Fills the menu with a report's actions as they stand now.
-void fileActions(QMenu& menu, DeviceManager& manager, const CustomScreenStore::FileReport& report,
-                 Workspace& workspace, FileRevealer& revealer,
-                 const ScreenFileActionHandlers& handlers);
+void fileActions(QMenu& menu, CustomScreenStore& store, ScreenNavigator& navigator,
+                 const CustomScreenStore::FileReport& report, Workspace& workspace,
+                 FileRevealer& revealer, const ScreenFileActionHandlers& handlers);
 
 // The colour of a row's icon, detail or note.
 QColor rowColor(RowColor color, const QPalette& palette);

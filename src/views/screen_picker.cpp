@@ -2,26 +2,28 @@
 
 #include <QSignalBlocker>
 
-#include "device/device_manager.h"
+#include "device/device_state.h"
+#include "device/screen_navigator.h"
+#include "screens/custom_screen_store.h"
 #include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
 
-ScreenPicker::ScreenPicker(DeviceManager& manager, Binding<std::string> name, QWidget* parent)
-    : QComboBox(parent), manager_(manager), name_(std::move(name)) {
+ScreenPicker::ScreenPicker(Sources sources, Binding<std::string> name, QWidget* parent)
+    : QComboBox(parent), sources_(sources), name_(std::move(name)) {
     setAccessibleName(title());
     letNarrow(*this);
     connect(this, &QComboBox::activated, this, [this](int index) { choose(index); });
     auto follow = [this] { refresh(); };
-    stateChanged_ = manager_.fields().onChange.connect(follow);
-    screensChanged_ = manager_.customScreens().onAnyChange.connect(follow);
-    approvalsChanged_ = manager_.customScreens().trust().onChange.connect(follow);
+    stateChanged_ = sources_.fields.onChange.connect(follow);
+    screensChanged_ = sources_.screens.onAnyChange.connect(follow);
+    approvalsChanged_ = sources_.screens.trust().onChange.connect(follow);
     refresh();
 }
 
 void ScreenPicker::refresh() {
-    ScreenNavigator& navigator = manager_.navigator();
+    ScreenNavigator& navigator = sources_.navigator;
     ScreenPickerRows rows =
         screenPickerRows(name_.get(), navigator.screenChoices(),
                          [&](const DeviceScreen& screen) { return navigator.screenTitle(screen); });

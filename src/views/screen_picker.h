@@ -1,9 +1,9 @@
 #pragma once
 // The Show Screen action's page picker, bound to the stored screen name. Its
-// rows come from the device manager's offered pages and titles (see
+// rows come from the navigator's offered pages and titles (see
 // screenPickerRows); each item carries what choosing it stores. Follows the
-// manager, the screen files and their approvals in place; the host calls
-// refresh() when the name changes under it.
+// device's fields, the screen files and their approvals in place; the host
+// calls refresh() when the name changes under it.
 #include <QComboBox>
 #include <string>
 
@@ -13,21 +13,30 @@
 
 namespace tarn {
 
-class DeviceManager;
+class CustomScreenStore;
+class ScreenNavigator;
+struct DeviceState;
 
 class ScreenPicker : public QComboBox {
 public:
     // The picker's title, for the host's row.
     static QString title() { return QStringLiteral("Screen"); }
 
-    ScreenPicker(DeviceManager& manager, Binding<std::string> name, QWidget* parent = nullptr);
+    // What the rows come from and follow.
+    struct Sources {
+        DeviceState& fields;
+        ScreenNavigator& navigator;
+        CustomScreenStore& screens;
+    };
+
+    ScreenPicker(Sources sources, Binding<std::string> name, QWidget* parent = nullptr);
 
     void refresh();
 
 private:
     void choose(int index);
 
-    DeviceManager& manager_;
+    Sources sources_;
     Binding<std::string> name_;
     ScreenPickerRows rows_;
     Connection stateChanged_;

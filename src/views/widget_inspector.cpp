@@ -65,13 +65,14 @@ QString localNumberText(double value) {
 }  // namespace
 
 WidgetInspector::WidgetInspector(ScreenEditorModel& model, const UUID& widgetID, SourceTries& tries,
-                                 DeviceManager& manager, DesktopActionRunner& runner,
-                                 QWidget* parent)
+                                 ScreenshotTool& screenshots, ScreenPicker::Sources screens,
+                                 DesktopActionRunner& runner, QWidget* parent)
     : QWidget(parent),
       model_(model),
       id_(widgetID),
       tries_(tries),
-      manager_(manager),
+      screenshots_(screenshots),
+      screens_(screens),
       shortcuts_(std::make_unique<ShortcutsCatalog>(runner)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -265,7 +266,8 @@ void WidgetInspector::buildKind(Kind kind) {
         refresh();
     });
     actionSection_->addRow("Action", actionPicker_);
-    actionEditor_ = new ActionEditor(Rules::actionBinding(model_, id_), *shortcuts_, manager_);
+    actionEditor_ = new ActionEditor(Rules::actionBinding(model_, id_), *shortcuts_,
+                                     screenshots_, screens_);
     actionSection_->addRow(actionEditor_);
     body_->layout()->addWidget(actionSection_);
     // The action editor lists the user's Shortcuts while this section shows.

@@ -16,6 +16,7 @@
 #include "base/uuid.h"
 #include "editor/screen_document.h"
 #include "macros/action_kind_memory.h"
+#include "views/screen_picker.h"
 
 class QComboBox;
 class QLabel;
@@ -28,11 +29,11 @@ namespace tarn {
 class ActionEditor;
 class AlignmentPicker;
 class ColorField;
-class DeviceManager;
 class FormSection;
 class IconPicker;
 class DesktopActionRunner;
 class ScreenEditorModel;
+class ScreenshotTool;
 class ShortcutsCatalog;
 class SizePicker;
 class SourceTries;
@@ -44,7 +45,8 @@ class WidgetInspector : public QWidget {
 public:
     // The Shortcuts of the action editor are listed through the runner.
     WidgetInspector(ScreenEditorModel& model, const UUID& widgetID, SourceTries& tries,
-                    DeviceManager& manager, DesktopActionRunner& runner, QWidget* parent = nullptr);
+                    ScreenshotTool& screenshots, ScreenPicker::Sources screens,
+                    DesktopActionRunner& runner, QWidget* parent = nullptr);
     ~WidgetInspector() override;
 
     // Shows the widget as the document has it now.
@@ -107,7 +109,8 @@ private:
     // What the button had of each kind the Action picker passed over.
     ActionKindMemory actionKinds_;
     SourceTries& tries_;
-    DeviceManager& manager_;
+    ScreenshotTool& screenshots_;
+    ScreenPicker::Sources screens_;
     std::unique_ptr<ShortcutsCatalog> shortcuts_;
     std::optional<ScreenDocument::Widget> widget_;
     std::optional<ScreenDocument::Kind> builtKind_;

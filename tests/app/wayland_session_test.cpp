@@ -119,7 +119,8 @@ TEST(WaylandSession, TheWindowsOpenAndTheX11OnlyPlacesSayTheSessionDoesNotAllowT
                   "switch with it.");
 
         // The running apps to link.
-        ProfileAppsButton button(app.deviceManager());
+        DeviceManager& manager = app.deviceManager();
+        ProfileAppsButton button(manager.profiles(), manager.autoSwitcher());
         button.setPresented(true);
         ASSERT_NE(button.popover(), nullptr);
         QMenu& menu = button.popover()->addAppMenu();

@@ -70,6 +70,10 @@ protected:
         ::setenv("XDG_DATA_DIRS", (apps.path() / "system").c_str(), 1);
     }
 
+    ScreenPicker::Sources screens() {
+        DeviceManager& manager = fixture.manager();
+        return {manager.fields(), manager.navigator(), manager.customScreens()};
+    }
     std::unique_ptr<ActionEditor> editor(MacroAction start) {
         action = std::move(start);
         auto made = std::make_unique<ActionEditor>(Binding<MacroAction>{[this] { return action; },
@@ -78,7 +82,8 @@ protected:
                                                                             action =
                                                                                 std::move(value);
                                                                         }},
-                                                   catalog, fixture.manager(), chooser);
+                                                   catalog, fixture.manager().screenshots(),
+                                                   screens(), chooser);
         made->show();
         return made;
     }

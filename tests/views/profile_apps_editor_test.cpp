@@ -47,7 +47,8 @@ protected:
         paneApplication();
         store().rename(work, "Work");
         store().rename(home, "Home");
-        button = std::make_unique<ProfileAppsButton>(fixture.manager(), running, chooser);
+        button = std::make_unique<ProfileAppsButton>(
+            fixture.profiles(), fixture.manager().autoSwitcher(), running, chooser);
         button->setPresented(true);
     }
     ProfileStore& store() { return fixture.profiles(); }
@@ -141,7 +142,8 @@ TEST_F(ProfileAppsEditorTest, TheFallbackActsThroughAccessibilityAndFollowsWitho
 // popup opens above its button, and grows upwards as apps are linked.
 TEST_F(ProfileAppsEditorTest, OpensAboveTheBarAtTheScreensBottomAndGrows) {
     QWidget window;
-    auto* bar = new ProfileAppsButton(fixture.manager(), running, chooser, &window);
+    auto* bar = new ProfileAppsButton(fixture.profiles(), fixture.manager().autoSwitcher(),
+                                      running, chooser, &window);
     window.showMaximized();
     QApplication::processEvents();
     bar->move(window.width() - bar->width() - 8, window.height() - bar->height());
@@ -228,7 +230,8 @@ TEST(ProfileAppsChooserTest, ThePanelOpensFromTheMenuAsAUserClicksAndThePopupGoe
     ListedApps running;
     PanelChooser chooser;
     chooser.answer = {{"org.example.Mail", "Mail"}};
-    ProfileAppsButton button(fixture.manager(), running, chooser);
+    ProfileAppsButton button(fixture.profiles(), fixture.manager().autoSwitcher(), running,
+                             chooser);
     button.show();
     button.setPresented(true);
     QToolButton& addApp = button.popover()->addAppButton();

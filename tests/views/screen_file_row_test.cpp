@@ -52,6 +52,10 @@ protected:
             if (r.fileName == name) return r;
         throw std::runtime_error("no report for " + name);
     }
+    void fillMenu(QMenu& menu, const std::string& name) {
+        fileActions(menu, store(), fixture.manager().navigator(), report(name), workspace,
+                    revealer, formHandlers);
+    }
     // A row wired as the form wires it: its menu is fileActions.
     std::unique_ptr<ScreenFileRow> row(const std::string& name) {
         ScreenFileRow::Handlers handlers{
@@ -59,21 +63,21 @@ protected:
             .open = [this, name] { opened.push_back(name); },
             .actions =
                 [this, name](QMenu& menu) {
-                    fileActions(menu, fixture.manager(), report(name), workspace, revealer,
-                                formHandlers);
+                    fillMenu(menu, name);
                 }};
-        return std::make_unique<ScreenFileRow>(fixture.manager(), name, handlers);
+        return std::make_unique<ScreenFileRow>(fixture.manager().fields(), store(),
+                                               fixture.manager().screenData(), name, handlers);
     }
     QStringList menuTitles(const std::string& name) {
         QMenu menu;
-        fileActions(menu, fixture.manager(), report(name), workspace, revealer, formHandlers);
+        fillMenu(menu, name);
         QStringList out;
         for (QAction* action : menu.actions())
             out << (action->isSeparator() ? "-" : action->text() + (action->isEnabled() ? "" : " (off)"));
         return out;
     }
     QAction* menuItem(QMenu& menu, const std::string& name, const QString& title) {
-        fileActions(menu, fixture.manager(), report(name), workspace, revealer, formHandlers);
+        fillMenu(menu, name);
         for (QAction* action : menu.actions())
             if (action->text() == title) return action;
         return nullptr;

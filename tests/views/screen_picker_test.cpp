@@ -14,7 +14,9 @@ namespace {
 class ScreenPickerTest : public ::testing::Test {
 protected:
     std::unique_ptr<ScreenPicker> picker() {
-        return std::make_unique<ScreenPicker>(fixture.manager(),
+        return std::make_unique<ScreenPicker>(
+            ScreenPicker::Sources{fixture.manager().fields(), fixture.manager().navigator(),
+                                  fixture.manager().customScreens()},
                                               Binding<std::string>{[this] { return name; },
                                                                    [this](std::string value) {
                                                                        stored.push_back(value);

@@ -50,7 +50,10 @@ struct WidgetInspectorTest : EditorModelFixture {
         model->setSelection(ScreenEditorModel::Selection::widget(idAt(index)));
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        inspector = new WidgetInspector(*model, idAt(index), sources.tries, pane.manager(), runner);
+        DeviceManager& manager = pane.manager();
+        inspector = new WidgetInspector(
+            *model, idAt(index), sources.tries, manager.screenshots(),
+            {manager.fields(), manager.navigator(), manager.customScreens()}, runner);
         layout->addWidget(inspector);
         window->show();
         QApplication::setActiveWindow(window.get());
