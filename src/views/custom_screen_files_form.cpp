@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "device/device_manager.h"
+#include "device/screen_navigator.h"
 #include "platform/linux/dbus_file_revealer.h"
 #include "platform/linux/qt_text.h"
 #include "platform/workspace.h"
@@ -63,15 +63,19 @@ QLabel* customScreensNote(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CustomScreenFilesForm::CustomScreenFilesForm(DeviceManager& manager, Edit edit,
+CustomScreenFilesForm::CustomScreenFilesForm(DeviceState& fields, CustomScreenStore& store,
+                                             ScreenDataSources& data, ScreenNavigator& navigator,
+                                             Workspace& workspace, Edit edit,
                                              std::unique_ptr<FileRevealer> revealer,
                                              QWidget* parent)
     : QWidget(parent),
-      manager_(manager),
-      store_(manager.customScreens()),
+      fields_(fields),
+      store_(store),
+      data_(data),
+      navigator_(navigator),
+      workspace_(workspace),
       edit_(std::move(edit)),
-      revealer_(revealer ? std::move(revealer)
-                         : std::make_unique<DBusFileRevealer>(manager.workspace())),
+      revealer_(revealer ? std::move(revealer) : std::make_unique<DBusFileRevealer>(workspace)),
       actionHandlers_(std::make_unique<ScreenFileActionHandlers>()) {
     actionHandlers_->review = [this](const CustomScreen& screen) { review(screen); };
     actionHandlers_->edit = [this](const std::filesystem::path& file) {
@@ -233,7 +237,7 @@ const CustomScreenStore::FileReport* CustomScreenFilesForm::reportOf(
 }
 
 void CustomScreenFilesForm::openWithDefaultApplication(const std::filesystem::path& file) {
-    manager_.workspace().openURL(fileURL(file), [](bool) {});
+    workspace_.openURL(fileURL(file), [](bool) {});
 }
 
 void CustomScreenFilesForm::setFailure(std::optional<std::string> failure) {
@@ -254,7 +258,7 @@ void CustomScreenFilesForm::addFromTemplate(const ScreenTemplate& screenTemplate
     auto created = store_.createFromTemplate(screenTemplate);
     if (!created) return setFailure(created.error().description());
     // A screen that waits for approval stays off the device.
-    manager_.navigator().show(DeviceScreen::custom(created.value()));
+    navigator_.show(DeviceScreen::custom(created.value()));
     openWithDefaultApplication(fileOf(created.value() + ".json"));
     setFailure(std::nullopt);
 }
@@ -332,12 +336,11 @@ ScreenFileRow* CustomScreenFilesForm::makeRow(const std::string& fileName) {
         .actions =
             [this, fileName](QMenu& menu) {
                 if (const auto* report = reportOf(fileName))
-                    fileActions(menu, store_, manager_.navigator(), *report,
-                                manager_.workspace(), *revealer_, *actionHandlers_);
+                    fileActions(menu, store_, navigator_, *report, workspace_, *revealer_,
+                                *actionHandlers_);
             },
     };
-    return new ScreenFileRow(manager_.fields(), store_, manager_.screenData(), fileName,
-                             std::move(handlers));
+    return new ScreenFileRow(fields_, store_, data_, fileName, std::move(handlers));
 }
 
 void CustomScreenFilesForm::sync() {

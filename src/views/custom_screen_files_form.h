@@ -32,19 +32,26 @@ class QVBoxLayout;
 
 namespace tarn {
 
-class DeviceManager;
 class FormSection;
+class ScreenDataSources;
 class ScreenFileRow;
+class ScreenNavigator;
 class ScreenPermissionsSheet;
 class WarningLine;
+class Workspace;
+struct DeviceState;
 struct ScreenFileActionHandlers;
 
 class CustomScreenFilesForm : public QWidget {
 public:
     using Edit = std::function<void(const std::filesystem::path& file)>;
 
-    // Files are revealed through the file manager unless a revealer is given.
-    CustomScreenFilesForm(DeviceManager& manager, Edit edit,
+    // The rows follow the fields, the store and the data sources' failures;
+    // "Show on Device" and a new screen go through the navigator. Files open
+    // as text through the workspace, and are revealed through the file
+    // manager unless a revealer is given.
+    CustomScreenFilesForm(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
+                          ScreenNavigator& navigator, Workspace& workspace, Edit edit,
                           std::unique_ptr<FileRevealer> revealer = {}, QWidget* parent = nullptr);
     ~CustomScreenFilesForm() override;
 
@@ -87,8 +94,11 @@ private:
     std::filesystem::path fileOf(const std::string& fileName) const;
     void openWithDefaultApplication(const std::filesystem::path& file);
 
-    DeviceManager& manager_;
+    DeviceState& fields_;
     CustomScreenStore& store_;
+    ScreenDataSources& data_;
+    ScreenNavigator& navigator_;
+    Workspace& workspace_;
     Edit edit_;
     std::unique_ptr<FileRevealer> revealer_;
     std::unique_ptr<ScreenFileActionHandlers> actionHandlers_;

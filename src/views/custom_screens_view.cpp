@@ -47,7 +47,9 @@ CustomScreensView::CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoM
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     form_ = new CustomScreenFilesForm(
-        manager_, [this](const std::filesystem::path& file) { push(file); }, {}, stack_);
+        manager_.fields(), manager_.customScreens(), manager_.screenData(), manager_.navigator(),
+        manager_.workspace(), [this](const std::filesystem::path& file) { push(file); }, {},
+        stack_);
     root_ = form_;
     stack_->addWidget(root_);
     layout->addWidget(stack_);

@@ -11,9 +11,11 @@
 #include <QSignalBlocker>
 
 #include "base/undo_manager.h"
-#include "device/device_manager.h"
+#include "device/device_state.h"
+#include "device/key_presses.h"
 #include "macros/profile_store.h"
 #include "platform/linux/qt_text.h"
+#include "platform/screenshot_tool.h"
 #include "views/action_editor.h"
 #include "views/icon_picker.h"
 #include "views/pane_kit.h"
@@ -28,10 +30,8 @@ using Model = KeyInspectorModel;
 constexpr int kKindCount = static_cast<int>(ActionKind::teams) + 1;
 
 ActionEditor* makeActionEditor(Binding<MacroAction> action, ShortcutsCatalog& shortcuts,
-                               DeviceManager& manager, AppChooser* chooser) {
-    ScreenshotTool& screenshots = manager.screenshots();
-    const ScreenPicker::Sources screens{manager.fields(), manager.navigator(),
-                                        manager.customScreens()};
+                               ScreenshotTool& screenshots, ScreenPicker::Sources screens,
+                               AppChooser* chooser) {
     if (chooser)
         return new ActionEditor(std::move(action), shortcuts, screenshots, screens, *chooser);
     return new ActionEditor(std::move(action), shortcuts, screenshots, screens);
@@ -71,17 +71,27 @@ void TintSwatchButton::paintEvent(QPaintEvent*) {
     painter.drawEllipse(centre, radius, radius);
 }
 
-KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton button,
+KeyInspector::KeyInspector(ProfileStore& profiles, KeyPresses& keys, ScreenshotTool& screenshots,
+                           ScreenPicker::Sources screens, size_t index, MacroButton button,
                            ShortcutsCatalog& shortcuts, QWidget* parent)
-    : KeyInspector(manager, index, std::move(button), shortcuts, nullptr, parent) {}
+    : KeyInspector(profiles, keys, screenshots, screens, index, std::move(button), shortcuts,
+                   nullptr, parent) {}
 
-KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton button,
+KeyInspector::KeyInspector(ProfileStore& profiles, KeyPresses& keys, ScreenshotTool& screenshots,
+                           ScreenPicker::Sources screens, size_t index, MacroButton button,
                            ShortcutsCatalog& shortcuts, AppChooser& chooser, QWidget* parent)
-    : KeyInspector(manager, index, std::move(button), shortcuts, &chooser, parent) {}
+    : KeyInspector(profiles, keys, screenshots, screens, index, std::move(button), shortcuts,
+                   &chooser, parent) {}
 
-KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton button,
+KeyInspector::KeyInspector(ProfileStore& profiles, KeyPresses& keys, ScreenshotTool& screenshots,
+                           ScreenPicker::Sources screens, size_t index, MacroButton button,
                            ShortcutsCatalog& shortcuts, AppChooser* chooser, QWidget* parent)
-    : FormPage(parent), manager_(manager), index_(index), button_(std::move(button)) {
+    : FormPage(parent),
+      profiles_(profiles),
+      keys_(keys),
+      fields_(screens.fields),
+      index_(index),
+      button_(std::move(button)) {
     keySection_ = &addSection(qs(Model::header(index_)));
     actionPicker_ = new QComboBox;
     for (int kind = 0; kind < kKindCount; ++kind)
@@ -94,7 +104,7 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
                                               Model::setAction(key, std::move(action));
                                           });
                                       }},
-                                     shortcuts, manager_, chooser);
+                                     shortcuts, screenshots, screens, chooser);
     keySection_->addRow(actionEditor_);
 
     appearance_ = &addSection(QStringLiteral("Appearance"));
@@ -120,7 +130,7 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
     };
     // One choice writes up to three fields: one step.
     IconEditGroup group = [this](const std::function<void()>& writes) {
-        std::shared_ptr<UndoManager> undo = manager_.profiles().undoManager();
+        std::shared_ptr<UndoManager> undo = profiles_.undoManager();
         if (!undo) return writes();
         undo->beginGroup();
         writes();
@@ -178,7 +188,7 @@ KeyInspector::KeyInspector(DeviceManager& manager, size_t index, MacroButton but
     connect(testKeyShortcut_, &QAction::triggered, this, [this] { testKey(); });
     addAction(testKeyShortcut_);
 
-    stateChanged_ = manager_.fields().onChange.connect([this] { refreshTestKey(); });
+    stateChanged_ = fields_.onChange.connect([this] { refreshTestKey(); });
     refresh();
 }
 
@@ -196,7 +206,7 @@ void KeyInspector::setButton(MacroButton button) {
 
 void KeyInspector::edit(std::string_view actionName,
                         const std::function<void(MacroButton&)>& change) {
-    Model::editKey(manager_.profiles(), index_, actionName, change);
+    Model::editKey(profiles_, index_, actionName, change);
     // A write that changed nothing, or was dropped, leaves a control showing
     // what the user did; show the key again.
     refresh();
@@ -214,7 +224,7 @@ void KeyInspector::pickKind(int row) {
 
 void KeyInspector::testKey() {
     if (buttons_->isHidden() || !testKey_->isEnabled()) return;
-    manager_.fireMacroButton(static_cast<int>(index_));
+    keys_.fireMacroButton(static_cast<int>(index_));
 }
 
 void KeyInspector::clearKey() {
@@ -222,7 +232,7 @@ void KeyInspector::clearKey() {
     QWidget* focus = QApplication::focusWidget();
     if (focusHome && (behavior_->isAncestorOf(focus) || buttons_->isAncestorOf(focus)))
         focusHome->setFocus(Qt::OtherFocusReason);
-    manager_.profiles().clearKey(index_);
+    profiles_.clearKey(index_);
 }
 
 void KeyInspector::refresh() {
@@ -250,7 +260,7 @@ void KeyInspector::refresh() {
 }
 
 void KeyInspector::refreshTestKey() {
-    const bool enabled = Model::testKeyEnabled(button_.action, manager_.state().isConnected());
+    const bool enabled = Model::testKeyEnabled(button_.action, fields_.state.isConnected());
     testKey_->setEnabled(enabled);
     testKey_->setToolTip(qs(Model::testKeyToolTip(button_.action.kind())));
     testKeyShortcut_->setEnabled(enabled && button_.action.kind() != ActionKind::unassigned);

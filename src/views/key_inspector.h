@@ -16,6 +16,7 @@
 #include "macros/action_kind_memory.h"
 #include "macros/key_inspector_model.h"
 #include "views/pane_kit.h"
+#include "views/screen_picker.h"
 
 class QAction;
 class QCheckBox;
@@ -27,8 +28,10 @@ namespace tarn {
 
 class ActionEditor;
 class AppChooser;
-class DeviceManager;
 class IconPicker;
+class KeyPresses;
+class ProfileStore;
+class ScreenshotTool;
 class ShortcutsCatalog;
 
 // A tint's swatch: a filled circle, ringed when it is the key's tint, which
@@ -54,10 +57,15 @@ private:
 
 class KeyInspector : public FormPage {
 public:
-    // Chooses apps in the desktop's file dialog.
-    KeyInspector(DeviceManager& manager, size_t index, MacroButton button,
+    // Edits go to the profile store; Test Key presses through the key presses
+    // and follows the connection in screens.fields; the action editor gets
+    // the screenshot tool, the screens and the shortcuts. Chooses apps in the
+    // desktop's file dialog unless a chooser is given.
+    KeyInspector(ProfileStore& profiles, KeyPresses& keys, ScreenshotTool& screenshots,
+                 ScreenPicker::Sources screens, size_t index, MacroButton button,
                  ShortcutsCatalog& shortcuts, QWidget* parent = nullptr);
-    KeyInspector(DeviceManager& manager, size_t index, MacroButton button,
+    KeyInspector(ProfileStore& profiles, KeyPresses& keys, ScreenshotTool& screenshots,
+                 ScreenPicker::Sources screens, size_t index, MacroButton button,
                  ShortcutsCatalog& shortcuts, AppChooser& chooser, QWidget* parent = nullptr);
     ~KeyInspector() override;
 
@@ -86,14 +94,17 @@ public:
     QPushButton& clearKeyButton() const { return *clearKey_; }
 
 private:
-    KeyInspector(DeviceManager& manager, size_t index, MacroButton button,
+    KeyInspector(ProfileStore& profiles, KeyPresses& keys, ScreenshotTool& screenshots,
+                 ScreenPicker::Sources screens, size_t index, MacroButton button,
                  ShortcutsCatalog& shortcuts, AppChooser* chooser, QWidget* parent);
     void edit(std::string_view actionName, const std::function<void(MacroButton&)>& change);
     void pickKind(int row);
     void refresh();
     void refreshTestKey();
 
-    DeviceManager& manager_;
+    ProfileStore& profiles_;
+    KeyPresses& keys_;
+    DeviceState& fields_;
     size_t index_;
     MacroButton button_;
     // What the key had of each kind the Action picker passed over.

@@ -415,8 +415,10 @@ void MacrosView::refreshInspector() {
                 keyInspector_->hide();
                 keyInspector_->deleteLater();
             }
-            keyInspector_ =
-                new KeyInspector(manager_, index, grid[index], *shortcuts_, inspectorStack_);
+            keyInspector_ = new KeyInspector(
+                manager_.profiles(), manager_.keyPresses(), manager_.screenshots(),
+                {manager_.fields(), manager_.navigator(), manager_.customScreens()}, index,
+                grid[index], *shortcuts_, inspectorStack_);
             keyInspector_->focusHome = canvas_;
             inspectorStack_->addWidget(keyInspector_);
             // Made after the rest, it would come last; Tab reaches it after the profile bar.

@@ -51,7 +51,10 @@ TEST_F(KeyInspectorOnEmulatorTest, CtrlTSendsAKeystrokeAndNothingWhileTestKeyIsD
     ASSERT_EQ(link.start(dir.path(), {}), "");
     ASSERT_TRUE(link.drain());
     window = new QMainWindow;
-    inspector = new KeyInspector(*link.manager, 0, stored(0), shortcuts.catalog);
+    DeviceManager& manager = *link.manager;
+    inspector = new KeyInspector(manager.profiles(), manager.keyPresses(), manager.screenshots(),
+                                 {manager.fields(), manager.navigator(), manager.customScreens()},
+                                 0, stored(0), shortcuts.catalog);
     host = link.manager->profiles().onAnyChange.connect([this] { inspector->setButton(stored(0)); });
     window->setCentralWidget(inspector);
     window->show();

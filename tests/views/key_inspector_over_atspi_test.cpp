@@ -28,7 +28,11 @@ TEST(KeyInspectorOverAtSpi, TheActionPickerIsAnnouncedByItsLabelAndKeepsItsValue
     MacroButton key;
     key.action = MacroAction::media(MediaKey::playPause);
     QMainWindow window;
-    auto* inspector = new KeyInspector(fixture.manager(), 4, key, shortcuts.catalog, chooser);
+    DeviceManager& manager = fixture.manager();
+    auto* inspector = new KeyInspector(
+        manager.profiles(), manager.keyPresses(), manager.screenshots(),
+        {manager.fields(), manager.navigator(), manager.customScreens()}, 4, key,
+        shortcuts.catalog, chooser);
     window.setCentralWidget(inspector);
     window.setWindowTitle(QStringLiteral("Macros"));
     window.resize(420, 700);

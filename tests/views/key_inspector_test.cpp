@@ -62,8 +62,11 @@ protected:
     KeyInspector& show(size_t index, std::optional<MacroButton> shown = std::nullopt) {
         store().setUndoManager(fixture.undo());
         window = new QMainWindow;
-        inspector = new KeyInspector(fixture.manager(), index, shown.value_or(stored(index)),
-                                     shortcuts.catalog, chooser);
+        DeviceManager& manager = fixture.manager();
+        inspector = new KeyInspector(
+            manager.profiles(), manager.keyPresses(), manager.screenshots(),
+            {manager.fields(), manager.navigator(), manager.customScreens()}, index,
+            shown.value_or(stored(index)), shortcuts.catalog, chooser);
         window->setCentralWidget(inspector);
         window->resize(420, 700);
         window->show();
