@@ -46,6 +46,7 @@ public:
     // Writes queued frames while fewer than three await acknowledgement. A
     // failed write drops everything still waiting.
     void pumpQueue();
+    size_t queuedFrameCount() const { return state_.queuedFrames.size(); }
     // One ping, only while connected; not recorded as traffic.
     void sendHeartbeat();
 

@@ -30,6 +30,8 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       navigator_(state_, services_.scheduler, services_.settings, navigatorSources_, *this),
       pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
                   *services_.bitmaps, navigator_, *this),
+      screensaver_(state_, services_.scheduler, services_.settings, link_, navigator_, *this,
+                   toasts_, services_.photoService, services_.photoImaging, services_.executor),
       firmwareLink_(*services_.firmware),
       connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher,
                   *this, services_.makePort),
@@ -46,8 +48,6 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     state_.customShownAt = state_.screensaver.lastInteraction;
     readSettings();
-    photoLibrary_ = services_.photoService.loadAll();
-    rebuildPhotoList();
     if (services_.executor)
         fileReads_ = std::make_unique<BackgroundQueue>(*services_.executor, services_.scheduler,
                                                        BackgroundQueue::Order::concurrent);
@@ -66,20 +66,7 @@ void DeviceManager::readSettings() {
     const Settings& settings = services_.settings;
     state_.backlightLevel = storedBacklightLevel(settings).value_or(kMaximumBacklight);
     state_.isDisplayFlipped = settings.boolean(kDisplayFlippedKey).valueOr(false);
-
-    // Values of the wrong type keep the defaults, as absent ones do.
-    ScreensaverState& screensaver = state_.screensaver;
-    if (auto enabled = settings.boolean("screensaver.enabled").value)
-        screensaver.isEnabled = *enabled;
-    if (auto onLock = settings.boolean("screensaver.onLock").value)
-        screensaver.startsWhenScreenLocks = *onLock;
-    if (double timeout = settings.real("screensaver.timeout").valueOr(0); timeout > 0)
-        screensaver.timeout = timeout;
-    if (double interval = settings.real("screensaver.photoInterval").valueOr(0); interval > 0)
-        screensaver.photoInterval = interval;
-    if (auto name = settings.string("screensaver.style").value) {
-        if (auto style = screensaverStyleFromRawValue(*name)) screensaver.style = *style;
-    }
+    screensaver_.readSettings();
 }
 
 void DeviceManager::wireCallbacks() {
@@ -120,7 +107,9 @@ void DeviceManager::wireCallbacks() {
             if (life.alive()) deviceDetached(device.deviceID);
         }));
     listening_.push_back(
-        services_.lockObserver->onChange.connect(weakly(&DeviceManager::screenLockChanged)));
+        services_.lockObserver->onChange.connect([this, life](bool locked) {
+            if (life.alive()) screensaver_.screenLockChanged(locked);
+        }));
 }
 
 void DeviceManager::startServices() {

@@ -27,7 +27,9 @@
 #include "device/device_connection.h"
 #include "device/firmware_link.h"
 #include "device/device_link.h"
+#include "device/device_screensaver.h"
 #include "device/device_state.h"
+#include "device/full_screen_image.h"
 #include "device/key_grid_pages.h"
 #include "device/key_presses.h"
 #include "device/notification_toasts.h"
@@ -139,7 +141,7 @@ public:
     int backlightLevel() const { return state_.backlightLevel; }
     bool isDisplayFlipped() const { return state_.isDisplayFlipped; }
     const ScreensaverState& screensaver() const { return state_.screensaver; }
-    const std::vector<SavedPhoto>& photoLibrary() const { return photoLibrary_; }
+    const std::vector<SavedPhoto>& photoLibrary() const { return screensaver_.photoLibrary(); }
 
     Settings& settings() const { return services_.settings; }
     ProfileStore& profiles() const { return services_.profiles; }
@@ -232,7 +234,6 @@ public:
     void assignDisplayFlipped(bool flipped);
 
     // Where the services' callbacks and the link arrive.
-    void screenLockChanged(bool locked);
     void volumeChanged();
     void teamsCallChanged();
     // Serves the command line; while another copy of the app serves it, tries
@@ -296,7 +297,9 @@ public:
     // the first patch or under spareSequence); a toast up goes on top again.
     void sendPage(std::vector<Frame> frames, uint16_t spareSequence);
     // A 480 x 320 RGB565 picture as image asset 2.
-    void queueFullScreenImage(const std::vector<uint8_t>& bytes);
+    void queueFullScreenImage(const std::vector<uint8_t>& bytes) {
+        tarn::queueFullScreenImage(link_, bytes);
+    }
     // Sends the screen again into the neighbour slot that holds it.
     void refreshHeldPage(const DeviceScreen& screen);
     void customScreensChanged();
@@ -325,61 +328,46 @@ public:
     // Looks up one slot's symbol unless it is known, not found or being checked.
     void checkStockSymbol(int index);
 
-    // Screensaver settings, each stored at once; a style equal to the
-    // current one writes and redraws nothing.
-    void setScreensaverEnabled(bool enabled);
-    void setStartsWhenScreenLocks(bool starts);
-    void setScreensaverTimeout(double seconds);
-    void setPhotoInterval(double seconds);
-    void setScreensaverStyle(ScreensaverStyle style);
-    // The editor saved the custom screen of that name: counts as use, and
-    // shows the screen when the screensaver covers it.
-    void noteScreenSaved(const std::string& name);
+    // The screensaver and its photo library, as DeviceScreensaver keeps them.
+    DeviceScreensaver& screensaverControl() { return screensaver_; }
+    void setScreensaverEnabled(bool enabled) { screensaver_.setEnabled(enabled); }
+    void setScreensaverTimeout(double seconds) { screensaver_.setTimeout(seconds); }
+    void setPhotoInterval(double seconds) { screensaver_.setPhotoInterval(seconds); }
+    void setScreensaverStyle(ScreensaverStyle style) { screensaver_.setStyle(style); }
+    void noteScreenSaved(const std::string& name) { screensaver_.noteScreenSaved(name); }
+    void startScreensaver() { screensaver_.start(); }
+    std::optional<ScreensaverPhotoLayout> screensaverLayout() { return screensaver_.layout(); }
+    void sendScreensaverPhoto(WallTime date) { screensaver_.sendPhoto(date); }
+    void advanceScreensaverPhoto(WallTime now) { screensaver_.advancePhoto(now); }
 
-    // Screensaver.
-    void startScreensaver();
-    // The shown photo's style and corner; none without a photo at photoIndex.
-    // A photo's quiet corner is measured once per photo and style.
-    std::optional<ScreensaverPhotoLayout> screensaverLayout();
-    // The shown photo, faded under its clock, as the panel's full-screen
-    // image, then the overlay moved to its corner.
-    void sendScreensaverPhoto(WallTime date);
-    // The next photo (wrapping) once the shown one has had its interval.
-    void advanceScreensaverPhoto(WallTime now);
-
-    // Photo library operations of the Screensaver pane. Failures end in
-    // screensaver().photoError.
-    using PhotoImportResult = ScreensaverPhotoService::ImportResult;
-    using PhotoImportDone = std::function<void(PhotoImportResult)>;
-    using PhotoImport = std::function<void(PhotoImportDone)>;
-    // Runs the import on the main thread soon, adds what it brought to the
-    // library and redraws an idle screensaver that now has a photo.
-    void beginPhotoImport(PhotoImport operation);
-    // Reads the files off the main thread (at most kPhotoFileLimit bytes
-    // each; anything else is reported unreadable by name) and imports them.
-    static constexpr size_t kPhotoFileLimit = size_t{64} << 20;
+    using PhotoImportResult = DeviceScreensaver::ImportResult;
+    using PhotoImportDone = DeviceScreensaver::ImportDone;
+    using PhotoImport = DeviceScreensaver::Import;
+    static constexpr size_t kPhotoFileLimit = DeviceScreensaver::kPhotoFileLimit;
+    void beginPhotoImport(PhotoImport operation) { screensaver_.beginImport(std::move(operation)); }
     void importPhotoFiles(std::vector<std::filesystem::path> files,
-                          ScreensaverPhotoService& service, PhotoImportDone done);
+                          ScreensaverPhotoService& service, PhotoImportDone done) {
+        screensaver_.importFiles(std::move(files), service, std::move(done));
+    }
     void importPickedPhotos(std::vector<PhotoItem> items, ScreensaverPhotoService& service,
-                            PhotoImportDone done);
-    void removePhotos(const std::string& id);
-    // Moves the photos at the positions before destination, a position
-    // counted before the move; the moved photos keep their order.
-    void movePhotos(const std::set<size_t>& positions, size_t destination);
-    // One step up (-1) or down (+1); nothing past either end.
-    void movePhoto(const std::string& id, int offset);
-    void savePhotoAdjustment(const PhotoAdjustment& adjustment, const std::string& id);
-    // The picture the crop editor frames: the photo's source picture (at
-    // most 2048 px) when it has one, else its 480 x 320 pixels.
-    struct CropSource {
-        RgbaBitmap image;
-        bool isSourcePicture = false;
-        PhotoAdjustment adjustment;
-    };
-    std::optional<CropSource> photoForCropping(const std::string& id) const;
-    // The list's preview of a photo, made once and kept until the photo is
-    // removed or re-framed.
-    std::shared_ptr<const RgbaBitmap> photoPreview(const std::string& id);
+                            PhotoImportDone done) {
+        screensaver_.importPicked(std::move(items), service, std::move(done));
+    }
+    void removePhotos(const std::string& id) { screensaver_.remove(id); }
+    void movePhotos(const std::set<size_t>& positions, size_t destination) {
+        screensaver_.move(positions, destination);
+    }
+    void movePhoto(const std::string& id, int offset) { screensaver_.move(id, offset); }
+    void savePhotoAdjustment(const PhotoAdjustment& adjustment, const std::string& id) {
+        screensaver_.saveAdjustment(adjustment, id);
+    }
+    using CropSource = DeviceScreensaver::CropSource;
+    std::optional<CropSource> photoForCropping(const std::string& id) const {
+        return screensaver_.forCropping(id);
+    }
+    std::shared_ptr<const RgbaBitmap> photoPreview(const std::string& id) {
+        return screensaver_.preview(id);
+    }
 
     // Now Playing and the call page, as far as the page refresh draws them.
     VolumeSnapshot volumeSnapshot() const;
@@ -473,8 +461,6 @@ private:
     std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
 
     void readSettings();
-    // screensaver().photos as the library's ids and names, in its order.
-    void rebuildPhotoList();
     // One call timer step after the delay, then the next.
     void scheduleCallTime();
     // Presses the reaction in Teams off the main thread; the outcome is not waited for.
@@ -508,12 +494,11 @@ private:
     KeyGridPages keyGrid_;
     ScreenNavigator navigator_;
     PageImages pageImages_;
+    DeviceScreensaver screensaver_;
     FirmwareLink firmwareLink_;
     DeviceConnection connection_;
     KeyPresses keys_;
     TouchDispatcher touches_;
-    std::vector<SavedPhoto> photoLibrary_;
-    std::map<std::string, std::shared_ptr<const RgbaBitmap>> thumbnails_;
     std::unique_ptr<NotifyServer> notifyServer_;
     TaskHandle notifyRetry_;
     std::unique_ptr<BackgroundQueue> fileReads_;

@@ -170,7 +170,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
             if (shouldFetchArtwork(state_.nowPlaying)) sendBackdrop();
             break;
         case DeviceScreen::Kind::screensaver:
-            if (!photoLibrary_.empty()) sendScreensaverPhoto(now);
+            if (!photoLibrary().empty()) sendScreensaverPhoto(now);
             break;
         case DeviceScreen::Kind::home:
             sendKeyImages(static_cast<int>(services_.profiles.activeProfile().currentGrid));
@@ -206,20 +206,6 @@ void DeviceManager::sendPage(std::vector<Frame> frames, uint16_t spareSequence) 
                                                  state_.deviceHoldsScreen));
     if (state_.serialPort) state_.deviceHoldsScreen = true;
     if (state_.toast) showToast(*state_.toast);
-}
-
-void DeviceManager::queueFullScreenImage(const std::vector<uint8_t>& bytes) {
-    nowPlayingLog.debug("480×320 image queued (" + std::to_string(state_.queuedFrames.size()) +
-                        " frames ahead of it)");
-    std::vector<uint16_t> sequences(ArtworkService::frameCount(bytes.size(), kFullScreenChunk));
-    for (uint16_t& seq : sequences) seq = takeSequence();
-    enqueue(ArtworkService::encode(bytes,
-                                   {.id = kFullScreenAsset,
-                                    .width = kPanelWidth,
-                                    .height = kPanelHeight,
-                                    .chunkSize = kFullScreenChunk,
-                                    .hasAlpha = false},
-                                   sequences));
 }
 
 void DeviceManager::refreshHeldPage(const DeviceScreen& screen) {

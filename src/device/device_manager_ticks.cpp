@@ -135,14 +135,4 @@ void DeviceManager::checkStockSymbol(int index) {
         });
 }
 
-void DeviceManager::startScreensaver() {
-    if (!state_.state.isCompatible()) return;
-    if (state_.activeScreen != DeviceScreen::screensaver()) {
-        state_.lastInteractiveScreen = state_.activeScreen;
-        state_.activeScreen = DeviceScreen::screensaver();
-        state_.onChange();
-    }
-    refreshScreen();
-}
-
 }  // namespace tarn

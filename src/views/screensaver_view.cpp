@@ -184,7 +184,7 @@ void ScreensaverView::build() {
     starting.addRow(QStringLiteral("Idle timeout"), timeout_);
     onLock_ = new QCheckBox(&starting);
     connect(onLock_, &QCheckBox::toggled, this,
-            [this](bool on) { manager_.setStartsWhenScreenLocks(on); });
+            [this](bool on) { manager_.screensaverControl().setStartsWhenScreenLocks(on); });
     starting.addRow(QStringLiteral("Start when the computer locks"), onLock_);
 
     FormSection& photos = page->addSection(QStringLiteral("Photos"));

@@ -44,24 +44,28 @@ TEST(FirmwareOnEmulatorTest, ADeviceThatNeverComesBackFailsTheUpdateAfterItsTime
     EmulatorLink link;
     // The app finds the line again through its path, as it does with --device.
     link.watchPath = true;
-    // The app finds the path again as soon as it lets go of the line, sooner
-    // than the device's thread may look: the watcher waits until the device
-    // has seen its line close, or the close could pass unseen.
+    // The app may find the path again as soon as it lets go of the line,
+    // sooner than the device's thread looks: the watcher waits until the
+    // device has seen its line close, or the close could pass unseen.
     class WaitingWatcher : public FixedPathDeviceWatcher {
     public:
-        WaitingWatcher(EmulatorLink& link)
+        WaitingWatcher(EmulatorLink& link, std::atomic<bool>& closeSeen)
             : FixedPathDeviceWatcher(link.services.scheduler, link.emulator->linkPath()),
-              link_(link) {}
+              link_(link),
+              closeSeen_(closeSeen) {}
         void portLost(uint64_t deviceID) override {
-            link_.emulator->waitUntil([](const EmulatedDevice& d) { return !d.lineOpen(); });
+            closeSeen_ =
+                link_.emulator->waitUntil([](const EmulatedDevice& d) { return !d.lineOpen(); });
             FixedPathDeviceWatcher::portLost(deviceID);
         }
 
     private:
         EmulatorLink& link_;
+        std::atomic<bool>& closeSeen_;
     };
-    link.prepare = [&link](DeviceServices& made) {
-        made.watcher = std::make_unique<WaitingWatcher>(link);
+    std::atomic<bool> closeSeen = false;
+    link.prepare = [&link, &closeSeen](DeviceServices& made) {
+        made.watcher = std::make_unique<WaitingWatcher>(link, closeSeen);
     };
     link.services.bundledFirmware = testFirmware(4 * 1024, "1.3.0");
     EmulatorOptions options;
@@ -79,13 +83,13 @@ TEST(FirmwareOnEmulatorTest, ADeviceThatNeverComesBackFailsTheUpdateAfterItsTime
     // Its pings unanswered, the app lets go of the line and opens it again;
     // the device, stuck in its restart, says nothing on it.
     link.services.scheduler.advance(DeviceLink::kAnswerLimit + 1s);
-    ASSERT_TRUE(link.emulator->waitUntil([](const EmulatedDevice& d) { return !d.lineOpen(); }));
     ASSERT_TRUE(link.pumpUntil(
         [&] {
             link.services.scheduler.advance(100ms);
             return opened > 0;
         },
         30s, 1ms));
+    EXPECT_TRUE(closeSeen);
     EXPECT_EQ(
         link.emulator->call([](EmulatedDevice& d) { return d.sent(MessageType::hello).size(); }),
         1u);

@@ -94,7 +94,7 @@ TEST_F(ScreensaverOnDeviceTest, TheLockHoldsTheScreensaverOnlyWithOnLock) {
     m().setScreensaverEnabled(false);
     // Locked while disconnected: the toast goes, the screensaver does not start.
     m().fields().toast = NotificationToast::make("Build done");
-    m().screenLockChanged(true);
+    m().screensaverControl().screenLockChanged(true);
     EXPECT_TRUE(m().screensaver().isScreenLocked);
     EXPECT_FALSE(m().fields().toast);
     EXPECT_EQ(active(), S::home());
@@ -110,11 +110,11 @@ TEST_F(ScreensaverOnDeviceTest, TheLockHoldsTheScreensaverOnlyWithOnLock) {
     EXPECT_EQ(active(), S::screensaver());
     EXPECT_TRUE(device->hidReports().empty());
 
-    m().screenLockChanged(false);
+    m().screensaverControl().screenLockChanged(false);
     EXPECT_EQ(active(), S::home());
-    m().screenLockChanged(true);
+    m().screensaverControl().screenLockChanged(true);
     EXPECT_EQ(active(), S::screensaver());
-    m().screenLockChanged(false);
+    m().screensaverControl().screenLockChanged(false);
     EXPECT_EQ(active(), S::home());
     const auto lines = systemLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Computer locked"), 2);
@@ -122,15 +122,15 @@ TEST_F(ScreensaverOnDeviceTest, TheLockHoldsTheScreensaverOnlyWithOnLock) {
 
     // Without onLock a lock changes nothing, and an idle screensaver stays
     // after the unlock until touched.
-    m().setStartsWhenScreenLocks(false);
+    m().screensaverControl().setStartsWhenScreenLocks(false);
     m().fields().toast = NotificationToast::make("Still here");
-    m().screenLockChanged(true);
+    m().screensaverControl().screenLockChanged(true);
     EXPECT_EQ(active(), S::home());
     EXPECT_TRUE(m().fields().toast);
     m().setScreensaverEnabled(true);
     wait(300s);
     ASSERT_EQ(active(), S::screensaver());
-    m().screenLockChanged(false);
+    m().screensaverControl().screenLockChanged(false);
     EXPECT_EQ(active(), S::screensaver());
     EXPECT_EQ(services.settings.boolean("screensaver.onLock").valueOr(true), false);
 }
