@@ -5,7 +5,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "device/device_manager.h"
 #include "macros/profile_auto_switcher.h"
 #include "macros/profile_store.h"
 #include "platform/linux/qt_text.h"
@@ -13,19 +12,20 @@
 
 namespace tarn {
 
-AutoSwitchSettings::AutoSwitchSettings(DeviceManager& manager, QWidget* parent)
-    : QWidget(parent), manager_(manager) {
+AutoSwitchSettings::AutoSwitchSettings(ProfileStore& profiles, ProfileAutoSwitcher& switcher,
+                                       QWidget* parent)
+    : QWidget(parent), profiles_(profiles), switcher_(switcher) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* section = new FormSection({}, this);
     toggle_ = new QCheckBox(QStringLiteral("Switch profiles with the app in front"), this);
     connect(toggle_, &QCheckBox::toggled, this,
-            [this](bool on) { manager_.autoSwitcher().setPaused(!on); });
+            [this](bool on) { switcher_.setPaused(!on); });
     section->addRow(toggle_);
     picker_ = new QComboBox(this);
     connect(picker_, &QComboBox::activated, this, [this](int index) { choose(index); });
     section->addRow(QStringLiteral("For all other apps"), picker_);
-    if (!manager_.autoSwitcher().canSeeFrontApp()) {
+    if (!switcher_.canSeeFrontApp()) {
         sessionWarning_ = new WarningLine(this);
         sessionWarning_->setMessage(QStringLiteral(
             "This session does not let Tarn see which app is in front, so profiles do not "
@@ -39,22 +39,22 @@ AutoSwitchSettings::AutoSwitchSettings(DeviceManager& manager, QWidget* parent)
     layout->addStretch(1);
 
     auto follow = [this] { refresh(); };
-    connections_.push_back(manager_.autoSwitcher().onPauseChange.connect(follow));
-    connections_.push_back(manager_.profiles().onAnyChange.connect(follow));
+    connections_.push_back(switcher_.onPauseChange.connect(follow));
+    connections_.push_back(profiles_.onAnyChange.connect(follow));
     refresh();
 }
 
 AutoSwitchSettings::~AutoSwitchSettings() = default;
 
 void AutoSwitchSettings::refresh() {
-    const bool paused = manager_.autoSwitcher().isPaused();
+    const bool paused = switcher_.isPaused();
     if (toggle_->isChecked() == paused) {
         const QSignalBlocker blocker(toggle_);
         toggle_->setChecked(!paused);
     }
     picker_->setEnabled(!paused);
 
-    const ProfileStore& store = manager_.profiles();
+    const ProfileStore& store = profiles_;
     std::vector<std::pair<std::string, std::string>> listed;
     listed.reserve(store.profiles().size());
     for (const MacroProfile& profile : store.profiles())
@@ -83,7 +83,7 @@ void AutoSwitchSettings::choose(int index) {
         // The separator carries no id and cannot be chosen.
         if (!id) return;
     }
-    manager_.profiles().setFallbackProfile(id);
+    profiles_.setFallbackProfile(id);
     // A choice the store did not take shows the store's own again.
     refresh();
 }

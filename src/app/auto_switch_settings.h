@@ -18,12 +18,14 @@ class QComboBox;
 
 namespace tarn {
 
-class DeviceManager;
+class ProfileAutoSwitcher;
+class ProfileStore;
 class WarningLine;
 
 class AutoSwitchSettings : public QWidget {
 public:
-    explicit AutoSwitchSettings(DeviceManager& manager, QWidget* parent = nullptr);
+    AutoSwitchSettings(ProfileStore& profiles, ProfileAutoSwitcher& switcher,
+                       QWidget* parent = nullptr);
     ~AutoSwitchSettings() override;
 
     QCheckBox& switchToggle() const { return *toggle_; }
@@ -35,7 +37,8 @@ private:
     void refresh();
     void choose(int index);
 
-    DeviceManager& manager_;
+    ProfileStore& profiles_;
+    ProfileAutoSwitcher& switcher_;
     QCheckBox* toggle_ = nullptr;
     QComboBox* picker_ = nullptr;
     WarningLine* sessionWarning_ = nullptr;

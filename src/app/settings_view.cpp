@@ -59,7 +59,7 @@ SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent,
     addTab(general_, "gearshape", QStringLiteral("General"));
     addTab(new DeviceSettings(services.manager, services.scheduler), "display",
            QStringLiteral("Device"));
-    addTab(new AutoSwitchSettings(services.manager), "arrow.triangle.swap",
+    addTab(new AutoSwitchSettings(services.profiles, services.autoSwitcher), "arrow.triangle.swap",
            QStringLiteral("Auto-Switching"));
     addTab(new AdvancedSettings(services.teamsCall, services.screens, services.processes,
                                 services.toolInstaller),

@@ -17,6 +17,8 @@ class DeviceManager;
 class GeneralSettings;
 class LoginItemService;
 class ProcessRunner;
+class ProfileAutoSwitcher;
+class ProfileStore;
 class Scheduler;
 class TeamsCall;
 
@@ -26,6 +28,9 @@ public:
 
     struct Services {
         DeviceManager& manager;
+        // What the Auto-Switching tab follows and sets.
+        ProfileStore& profiles;
+        ProfileAutoSwitcher& autoSwitcher;
         Scheduler& scheduler;
         AppUpdater& updater;
         LoginItemService& loginItems;

@@ -335,8 +335,9 @@ void TarnApp::openSettingsWindow() {
         const CommandLineToolInstaller installer(CommandLineToolInstaller::bundledTool(),
                                                  CommandLineToolInstaller::defaultDirectory());
         settingsWindow_ = std::make_unique<SettingsView>(
-            SettingsView::Services{*deviceManager_, *scheduler_, *updater_, *loginItems_,
-                                   BuildInfo::current(), deviceManager_->teamsCall(),
+            SettingsView::Services{*deviceManager_, deviceManager_->profiles(),
+                                   deviceManager_->autoSwitcher(), *scheduler_, *updater_,
+                                   *loginItems_, BuildInfo::current(), deviceManager_->teamsCall(),
                                    *customScreens_, *processes_, installer});
     }
     settingsWindow_->general().setTrayShown(tray_ && tray_->isVisible());

@@ -25,7 +25,7 @@ protected:
     }
 
     void open() {
-        tab = std::make_unique<AutoSwitchSettings>(manager());
+        tab = std::make_unique<AutoSwitchSettings>(manager().profiles(), manager().autoSwitcher());
         tab->show();
     }
     QStringList choices() const {

@@ -55,8 +55,9 @@ protected:
     SettingsView& open() {
         if (!window)
             window = std::make_unique<SettingsView>(SettingsView::Services{
-                manager(), services.scheduler, *updater, loginItems, build, manager().teamsCall(),
-                manager().customScreens(), processes, toolInstaller});
+                manager(), manager().profiles(), manager().autoSwitcher(), services.scheduler,
+                *updater, loginItems, build, manager().teamsCall(), manager().customScreens(),
+                processes, toolInstaller});
         window->open();
         return *window;
     }
