@@ -15,12 +15,8 @@ namespace tarn {
 namespace {}  // namespace
 
 MenuBarContentView::MenuBarContentView(DeviceManager& manager, AppUpdater& updater,
-                                       const BuildInfo& build, Actions actions, QWidget* parent)
-    : QMenu(parent),
-      manager_(manager),
-      updater_(updater),
-      build_(build),
-      actions_(std::move(actions)) {
+                                       const BuildInfo& build, QWidget* parent)
+    : QMenu(parent), manager_(manager), updater_(updater), build_(build) {
     auto follow = [this] { update(); };
     connections_.push_back(manager_.fields().onChange.connect(follow));
     connections_.push_back(manager_.customScreens().onAnyChange.connect(follow));
@@ -37,7 +33,7 @@ void MenuBarContentView::update() {
     if (next != shown_) rebuild(std::move(next));
 }
 
-std::vector<MenuBarContentView::Entry> MenuBarContentView::entries() const {
+std::vector<MenuBarContentView::Entry> MenuBarContentView::entries() {
     using Kind = Entry::Kind;
     std::vector<Entry> out;
     if (auto line = build_.menuLine()) out.push_back({Kind::line, *line, false});
@@ -74,18 +70,14 @@ std::vector<MenuBarContentView::Entry> MenuBarContentView::entries() const {
 
     addFirmwareEntry(out);
     out.push_back({Kind::divider, ""});
-    out.push_back({Kind::button, "Open Tarn", true, false, {}, [this](bool) {
-                       if (actions_.openWindow) actions_.openWindow();
-                   }});
+    out.push_back({Kind::button, "Open Tarn", true, false, {},
+                   [this](bool) { Q_EMIT openWindowRequested(); }});
     out.push_back({Kind::button, "Settings\u2026", true, false,
-                   QKeySequence(Qt::CTRL | Qt::Key_Comma), [this](bool) {
-                       if (actions_.openSettings) actions_.openSettings();
-                   }});
+                   QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                   [this](bool) { Q_EMIT openSettingsRequested(); }});
     out.push_back({Kind::updateCheck, "Check for Updates\u2026", updater_.canCheckForUpdates()});
     out.push_back({Kind::button, "Quit " + appDisplayName(), true, false,
-                   QKeySequence(Qt::CTRL | Qt::Key_Q), [this](bool) {
-                       if (actions_.quit) actions_.quit();
-                   }});
+                   QKeySequence(Qt::CTRL | Qt::Key_Q), [this](bool) { Q_EMIT quitRequested(); }});
     return out;
 }
 

@@ -19,18 +19,21 @@ class DeviceManager;
 struct BuildInfo;
 
 class MenuBarContentView : public QMenu {
+    Q_OBJECT
+
 public:
-    struct Actions {
-        std::function<void()> openWindow;
-        std::function<void()> openSettings;
-        std::function<void()> quit;
-    };
 
     MenuBarContentView(DeviceManager& manager, AppUpdater& updater, const BuildInfo& build,
-                       Actions actions, QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
 
     // Makes the entries again when what they show has changed.
     void update();
+
+Q_SIGNALS:
+    // "Open Tarn", "Settings…" and "Quit".
+    void openWindowRequested();
+    void openSettingsRequested();
+    void quitRequested();
 
 private:
     struct Entry {
@@ -54,14 +57,14 @@ private:
                    checked == other.checked && shortcut == other.shortcut;
         }
     };
-    std::vector<Entry> entries() const;
+    // Not const: the buttons' entries emit this menu's signals.
+    std::vector<Entry> entries();
     void addFirmwareEntry(std::vector<Entry>& out) const;
     void rebuild(std::vector<Entry> entries);
 
     DeviceManager& manager_;
     AppUpdater& updater_;
     const BuildInfo& build_;
-    Actions actions_;
     std::vector<Entry> shown_;
     std::vector<Connection> connections_;
 };

@@ -300,11 +300,14 @@ void TarnApp::buildTray() {
     // With a tray or without, closing the window leaves the device driven.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    trayMenu_ = std::make_unique<MenuBarContentView>(
-        *deviceManager_, *updater_, BuildInfo::current(),
-        MenuBarContentView::Actions{.openWindow = [this] { showWindow(); },
-                                    .openSettings = [] { openSettings(); },
-                                    .quit = [this] { quitAsked(); }});
+    trayMenu_ =
+        std::make_unique<MenuBarContentView>(*deviceManager_, *updater_, BuildInfo::current());
+    MenuBarContentView* menu = trayMenu_.get();
+    QObject::connect(menu, &MenuBarContentView::openWindowRequested, menu,
+                     [this] { showWindow(); });
+    QObject::connect(menu, &MenuBarContentView::openSettingsRequested, menu,
+                     [] { openSettings(); });
+    QObject::connect(menu, &MenuBarContentView::quitRequested, menu, [this] { quitAsked(); });
     std::optional<std::string> display;
     if (const char* name = std::getenv("DISPLAY");
         name && *name && QGuiApplication::platformName() == QLatin1String("xcb"))

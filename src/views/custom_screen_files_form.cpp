@@ -65,7 +65,7 @@ QLabel* customScreensNote(const QString& text, QWidget* parent) {
 
 CustomScreenFilesForm::CustomScreenFilesForm(DeviceState& fields, CustomScreenStore& store,
                                              ScreenDataSources& data, ScreenNavigator& navigator,
-                                             Workspace& workspace, Edit edit,
+                                             Workspace& workspace,
                                              std::unique_ptr<FileRevealer> revealer,
                                              QWidget* parent)
     : QWidget(parent),
@@ -74,12 +74,11 @@ CustomScreenFilesForm::CustomScreenFilesForm(DeviceState& fields, CustomScreenSt
       data_(data),
       navigator_(navigator),
       workspace_(workspace),
-      edit_(std::move(edit)),
       revealer_(revealer ? std::move(revealer) : std::make_unique<DBusFileRevealer>(workspace)),
       actionHandlers_(std::make_unique<ScreenFileActionHandlers>()) {
     actionHandlers_->review = [this](const CustomScreen& screen) { review(screen); };
     actionHandlers_->edit = [this](const std::filesystem::path& file) {
-        if (edit_) edit_(file);
+        Q_EMIT editRequested(file);
     };
     actionHandlers_->duplicate = [this](const CustomScreenStore::FileReport& report) {
         duplicateFile(report);
@@ -250,7 +249,7 @@ void CustomScreenFilesForm::setFailure(std::optional<std::string> failure) {
 void CustomScreenFilesForm::addEmptyGrid() {
     auto created = store_.createFromTemplate(ScreenTemplate::emptyGrid());
     if (!created) return setFailure(created.error().description());
-    if (edit_) edit_(fileOf(created.value() + ".json"));
+    Q_EMIT editRequested(fileOf(created.value() + ".json"));
     setFailure(std::nullopt);
 }
 
@@ -267,8 +266,8 @@ void CustomScreenFilesForm::openFile(const CustomScreenStore::FileReport& report
     const std::filesystem::path file = fileOf(report.fileName);
     if (report.editorProblem)
         openWithDefaultApplication(file);
-    else if (edit_)
-        edit_(file);
+    else
+        Q_EMIT editRequested(file);
 }
 
 void CustomScreenFilesForm::duplicateFile(const CustomScreenStore::FileReport& report) {

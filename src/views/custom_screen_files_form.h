@@ -4,13 +4,12 @@
 // buttons; the toolbar's "New Screen" menu and "Show in File Manager"; the trash
 // confirmation and the review sheet. Creating, duplicating and trashing
 // report a failure only in the failure line, which the next success of one of
-// them clears. Files open through `edit` (the screen editor) or, when the
+// them clears. Files open in the screen editor (editRequested) or, when the
 // editor cannot take them, with the desktop's default application.
 // Main thread only.
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,15 +42,16 @@ struct DeviceState;
 struct ScreenFileActionHandlers;
 
 class CustomScreenFilesForm : public QWidget {
+    Q_OBJECT
+
 public:
-    using Edit = std::function<void(const std::filesystem::path& file)>;
 
     // The rows follow the fields, the store and the data sources' failures;
     // "Show on Device" and a new screen go through the navigator. Files open
     // as text through the workspace, and are revealed through the file
     // manager unless a revealer is given.
     CustomScreenFilesForm(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
-                          ScreenNavigator& navigator, Workspace& workspace, Edit edit,
+                          ScreenNavigator& navigator, Workspace& workspace,
                           std::unique_ptr<FileRevealer> revealer = {}, QWidget* parent = nullptr);
     ~CustomScreenFilesForm() override;
 
@@ -85,6 +85,10 @@ public:
     // In the store's order.
     std::vector<ScreenFileRow*> rows() const;
 
+Q_SIGNALS:
+    // The file is to open in the screen editor.
+    void editRequested(const std::filesystem::path& file);
+
 private:
     void fillTemplates(QMenu& menu);
     void sync();
@@ -99,7 +103,6 @@ private:
     ScreenDataSources& data_;
     ScreenNavigator& navigator_;
     Workspace& workspace_;
-    Edit edit_;
     std::unique_ptr<FileRevealer> revealer_;
     std::unique_ptr<ScreenFileActionHandlers> actionHandlers_;
     std::optional<std::string> failure_;

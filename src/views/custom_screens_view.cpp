@@ -46,10 +46,11 @@ CustomScreensView::CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoM
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
-    form_ = new CustomScreenFilesForm(
-        manager_.fields(), manager_.customScreens(), manager_.screenData(), manager_.navigator(),
-        manager_.workspace(), [this](const std::filesystem::path& file) { push(file); }, {},
-        stack_);
+    form_ = new CustomScreenFilesForm(manager_.fields(), manager_.customScreens(),
+                                      manager_.screenData(), manager_.navigator(),
+                                      manager_.workspace(), {}, stack_);
+    connect(form_, &CustomScreenFilesForm::editRequested, this,
+            [this](const std::filesystem::path& file) { push(file); });
     root_ = form_;
     stack_->addWidget(root_);
     layout->addWidget(stack_);

@@ -71,11 +71,13 @@ struct TrayFixture {
         manager->fields().onChange();
     }
     MenuBarContentView& makeMenu() {
-        menu = std::make_unique<MenuBarContentView>(
-            *manager, *updater, build,
-            MenuBarContentView::Actions{.openWindow = [this] { opened.push_back("window"); },
-                                        .openSettings = [this] { opened.push_back("settings"); },
-                                        .quit = [this] { opened.push_back("quit"); }});
+        menu = std::make_unique<MenuBarContentView>(*manager, *updater, build);
+        QObject::connect(menu.get(), &MenuBarContentView::openWindowRequested,
+                         [this] { opened.push_back("window"); });
+        QObject::connect(menu.get(), &MenuBarContentView::openSettingsRequested,
+                         [this] { opened.push_back("settings"); });
+        QObject::connect(menu.get(), &MenuBarContentView::quitRequested,
+                         [this] { opened.push_back("quit"); });
         return *menu;
     }
 
