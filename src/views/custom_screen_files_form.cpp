@@ -326,20 +326,17 @@ void CustomScreenFilesForm::review(const CustomScreen& screen) {
 }
 
 ScreenFileRow* CustomScreenFilesForm::makeRow(const std::string& fileName) {
-    ScreenFileRow::Handlers handlers{
-        .review = [this](const CustomScreen& screen) { review(screen); },
-        .open =
-            [this, fileName] {
-                if (const auto* report = reportOf(fileName)) openFile(*report);
-            },
-        .actions =
-            [this, fileName](QMenu& menu) {
-                if (const auto* report = reportOf(fileName))
-                    fileActions(menu, store_, navigator_, *report, workspace_, *revealer_,
-                                *actionHandlers_);
-            },
-    };
-    return new ScreenFileRow(fields_, store_, data_, fileName, std::move(handlers));
+    auto* row = new ScreenFileRow(fields_, store_, data_, fileName, [this, fileName](QMenu& menu) {
+        if (const auto* report = reportOf(fileName))
+            fileActions(menu, store_, navigator_, *report, workspace_, *revealer_,
+                        *actionHandlers_);
+    });
+    connect(row, &ScreenFileRow::reviewRequested, this,
+            [this](const CustomScreen& screen) { review(screen); });
+    connect(row, &ScreenFileRow::openRequested, this, [this, fileName] {
+        if (const auto* report = reportOf(fileName)) openFile(*report);
+    });
+    return row;
 }
 
 void CustomScreenFilesForm::sync() {

@@ -39,14 +39,14 @@ QColor rowColor(RowColor color, const QPalette& palette) {
 }
 
 ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store,
-                             ScreenDataSources& data, std::string fileName, Handlers handlers,
+                             ScreenDataSources& data, std::string fileName, FillMenu fillMenu,
                              QWidget* parent)
     : QWidget(parent),
       fields_(fields),
       store_(store),
       data_(data),
       fileName_(std::move(fileName)),
-      handlers_(std::move(handlers)) {
+      fillMenu_(std::move(fillMenu)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 3, 0, 3);
     column->setSpacing(6);
@@ -89,13 +89,11 @@ ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store,
 
     allow_ = new QPushButton(tr("Allow…"));
     connect(allow_, &QPushButton::clicked, this, [this] {
-        if (model_.pendingScreen && handlers_.review) handlers_.review(*model_.pendingScreen);
+        if (model_.pendingScreen) Q_EMIT reviewRequested(*model_.pendingScreen);
     });
     line->addWidget(allow_);
     edit_ = new QPushButton(tr("Edit"));
-    connect(edit_, &QPushButton::clicked, this, [this] {
-        if (handlers_.open) handlers_.open();
-    });
+    connect(edit_, &QPushButton::clicked, this, &ScreenFileRow::openRequested);
     line->addWidget(edit_);
     actionsButton_ = new QToolButton;
     actionsButton_->setIcon(symbolIcon("ellipsis.circle"));
@@ -106,7 +104,7 @@ ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store,
     actionsMenu_ = new QMenu(actionsButton_);
     connect(actionsMenu_, &QMenu::aboutToShow, this, [this] {
         actionsMenu_->clear();
-        if (handlers_.actions) handlers_.actions(*actionsMenu_);
+        if (fillMenu_) fillMenu_(*actionsMenu_);
     });
     actionsButton_->setMenu(actionsMenu_);
     line->addWidget(actionsButton_);
@@ -188,7 +186,7 @@ std::vector<QLabel*> ScreenFileRow::noteLabels() const {
 }
 
 void ScreenFileRow::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (handlers_.open) handlers_.open();
+    Q_EMIT openRequested();
     event->accept();
 }
 
@@ -196,7 +194,7 @@ void ScreenFileRow::contextMenuEvent(QContextMenuEvent* event) {
     // Not modal: a reload of the folder may take this row away while the menu is open.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (handlers_.actions) handlers_.actions(*menu);
+    if (fillMenu_) fillMenu_(*menu);
     if (menu->isEmpty())
         delete menu;
     else

@@ -28,19 +28,15 @@ class Workspace;
 struct DeviceState;
 
 class ScreenFileRow : public QWidget {
+    Q_OBJECT
+
 public:
     using Note = ScreenFileRowNote;
-    struct Handlers {
-        // Opens the review sheet for the screen.
-        std::function<void(const CustomScreen&)> review;
-        // Opens the file: in the screen editor, or as text when it cannot take it.
-        std::function<void()> open;
-        // Fills the actions menu, anew at each opening.
-        std::function<void(QMenu&)> actions;
-    };
+    // Fills the actions menu, anew at each opening.
+    using FillMenu = std::function<void(QMenu&)>;
 
     ScreenFileRow(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
-                  std::string fileName, Handlers handlers, QWidget* parent = nullptr);
+                  std::string fileName, FillMenu fillMenu, QWidget* parent = nullptr);
 
     const ScreenFileRowModel& model() const { return model_; }
     void refresh();
@@ -55,6 +51,13 @@ public:
     QPushButton& editButton() const { return *edit_; }
     QToolButton& actionsButton() const { return *actionsButton_; }
 
+Q_SIGNALS:
+    // Allow…: the review sheet for the screen is to open.
+    void reviewRequested(const CustomScreen& screen);
+    // Edit or a double click: the file is to open, in the screen editor or,
+    // when it cannot take it, as text.
+    void openRequested();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -66,7 +69,7 @@ private:
     CustomScreenStore& store_;
     ScreenDataSources& data_;
     std::string fileName_;
-    Handlers handlers_;
+    FillMenu fillMenu_;
     CustomScreenStore::FileReport report_;
     ScreenFileRowModel model_;
     QLabel* status_;

@@ -58,15 +58,14 @@ protected:
     }
     // A row wired as the form wires it: its menu is fileActions.
     std::unique_ptr<ScreenFileRow> row(const std::string& name) {
-        ScreenFileRow::Handlers handlers{
-            .review = [this](const CustomScreen& screen) { reviewed.push_back(screen.id); },
-            .open = [this, name] { opened.push_back(name); },
-            .actions =
-                [this, name](QMenu& menu) {
-                    fillMenu(menu, name);
-                }};
-        return std::make_unique<ScreenFileRow>(fixture.manager().fields(), store(),
-                                               fixture.manager().screenData(), name, handlers);
+        auto made = std::make_unique<ScreenFileRow>(
+            fixture.manager().fields(), store(), fixture.manager().screenData(), name,
+            [this, name](QMenu& menu) { fillMenu(menu, name); });
+        QObject::connect(made.get(), &ScreenFileRow::reviewRequested,
+                         [this](const CustomScreen& screen) { reviewed.push_back(screen.id); });
+        QObject::connect(made.get(), &ScreenFileRow::openRequested,
+                         [this, name] { opened.push_back(name); });
+        return made;
     }
     QStringList menuTitles(const std::string& name) {
         QMenu menu;
