@@ -32,6 +32,8 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
                   *services_.bitmaps, navigator_, *this),
       screensaver_(state_, services_.scheduler, services_.settings, link_, navigator_, *this,
                    toasts_, services_.photoService, services_.photoImaging, services_.executor),
+      calls_(state_, services_.scheduler, link_, *services_.teamsCall, services_.profiles,
+             pageImages_, *this, services_.executor),
       firmwareLink_(*services_.firmware),
       connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher,
                   *this, services_.makePort),
@@ -39,7 +41,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
             *services_.actionRunner, navigator_, keyGrid_),
       touches_(state_, services_.scheduler, link_, services_.profiles, keys_,
                *services_.systemVolume, *services_.teamsCall, navigator_, *this, keyGrid_,
-               toasts_, *this, *this) {
+               toasts_, *this, calls_) {
     // In this order the link's end fails an update under way, then drops the
     // custom screen, the toast and a snapshot under way.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{

@@ -23,6 +23,7 @@
 #include "base/settings.h"
 #include "base/signal.h"
 #include "cli/notify_server.h"
+#include "device/call_page_updates.h"
 #include "device/custom_screen_updates.h"
 #include "device/device_connection.h"
 #include "device/firmware_link.h"
@@ -113,12 +114,11 @@ struct DeviceServices {
     std::function<std::unique_ptr<Accessibility>()> makeAccessibility;
 };
 
-// The page refresh, Now Playing and the call page still live here; the
-// collaborators reach them through the small interfaces it implements.
+// The page refresh and Now Playing still live here; the collaborators reach
+// them through the small interfaces it implements.
 class DeviceManager final : public ScreenRefresh,
                             public PageImages::HeldPages,
-                            public NowPlayingTouches,
-                            public CallTouches {
+                            public NowPlayingTouches {
 public:
     using Direction = LogEntry::Direction;
     static constexpr std::string_view callReactionsMinimumFirmware =
@@ -235,7 +235,7 @@ public:
 
     // Where the services' callbacks and the link arrive.
     void volumeChanged();
-    void teamsCallChanged();
+    void teamsCallChanged() { calls_.teamsCallChanged(); }
     // Serves the command line; while another copy of the app serves it, tries
     // again every 5 s until that copy lets go.
     void startNotifyServer(bool retrying);
@@ -301,7 +301,7 @@ public:
         tarn::queueFullScreenImage(link_, bytes);
     }
     // Sends the screen again into the neighbour slot that holds it.
-    void refreshHeldPage(const DeviceScreen& screen);
+    void refreshHeldPage(const DeviceScreen& screen) { pageImages_.refreshHeldPage(screen); }
     void customScreensChanged();
     void customSheetsChanged(const std::set<std::string>& screenIDs);
     void screenApproved(const std::string& screenID);
@@ -369,7 +369,7 @@ public:
         return screensaver_.preview(id);
     }
 
-    // Now Playing and the call page, as far as the page refresh draws them.
+    // Now Playing, as far as the page refresh draws it.
     VolumeSnapshot volumeSnapshot() const;
     // Patches the volume row in place while the shown row's kind (bar or
     // "No volume control") still fits the level.
@@ -398,37 +398,28 @@ public:
     // Moves the shown position on while playing, only when its m:ss text
     // changes, and again just after the next second of the track begins.
     void advancePlaybackClock(WallTime now);
-    // The call page while a Teams call runs: entered when the call starts
-    // (unless the lock screensaver holds the device), left for the screen it
-    // replaced when the call ends.
-    void callStarted();
-    void callEnded();
-    // The five reaction icons, once per link while reactions are available;
-    // an emoji that cannot be drawn is left out until the next link.
-    void sendReactionIcons();
-    // Patches the call time in the header 20 ms after each whole second of
-    // the call, for as long as the call page is on show.
-    void startCallTimer();
-    // The lit state of the Teams keys on home, or home held again when it is
-    // not on show.
-    void refreshTeamsKeys();
-    bool teamsKeyLit(TeamsControl control) const;
-    // Opens or closes the call page's reactions tray; an open tray closes by
-    // itself after 6 s.
-    void setReactionsOpen(bool open);
-
-    // Call controls held on the call page or on a Teams key of the home grid:
-    // the touch going down, its later moves and release, and its end (a
-    // cancelled touch or the call ending), which mutes again a microphone the
-    // touch unmuted.
-    void beginCallHold(const ScreenBuilder::CallControl& control) override;
-    void handleCallButton(const ScreenBuilder::CallControl& control,
-                          const TouchPayload& touch) override;
-    void endCallHold() override;
-    // The hold of a control that acts once held for length: its progress is
-    // shown at once and every 80 ms, and the action runs when it is complete.
-    void startHold(ScreenBuilder::HeldControl held, Duration length, std::function<void()> action);
-    void showHoldProgress(ScreenBuilder::HeldControl held, double fraction);
+    // The Teams call and the call page, as CallPageUpdates follows them.
+    CallPageUpdates& calls() { return calls_; }
+    void callStarted() { calls_.callStarted(); }
+    void callEnded() { calls_.callEnded(); }
+    void sendReactionIcons() { calls_.sendReactionIcons(); }
+    void startCallTimer() { calls_.startCallTimer(); }
+    void refreshTeamsKeys() { calls_.refreshTeamsKeys(); }
+    bool teamsKeyLit(TeamsControl control) const { return calls_.teamsKeyLit(control); }
+    void setReactionsOpen(bool open) { calls_.setReactionsOpen(open); }
+    void beginCallHold(const ScreenBuilder::CallControl& control) {
+        calls_.beginCallHold(control);
+    }
+    void handleCallButton(const ScreenBuilder::CallControl& control, const TouchPayload& touch) {
+        calls_.handleCallButton(control, touch);
+    }
+    void endCallHold() { calls_.endCallHold(); }
+    void startHold(ScreenBuilder::HeldControl held, Duration length, std::function<void()> action) {
+        calls_.startHold(held, length, std::move(action));
+    }
+    void showHoldProgress(ScreenBuilder::HeldControl held, double fraction) {
+        calls_.showHoldProgress(held, fraction);
+    }
 
     // The notification toast, as NotificationToasts shows it.
     NotificationToasts& toasts() { return toasts_; }
@@ -461,10 +452,6 @@ private:
     std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
 
     void readSettings();
-    // One call timer step after the delay, then the next.
-    void scheduleCallTime();
-    // Presses the reaction in Teams off the main thread; the outcome is not waited for.
-    void sendReaction(TeamsReaction reaction);
     // One late fetch of a real cover, 4 s after a placeholder was shown.
     void retryLateCover(const NowPlayingState& state, const std::string& identity);
     // The backdrop for a held Now Playing page, unless the device holds it.
@@ -495,6 +482,7 @@ private:
     ScreenNavigator navigator_;
     PageImages pageImages_;
     DeviceScreensaver screensaver_;
+    CallPageUpdates calls_;
     FirmwareLink firmwareLink_;
     DeviceConnection connection_;
     KeyPresses keys_;

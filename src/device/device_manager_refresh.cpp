@@ -1,15 +1,12 @@
 // The device manager's page refresh: the whole page of the active screen with
 // what belongs to it, the pages a device paging by itself holds beside it,
-// full-screen pictures, and the handlers that redraw after the custom
-// screens, their sprite sheets or the macro profiles changed.
+// and the handlers that redraw after the custom screens, their sprite sheets
+// or the macro profiles changed.
 #include <algorithm>
 #include <cmath>
 
-#include "base/log.h"
 #include "device/device_manager.h"
-#include "media/artwork_service.h"
 #include "pages/calculator_state.h"
-#include "pages/call_page.h"
 #include "pages/clock_pages.h"
 #include "pages/now_playing_page.h"
 #include "pages/page_vocabulary.h"
@@ -23,10 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr Duration kHomeRefreshDelay = 300ms;
-constexpr uint32_t kFullScreenAsset = 2;
-constexpr int kFullScreenChunk = 4096;
-
-const Logger nowPlayingLog("nowplaying");
 
 }  // namespace
 
@@ -64,13 +57,8 @@ std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
             return makePatchFrames(
                 {ScreenBuilder::nowPlayingPage(shown, clockText, indicator, volumeSnapshot())});
         }
-        case DeviceScreen::Kind::call: {
-            const TeamsCall::State& call = services_.teamsCall->state;
-            const std::string time = ScreenBuilder::callTimerText(call.since, now);
-            if (!held) state_.callTimeShown = time;
-            return makePatchFrames(ScreenBuilder::callPage(call, time, clockText, indicator, 0,
-                                                           state_.callReactions, false));
-        }
+        case DeviceScreen::Kind::call:
+            return makePatchFrames(calls_.page(clockText, indicator, now, held));
         case DeviceScreen::Kind::custom: {
             const CustomScreen* custom = approvedCustomScreen(screen.customID());
             if (!custom) return {};
@@ -117,7 +105,6 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
     if (shown == DeviceScreen::nowPlaying())
         state_.nowPlaying.hasArtwork =
             state_.backdropIdentity.has_value() && shouldFetchArtwork(state_.nowPlaying);
-    if (shown == DeviceScreen::call()) state_.reactionsOpen = false;
     std::vector<Frame> frames = buildPage(shown, clockText, now, false);
 
     const Lifetime life = guard_.lifetime();
@@ -138,8 +125,8 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
             });
             break;
         case DeviceScreen::Kind::call:
-            sendReactionIcons();
-            startCallTimer();
+            calls_.sendReactionIcons();
+            calls_.startCallTimer();
             break;
         case DeviceScreen::Kind::custom:
             if (custom) customUpdates_.drawn(*custom, now);
@@ -206,12 +193,6 @@ void DeviceManager::sendPage(std::vector<Frame> frames, uint16_t spareSequence) 
                                                  state_.deviceHoldsScreen));
     if (state_.serialPort) state_.deviceHoldsScreen = true;
     if (state_.toast) showToast(*state_.toast);
-}
-
-void DeviceManager::refreshHeldPage(const DeviceScreen& screen) {
-    if (!state_.paging.isOn || !state_.state.isCompatible()) return;
-    if (state_.paging.previous == screen) sendHeldPage(PageSlot::previous);
-    if (state_.paging.next == screen) sendHeldPage(PageSlot::next);
 }
 
 void DeviceManager::customScreensChanged() {

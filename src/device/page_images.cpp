@@ -230,6 +230,12 @@ void PageImages::sendHeldPage(PageSlot slot) {
     sendToSlot(slot, std::move(frames), page);
 }
 
+void PageImages::refreshHeldPage(const DeviceScreen& screen) {
+    if (!state_.paging.isOn || !state_.state.isCompatible()) return;
+    if (state_.paging.previous == screen) sendHeldPage(PageSlot::previous);
+    if (state_.paging.next == screen) sendHeldPage(PageSlot::next);
+}
+
 void PageImages::sendHeldGrid(PageSlot slot) {
     if (!state_.paging.holdsGrids || !state_.serialPort) return;
     if (slot != PageSlot::up && slot != PageSlot::down) return;

@@ -65,6 +65,8 @@ public:
     void sendHeldPage(PageSlot slot);
     // The grid above (up) or below (down) the current one, into that slot.
     void sendHeldGrid(PageSlot slot);
+    // Sends the screen again into the neighbour slot that holds it.
+    void refreshHeldPage(const DeviceScreen& screen);
 
     // "app:" and the identifier for a key showing its app's icon, else its
     // emoji; none for a key without a bitmap.

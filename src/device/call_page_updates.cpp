@@ -1,0 +1,401 @@
+#include "device/call_page_updates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/background_executor.h"
+#include "base/telemetry.h"
+#include "pages/home_grid.h"
+#include "pages/page_vocabulary.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using CallControl = ScreenBuilder::CallControl;
+using HeldControl = ScreenBuilder::HeldControl;
+
+constexpr Duration kPushToTalkDelay = 350ms;
+constexpr Duration kCameraOnHold = 800ms;
+constexpr Duration kLeaveHold = 1s;
+constexpr Duration kHoldProgressStep = 80ms;
+constexpr Duration kReactionsOpenFor = 6s;
+
+std::string reactionName(TeamsReaction reaction) {
+    switch (reaction) {
+        case TeamsReaction::like:
+            return "Like";
+        case TeamsReaction::love:
+            return "Love";
+        case TeamsReaction::applause:
+            return "Applause";
+        case TeamsReaction::laugh:
+            return "Laugh";
+        case TeamsReaction::surprised:
+            return "Surprised";
+    }
+    return "Like";
+}
+
+CallControl controlOf(HeldControl held) {
+    return CallControl::of(held == HeldControl::cameraOn ? CallControl::Kind::camera
+                                                         : CallControl::Kind::leave);
+}
+
+// 20 ms past the next whole second of call time, so the header shows it.
+Duration untilNextCallSecond(std::optional<WallTime> since, WallTime now) {
+    const double elapsed = std::chrono::duration<double>(now - since.value_or(now)).count();
+    return secondsDuration(1 - (elapsed - std::trunc(elapsed)) + 0.02);
+}
+
+}  // namespace
+
+void CallPageUpdates::teamsCallChanged() {
+    const TeamsCall::State& call = teams_.state;
+    const TeamsCall::State last = std::exchange(state_.lastTeamsState, call);
+    if (call.inCall == last.inCall) {
+        if (call.micMuted && last.micMuted != call.micMuted)
+            log(*call.micMuted ? "Teams mic muted" : "Teams mic live");
+        if (!state_.state.isCompatible()) return;
+        if (state_.activeScreen != DeviceScreen::call())
+            images_.refreshHeldPage(DeviceScreen::call());
+        else
+            link_.enqueue(
+                {ScreenBuilder::callControls(call, link_.takeSequence(), state_.callReactions)});
+        refreshTeamsKeys();
+        return;
+    }
+
+    const std::string message = call.inCall ? "Teams call started" : "Teams call ended";
+    log(message);
+    if (auto client = Telemetry::runningClient()) {
+        client->addBreadcrumb(TelemetryBreadcrumb{
+            .level = TelemetryLevel::info, .category = "teams", .message = message});
+    }
+    if (call.inCall)
+        callStarted();
+    else
+        callEnded();
+}
+
+void CallPageUpdates::callStarted() {
+    if (!state_.state.isCompatible()) return;
+    ScreensaverState& screensaver = state_.screensaver;
+    // The screensaver that hides a locked computer keeps the device.
+    if (screensaver.startsWhenScreenLocks && screensaver.isScreenLocked) {
+        screen_.refreshScreen();
+        return;
+    }
+    state_.callReturnScreen = state_.activeScreen == DeviceScreen::screensaver()
+                                  ? state_.lastInteractiveScreen
+                                  : state_.activeScreen;
+    state_.lastInteractiveScreen = DeviceScreen::call();
+    screensaver.lastInteraction = scheduler_.wallNow();
+    state_.activeScreen = DeviceScreen::call();
+    screen_.refreshScreen();
+}
+
+void CallPageUpdates::callEnded() {
+    endCallHold();
+    state_.reactionsCloseTask.cancel();
+    state_.reactionsOpen = false;
+    state_.callTimerTask.cancel();
+    state_.onChange();
+    if (!state_.state.isCompatible()) return;
+
+    const DeviceScreen back = state_.callReturnScreen.value_or(DeviceScreen::home());
+    if (state_.activeScreen == DeviceScreen::call()) {
+        state_.activeScreen = back;
+        state_.lastInteractiveScreen = back;
+    } else if (state_.lastInteractiveScreen == DeviceScreen::call()) {
+        state_.lastInteractiveScreen = back;
+    }
+    state_.callReturnScreen.reset();
+    screen_.refreshScreen();
+}
+
+std::vector<std::vector<PatchOp>> CallPageUpdates::page(const std::string& clockText,
+                                                        const PageIndicator& indicator,
+                                                        WallTime now, bool held) {
+    const TeamsCall::State& call = teams_.state;
+    const std::string time = ScreenBuilder::callTimerText(call.since, now);
+    if (!held) {
+        state_.reactionsOpen = false;
+        state_.callTimeShown = time;
+    }
+    return ScreenBuilder::callPage(call, time, clockText, indicator, 0, state_.callReactions,
+                                   false);
+}
+
+void CallPageUpdates::startCallTimer() {
+    state_.callTimerTask.cancel();
+    scheduleCallTime();
+}
+
+void CallPageUpdates::scheduleCallTime() {
+    const Duration delay = untilNextCallSecond(teams_.state.since, scheduler_.wallNow());
+    state_.callTimerTask = scheduler_.after(delay, [this, life = guard_.lifetime()] {
+        if (life.expired()) return;
+        if (state_.activeScreen != DeviceScreen::call() || !state_.state.isCompatible()) return;
+        const TeamsCall::State& call = teams_.state;
+        const std::string time = ScreenBuilder::callTimerText(call.since, scheduler_.wallNow());
+        // A timer may fire a little early, still in the second the page
+        // shows: that second is not sent twice, the next one follows.
+        if (time != state_.callTimeShown) {
+            state_.callTimeShown = time;
+            link_.enqueue(
+                {Frame{link_.takeSequence(),
+                       PatchPayload{{PatchOp::setText(
+                           NodeId::callTitle, ScreenBuilder::callTitleLine(call, time))}}}});
+        }
+        scheduleCallTime();
+    });
+}
+
+void CallPageUpdates::refreshTeamsKeys() {
+    const MacroProfile& profile = profiles_.activeProfile();
+    if (profile.grids.empty()) return;
+    const MacroGrid& grid = profile.grids[std::min(profile.currentGrid, profile.grids.size() - 1)];
+    struct Lit {
+        int index;
+        MacroButton button;
+    };
+    std::vector<Lit> keys;
+    for (size_t i = 0; i < grid.size() && i < static_cast<size_t>(ScreenBuilder::homeKeyCount);
+         ++i) {
+        const TeamsControl* control = grid[i].action.teamsControl();
+        if (!control) continue;
+        MacroButton shown = grid[i];
+        shown.isActive = teamsKeyLit(*control);
+        keys.push_back({static_cast<int>(i), std::move(shown)});
+    }
+    if (keys.empty()) return;
+    if (state_.activeScreen != DeviceScreen::home()) {
+        images_.refreshHeldPage(DeviceScreen::home());
+        return;
+    }
+    std::vector<Frame> frames;
+    for (const Lit& key : keys) {
+        frames.push_back(
+            ScreenBuilder::keyHighlightFrame(key.index, KeyGridPages::homeKey(key.button),
+                                             key.button.isActive, link_.takeSequence()));
+    }
+    link_.enqueue(std::move(frames));
+}
+
+bool CallPageUpdates::teamsKeyLit(TeamsControl control) const {
+    return KeyGridPages::teamsKeyLit(control, teams_.state);
+}
+
+void CallPageUpdates::sendReaction(TeamsReaction reaction) {
+    auto press = [backend = teams_.backend(), reaction] { backend->react(reaction); };
+    if (executor_)
+        executor_->run(std::move(press));
+    else
+        press();
+}
+
+void CallPageUpdates::beginCallHold(const CallControl& control) {
+    // A new touch ends the previous one, but keeps the key this one is on.
+    const std::optional<int> key = state_.callTouchKey;
+    endCallHold();
+    state_.callTouchKey = key;
+    state_.heldKeyLit.reset();
+    state_.callTouch = control;
+    state_.screensaver.lastInteraction = scheduler_.wallNow();
+    state_.onChange();
+
+    switch (control.kind) {
+        case CallControl::Kind::mic:
+            state_.unmutedOnPress = teams_.state.micMuted == true;
+            if (state_.unmutedOnPress) teams_.setMute(false);
+            state_.callHoldTask =
+                scheduler_.after(kPushToTalkDelay, [this, life = guard_.lifetime()] {
+                    if (life.expired()) return;
+                    if (state_.callTouch == CallControl::of(CallControl::Kind::mic) &&
+                        state_.unmutedOnPress) {
+                        state_.pushToTalk = true;
+                        log("Push to talk");
+                    }
+                });
+            return;
+        case CallControl::Kind::camera:
+            // A live camera is turned off by a tap, on release.
+            if (teams_.state.cameraOn == true) return;
+            startHold(HeldControl::cameraOn, kCameraOnHold, [this] {
+                log("Camera on");
+                teams_.perform(TeamsCall::Control::camera);
+            });
+            return;
+        case CallControl::Kind::leave:
+            startHold(HeldControl::leave, kLeaveHold, [this] {
+                log("Leaving the Teams call");
+                teams_.perform(TeamsCall::Control::leave);
+            });
+            return;
+        case CallControl::Kind::hand:
+        case CallControl::Kind::react:
+        case CallControl::Kind::closeReactions:
+        case CallControl::Kind::reaction:
+            return;  // these act on release
+    }
+}
+
+void CallPageUpdates::startHold(HeldControl held, Duration length, std::function<void()> action) {
+    const MonoTime start = scheduler_.now();
+    auto step = [this, life = guard_.lifetime(), held, length, start, action = std::move(action)] {
+        if (life.expired()) return;
+        if (state_.callTouch != controlOf(held)) {
+            state_.callHoldTask.cancel();
+            return;
+        }
+        const std::chrono::duration<double> elapsed = scheduler_.now() - start;
+        const double fraction = std::min(1.0, elapsed / std::chrono::duration<double>(length));
+        showHoldProgress(held, fraction);
+        if (fraction < 1) return;
+        state_.callHoldTask.cancel();
+        state_.callTouch.reset();
+        state_.heldControl.reset();
+        state_.onChange();
+        action();
+    };
+    state_.callHoldTask = scheduler_.every(kHoldProgressStep, step);
+    state_.heldControl = held;
+    // The first progress shows at once, the rest one step apart.
+    step();
+}
+
+void CallPageUpdates::showHoldProgress(HeldControl held, double fraction) {
+    if (!state_.state.isCompatible()) return;
+    if (!state_.callTouchKey) {
+        if (state_.activeScreen == DeviceScreen::call())
+            link_.enqueue({ScreenBuilder::holdProgressFrame(held, link_.takeSequence(), fraction)});
+        return;
+    }
+    if (state_.activeScreen != DeviceScreen::home()) return;
+    const MacroProfile& profile = profiles_.activeProfile();
+    if (profile.grids.empty()) return;
+    const MacroGrid& grid = profile.grids[std::min(profile.currentGrid, profile.grids.size() - 1)];
+    const int index = *state_.callTouchKey;
+    if (index < 0 || static_cast<size_t>(index) >= grid.size()) return;
+    const MacroButton& button = grid[static_cast<size_t>(index)];
+    const TeamsControl* control = button.action.teamsControl();
+    if (!control) return;
+
+    // Lit while the hold runs, then as the call says.
+    const bool holding = fraction > 0 && fraction < 1;
+    const bool lit = holding || KeyGridPages::teamsKeyLit(*control, teams_.state);
+    if (state_.heldKeyLit == lit) return;
+    state_.heldKeyLit = lit;
+    MacroButton shown = button;
+    shown.isActive = lit;
+    link_.enqueue({ScreenBuilder::keyHighlightFrame(index, KeyGridPages::homeKey(shown), lit,
+                                                    link_.takeSequence())});
+}
+
+void CallPageUpdates::endCallHold() {
+    const std::optional<HeldControl> held = state_.heldControl;
+    state_.heldControl.reset();
+    if (state_.pushToTalk || state_.unmutedOnPress) teams_.setMute(true);
+    state_.pushToTalk = false;
+    state_.unmutedOnPress = false;
+    const bool wasTouching = state_.callTouch.has_value();
+    state_.callTouch.reset();
+    state_.callHoldTask.cancel();
+    if (held) showHoldProgress(*held, 0);
+    state_.callTouchKey.reset();
+    state_.heldKeyLit.reset();
+    if (wasTouching) state_.onChange();
+}
+
+void CallPageUpdates::handleCallButton(const CallControl& control, const TouchPayload& touch) {
+    bool onSame = false;
+    if (!state_.callTouchKey) {
+        const auto at = ScreenBuilder::callControlAt(touch.x, touch.y, state_.callReactions,
+                                                     state_.reactionsOpen);
+        onSame = at && *at == control;
+    } else {
+        const auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y);
+        onSame = index && static_cast<int>(*index) == *state_.callTouchKey;
+    }
+
+    switch (touch.phase) {
+        case TouchPhase::move:
+            // Leaving the control cancels a hold in progress.
+            if (state_.heldControl && !onSame) endCallHold();
+            return;
+        case TouchPhase::up:
+            break;
+        case TouchPhase::down:
+        case TouchPhase::cancel:
+            return;
+    }
+
+    const bool pushToTalk = state_.pushToTalk;
+    const std::optional<HeldControl> held = state_.heldControl;
+    state_.heldControl.reset();
+    state_.callTouch.reset();
+    state_.callHoldTask.cancel();
+    state_.pushToTalk = false;
+    state_.onChange();
+
+    switch (control.kind) {
+        case CallControl::Kind::mic:
+            // A muted microphone unmuted by the press stays open after a tap;
+            // a live one is muted by a tap; push-to-talk mutes wherever it ends.
+            if (pushToTalk || (!state_.unmutedOnPress && onSame)) teams_.setMute(true);
+            state_.unmutedOnPress = false;
+            break;
+        case CallControl::Kind::camera:
+            if (held)
+                showHoldProgress(*held, 0);
+            else if (onSame && teams_.state.cameraOn == true)
+                teams_.perform(TeamsCall::Control::camera);
+            break;
+        case CallControl::Kind::hand:
+            if (onSame && teams_.state.inCall) {
+                teams_.handLatched = !teams_.handLatched;
+                teams_.perform(TeamsCall::Control::hand);
+            }
+            break;
+        case CallControl::Kind::leave:
+            if (held) showHoldProgress(*held, 0);
+            break;
+        case CallControl::Kind::react:
+            if (onSame) setReactionsOpen(true);
+            break;
+        case CallControl::Kind::closeReactions:
+            if (onSame) setReactionsOpen(false);
+            break;
+        case CallControl::Kind::reaction:
+            if (onSame) {
+                log("Sent " + reactionName(control.reactionKind) + " to the Teams call");
+                if (teams_.state.inCall) sendReaction(control.reactionKind);
+                setReactionsOpen(false);
+            }
+            break;
+    }
+    state_.callTouchKey.reset();
+    state_.heldKeyLit.reset();
+}
+
+void CallPageUpdates::setReactionsOpen(bool open) {
+    state_.reactionsCloseTask.cancel();
+    if (!open && !state_.reactionsOpen) return;
+    // Opening an open tray starts its time again.
+    state_.reactionsOpen = open;
+    state_.onChange();
+    if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::call()) {
+        link_.enqueue({Frame{link_.takeSequence(),
+                             PatchPayload{{PatchOp::setProps(
+                                 NodeId::callTray, {boolProp(PropKey::hidden, !open)})}}}});
+    }
+    if (open) {
+        state_.reactionsCloseTask =
+            scheduler_.after(kReactionsOpenFor, [this, life = guard_.lifetime()] {
+                if (life.alive()) setReactionsOpen(false);
+            });
+    }
+}
+
+}  // namespace tarn

@@ -1,0 +1,98 @@
+#pragma once
+// The call page while a Teams call runs: entered when the call starts (unless
+// the lock screensaver holds the device) and left for the screen it replaced
+// when it ends, the call time in its header, its reaction icons and reactions
+// tray, the lit state of the Teams keys on home, and the call controls a
+// touch holds there or on a Teams key of home. Its state is the call fields
+// of DeviceState; the page refresh draws the page through it. Main thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/lifetime.h"
+#include "base/scheduler.h"
+#include "device/device_link.h"
+#include "device/device_state.h"
+#include "device/page_images.h"
+#include "device/screen_refresh.h"
+#include "device/touch_dispatcher.h"
+#include "macros/profile_store.h"
+#include "media/teams_call.h"
+#include "pages/page_indicator.h"
+
+namespace tarn {
+
+class BackgroundExecutor;
+
+class CallPageUpdates final : public CallTouches {
+public:
+    // Reactions are pressed in Teams on the executor; none: on the main thread.
+    CallPageUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link, TeamsCall& teams,
+                    ProfileStore& profiles, PageImages& images, ScreenRefresh& screen,
+                    BackgroundExecutor* executor)
+        : state_(state),
+          scheduler_(scheduler),
+          link_(link),
+          teams_(teams),
+          profiles_(profiles),
+          images_(images),
+          screen_(screen),
+          executor_(executor) {}
+    CallPageUpdates(const CallPageUpdates&) = delete;
+    CallPageUpdates& operator=(const CallPageUpdates&) = delete;
+
+    // The call changed: its start or end, else its controls on the page (or
+    // the held page) and the Teams keys.
+    void teamsCallChanged();
+    void callStarted();
+    void callEnded();
+
+    // The page's operations for the page refresh; a page put on show (not
+    // held) opens with the tray closed and notes the call time it shows.
+    std::vector<std::vector<PatchOp>> page(const std::string& clockText,
+                                           const PageIndicator& indicator, WallTime now, bool held);
+    // The five reaction icons, once per link while reactions are available;
+    // an emoji that cannot be drawn is left out until the next link.
+    void sendReactionIcons() { images_.sendReactionIcons(); }
+    // Patches the call time in the header 20 ms after each whole second of
+    // the call, for as long as the call page is on show.
+    void startCallTimer();
+    // Opens or closes the reactions tray; an open tray closes by itself after 6 s.
+    void setReactionsOpen(bool open);
+
+    // The lit state of the Teams keys on home, or home held again when it is
+    // not on show.
+    void refreshTeamsKeys();
+    bool teamsKeyLit(TeamsControl control) const;
+
+    // The touch going down on a control, its later moves and release, and its
+    // end (a cancelled touch or the call ending), which mutes again a
+    // microphone the touch unmuted.
+    void beginCallHold(const ScreenBuilder::CallControl& control) override;
+    void handleCallButton(const ScreenBuilder::CallControl& control,
+                          const TouchPayload& touch) override;
+    void endCallHold() override;
+    // The hold of a control that acts once held for length: its progress is
+    // shown at once and every 80 ms, and the action runs when it is complete.
+    void startHold(ScreenBuilder::HeldControl held, Duration length, std::function<void()> action);
+    void showHoldProgress(ScreenBuilder::HeldControl held, double fraction);
+
+private:
+    // One call timer step after the delay, then the next.
+    void scheduleCallTime();
+    // Presses the reaction in Teams off the main thread; the outcome is not waited for.
+    void sendReaction(TeamsReaction reaction);
+    void log(std::string text) { link_.log(LogEntry::Direction::system, std::move(text)); }
+
+    DeviceState& state_;
+    Scheduler& scheduler_;
+    DeviceLink& link_;
+    TeamsCall& teams_;
+    ProfileStore& profiles_;
+    PageImages& images_;
+    ScreenRefresh& screen_;
+    BackgroundExecutor* executor_;
+    LifetimeGuard guard_;
+};
+
+}  // namespace tarn
