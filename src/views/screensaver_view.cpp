@@ -16,7 +16,8 @@
 #include <QVBoxLayout>
 
 #include "base/log.h"
-#include "device/device_manager.h"
+#include "device/device_screensaver.h"
+#include "device/device_state.h"
 #include "platform/linux/file_dialog_photo_picker.h"
 #include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
@@ -49,7 +50,8 @@ private:
 // then hands the whole list to one import. Holds no view: it runs to its end
 // when the pane goes.
 struct ScreensaverPhotoLoad {
-    DeviceManager& manager;
+    DeviceScreensaver& screensaver;
+    Scheduler& scheduler;
     ScreensaverPhotoService& service;
     PickedPhotoItems picked;
     std::vector<PhotoItem> loaded;
@@ -61,7 +63,7 @@ struct ScreensaverPhotoLoad {
             return;
         }
         std::string name =
-            photoImportName(load->picked.source, load->manager.scheduler().wallNow(), i);
+            photoImportName(load->picked.source, load->scheduler.wallNow(), i);
         const std::shared_ptr<PickedPhoto> item = load->picked.items[i];
         item->loadData([load, name = std::move(name)](PickedPhoto::Data data) mutable {
             load->loaded.push_back({std::move(name), std::move(data)});
@@ -70,12 +72,12 @@ struct ScreensaverPhotoLoad {
     }
 
     void begin() {
-        DeviceManager* owner = &manager;
+        DeviceScreensaver* owner = &screensaver;
         ScreensaverPhotoService* store = &service;
-        owner->beginPhotoImport([owner, store, items = std::move(loaded)](
-                                    DeviceManager::PhotoImportDone done) {
-            owner->importPickedPhotos(items, *store, std::move(done));
-        });
+        owner->beginImport(
+            [owner, store, items = std::move(loaded)](DeviceScreensaver::ImportDone done) {
+                owner->importPicked(items, *store, std::move(done));
+            });
     }
 };
 
@@ -135,28 +137,35 @@ bool carriesPhotoData(const QMimeData& mime) {
 
 }  // namespace
 
-ScreensaverView::ScreensaverView(DeviceManager& manager, QWidget* parent)
-    : ScreensaverView(manager, nullptr, nullptr, {}, parent) {}
+ScreensaverView::ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+                                 ScreensaverPhotoService& photos, Scheduler& scheduler,
+                                 BackgroundExecutor* executor, QWidget* parent)
+    : ScreensaverView(fields, screensaver, photos, scheduler, executor, nullptr, {}, parent) {}
 
-ScreensaverView::ScreensaverView(DeviceManager& manager, PhotoPicker& picker,
+ScreensaverView::ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+                                 ScreensaverPhotoService& photos, Scheduler& scheduler,
+                                 PhotoPicker& picker, ChooseFiles chooseFiles, QWidget* parent)
+    : ScreensaverView(fields, screensaver, photos, scheduler, nullptr, &picker,
+                      std::move(chooseFiles), parent) {}
+
+ScreensaverView::ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+                                 ScreensaverPhotoService& photos, Scheduler& scheduler,
+                                 BackgroundExecutor* executor, PhotoPicker* picker,
                                  ChooseFiles chooseFiles, QWidget* parent)
-    : ScreensaverView(manager, nullptr, &picker, std::move(chooseFiles), parent) {}
-
-ScreensaverView::ScreensaverView(DeviceManager& manager, std::unique_ptr<PhotoPicker> ownPicker,
-                                 PhotoPicker* picker, ChooseFiles chooseFiles, QWidget* parent)
     : QWidget(parent),
-      manager_(manager),
-      ownPicker_(std::move(ownPicker)),
+      fields_(fields),
+      screensaver_(screensaver),
+      photos_(photos),
+      scheduler_(scheduler),
       picker_(picker),
       chooseFiles_(std::move(chooseFiles)) {
     if (!picker_) {
-        ownPicker_ =
-            std::make_unique<FileDialogPhotoPicker>(manager_.executor(), manager_.scheduler(), this);
+        ownPicker_ = std::make_unique<FileDialogPhotoPicker>(executor, scheduler_, this);
         picker_ = ownPicker_.get();
     }
     if (!chooseFiles_) chooseFiles_ = [this] { return openPanelFiles(this); };
     build();
-    changed_ = manager_.fields().onChange.connect([this] { refresh(); });
+    changed_ = fields_.onChange.connect([this] { refresh(); });
     refresh();
 }
 
@@ -175,16 +184,16 @@ void ScreensaverView::build() {
         "locked, touches do nothing and notifications are not shown; unlocking wakes Tarn."));
     idle_ = new QCheckBox(&starting);
     connect(idle_, &QCheckBox::toggled, this,
-            [this](bool on) { manager_.setScreensaverEnabled(on); });
+            [this](bool on) { screensaver_.setEnabled(on); });
     starting.addRow(QStringLiteral("Start after idle"), idle_);
     timeout_ = secondsPicker(kIdleTimeoutChoices, &starting);
     connect(timeout_, &QComboBox::activated, this, [this](int index) {
-        manager_.setScreensaverTimeout(kIdleTimeoutChoices[index].seconds);
+        screensaver_.setTimeout(kIdleTimeoutChoices[index].seconds);
     });
     starting.addRow(QStringLiteral("Idle timeout"), timeout_);
     onLock_ = new QCheckBox(&starting);
     connect(onLock_, &QCheckBox::toggled, this,
-            [this](bool on) { manager_.screensaverControl().setStartsWhenScreenLocks(on); });
+            [this](bool on) { screensaver_.setStartsWhenScreenLocks(on); });
     starting.addRow(QStringLiteral("Start when the computer locks"), onLock_);
 
     FormSection& photos = page->addSection(QStringLiteral("Photos"));
@@ -216,7 +225,7 @@ void ScreensaverView::build() {
 
     interval_ = secondsPicker(kPhotoIntervalChoices, &photos);
     connect(interval_, &QComboBox::activated, this, [this](int index) {
-        manager_.setPhotoInterval(kPhotoIntervalChoices[index].seconds);
+        screensaver_.setPhotoInterval(kPhotoIntervalChoices[index].seconds);
     });
     photos.addRow(QStringLiteral("Change every"), interval_);
     intervalRow_ = interval_->parentWidget();
@@ -233,7 +242,7 @@ void ScreensaverView::build() {
     for (ScreensaverStyle style : kAllScreensaverStyles)
         style_->addItem(qs(screensaverStyleTitle(style)), qs(screensaverStyleRawValue(style)));
     connect(style_, &QComboBox::activated, this, [this](int index) {
-        manager_.setScreensaverStyle(kAllScreensaverStyles.at(static_cast<size_t>(index)));
+        screensaver_.setStyle(kAllScreensaverStyles.at(static_cast<size_t>(index)));
     });
     pickerRow->addWidget(style_);
     styleLayout->addLayout(pickerRow);
@@ -251,7 +260,7 @@ void ScreensaverView::build() {
 }
 
 void ScreensaverView::refresh() {
-    const ScreensaverState& saver = manager_.screensaver();
+    const ScreensaverState& saver = fields_.screensaver;
     {
         const QSignalBlocker blocker(idle_);
         idle_->setChecked(saver.isEnabled);
@@ -278,7 +287,7 @@ void ScreensaverView::refresh() {
 }
 
 void ScreensaverView::refreshRows() {
-    const std::vector<ScreensaverState::Photo>& photos = manager_.screensaver().photos;
+    const std::vector<ScreensaverState::Photo>& photos = fields_.screensaver.photos;
     if (photos != shownPhotos_) {
         // Later: a row's own menu may be what changed the list.
         for (ScreensaverPhotoRow* row : rows_) {
@@ -294,31 +303,31 @@ void ScreensaverView::refreshRows() {
             connect(row, &ScreensaverPhotoRow::removeRequested, this,
                     [this, photo] { confirmRemoval(photo); });
             connect(row, &ScreensaverPhotoRow::moveRequested, this,
-                    [this, id = photo.id](int offset) { manager_.movePhoto(id, offset); });
+                    [this, id = photo.id](int offset) { screensaver_.move(id, offset); });
             rowsLayout_->addWidget(row);
             rows_.push_back(row);
         }
         shownPhotos_ = photos;
     }
-    // Previews are kept by the manager; a re-framed photo gets a new one.
+    // Previews are kept by the screensaver; a re-framed photo gets a new one.
     for (size_t i = 0; i < rows_.size(); ++i) {
-        rows_[i]->setPreview(manager_.photoPreview(rows_[i]->photo().id));
+        rows_[i]->setPreview(screensaver_.preview(rows_[i]->photo().id));
         rows_[i]->setMoves(photoMoves(i, rows_.size()));
     }
 }
 
 void ScreensaverView::startCrop(const ScreensaverState::Photo& photo) {
     if (cropSheet_) return;
-    auto source = manager_.photoForCropping(photo.id);
+    auto source = screensaver_.forCropping(photo.id);
     if (!source) return;
-    DeviceManager* owner = &manager_;
+    DeviceScreensaver* owner = &screensaver_;
     cropSheet_ = new PhotoCropEditor(
         photo.name, std::move(source->image),
         source->isSourcePicture ? PhotoCropEditor::SourceKind::original
                                 : PhotoCropEditor::SourceKind::panelPicture,
         source->adjustment,
         [owner, id = photo.id](const PhotoAdjustment& adjustment) {
-            owner->savePhotoAdjustment(adjustment, id);
+            owner->saveAdjustment(adjustment, id);
         },
         this);
     connect(cropSheet_, &QDialog::finished, this, [this] {
@@ -343,7 +352,7 @@ void ScreensaverView::confirmRemoval(const ScreensaverState::Photo& photo) {
         const bool removing = confirmation_->clickedButton() == remove;
         confirmation_->deleteLater();
         confirmation_ = nullptr;
-        if (removing) manager_.removePhotos(id);
+        if (removing) screensaver_.remove(id);
     });
     confirmation_->setWindowModality(Qt::WindowModal);
     confirmation_->open();
@@ -362,16 +371,16 @@ void ScreensaverView::chooseFiles() {
     screensaverPhotosLog.info(std::string("Open panel closed: ") + (files ? "OK" : "cancelled") +
                               ", " + std::to_string(count) + " file(s)");
     if (!count) return;
-    DeviceManager* owner = &manager_;
-    ScreensaverPhotoService* store = &manager_.photoService();
-    manager_.beginPhotoImport([owner, store, files = *files](DeviceManager::PhotoImportDone done) {
-        owner->importPhotoFiles(files, *store, std::move(done));
+    DeviceScreensaver* owner = &screensaver_;
+    ScreensaverPhotoService* store = &photos_;
+    screensaver_.beginImport([owner, store, files = *files](DeviceScreensaver::ImportDone done) {
+        owner->importFiles(files, *store, std::move(done));
     });
 }
 
 void ScreensaverView::importItems(PickedPhotoItems items) {
     auto load = std::make_shared<ScreensaverPhotoLoad>(ScreensaverPhotoLoad{
-        manager_, manager_.photoService(), std::move(items), {}});
+        screensaver_, scheduler_, photos_, std::move(items), {}});
     ScreensaverPhotoLoad::next(load);
 }
 

@@ -3,8 +3,9 @@
 // library (add from the photo picker, from files or by dropping pictures on
 // the pane; order, frame in the crop sheet, remove after a confirmation), how
 // often photos change, the clock style, and the last photo failure. It reads
-// DeviceManager::screensaver() as it changes and stores nothing itself; its
-// view state is the crop sheet, the remove confirmation and the drop outline.
+// the screensaver's fields as they change, acts through DeviceScreensaver and
+// stores nothing itself; its view state is the crop sheet, the remove
+// confirmation and the drop outline.
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -24,11 +25,15 @@ class QVBoxLayout;
 
 namespace tarn {
 
-class DeviceManager;
+class BackgroundExecutor;
+class DeviceScreensaver;
 class PhotoCropEditor;
 class PhotoPicker;
+class Scheduler;
 class ScreensaverPhotoRow;
+class ScreensaverPhotoService;
 class WarningLine;
+struct DeviceState;
 struct PickedPhotoItems;
 
 class ScreensaverView : public QWidget {
@@ -36,10 +41,16 @@ public:
     // The files chosen in the open panel; none when it was cancelled.
     using ChooseFiles = std::function<std::optional<std::vector<std::filesystem::path>>()>;
 
-    explicit ScreensaverView(DeviceManager& manager, QWidget* parent = nullptr);
+    // Imports go to the photo service; the scheduler names picked photos by
+    // the time; the desktop's picker reads files on the executor (none: on
+    // the main thread).
+    ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+                    ScreensaverPhotoService& photos, Scheduler& scheduler,
+                    BackgroundExecutor* executor, QWidget* parent = nullptr);
     // With a picker and an open panel of the caller's (the picker outlives the view).
-    ScreensaverView(DeviceManager& manager, PhotoPicker& picker, ChooseFiles chooseFiles,
-                    QWidget* parent = nullptr);
+    ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+                    ScreensaverPhotoService& photos, Scheduler& scheduler, PhotoPicker& picker,
+                    ChooseFiles chooseFiles, QWidget* parent = nullptr);
     ~ScreensaverView() override;
 
     QCheckBox& idleSwitch() const { return *idle_; }
@@ -68,8 +79,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ScreensaverView(DeviceManager& manager, std::unique_ptr<PhotoPicker> ownPicker,
-                    PhotoPicker* picker, ChooseFiles chooseFiles, QWidget* parent);
+    ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+                    ScreensaverPhotoService& photos, Scheduler& scheduler,
+                    BackgroundExecutor* executor, PhotoPicker* picker, ChooseFiles chooseFiles,
+                    QWidget* parent);
     void build();
     void refresh();
     void refreshRows();
@@ -80,7 +93,10 @@ private:
     void chooseFiles();
     void importItems(PickedPhotoItems items);
 
-    DeviceManager& manager_;
+    DeviceState& fields_;
+    DeviceScreensaver& screensaver_;
+    ScreensaverPhotoService& photos_;
+    Scheduler& scheduler_;
     std::unique_ptr<PhotoPicker> ownPicker_;
     PhotoPicker* picker_;
     ChooseFiles chooseFiles_;
