@@ -34,6 +34,7 @@
 #include "device/key_grid_pages.h"
 #include "device/key_presses.h"
 #include "device/notification_toasts.h"
+#include "device/now_playing_updates.h"
 #include "device/page_images.h"
 #include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
@@ -114,11 +115,9 @@ struct DeviceServices {
     std::function<std::unique_ptr<Accessibility>()> makeAccessibility;
 };
 
-// The page refresh and Now Playing still live here; the collaborators reach
-// them through the small interfaces it implements.
-class DeviceManager final : public ScreenRefresh,
-                            public PageImages::HeldPages,
-                            public NowPlayingTouches {
+// The page refresh still lives here; the collaborators reach it through the
+// small interfaces it implements.
+class DeviceManager final : public ScreenRefresh, public PageImages::HeldPages {
 public:
     using Direction = LogEntry::Direction;
     static constexpr std::string_view callReactionsMinimumFirmware =
@@ -220,7 +219,7 @@ public:
     }
     void calculatorTap(uint16_t x, uint16_t y) { keys_.calculatorTap(x, y); }
     void pressCalculatorKey(std::string_view label) { keys_.pressCalculatorKey(label); }
-    void mediaControl(MediaControl control) override;
+    void mediaControl(MediaControl control) { nowPlaying_.mediaControl(control); }
     KeyPresses& keyPresses() { return keys_; }
 
     // Display settings: stored at once, sent at once while connected.
@@ -234,7 +233,7 @@ public:
     void assignDisplayFlipped(bool flipped);
 
     // Where the services' callbacks and the link arrive.
-    void volumeChanged();
+    void volumeChanged() { nowPlaying_.volumeChanged(); }
     void teamsCallChanged() { calls_.teamsCallChanged(); }
     // Serves the command line; while another copy of the app serves it, tries
     // again every 5 s until that copy lets go.
@@ -369,35 +368,34 @@ public:
         return screensaver_.preview(id);
     }
 
-    // Now Playing, as far as the page refresh draws it.
-    VolumeSnapshot volumeSnapshot() const;
-    // Patches the volume row in place while the shown row's kind (bar or
-    // "No volume control") still fits the level.
-    void updateVolumeRow();
-    bool volumeRowFits() const;
-    bool shouldFetchArtwork(const NowPlayingState& state) const;
-    // Uploads the cached backdrop unless the device holds it, then shows the cover.
-    void sendBackdrop();
-    // Runs the live stream while linked with the page shown or held (true),
-    // else stops it (false).
-    bool syncNowPlayingStream(std::function<void()> done = {});
-    // One reading, applied; done runs after it and any cover fetch it started.
-    void refreshNowPlaying(std::function<void()> done = {});
-    // The stream check, then a reading: the pane's and the transport's refresh.
-    void refreshNowPlayingTask();
-    void applyNowPlaying(const NowPlayingMedia::Reading& reading, std::function<void()> done = {});
+    // Now Playing, as NowPlayingUpdates keeps it in step.
+    NowPlayingUpdates& nowPlaying() { return nowPlaying_; }
+    VolumeSnapshot volumeSnapshot() const { return nowPlaying_.volumeSnapshot(); }
+    void updateVolumeRow() { nowPlaying_.updateVolumeRow(); }
+    bool shouldFetchArtwork(const NowPlayingState& state) const {
+        return nowPlaying_.shouldFetchArtwork(state);
+    }
+    void sendBackdrop() { nowPlaying_.sendBackdrop(); }
+    bool syncNowPlayingStream(std::function<void()> done = {}) {
+        return nowPlaying_.syncStream(std::move(done));
+    }
+    void refreshNowPlaying(std::function<void()> done = {}) {
+        nowPlaying_.refresh(std::move(done));
+    }
+    void refreshNowPlayingTask() { nowPlaying_.refreshTask(); }
+    void applyNowPlaying(const NowPlayingMedia::Reading& reading, std::function<void()> done = {}) {
+        nowPlaying_.apply(reading, std::move(done));
+    }
     void fetchArtwork(const NowPlayingState& state, const std::string& identity,
-                      std::function<void()> done = {});
-    // Patches the shown page in place, or sends the held page again.
-    void updateNowPlayingScreen();
-    bool nowPlayingIsShown() const;
-    bool pagingNeighbourIsNowPlaying() const;
-    // Seek and volume drags on the page, each producing at most one change per 80 ms.
-    void scrubSeek(const TouchPayload& touch) override;
-    void dragVolume(const TouchPayload& touch) override;
-    // Moves the shown position on while playing, only when its m:ss text
-    // changes, and again just after the next second of the track begins.
-    void advancePlaybackClock(WallTime now);
+                      std::function<void()> done = {}) {
+        nowPlaying_.fetchArtwork(state, identity, std::move(done));
+    }
+    void updateNowPlayingScreen() { nowPlaying_.updateScreen(); }
+    bool pagingNeighbourIsNowPlaying() const { return nowPlaying_.isPagingNeighbour(); }
+    void scrubSeek(const TouchPayload& touch) { nowPlaying_.scrubSeek(touch); }
+    void dragVolume(const TouchPayload& touch) { nowPlaying_.dragVolume(touch); }
+    void advancePlaybackClock(WallTime now) { nowPlaying_.advancePlaybackClock(now); }
+
     // The Teams call and the call page, as CallPageUpdates follows them.
     CallPageUpdates& calls() { return calls_; }
     void callStarted() { calls_.callStarted(); }
@@ -428,7 +426,7 @@ public:
 
     // Bodies of the repeating tasks.
     void tick(WallTime now);
-    void pollMedia();
+    void pollMedia() { nowPlaying_.poll(); }
     // The stock pass: a refresh while linked with the stocks page on show;
     // the next pass is due 900 s after this one has finished.
     void stockPass();
@@ -452,11 +450,7 @@ private:
     std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
 
     void readSettings();
-    // One late fetch of a real cover, 4 s after a placeholder was shown.
-    void retryLateCover(const NowPlayingState& state, const std::string& identity);
-    // The backdrop for a held Now Playing page, unless the device holds it.
-    void queueNowPlayingBackdrop() override;
-    void pruneMediaTasks();
+    void queueNowPlayingBackdrop() override { nowPlaying_.queueHeldBackdrop(); }
     void wireCallbacks();
     void startServices();
     void startRepeatingTasks();
@@ -486,6 +480,7 @@ private:
     FirmwareLink firmwareLink_;
     DeviceConnection connection_;
     KeyPresses keys_;
+    NowPlayingUpdates nowPlaying_;
     TouchDispatcher touches_;
     std::unique_ptr<NotifyServer> notifyServer_;
     TaskHandle notifyRetry_;
@@ -499,8 +494,6 @@ private:
     TaskHandle heartbeatTask_;
     TaskHandle tickTask_;
     TaskHandle mediaTask_;
-    // The transport's follow-up readings.
-    std::vector<TaskHandle> mediaTasks_;
     TaskHandle stockTask_;
 };
 

@@ -8,7 +8,6 @@
 #include "device/device_manager.h"
 #include "pages/calculator_state.h"
 #include "pages/clock_pages.h"
-#include "pages/now_playing_page.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
 #include "pages/stocks_page.h"
@@ -45,18 +44,8 @@ std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
         case DeviceScreen::Kind::calculator:
             return makePatchFrames(
                 ScreenBuilder::calculatorPage(state_.calculator, clockText, indicator));
-        case DeviceScreen::Kind::nowPlaying: {
-            NowPlayingState shown = state_.nowPlaying;
-            if (held) {
-                // A held page shows the cover only when the backdrop on the
-                // device is the one built from the current artwork.
-                shown.hasArtwork = state_.backdropIdentity &&
-                                   state_.backdropIdentity == state_.cachedArtworkIdentity &&
-                                   shouldFetchArtwork(shown);
-            }
-            return makePatchFrames(
-                {ScreenBuilder::nowPlayingPage(shown, clockText, indicator, volumeSnapshot())});
-        }
+        case DeviceScreen::Kind::nowPlaying:
+            return makePatchFrames({nowPlaying_.page(clockText, indicator, held)});
         case DeviceScreen::Kind::call:
             return makePatchFrames(calls_.page(clockText, indicator, now, held));
         case DeviceScreen::Kind::custom: {
@@ -102,9 +91,6 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
     state_.customLayout.reset();
 
     const DeviceScreen shown = active;
-    if (shown == DeviceScreen::nowPlaying())
-        state_.nowPlaying.hasArtwork =
-            state_.backdropIdentity.has_value() && shouldFetchArtwork(state_.nowPlaying);
     std::vector<Frame> frames = buildPage(shown, clockText, now, false);
 
     const Lifetime life = guard_.lifetime();
@@ -117,12 +103,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
             });
             break;
         case DeviceScreen::Kind::nowPlaying:
-            state_.volumeRowIsSlider = volumeSnapshot().level.has_value();
-            services_.scheduler.post([this, life] {
-                if (life.expired()) return;
-                syncNowPlayingStream();
-                refreshNowPlaying();
-            });
+            nowPlaying_.drawn();
             break;
         case DeviceScreen::Kind::call:
             calls_.sendReactionIcons();
@@ -154,7 +135,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
 
     switch (shown.kind()) {
         case DeviceScreen::Kind::nowPlaying:
-            if (shouldFetchArtwork(state_.nowPlaying)) sendBackdrop();
+            if (nowPlaying_.shouldFetchArtwork(state_.nowPlaying)) nowPlaying_.sendBackdrop();
             break;
         case DeviceScreen::Kind::screensaver:
             if (!photoLibrary().empty()) sendScreensaverPhoto(now);
@@ -235,11 +216,6 @@ void DeviceManager::scheduleHomeRefresh() {
             else
                 refreshHeldPage(DeviceScreen::home());
         });
-}
-
-bool DeviceManager::shouldFetchArtwork(const NowPlayingState& state) const {
-    auto identity = state.artworkIdentity();
-    return identity && *identity != state_.failedArtworkIdentity;
 }
 
 }  // namespace tarn

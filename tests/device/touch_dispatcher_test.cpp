@@ -248,8 +248,8 @@ protected:
         dispatcher = std::make_unique<TouchDispatcher>(
             manager().fields(), services.scheduler, manager().link(), services.profiles,
             manager().keyPresses(), manager().systemVolume(), manager().teamsCall(),
-            manager().navigator(), recorder, manager().keyGrid(), manager().toasts(), manager(),
-            manager().calls());
+            manager().navigator(), recorder, manager().keyGrid(), manager().toasts(),
+            manager().nowPlaying(), manager().calls());
     }
     void turn(PageSlot slot, uint16_t gen) { dispatcher->handlePageTurn({slot, gen}); }
 

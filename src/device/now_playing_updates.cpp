@@ -1,12 +1,11 @@
-// Now Playing on the device: the 3 s media pass and the live stream, each
-// reading applied to the page, the cover fetched once per track, and the
-// page's transport, seek and volume touches with the clock between readings.
-// Every answer that arrives later is checked against the track then current.
+#include "device/now_playing_updates.h"
+
+#include <algorithm>
 #include <cmath>
 
 #include "base/log.h"
 #include "base/telemetry.h"
-#include "device/device_manager.h"
+#include "device/full_screen_image.h"
 #include "pages/now_playing_page.h"
 
 namespace tarn {
@@ -24,7 +23,9 @@ constexpr Duration kSecondTransportRefresh = 1200ms;
 // How long after a second of the track begins its time is drawn.
 constexpr Duration kSecondMargin = 20ms;
 
-double seconds(WallTime::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(WallTime::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Nothing and "" alike have no identity.
 std::string identityOf(const NowPlayingState& state) {
@@ -33,40 +34,45 @@ std::string identityOf(const NowPlayingState& state) {
 
 const char* controlName(MediaControl control) {
     switch (control) {
-        case MediaControl::previous: return "previous";
-        case MediaControl::playPause: return "playPause";
-        case MediaControl::next: return "next";
+        case MediaControl::previous:
+            return "previous";
+        case MediaControl::playPause:
+            return "playPause";
+        case MediaControl::next:
+            return "next";
     }
     return "";
 }
 
+using Direction = LogEntry::Direction;
+
 }  // namespace
 
-bool DeviceManager::pagingNeighbourIsNowPlaying() const {
+bool NowPlayingUpdates::isPagingNeighbour() const {
     const DevicePaging& paging = state_.paging;
     return paging.isOn && (paging.previous == DeviceScreen::nowPlaying() ||
                            paging.next == DeviceScreen::nowPlaying());
 }
 
-bool DeviceManager::nowPlayingIsShown() const {
-    return state_.activeScreen == DeviceScreen::nowPlaying() || pagingNeighbourIsNowPlaying();
+bool NowPlayingUpdates::isShown() const {
+    return state_.activeScreen == DeviceScreen::nowPlaying() || isPagingNeighbour();
 }
 
-void DeviceManager::pollMedia() {
-    if (!services_.media) return;
-    if (state_.state.isCompatible() && nowPlayingIsShown()) {
-        syncNowPlayingStream([this, life = guard_.lifetime()] {
-            if (life.alive()) refreshNowPlaying();
+void NowPlayingUpdates::poll() {
+    if (!media_) return;
+    if (state_.state.isCompatible() && isShown()) {
+        syncStream([this, life = guard_.lifetime()] {
+            if (life.alive()) refresh();
         });
     } else {
-        syncNowPlayingStream();
+        syncStream();
     }
 }
 
-bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
-    NowPlayingMedia* media = services_.media.get();
+bool NowPlayingUpdates::syncStream(std::function<void()> done) {
+    NowPlayingMedia* media = media_;
     const Lifetime life = guard_.lifetime();
-    if (!media || !state_.state.isCompatible() || !nowPlayingIsShown()) {
+    if (!media || !state_.state.isCompatible() || !isShown()) {
         if (media) {
             media->isStreaming([media, life](bool running) {
                 if (running && life.alive()) media->stopStream();
@@ -76,10 +82,9 @@ bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
         return false;
     }
     // Readings of the stream arrive on its thread and are read again on the main thread.
-    Scheduler* scheduler = &services_.scheduler;
-    auto onReading = [this, scheduler, life] {
-        scheduler->post([this, life] {
-            if (life.alive()) refreshNowPlaying();
+    auto onReading = [this, life] {
+        scheduler_.post([this, life] {
+            if (life.alive()) refresh();
         });
     };
     media->isStreaming([this, media, life, onReading, done](bool wasStreaming) {
@@ -93,7 +98,8 @@ bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
             media->isStreaming([this, life, done](bool streaming) {
                 if (life.expired()) return;
                 if (streaming)
-                    log(Direction::system, "Now Playing: following the desktop's Now Playing live");
+                    link_.log(Direction::system,
+                              "Now Playing: following the desktop's Now Playing live");
                 if (done) done();
             });
         });
@@ -101,42 +107,42 @@ bool DeviceManager::syncNowPlayingStream(std::function<void()> done) {
     return true;
 }
 
-void DeviceManager::refreshNowPlaying(std::function<void()> done) {
-    if (!services_.media) {
+void NowPlayingUpdates::refresh(std::function<void()> done) {
+    if (!media_) {
         if (done) done();
         return;
     }
-    services_.media->read(
-        [this, life = guard_.lifetime(), done](NowPlayingMedia::Reading reading) {
-            if (life.alive()) applyNowPlaying(reading, done);
-        });
-}
-
-void DeviceManager::refreshNowPlayingTask() {
-    syncNowPlayingStream([this, life = guard_.lifetime()] {
-        if (life.alive()) refreshNowPlaying();
+    media_->read([this, life = guard_.lifetime(), done](NowPlayingMedia::Reading reading) {
+        if (life.alive()) apply(reading, done);
     });
 }
 
-void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
-                                    std::function<void()> done) {
+void NowPlayingUpdates::refreshTask() {
+    syncStream([this, life = guard_.lifetime()] {
+        if (life.alive()) refresh();
+    });
+}
+
+void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::function<void()> done) {
     if (state_.nowPlayingRoute != reading.route) {
         state_.nowPlayingRoute = reading.route;
         if (reading.route == MediaPlaybackService::Route::musicAndSpotify) {
-            log(Direction::system,
+            link_.log(
+                Direction::system,
                 "Now Playing: the desktop's Now Playing isn't available to Tarn; reading Apple "
                 "Music and Spotify only");
             Telemetry::log(Telemetry::Level::warning, "nowplaying",
                            "Now Playing fell back to Apple Music and Spotify");
         } else {
-            log(Direction::system,
-                "Now Playing: reading every app through the desktop's Now Playing");
+            link_.log(Direction::system,
+                      "Now Playing: reading every app through the desktop's Now Playing");
         }
     }
     if (reading.blockedPlayer != state_.nowPlayingBlockedBy) {
         state_.nowPlayingBlockedBy = reading.blockedPlayer;
         if (const auto& name = reading.blockedPlayer) {
-            log(Direction::system, "Now Playing: the desktop isn't letting Tarn read " + *name);
+            link_.log(Direction::system,
+                      "Now Playing: the desktop isn't letting Tarn read " + *name);
             Telemetry::log(Telemetry::Level::warning, "nowplaying",
                            "The desktop refused Now Playing access", {{"player", *name}});
         }
@@ -149,7 +155,7 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
     next.accent = fetches && state_.cachedBackdrop ? state_.cachedBackdrop->accent : kPlainAccent;
 
     const NowPlayingState old = state_.nowPlaying;
-    const WallTime now = services_.scheduler.wallNow();
+    const WallTime now = scheduler_.wallNow();
     auto& sample = state_.playbackSample;
     bool keepSample = false;
     if (sample && old.isPlaying && next.isPlaying) {
@@ -174,9 +180,9 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
     state_.onChange();
     if (!equal) {
         if (state_.activeScreen == DeviceScreen::nowPlaying()) {
-            if (!dragging) updateNowPlayingScreen();
+            if (!dragging) updateScreen();
         } else if (changed) {
-            refreshHeldPage(DeviceScreen::nowPlaying());
+            images_.refreshHeldPage(DeviceScreen::nowPlaying());
         }
     }
 
@@ -184,7 +190,7 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
     if (!identity.empty() && identity != state_.requestedArtworkIdentity &&
         identity != state_.failedArtworkIdentity) {
         state_.requestedArtworkIdentity = identity;
-        state_.artworkRequestedAt = services_.scheduler.now();
+        state_.artworkRequestedAt = scheduler_.now();
         mediaLog.debug("track changed; asking for its cover");
         fetchArtwork(next, identity, std::move(done));
         return;
@@ -192,18 +198,17 @@ void DeviceManager::applyNowPlaying(const NowPlayingMedia::Reading& reading,
     if (done) done();
 }
 
-void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string& identity,
-                                 std::function<void()> done) {
-    if (!services_.media) {
+void NowPlayingUpdates::fetchArtwork(const NowPlayingState& state, const std::string& identity,
+                                     std::function<void()> done) {
+    if (!media_) {
         if (done) done();
         return;
     }
     const Lifetime life = guard_.lifetime();
-    services_.media->cover(state, true, [this, life, state, identity,
-                                         done](NowPlayingMedia::Cover cover) {
+    media_->cover(state, true, [this, life, state, identity, done](NowPlayingMedia::Cover cover) {
         if (life.expired()) return;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            services_.scheduler.now() - state_.artworkRequestedAt)
+                            scheduler_.now() - state_.artworkRequestedAt)
                             .count();
         const char* outcome = !cover ? "missing" : cover->isStandIn ? "stood in" : "rendered";
         mediaLog.debug(std::string("cover ") + outcome + " after " + std::to_string(ms) + " ms");
@@ -217,7 +222,7 @@ void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string
             state_.nowPlaying.hasArtwork = false;
             state_.nowPlaying.accent = kPlainAccent;
             state_.onChange();
-            if (state_.activeScreen == DeviceScreen::nowPlaying()) updateNowPlayingScreen();
+            if (state_.activeScreen == DeviceScreen::nowPlaying()) updateScreen();
         } else {
             state_.cachedBackdrop = cover->backdrop;
             state_.cachedArtworkIdentity = identity;
@@ -226,68 +231,96 @@ void DeviceManager::fetchArtwork(const NowPlayingState& state, const std::string
             if (state_.activeScreen == DeviceScreen::nowPlaying())
                 sendBackdrop();
             else
-                refreshHeldPage(DeviceScreen::nowPlaying());
+                images_.refreshHeldPage(DeviceScreen::nowPlaying());
             if (cover->isStandIn) retryLateCover(state, identity);
         }
         if (done) done();
     });
 }
 
-void DeviceManager::retryLateCover(const NowPlayingState& state, const std::string& identity) {
+void NowPlayingUpdates::retryLateCover(const NowPlayingState& state, const std::string& identity) {
     const Lifetime life = guard_.lifetime();
-    state_.lateCoverTask = services_.scheduler.after(kLateCoverDelay, [this, life, state,
-                                                                       identity] {
-        if (life.expired() || !services_.media) return;
+    state_.lateCoverTask = scheduler_.after(kLateCoverDelay, [this, life, state, identity] {
+        if (life.expired() || !media_) return;
         if (identityOf(state_.nowPlaying) != identity || state_.cachedArtworkIdentity != identity)
             return;
-        services_.media->cover(state, false, [this, life, identity](NowPlayingMedia::Cover cover) {
+        media_->cover(state, false, [this, life, identity](NowPlayingMedia::Cover cover) {
             if (life.expired() || !cover || identityOf(state_.nowPlaying) != identity) return;
             state_.cachedBackdrop = cover->backdrop;
             state_.nowPlaying.accent = cover->backdrop.accent;
             // The placeholder on the device goes; the next upload sends the cover.
             if (state_.backdropIdentity == identity) state_.backdropIdentity.reset();
             state_.onChange();
-            log(Direction::system,
-                "Now Playing: the cover arrived after the track; replacing the stand-in");
+            link_.log(Direction::system,
+                      "Now Playing: the cover arrived after the track; replacing the stand-in");
             if (state_.activeScreen == DeviceScreen::nowPlaying()) sendBackdrop();
         });
     });
 }
 
-void DeviceManager::sendBackdrop() {
+void NowPlayingUpdates::sendBackdrop() {
     if (!state_.cachedBackdrop) return;
     const bool deviceHasIt =
         state_.backdropIdentity && state_.backdropIdentity == state_.cachedArtworkIdentity;
     if (deviceHasIt && state_.nowPlaying.hasArtwork) return;
     if (!deviceHasIt) {
-        queueFullScreenImage(state_.cachedBackdrop->pixels);
+        queueFullScreenImage(link_, state_.cachedBackdrop->pixels);
         state_.backdropIdentity = state_.cachedArtworkIdentity;
     }
     state_.nowPlaying.hasArtwork = true;
     state_.onChange();
-    updateNowPlayingScreen();
+    updateScreen();
 }
 
-void DeviceManager::queueNowPlayingBackdrop() {
+std::vector<PatchOp> NowPlayingUpdates::page(const std::string& clockText,
+                                             const PageIndicator& indicator, bool held) {
+    const bool fetches = shouldFetchArtwork(state_.nowPlaying);
+    if (!held) {
+        state_.nowPlaying.hasArtwork = state_.backdropIdentity.has_value() && fetches;
+        return ScreenBuilder::nowPlayingPage(state_.nowPlaying, clockText, indicator,
+                                             volumeSnapshot());
+    }
+    NowPlayingState shown = state_.nowPlaying;
+    shown.hasArtwork = state_.backdropIdentity &&
+                       state_.backdropIdentity == state_.cachedArtworkIdentity && fetches;
+    return ScreenBuilder::nowPlayingPage(shown, clockText, indicator, volumeSnapshot());
+}
+
+void NowPlayingUpdates::drawn() {
+    state_.volumeRowIsSlider = volumeSnapshot().level.has_value();
+    scheduler_.post([this, life = guard_.lifetime()] {
+        if (life.expired()) return;
+        syncStream();
+        refresh();
+    });
+}
+
+bool NowPlayingUpdates::shouldFetchArtwork(const NowPlayingState& state) const {
+    auto identity = state.artworkIdentity();
+    return identity && *identity != state_.failedArtworkIdentity;
+}
+
+void NowPlayingUpdates::queueHeldBackdrop() {
     // A held page shows the cover only once the device holds its backdrop.
     if (!state_.cachedBackdrop || !shouldFetchArtwork(state_.nowPlaying)) return;
     if (state_.cachedArtworkIdentity != identityOf(state_.nowPlaying)) return;
     if (state_.backdropIdentity == state_.cachedArtworkIdentity) return;
-    queueFullScreenImage(state_.cachedBackdrop->pixels);
+    queueFullScreenImage(link_, state_.cachedBackdrop->pixels);
     state_.backdropIdentity = state_.cachedArtworkIdentity;
 }
 
-void DeviceManager::updateNowPlayingScreen() {
+void NowPlayingUpdates::updateScreen() {
     if (state_.activeScreen != DeviceScreen::nowPlaying()) {
-        refreshHeldPage(DeviceScreen::nowPlaying());
+        images_.refreshHeldPage(DeviceScreen::nowPlaying());
         return;
     }
-    const PageIndicator indicator = pageIndicator(DeviceScreen::nowPlaying(), screenOrder());
-    enqueue({ScreenBuilder::nowPlayingUpdate(state_.nowPlaying, takeSequence(), indicator)});
+    const PageIndicator indicator = navigator_.pageIndicator();
+    link_.enqueue(
+        {ScreenBuilder::nowPlayingUpdate(state_.nowPlaying, link_.takeSequence(), indicator)});
     updateVolumeRow();
 }
 
-void DeviceManager::mediaControl(MediaControl control) {
+void NowPlayingUpdates::mediaControl(MediaControl control) {
     if (!state_.state.isCompatible()) return;
     static constexpr MediaKey keys[] = {MediaKey::previousTrack, MediaKey::playPause,
                                         MediaKey::nextTrack};
@@ -296,48 +329,48 @@ void DeviceManager::mediaControl(MediaControl control) {
         // The glyph flips before any reading confirms it.
         state_.nowPlaying.isPlaying = !state_.nowPlaying.isPlaying;
         state_.playbackSample =
-            DeviceState::PlaybackSample{state_.nowPlaying.elapsed, services_.scheduler.wallNow()};
+            DeviceState::PlaybackSample{state_.nowPlaying.elapsed, scheduler_.wallNow()};
         state_.onChange();
-        updateNowPlayingScreen();
+        updateScreen();
     }
-    log(Direction::system, std::string("Media control: ") + controlName(control));
-    refreshNowPlayingTask();
+    link_.log(Direction::system, std::string("Media control: ") + controlName(control));
+    refreshTask();
     if (control == MediaControl::playPause) return;
 
     // The player takes a moment to change track: read again after 0.4 s and 1.2 s more.
     const Lifetime life = guard_.lifetime();
     auto stillWanted = [this, life] {
-        return life.alive() && state_.state.isCompatible() && nowPlayingIsShown();
+        return life.alive() && state_.state.isCompatible() && isShown();
     };
-    pruneMediaTasks();
-    mediaTasks_.push_back(services_.scheduler.after(
-        kFirstTransportRefresh, [this, stillWanted] {
-            if (!stillWanted()) return;
-            refreshNowPlaying([this, stillWanted] {
-                pruneMediaTasks();
-                mediaTasks_.push_back(
-                    services_.scheduler.after(kSecondTransportRefresh, [this, stillWanted] {
-                        if (stillWanted()) refreshNowPlaying();
-                    }));
-            });
-        }));
+    pruneTransportTasks();
+    transportTasks_.push_back(scheduler_.after(kFirstTransportRefresh, [this, stillWanted] {
+        if (!stillWanted()) return;
+        refresh([this, stillWanted] {
+            pruneTransportTasks();
+            transportTasks_.push_back(
+                scheduler_.after(kSecondTransportRefresh, [this, stillWanted] {
+                    if (stillWanted()) refresh();
+                }));
+        });
+    }));
 }
 
-void DeviceManager::pruneMediaTasks() {
-    std::erase_if(mediaTasks_, [](const TaskHandle& task) { return !task.active(); });
+void NowPlayingUpdates::pruneTransportTasks() {
+    std::erase_if(transportTasks_, [](const TaskHandle& task) { return !task.active(); });
 }
 
-void DeviceManager::scrubSeek(const TouchPayload& touch) {
+void NowPlayingUpdates::scrubSeek(const TouchPayload& touch) {
     const double fraction = std::clamp((static_cast<double>(touch.x) - 228) / 240, 0.0, 1.0);
     if (state_.scrubFraction != fraction) {
         state_.scrubFraction = fraction;
         state_.onChange();
     }
-    const WallTime now = services_.scheduler.wallNow();
+    const WallTime now = scheduler_.wallNow();
     if (touch.phase == TouchPhase::move) {
         if (now - state_.lastScrubFrame < kDragInterval) return;
         state_.lastScrubFrame = now;
-        enqueue({ScreenBuilder::scrubFrame(state_.nowPlaying, takeSequence(), fraction)});
+        link_.enqueue(
+            {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), fraction)});
         return;
     }
     if (touch.phase != TouchPhase::up) return;
@@ -348,41 +381,41 @@ void DeviceManager::scrubSeek(const TouchPayload& touch) {
     const double target = fraction * state_.nowPlaying.duration;
     state_.nowPlaying.elapsed = target;
     state_.playbackSample = DeviceState::PlaybackSample{target, now};
-    enqueue({Frame{takeSequence(), PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
-    log(Direction::system, "Seek to " + NowPlayingState::formatTime(target));
-    if (!services_.media) return;
+    link_.enqueue(
+        {Frame{link_.takeSequence(), PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
+    link_.log(Direction::system, "Seek to " + NowPlayingState::formatTime(target));
+    if (!media_) return;
     const NowPlayingState::Source source = state_.nowPlaying.source;
-    services_.media->seek(target, source, [this, life = guard_.lifetime(),
-                                           source](bool accepted) {
+    media_->seek(target, source, [this, life = guard_.lifetime(), source](bool accepted) {
         if (life.expired()) return;
         if (!accepted) {
             const std::string player = source.kind() == NowPlayingState::Source::Kind::none
                                            ? std::string("No player")
                                            : source.playerName();
-            log(Direction::system, player + " did not accept the seek");
+            link_.log(Direction::system, player + " did not accept the seek");
         }
-        refreshNowPlaying();
+        refresh();
     });
 }
 
-void DeviceManager::dragVolume(const TouchPayload& touch) {
+void NowPlayingUpdates::dragVolume(const TouchPayload& touch) {
     const int percent = ScreenBuilder::volumePercent(touch.x);
-    SystemVolume& volume = *services_.systemVolume;
     if (touch.phase == TouchPhase::up) {
         state_.volumeDragging = false;
         state_.onChange();
-        volume.setLevel(percent);
-        log(Direction::system, "Volume " + (volume.level ? std::to_string(*volume.level) + "%"
-                                                         : std::string("unchanged")));
+        volume_.setLevel(percent);
+        link_.log(Direction::system,
+                  "Volume " + (volume_.level ? std::to_string(*volume_.level) + "%"
+                                             : std::string("unchanged")));
         return;
     }
-    const WallTime now = services_.scheduler.wallNow();
+    const WallTime now = scheduler_.wallNow();
     if (now - state_.lastVolumeSet < kDragInterval) return;
     state_.lastVolumeSet = now;
-    volume.setLevel(percent);
+    volume_.setLevel(percent);
 }
 
-void DeviceManager::advancePlaybackClock(WallTime now) {
+void NowPlayingUpdates::advancePlaybackClock(WallTime now) {
     state_.playbackClockTask.cancel();
     const NowPlayingState& playing = state_.nowPlaying;
     if (state_.activeScreen != DeviceScreen::nowPlaying() || state_.scrubFraction ||
@@ -399,18 +432,44 @@ void DeviceManager::advancePlaybackClock(WallTime now) {
     if (NowPlayingState::formatTime(position) != NowPlayingState::formatTime(playing.elapsed)) {
         state_.nowPlaying.elapsed = position;
         state_.onChange();
-        enqueue(
-            {Frame{takeSequence(), PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
+        link_.enqueue({Frame{link_.takeSequence(),
+                             PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
     }
     // The tick runs at a phase of its own and may come a little early or
     // late: each second of the track is drawn just after it begins instead,
     // so none is shown twice or skipped.
     if (next <= 0 || position >= playing.duration) return;
-    state_.playbackClockTask = services_.scheduler.after(
-        secondsDuration(next) + kSecondMargin, [this, life = guard_.lifetime()] {
+    state_.playbackClockTask =
+        scheduler_.after(secondsDuration(next) + kSecondMargin, [this, life = guard_.lifetime()] {
             if (life.alive() && state_.state.isCompatible())
-                advancePlaybackClock(services_.scheduler.wallNow());
+                advancePlaybackClock(scheduler_.wallNow());
         });
+}
+
+bool NowPlayingUpdates::volumeRowFits() const {
+    if (state_.activeScreen != DeviceScreen::nowPlaying() || !state_.volumeRowIsSlider)
+        return false;
+    return volume_.level.has_value() == *state_.volumeRowIsSlider;
+}
+
+void NowPlayingUpdates::volumeChanged() {
+    if (!state_.state.isConnected() || state_.activeScreen != DeviceScreen::nowPlaying() ||
+        !state_.volumeRowIsSlider)
+        return;
+    if (volumeRowFits())
+        updateVolumeRow();
+    else
+        screen_.refreshScreen();  // the bar and "No volume control" are different rows
+}
+
+void NowPlayingUpdates::updateVolumeRow() {
+    if (!volumeRowFits()) return;
+    link_.enqueue({ScreenBuilder::volumeRowFrame(volume_.level, volume_.isMuted, volume_.outputName,
+                                                 state_.nowPlaying, link_.takeSequence())});
+}
+
+VolumeSnapshot NowPlayingUpdates::volumeSnapshot() const {
+    return {volume_.level, volume_.isMuted, volume_.outputName};
 }
 
 }  // namespace tarn

@@ -1,0 +1,117 @@
+#pragma once
+// The Now Playing page kept in step with the desktop: the 3 s media pass and
+// the live stream while the page is shown or held, each reading applied to
+// the page, the cover fetched once per track and uploaded as the full-screen
+// backdrop, the volume row following the system volume, the page's
+// transport, seek and volume touches, and the clock moving the shown
+// position between readings. Every answer that arrives later is checked
+// against the track then current. Its state is the Now Playing fields of
+// DeviceState. Main thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/lifetime.h"
+#include "base/scheduler.h"
+#include "device/device_link.h"
+#include "device/device_state.h"
+#include "device/key_presses.h"
+#include "device/page_images.h"
+#include "device/screen_navigator.h"
+#include "device/screen_refresh.h"
+#include "device/touch_dispatcher.h"
+#include "media/now_playing_media.h"
+#include "media/system_volume.h"
+#include "pages/page_indicator.h"
+
+namespace tarn {
+
+class NowPlayingUpdates final : public NowPlayingTouches {
+public:
+    // Without media nothing is read, streamed, sought or fetched.
+    NowPlayingUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
+                      NowPlayingMedia* media, SystemVolume& volume, KeyPresses& keys,
+                      const ScreenNavigator& navigator, ScreenRefresh& screen, PageImages& images)
+        : state_(state),
+          scheduler_(scheduler),
+          link_(link),
+          media_(media),
+          volume_(volume),
+          keys_(keys),
+          navigator_(navigator),
+          screen_(screen),
+          images_(images) {}
+    NowPlayingUpdates(const NowPlayingUpdates&) = delete;
+    NowPlayingUpdates& operator=(const NowPlayingUpdates&) = delete;
+
+    // The page on show (or held beside it while the device pages by itself).
+    bool isShown() const;
+    bool isPagingNeighbour() const;
+
+    // The 3 s media pass: the stream check, then a reading while linked with
+    // the page shown or held.
+    void poll();
+    // Runs the live stream while linked with the page shown or held (true),
+    // else stops it (false).
+    bool syncStream(std::function<void()> done = {});
+    // One reading, applied; done runs after it and any cover fetch it started.
+    void refresh(std::function<void()> done = {});
+    // The stream check, then a reading: the pane's and the transport's refresh.
+    void refreshTask();
+    void apply(const NowPlayingMedia::Reading& reading, std::function<void()> done = {});
+    void fetchArtwork(const NowPlayingState& state, const std::string& identity,
+                      std::function<void()> done = {});
+    // Patches the shown page in place, or sends the held page again.
+    void updateScreen();
+
+    // The whole page. Shown, it shows the cover while the device holds a
+    // backdrop; held, only when that backdrop is the current artwork's.
+    std::vector<PatchOp> page(const std::string& clockText, const PageIndicator& indicator,
+                              bool held);
+    // The page was drawn whole: the volume row's kind is noted and a reading follows.
+    void drawn();
+    bool shouldFetchArtwork(const NowPlayingState& state) const;
+    // Uploads the cached backdrop unless the device holds it, then shows the cover.
+    void sendBackdrop();
+    // The backdrop for a held page, unless the device holds it.
+    void queueHeldBackdrop();
+
+    // Moves the shown position on while playing, only when its m:ss text
+    // changes, and again just after the next second of the track begins.
+    void advancePlaybackClock(WallTime now);
+
+    // The transport buttons; play/pause flips the glyph before a reading
+    // confirms it, and a track change is read again 0.4 s later and 1.2 s
+    // after that reading.
+    void mediaControl(MediaControl control) override;
+    // Seek and volume drags on the page, each producing at most one change per 80 ms.
+    void scrubSeek(const TouchPayload& touch) override;
+    void dragVolume(const TouchPayload& touch) override;
+
+    VolumeSnapshot volumeSnapshot() const;
+    // The system volume changed: the row is patched in place while its kind
+    // (bar or "No volume control") still fits the level, else the page is redrawn.
+    void volumeChanged();
+    void updateVolumeRow();
+
+private:
+    bool volumeRowFits() const;
+    // One late fetch of a real cover, 4 s after a placeholder was shown.
+    void retryLateCover(const NowPlayingState& state, const std::string& identity);
+    void pruneTransportTasks();
+
+    DeviceState& state_;
+    Scheduler& scheduler_;
+    DeviceLink& link_;
+    NowPlayingMedia* media_;
+    SystemVolume& volume_;
+    KeyPresses& keys_;
+    const ScreenNavigator& navigator_;
+    ScreenRefresh& screen_;
+    PageImages& images_;
+    // The transport's follow-up readings.
+    std::vector<TaskHandle> transportTasks_;
+    LifetimeGuard guard_;
+};
+
+}  // namespace tarn
