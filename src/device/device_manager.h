@@ -369,7 +369,7 @@ public:
     }
 
     // Now Playing, as NowPlayingUpdates keeps it in step.
-    NowPlayingUpdates& nowPlaying() { return nowPlaying_; }
+    NowPlayingUpdates& nowPlayingUpdates() { return nowPlaying_; }
     VolumeSnapshot volumeSnapshot() const { return nowPlaying_.volumeSnapshot(); }
     void updateVolumeRow() { nowPlaying_.updateVolumeRow(); }
     bool shouldFetchArtwork(const NowPlayingState& state) const {

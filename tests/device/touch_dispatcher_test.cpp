@@ -249,7 +249,7 @@ protected:
             manager().fields(), services.scheduler, manager().link(), services.profiles,
             manager().keyPresses(), manager().systemVolume(), manager().teamsCall(),
             manager().navigator(), recorder, manager().keyGrid(), manager().toasts(),
-            manager().nowPlaying(), manager().calls());
+            manager().nowPlayingUpdates(), manager().calls());
     }
     void turn(PageSlot slot, uint16_t gen) { dispatcher->handlePageTurn({slot, gen}); }
 
