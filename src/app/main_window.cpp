@@ -144,7 +144,7 @@ void MainWindow::buildPanes() {
                 pane = new DiagnosticsView(manager_, stack_);
                 break;
             case SidebarItem::nowPlaying:
-                pane = new NowPlayingView(manager_, stack_);
+                pane = new NowPlayingView(manager_.fields(), manager_.nowPlayingUpdates(), stack_);
                 break;
             case SidebarItem::customScreens: {
                 auto* screens = new CustomScreensView(manager_, undo_, editScreen_, stack_);

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "device/device_manager.h"
+#include "device/device_state.h"
+#include "device/now_playing_updates.h"
 #include "media/now_playing_pane_model.h"
 #include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
@@ -36,8 +37,8 @@ void showButton(QToolButton& button, const NowPlayingModel::Button& look) {
 
 }  // namespace
 
-NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
-    : FormPage(parent), manager_(manager) {
+NowPlayingView::NowPlayingView(DeviceState& fields, NowPlayingUpdates& nowPlaying, QWidget* parent)
+    : FormPage(parent), fields_(fields), nowPlaying_(nowPlaying) {
     blocked_ = &addSection();
     auto* warning = new QWidget(blocked_);
     auto* warningLayout = new QHBoxLayout(warning);
@@ -77,7 +78,7 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
         auto* button = new QToolButton(transport_);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         connect(button, &QToolButton::clicked, this,
-                [this, control] { manager_.mediaControl(control); });
+                [this, control] { nowPlaying_.mediaControl(control); });
         group->addWidget(button);
         return button;
     };
@@ -91,15 +92,15 @@ NowPlayingView::NowPlayingView(DeviceManager& manager, QWidget* parent)
     refresh_ = new QPushButton(QStringLiteral("Refresh"), &controls);
     // Returns at once: the manager's task holds it weakly, and the rows
     // follow its fields when the reading lands.
-    connect(refresh_, &QPushButton::clicked, this, [this] { manager_.refreshNowPlayingTask(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { nowPlaying_.refreshTask(); });
     controls.addRow(QStringLiteral("Metadata"), refresh_);
 
-    fieldsChanged_ = manager_.fields().onChange.connect([this] { redraw(); });
+    fieldsChanged_ = fields_.onChange.connect([this] { redraw(); });
     redraw();
 }
 
 void NowPlayingView::redraw() {
-    const DeviceState& fields = manager_.fields();
+    const DeviceState& fields = fields_;
     const NowPlayingState playing = fields.nowPlaying;
 
     blocked_->setVisible(fields.nowPlayingBlockedBy.has_value());

@@ -2,7 +2,7 @@
 // The main window's Now Playing pane: a player's refused access while the
 // manager reports it, the Playback rows, and the transport keys (sent through
 // the device, so usable only while it is connected) with a manual refresh.
-// It keeps nothing of its own and redraws from the manager's fields.
+// It keeps nothing of its own and redraws from the device's fields.
 #include "base/signal.h"
 #include "views/pane_kit.h"
 
@@ -12,11 +12,12 @@ class QPushButton;
 
 namespace tarn {
 
-class DeviceManager;
+struct DeviceState;
+class NowPlayingUpdates;
 
 class NowPlayingView : public FormPage {
 public:
-    explicit NowPlayingView(DeviceManager& manager, QWidget* parent = nullptr);
+    NowPlayingView(DeviceState& fields, NowPlayingUpdates& nowPlaying, QWidget* parent = nullptr);
 
     FormSection& blockedSection() const { return *blocked_; }
     QLabel& blockedTitle() const { return *blockedTitle_; }
@@ -35,7 +36,8 @@ public:
 private:
     void redraw();
 
-    DeviceManager& manager_;
+    DeviceState& fields_;
+    NowPlayingUpdates& nowPlaying_;
     FormSection* blocked_;
     QLabel* blockedTitle_;
     FormSection* playback_;

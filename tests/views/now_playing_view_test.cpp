@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(NowPlayingViewTest, TransportNeedsTheDeviceButRefreshDoesNot) {
-    NowPlayingView view(fixture.manager());
+    NowPlayingView view(fixture.manager().fields(), fixture.manager().nowPlayingUpdates());
     view.show();
     EXPECT_EQ(view.player().text(), "No player");
     EXPECT_EQ(view.track().text().toStdString(), NowPlayingState().title);  // unchanged
@@ -64,7 +64,7 @@ TEST_F(NowPlayingViewTest, TransportNeedsTheDeviceButRefreshDoesNot) {
 }
 
 TEST_F(NowPlayingViewTest, RowsAndMiddleButtonFollowThePlayer) {
-    NowPlayingView view(fixture.manager());
+    NowPlayingView view(fixture.manager().fields(), fixture.manager().nowPlayingUpdates());
     view.show();
     change([](DeviceState& fields) {
         fields.nowPlaying.source = NowPlayingState::Source::spotify();
@@ -98,7 +98,7 @@ TEST_F(NowPlayingViewTest, RowsAndMiddleButtonFollowThePlayer) {
 }
 
 TEST_F(NowPlayingViewTest, RefusedPlayerIsExplainedUntilTheFieldClears) {
-    NowPlayingView view(fixture.manager());
+    NowPlayingView view(fixture.manager().fields(), fixture.manager().nowPlayingUpdates());
     view.show();
     EXPECT_FALSE(view.blockedSection().isVisible());
 
