@@ -314,7 +314,6 @@ public:
     }
 
     // Custom screen updates, as CustomScreenUpdates draws them.
-    CustomScreenUpdates& customUpdates() { return customUpdates_; }
     void scheduleCustomUpdate(const std::string& screenID) { customUpdates_.scheduleUpdate(screenID); }
     void applyCustomValues() { customUpdates_.applyValues(); }
     void scheduleCustomAnimation() { customUpdates_.scheduleAnimation(); }
