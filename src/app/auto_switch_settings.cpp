@@ -19,8 +19,7 @@ AutoSwitchSettings::AutoSwitchSettings(ProfileStore& profiles, ProfileAutoSwitch
     layout->setContentsMargins(20, 20, 20, 20);
     auto* section = new FormSection({}, this);
     toggle_ = new QCheckBox(QStringLiteral("Switch profiles with the app in front"), this);
-    connect(toggle_, &QCheckBox::toggled, this,
-            [this](bool on) { switcher_.setPaused(!on); });
+    connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { switcher_.setPaused(!on); });
     section->addRow(toggle_);
     picker_ = new QComboBox(this);
     connect(picker_, &QComboBox::activated, this, [this](int index) { choose(index); });

@@ -70,8 +70,9 @@ std::vector<MenuBarContentView::Entry> MenuBarContentView::entries() {
 
     addFirmwareEntry(out);
     out.push_back({Kind::divider, ""});
-    out.push_back({Kind::button, "Open Tarn", true, false, {},
-                   [this](bool) { Q_EMIT openWindowRequested(); }});
+    out.push_back({Kind::button, "Open Tarn", true, false, {}, [this](bool) {
+                       Q_EMIT openWindowRequested();
+                   }});
     out.push_back({Kind::button, "Settings\u2026", true, false,
                    QKeySequence(Qt::CTRL | Qt::Key_Comma),
                    [this](bool) { Q_EMIT openSettingsRequested(); }});

@@ -22,7 +22,6 @@ class MenuBarContentView : public QMenu {
     Q_OBJECT
 
 public:
-
     MenuBarContentView(DeviceManager& manager, AppUpdater& updater, const BuildInfo& build,
                        QWidget* parent = nullptr);
 

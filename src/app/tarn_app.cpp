@@ -337,11 +337,10 @@ void TarnApp::openSettingsWindow() {
     if (!settingsWindow_) {
         const CommandLineToolInstaller installer(CommandLineToolInstaller::bundledTool(),
                                                  CommandLineToolInstaller::defaultDirectory());
-        settingsWindow_ = std::make_unique<SettingsView>(
-            SettingsView::Services{*deviceManager_, deviceManager_->profiles(),
-                                   deviceManager_->autoSwitcher(), *scheduler_, *updater_,
-                                   *loginItems_, BuildInfo::current(), deviceManager_->teamsCall(),
-                                   *customScreens_, *processes_, installer});
+        settingsWindow_ = std::make_unique<SettingsView>(SettingsView::Services{
+            *deviceManager_, deviceManager_->profiles(), deviceManager_->autoSwitcher(),
+            *scheduler_, *updater_, *loginItems_, BuildInfo::current(), deviceManager_->teamsCall(),
+            *customScreens_, *processes_, installer});
     }
     settingsWindow_->general().setTrayShown(tray_ && tray_->isVisible());
     settingsWindow_->open();

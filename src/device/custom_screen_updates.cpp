@@ -90,13 +90,12 @@ void CustomScreenUpdates::scheduleAnimation() {
     if (!delay) return;
     const auto wait =
         std::chrono::floor<std::chrono::milliseconds>(secondsDuration(*delay)) + kAnimationSlack;
-    state_.customAnimationTask =
-        scheduler_.after(wait, [this, life = guard_.lifetime()] {
-            if (life.expired()) return;
-            // A frame is skipped while the queue is busy; the next one is still due.
-            if (state_.queuedFrames.empty()) applyValues();
-            scheduleAnimation();
-        });
+    state_.customAnimationTask = scheduler_.after(wait, [this, life = guard_.lifetime()] {
+        if (life.expired()) return;
+        // A frame is skipped while the queue is busy; the next one is still due.
+        if (state_.queuedFrames.empty()) applyValues();
+        scheduleAnimation();
+    });
 }
 
 void CustomScreenUpdates::syncDataSources() {

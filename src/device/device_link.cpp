@@ -75,7 +75,8 @@ void DeviceLink::enqueue(std::vector<Frame> frames) {
     for (const Frame& frame : frames) {
         if (auto* patch = frame.get<PatchPayload>())
             state_.pageRoot.follow(patch->ops);
-        else if (auto* paged = frame.get<PagePatchPayload>(); paged && paged->slot == PageSlot::current)
+        else if (auto* paged = frame.get<PagePatchPayload>();
+                 paged && paged->slot == PageSlot::current)
             state_.pageRoot.follow(paged->ops);
     }
     for (Frame& frame : frames) state_.queuedFrames.push_back(std::move(frame));

@@ -35,15 +35,15 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       calls_(state_, services_.scheduler, link_, *services_.teamsCall, services_.profiles,
              pageImages_, *this, services_.executor),
       firmwareLink_(*services_.firmware),
-      connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher,
-                  *this, services_.makePort),
+      connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher, *this,
+                  services_.makePort),
       keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
             *services_.actionRunner, navigator_, keyGrid_),
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
                   *services_.systemVolume, keys_, navigator_, *this, pageImages_),
       touches_(state_, services_.scheduler, link_, services_.profiles, keys_,
-               *services_.systemVolume, *services_.teamsCall, navigator_, *this, keyGrid_,
-               toasts_, nowPlaying_, calls_) {
+               *services_.systemVolume, *services_.teamsCall, navigator_, *this, keyGrid_, toasts_,
+               nowPlaying_, calls_) {
     // In this order the link's end fails an update under way, then drops the
     // custom screen, the toast and a snapshot under way.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{
@@ -110,10 +110,9 @@ void DeviceManager::wireCallbacks() {
         services_.watcher->onDetach.connect([this, life](const DeviceWatcher::Device& device) {
             if (life.alive()) deviceDetached(device.deviceID);
         }));
-    listening_.push_back(
-        services_.lockObserver->onChange.connect([this, life](bool locked) {
-            if (life.alive()) screensaver_.screenLockChanged(locked);
-        }));
+    listening_.push_back(services_.lockObserver->onChange.connect([this, life](bool locked) {
+        if (life.alive()) screensaver_.screenLockChanged(locked);
+    }));
 }
 
 void DeviceManager::startServices() {
@@ -160,7 +159,8 @@ void DeviceManager::scheduleStockPass() {
 std::vector<ScreenNavigator::ApprovedScreen> DeviceManager::NavigatorSources::approvedScreens()
     const {
     std::vector<ScreenNavigator::ApprovedScreen> out;
-    for (const CustomScreen& screen : screens_.approvedScreens()) out.push_back({screen.id, screen.title});
+    for (const CustomScreen& screen : screens_.approvedScreens())
+        out.push_back({screen.id, screen.title});
     return out;
 }
 

@@ -26,10 +26,10 @@
 #include "device/call_page_updates.h"
 #include "device/custom_screen_updates.h"
 #include "device/device_connection.h"
-#include "device/firmware_link.h"
 #include "device/device_link.h"
 #include "device/device_screensaver.h"
 #include "device/device_state.h"
+#include "device/firmware_link.h"
 #include "device/full_screen_image.h"
 #include "device/key_grid_pages.h"
 #include "device/key_presses.h"
@@ -314,7 +314,9 @@ public:
     }
 
     // Custom screen updates, as CustomScreenUpdates draws them.
-    void scheduleCustomUpdate(const std::string& screenID) { customUpdates_.scheduleUpdate(screenID); }
+    void scheduleCustomUpdate(const std::string& screenID) {
+        customUpdates_.scheduleUpdate(screenID);
+    }
     void applyCustomValues() { customUpdates_.applyValues(); }
     void scheduleCustomAnimation() { customUpdates_.scheduleAnimation(); }
     void syncDataSources() { customUpdates_.syncDataSources(); }
@@ -404,9 +406,7 @@ public:
     void refreshTeamsKeys() { calls_.refreshTeamsKeys(); }
     bool teamsKeyLit(TeamsControl control) const { return calls_.teamsKeyLit(control); }
     void setReactionsOpen(bool open) { calls_.setReactionsOpen(open); }
-    void beginCallHold(const ScreenBuilder::CallControl& control) {
-        calls_.beginCallHold(control);
-    }
+    void beginCallHold(const ScreenBuilder::CallControl& control) { calls_.beginCallHold(control); }
     void handleCallButton(const ScreenBuilder::CallControl& control, const TouchPayload& touch) {
         calls_.handleCallButton(control, touch);
     }

@@ -170,7 +170,8 @@ void DeviceScreensaver::sendPhoto(WallTime date) {
     state_.backdropIdentity.reset();
     queueFullScreenImage(link_, pixels);
     // After the image, so the labels move to the new photo's corner.
-    if (auto update = shown->updatePatch(link_.takeSequence(), date)) link_.enqueue({std::move(*update)});
+    if (auto update = shown->updatePatch(link_.takeSequence(), date))
+        link_.enqueue({std::move(*update)});
     state_.photoShownSince = date;
 }
 
@@ -184,7 +185,6 @@ void DeviceScreensaver::advancePhoto(WallTime now) {
     sendPhoto(now);
 }
 
-
 void DeviceScreensaver::rebuildList() {
     std::vector<ScreensaverState::Photo> photos;
     for (const SavedPhoto& photo : library_) photos.push_back({photo.id, photo.displayName});
@@ -194,8 +194,7 @@ void DeviceScreensaver::rebuildList() {
 void DeviceScreensaver::beginImport(Import operation) {
     state_.screensaver.photoError.reset();
     state_.onChange();
-    scheduler_.post([this, life = guard_.lifetime(),
-                              operation = std::move(operation)] {
+    scheduler_.post([this, life = guard_.lifetime(), operation = std::move(operation)] {
         if (life.expired()) return;
         const size_t before = library_.size();
         operation([this, life, before](ImportResult result) {
@@ -232,8 +231,8 @@ void DeviceScreensaver::importFiles(std::vector<std::filesystem::path> files,
                     std::move(import));
 }
 
-void DeviceScreensaver::importPicked(std::vector<PhotoItem> items,
-                                     ScreensaverPhotoService& service, ImportDone done) {
+void DeviceScreensaver::importPicked(std::vector<PhotoItem> items, ScreensaverPhotoService& service,
+                                     ImportDone done) {
     service.importPhotos(std::move(items), std::move(done));
 }
 

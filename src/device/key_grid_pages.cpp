@@ -73,7 +73,8 @@ HomeKey KeyGridPages::homeKey(const MacroButton& button) {
 
 MacroButton KeyGridPages::shownButton(MacroButton button) const {
     if (const AppTarget* app = button.action.app();
-        button.appIcon && app && !app->appID.empty() && !(workspace_ && workspace_->applicationLocation(app->appID)))
+        button.appIcon && app && !app->appID.empty() &&
+        !(workspace_ && workspace_->applicationLocation(app->appID)))
         button.appIcon = false;
     return button;
 }

@@ -36,8 +36,8 @@ void KeyPresses::fireMacroButton(int index) {
     if (button.action.kind() == MacroAction::Kind::teams) return;
     const auto lit = profiles_.toggleLatch(static_cast<size_t>(index));
     if (!lit || state_.activeScreen != DeviceScreen::home()) return;
-    link_.enqueue({ScreenBuilder::keyHighlightFrame(index, KeyGridPages::homeKey(grids_.shownButton(button)), *lit,
-                                                    link_.takeSequence())});
+    link_.enqueue({ScreenBuilder::keyHighlightFrame(
+        index, KeyGridPages::homeKey(grids_.shownButton(button)), *lit, link_.takeSequence())});
 }
 
 void KeyPresses::fireKey(const MacroAction& action, const std::string& label) {

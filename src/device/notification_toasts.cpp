@@ -46,8 +46,8 @@ NotifyChannel::Reply NotificationToasts::show(const std::string& text, double se
 void NotificationToasts::put(const NotificationToast& toast) {
     if (!state_.serialPort || !state_.deviceHoldsScreen) return;
     const PageRootChildren& root = state_.pageRoot;
-    link_.enqueue(
-        {Frame{link_.takeSequence(), PatchPayload{toast.patches(root.toastIndex(), root.hasToast)}}});
+    link_.enqueue({Frame{link_.takeSequence(),
+                         PatchPayload{toast.patches(root.toastIndex(), root.hasToast)}}});
 }
 
 void NotificationToasts::dismiss() {
@@ -56,7 +56,8 @@ void NotificationToasts::dismiss() {
     state_.toast.reset();
     state_.onChange();
     if (state_.pageRoot.hasToast && state_.serialPort)
-        link_.enqueue({Frame{link_.takeSequence(), PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}}});
+        link_.enqueue(
+            {Frame{link_.takeSequence(), PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}}});
 }
 
 void NotificationToasts::linkDown() {

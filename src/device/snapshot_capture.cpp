@@ -53,18 +53,17 @@ void SnapshotCapture::request(Waiter waiter) {
 }
 
 void SnapshotCapture::watch() {
-    state_.snapshotWatchdog = scheduler_.every(
-        kWatchdogInterval, [this, life = guard_.lifetime()] {
-            if (life.expired() || !state_.snapshotAssembler) return;
-            const SnapshotAssembler& assembler = *state_.snapshotAssembler;
-            const bool started =
-                assembler.header() && assembler.header()->size > 0 && assembler.receivedBytes() > 0;
-            const Duration idle = scheduler_.now() - state_.snapshotActivity;
-            if (started && idle > kStallLimit)
-                finish(fail(SnapshotFailure::of(Kind::stalled)));
-            else if (!started && idle > kAnswerLimit)
-                finish(fail(SnapshotFailure::of(Kind::noAnswer)));
-        });
+    state_.snapshotWatchdog = scheduler_.every(kWatchdogInterval, [this, life = guard_.lifetime()] {
+        if (life.expired() || !state_.snapshotAssembler) return;
+        const SnapshotAssembler& assembler = *state_.snapshotAssembler;
+        const bool started =
+            assembler.header() && assembler.header()->size > 0 && assembler.receivedBytes() > 0;
+        const Duration idle = scheduler_.now() - state_.snapshotActivity;
+        if (started && idle > kStallLimit)
+            finish(fail(SnapshotFailure::of(Kind::stalled)));
+        else if (!started && idle > kAnswerLimit)
+            finish(fail(SnapshotFailure::of(Kind::noAnswer)));
+    });
 }
 
 bool SnapshotCapture::take(const Frame& frame) {
@@ -114,8 +113,9 @@ void SnapshotCapture::finish(const SnapshotResult& result) {
         state_.snapshot = snapshot;
         state_.snapshotError.reset();
         link_.log(Direction::received, "SNAPSHOT " + std::to_string(snapshot.width) + "\u00D7" +
-                                     std::to_string(snapshot.height) + ", " +
-                                     std::to_string(snapshot.packedBytes) + " bytes on the wire");
+                                           std::to_string(snapshot.height) + ", " +
+                                           std::to_string(snapshot.packedBytes) +
+                                           " bytes on the wire");
     }
     state_.onChange();
     // A waiter may ask for the next capture; it starts afresh.

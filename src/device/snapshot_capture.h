@@ -29,8 +29,7 @@ public:
     static constexpr Duration kStallLimit = std::chrono::seconds(2);
 
     // Without an encoder, snapshots cannot be written as PNG files.
-    SnapshotCapture(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
-                    PngEncoder* encoder)
+    SnapshotCapture(DeviceState& state, Scheduler& scheduler, DeviceLink& link, PngEncoder* encoder)
         : state_(state), scheduler_(scheduler), link_(link), encoder_(encoder) {}
     SnapshotCapture(const SnapshotCapture&) = delete;
     SnapshotCapture& operator=(const SnapshotCapture&) = delete;

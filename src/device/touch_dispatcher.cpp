@@ -156,9 +156,7 @@ std::optional<CallControl> TouchDispatcher::homeTeamsControl(size_t keyIndex) co
 void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
     std::visit(Overloaded{
                    [](const TouchTracker::Nothing&) {},
-                   [this](const TouchTracker::GridTurn& turn) {
-                       grids_.turnGrid(turn.step);
-                   },
+                   [this](const TouchTracker::GridTurn& turn) { grids_.turnGrid(turn.step); },
                    [this](const TouchTracker::PageSwipe& swipe) {
                        const auto order = navigator_.screenOrder();
                        if (auto target = DeviceScreen::swipeTarget(swipe.dx, swipe.dy, order,
@@ -184,7 +182,8 @@ void TouchDispatcher::tap(TouchPoint at) {
             return;
         case DeviceScreen::Kind::custom:
             if (!state_.customLayout) return;
-            if (auto button = CustomScreenRenderer::buttonAt(at.x, at.y, state_.customLayout->buttons))
+            if (auto button =
+                    CustomScreenRenderer::buttonAt(at.x, at.y, state_.customLayout->buttons))
                 keys_.fireKey(button->action, button->title);
             return;
         case DeviceScreen::Kind::stocks:
@@ -256,9 +255,9 @@ void TouchDispatcher::dropStaleFrames() {
 }
 
 void TouchDispatcher::removeToastFrom(PageSlot slot) {
-    link_.enqueue(
-        {Frame{link_.takeSequence(),
-               PagePatchPayload{slot, state_.paging.generation, {PatchOp::remove(NodeId::toastRoot)}}}});
+    link_.enqueue({Frame{
+        link_.takeSequence(),
+        PagePatchPayload{slot, state_.paging.generation, {PatchOp::remove(NodeId::toastRoot)}}}});
 }
 
 }  // namespace tarn

@@ -57,8 +57,8 @@ public:
     TouchDispatcher(DeviceState& state, const Clock& clock, DeviceLink& link,
                     ProfileStore& profiles, KeyPresses& keys, SystemVolume& volume,
                     const TeamsCall& teams, ScreenNavigator& navigator, ScreenRefresh& screen,
-                    KeyGridPages& grids, NotificationToasts& toasts,
-                    NowPlayingTouches& nowPlaying, CallTouches& calls)
+                    KeyGridPages& grids, NotificationToasts& toasts, NowPlayingTouches& nowPlaying,
+                    CallTouches& calls)
         : state_(state),
           clock_(clock),
           link_(link),

@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "base/binding.h"
 #include "base/signal.h"
 #include "macros/action_editor_rows.h"
 #include "views/screen_picker.h"
-#include "base/binding.h"
 
 class QComboBox;
 class QLabel;

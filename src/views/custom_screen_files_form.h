@@ -45,7 +45,6 @@ class CustomScreenFilesForm : public QWidget {
     Q_OBJECT
 
 public:
-
     // The rows follow the fields, the store and the data sources' failures;
     // "Show on Device" and a new screen go through the navigator. Files open
     // as text through the workspace, and are revealed through the file

@@ -16,8 +16,7 @@ ProfileAppsButton::ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher
     : ProfileAppsButton(profiles, switcher, nullptr, nullptr, parent) {}
 
 ProfileAppsButton::ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher,
-                                     RunningApps& running,
-                                     AppChooser& chooser, QWidget* parent)
+                                     RunningApps& running, AppChooser& chooser, QWidget* parent)
     : ProfileAppsButton(profiles, switcher, &running, &chooser, parent) {}
 
 ProfileAppsButton::ProfileAppsButton(ProfileStore& profiles, ProfileAutoSwitcher& switcher,

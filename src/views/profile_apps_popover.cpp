@@ -108,8 +108,7 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     QFont small = resume_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     resume_->setFont(small);
-    connect(resume_, &QPushButton::clicked, this,
-            [this] { switcher_.setPaused(false); });
+    connect(resume_, &QPushButton::clicked, this, [this] { switcher_.setPaused(false); });
     pausedLayout->addWidget(resume_, 0, Qt::AlignVCenter);
     layout->addWidget(paused_);
 
@@ -184,8 +183,8 @@ void ProfileAppsPopover::buildMenu() {
             ->setEnabled(false);
         menu_->addSeparator();
     }
-    const auto entries = profile_apps::appsToOffer(store, running_.runningApplications(),
-                                                   switcher_.ownAppID());
+    const auto entries =
+        profile_apps::appsToOffer(store, running_.runningApplications(), switcher_.ownAppID());
     for (const auto& entry : entries) {
         QAction* item = menu_->addAction(menuText(entry.title));
         if (auto icon = appIconImage(entry.target.appID))

@@ -104,10 +104,10 @@ void ScreenEditorInspector::refresh() {
     } else if (key == "header") {
         current_ = new HeaderInspector(model_, tries_, this);
     } else if (key != "gone") {
-        current_ = new WidgetInspector(
-            model_, *selection->widgetID, tries_, manager_.screenshots(),
-            {manager_.fields(), manager_.navigator(), manager_.customScreens()},
-            manager_.actionRunner(), this);
+        current_ =
+            new WidgetInspector(model_, *selection->widgetID, tries_, manager_.screenshots(),
+                                {manager_.fields(), manager_.navigator(), manager_.customScreens()},
+                                manager_.actionRunner(), this);
     }
     if (current_) layout_->addWidget(current_);
 }

@@ -38,9 +38,8 @@ QColor rowColor(RowColor color, const QPalette& palette) {
     return secondaryLabelColor(palette);
 }
 
-ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store,
-                             ScreenDataSources& data, std::string fileName, FillMenu fillMenu,
-                             QWidget* parent)
+ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
+                             std::string fileName, FillMenu fillMenu, QWidget* parent)
     : QWidget(parent),
       fields_(fields),
       store_(store),
@@ -131,8 +130,7 @@ void ScreenFileRow::refresh() {
         if (report.fileName == fileName_) report_ = report;
     report_.fileName = fileName_;
     model_ = screenFileRow(report_, store.screen(screenIDOfFile(fileName_)), store.trust(),
-                           fields_.activeScreen,
-                           sourceFailures(data_.failures(), fileName_));
+                           fields_.activeScreen, sourceFailures(data_.failures(), fileName_));
 
     status_->setPixmap(tintedSymbol(model_.statusSymbol, 20, rowColor(model_.statusColor, palette())));
     status_->setToolTip(qs(model_.statusHelp));

@@ -4,8 +4,8 @@
 
 #include "device/device_state.h"
 #include "device/screen_navigator.h"
-#include "screens/custom_screen_store.h"
 #include "platform/linux/qt_text.h"
+#include "screens/custom_screen_store.h"
 #include "views/pane_kit.h"
 
 namespace tarn {

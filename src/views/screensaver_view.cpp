@@ -62,8 +62,7 @@ struct ScreensaverPhotoLoad {
             load->begin();
             return;
         }
-        std::string name =
-            photoImportName(load->picked.source, load->scheduler.wallNow(), i);
+        std::string name = photoImportName(load->picked.source, load->scheduler.wallNow(), i);
         const std::shared_ptr<PickedPhoto> item = load->picked.items[i];
         item->loadData([load, name = std::move(name)](PickedPhoto::Data data) mutable {
             load->loaded.push_back({std::move(name), std::move(data)});
@@ -183,13 +182,11 @@ void ScreensaverView::build() {
         "The first touch wakes Tarn without pressing the key underneath. While the computer is "
         "locked, touches do nothing and notifications are not shown; unlocking wakes Tarn."));
     idle_ = new QCheckBox(&starting);
-    connect(idle_, &QCheckBox::toggled, this,
-            [this](bool on) { screensaver_.setEnabled(on); });
+    connect(idle_, &QCheckBox::toggled, this, [this](bool on) { screensaver_.setEnabled(on); });
     starting.addRow(QStringLiteral("Start after idle"), idle_);
     timeout_ = secondsPicker(kIdleTimeoutChoices, &starting);
-    connect(timeout_, &QComboBox::activated, this, [this](int index) {
-        screensaver_.setTimeout(kIdleTimeoutChoices[index].seconds);
-    });
+    connect(timeout_, &QComboBox::activated, this,
+            [this](int index) { screensaver_.setTimeout(kIdleTimeoutChoices[index].seconds); });
     starting.addRow(QStringLiteral("Idle timeout"), timeout_);
     onLock_ = new QCheckBox(&starting);
     connect(onLock_, &QCheckBox::toggled, this,
@@ -379,8 +376,8 @@ void ScreensaverView::chooseFiles() {
 }
 
 void ScreensaverView::importItems(PickedPhotoItems items) {
-    auto load = std::make_shared<ScreensaverPhotoLoad>(ScreensaverPhotoLoad{
-        screensaver_, scheduler_, photos_, std::move(items), {}});
+    auto load = std::make_shared<ScreensaverPhotoLoad>(
+        ScreensaverPhotoLoad{screensaver_, scheduler_, photos_, std::move(items), {}});
     ScreensaverPhotoLoad::next(load);
 }
 

@@ -266,8 +266,8 @@ void WidgetInspector::buildKind(Kind kind) {
         refresh();
     });
     actionSection_->addRow("Action", actionPicker_);
-    actionEditor_ = new ActionEditor(Rules::actionBinding(model_, id_), *shortcuts_,
-                                     screenshots_, screens_);
+    actionEditor_ =
+        new ActionEditor(Rules::actionBinding(model_, id_), *shortcuts_, screenshots_, screens_);
     actionSection_->addRow(actionEditor_);
     body_->layout()->addWidget(actionSection_);
     // The action editor lists the user's Shortcuts while this section shows.

@@ -9,8 +9,8 @@
 #include "emulator/pty_emulator.h"
 #include "emulator_link_fixture.h"
 #include "support/recording_telemetry_client.h"
-#include "support/test_firmware.h"
 #include "support/temp_dir.h"
+#include "support/test_firmware.h"
 
 namespace tarn {
 namespace {

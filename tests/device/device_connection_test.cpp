@@ -162,8 +162,7 @@ TEST_F(DeviceConnectionTest, AResendFindingTheLinkDownDoesNothing) {
     fromDevice(RejectedPayload{1, 0, "x"});
     bench().watcher.unplug(deviceID);
     scheduler().advance(1s);
-    EXPECT_EQ(fields().recovery.phase,
-              RejectionRecovery::Phase{RejectionRecovery::Pending{}});
+    EXPECT_EQ(fields().recovery.phase, RejectionRecovery::Phase{RejectionRecovery::Pending{}});
     EXPECT_THAT(systemLines(), ::testing::Not(::testing::Contains("Sending the page again")));
 }
 

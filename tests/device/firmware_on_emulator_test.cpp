@@ -6,8 +6,8 @@
 #include <atomic>
 
 #include "device/device_link.h"
-#include "link/fixed_path_device_watcher.h"
 #include "emulator_link.h"
+#include "link/fixed_path_device_watcher.h"
 #include "support/temp_dir.h"
 #include "support/test_firmware.h"
 

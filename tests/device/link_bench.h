@@ -39,8 +39,9 @@ struct LinkBench {
         connection.add(firmwareLink);
         attaching = watcher.onAttach.connect(
             [this](const DeviceWatcher::Device& device) { connection.attachDevice(device); });
-        detaching = watcher.onDetach.connect(
-            [this](const DeviceWatcher::Device& device) { connection.deviceDetached(device.deviceID); });
+        detaching = watcher.onDetach.connect([this](const DeviceWatcher::Device& device) {
+            connection.deviceDetached(device.deviceID);
+        });
     }
 
     // A port is open and the hello of a device of our protocol was answered,
@@ -88,7 +89,12 @@ struct LinkBench {
     FirmwareLink firmwareLink{firmware};
     // The port each attached device gets; none: a fake port.
     DeviceConnection::PortMaker makePort;
-    DeviceConnection connection{state,   scheduler, link, settings, watcher, redraws,
+    DeviceConnection connection{state,
+                                scheduler,
+                                link,
+                                settings,
+                                watcher,
+                                redraws,
                                 [this](const std::string& path) -> std::unique_ptr<FramePort> {
                                     if (makePort) return makePort(path);
                                     return std::make_unique<FakeFramePort>(path);

@@ -167,16 +167,16 @@ TEST_F(SendPathTest, ToastBookkeepingFollowsTheCurrentPage) {
     EXPECT_EQ(s.pageRoot.count, 2);
 
     link().enqueue({Frame{2, PatchPayload{ops({PatchOp::create(9000, "cont", 100, 2),
-                                                  PatchOp::create(9001, "label", 9000, 0)})}}});
+                                               PatchOp::create(9001, "label", 9000, 0)})}}});
     EXPECT_EQ(s.pageRoot.count, 3);
     EXPECT_TRUE(s.pageRoot.hasToast);
 
     // Another slot's pages do not count; replacing the toast keeps the count.
     link().enqueue({Frame{3, PagePatchPayload{PageSlot::next, 0,
-                                                 ops({PatchOp::create(104, "label", 100, 0),
-                                                      PatchOp::remove(9000)})}},
-                       Frame{4, PatchPayload{ops({PatchOp::remove(9000),
-                                                  PatchOp::create(9000, "cont", 100, 2)})}}});
+                                              ops({PatchOp::create(104, "label", 100, 0),
+                                                   PatchOp::remove(9000)})}},
+                    Frame{4, PatchPayload{ops({PatchOp::remove(9000),
+                                               PatchOp::create(9000, "cont", 100, 2)})}}});
     EXPECT_EQ(s.pageRoot.count, 3);
     EXPECT_TRUE(s.pageRoot.hasToast);
 

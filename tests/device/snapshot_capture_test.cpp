@@ -1,12 +1,13 @@
 // Panel snapshots captured from the emulated device in virtual time: shared
 // captures, ids, the watchdog, stray frames, each way the device's answer can
 // go wrong, and the "snapshot" command's own refusals.
+#include "device/snapshot_capture.h"
+
 #include <stdlib.h>
 #include <time.h>
 
 #include <fstream>
 
-#include "device/snapshot_capture.h"
 #include "emulator_bench.h"
 #include "support/fake_png_encoder.h"
 #include "support/temp_dir.h"
@@ -69,8 +70,7 @@ protected:
 TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     std::vector<double> progress;
     auto listening = fields().onChange.connect([&] {
-        if (auto p = fields().snapshotProgress;
-            p && (progress.empty() || progress.back() != *p))
+        if (auto p = fields().snapshotProgress; p && (progress.empty() || progress.back() != *p))
             progress.push_back(*p);
     });
     auto first = capture();

@@ -29,10 +29,10 @@ TEST(KeyInspectorOverAtSpi, TheActionPickerIsAnnouncedByItsLabelAndKeepsItsValue
     key.action = MacroAction::media(MediaKey::playPause);
     QMainWindow window;
     DeviceManager& manager = fixture.manager();
-    auto* inspector = new KeyInspector(
-        manager.profiles(), manager.keyPresses(), manager.screenshots(),
-        {manager.fields(), manager.navigator(), manager.customScreens()}, 4, key,
-        shortcuts.catalog, chooser);
+    auto* inspector =
+        new KeyInspector(manager.profiles(), manager.keyPresses(), manager.screenshots(),
+                         {manager.fields(), manager.navigator(), manager.customScreens()}, 4, key,
+                         shortcuts.catalog, chooser);
     window.setCentralWidget(inspector);
     window.setWindowTitle(QStringLiteral("Macros"));
     window.resize(420, 700);

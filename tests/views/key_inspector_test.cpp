@@ -63,10 +63,10 @@ protected:
         store().setUndoManager(fixture.undo());
         window = new QMainWindow;
         DeviceManager& manager = fixture.manager();
-        inspector = new KeyInspector(
-            manager.profiles(), manager.keyPresses(), manager.screenshots(),
-            {manager.fields(), manager.navigator(), manager.customScreens()}, index,
-            shown.value_or(stored(index)), shortcuts.catalog, chooser);
+        inspector =
+            new KeyInspector(manager.profiles(), manager.keyPresses(), manager.screenshots(),
+                             {manager.fields(), manager.navigator(), manager.customScreens()},
+                             index, shown.value_or(stored(index)), shortcuts.catalog, chooser);
         window->setCentralWidget(inspector);
         window->resize(420, 700);
         window->show();

@@ -142,8 +142,8 @@ TEST_F(ProfileAppsEditorTest, TheFallbackActsThroughAccessibilityAndFollowsWitho
 // popup opens above its button, and grows upwards as apps are linked.
 TEST_F(ProfileAppsEditorTest, OpensAboveTheBarAtTheScreensBottomAndGrows) {
     QWidget window;
-    auto* bar = new ProfileAppsButton(fixture.profiles(), fixture.manager().autoSwitcher(),
-                                      running, chooser, &window);
+    auto* bar = new ProfileAppsButton(fixture.profiles(), fixture.manager().autoSwitcher(), running,
+                                      chooser, &window);
     window.showMaximized();
     QApplication::processEvents();
     bar->move(window.width() - bar->width() - 8, window.height() - bar->height());

@@ -53,8 +53,8 @@ protected:
         throw std::runtime_error("no report for " + name);
     }
     void fillMenu(QMenu& menu, const std::string& name) {
-        fileActions(menu, store(), fixture.manager().navigator(), report(name), workspace,
-                    revealer, formHandlers);
+        fileActions(menu, store(), fixture.manager().navigator(), report(name), workspace, revealer,
+                    formHandlers);
     }
     // A row wired as the form wires it: its menu is fileActions.
     std::unique_ptr<ScreenFileRow> row(const std::string& name) {

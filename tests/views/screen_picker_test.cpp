@@ -17,11 +17,11 @@ protected:
         return std::make_unique<ScreenPicker>(
             ScreenPicker::Sources{fixture.manager().fields(), fixture.manager().navigator(),
                                   fixture.manager().customScreens()},
-                                              Binding<std::string>{[this] { return name; },
-                                                                   [this](std::string value) {
-                                                                       stored.push_back(value);
-                                                                       name = std::move(value);
-                                                                   }});
+            Binding<std::string>{[this] { return name; },
+                                 [this](std::string value) {
+                                     stored.push_back(value);
+                                     name = std::move(value);
+                                 }});
     }
     static QStringList titles(const QComboBox& box) {
         QStringList out;

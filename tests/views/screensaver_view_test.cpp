@@ -70,12 +70,12 @@ protected:
         manager = std::make_unique<DeviceManager>(services.make(), false);
         files = std::make_unique<FileDialogPhotoPicker>(&services.executor, services.scheduler);
         picker = std::make_unique<ScriptedPhotoPicker>(*files);
-        view = std::make_unique<ScreensaverView>(
-            manager->fields(), manager->screensaverControl(), manager->photoService(),
-            manager->scheduler(), *picker, [this] {
-                ++panels;
-                return chosen;
-            });
+        view = std::make_unique<ScreensaverView>(manager->fields(), manager->screensaverControl(),
+                                                 manager->photoService(), manager->scheduler(),
+                                                 *picker, [this] {
+                                                     ++panels;
+                                                     return chosen;
+                                                 });
         view->resize(600, 700);
         view->show();
         previousSink_ = setLogSink([this](LogLevel, std::string_view category, std::string_view m) {
