@@ -28,6 +28,33 @@ inline Frame patchFrame(uint16_t q, uint32_t node = 1) {
     return Frame{q, PatchPayload{{PatchOp::setText(node, "x")}}};
 }
 
+inline HelloPayload ourHello() {
+    HelloPayload hello;
+    hello.pv = TarnUSB::protocolVersion;
+    return hello;
+}
+
+// A port is open and the hello of a device of our protocol was answered,
+// without going through the connection. The device answers pings at once, as
+// a live one does; queued frames wait for the test's acknowledgements.
+inline FakeFramePort& connectFakePort(DeviceState& state, DeviceLink& link) {
+    auto port = std::make_unique<FakeFramePort>();
+    FakeFramePort& raw = *port;
+    raw.onWrite = [&link](const Frame& frame) {
+        if (frame.messageType() == MessageType::ping) link.takeHeartbeatAck(frame.sequence());
+    };
+    state.serialPort = std::move(port);
+    state.state.value = ConnectionState::Connected{raw.path(), ourHello()};
+    return raw;
+}
+
+// The texts of diagnostics lines.
+inline std::vector<std::string> lineTexts(const std::deque<LogEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.text);
+    return out;
+}
+
 struct LinkBench {
     explicit LinkBench(std::optional<BundledFirmware> bundled = std::nullopt)
         : firmware(scheduler, std::move(bundled), 0) {
@@ -44,33 +71,9 @@ struct LinkBench {
         });
     }
 
-    // A port is open and the hello of a device of our protocol was answered,
-    // without going through the connection. The device answers pings at
-    // once, as a live one does; queued frames wait for the test's
-    // acknowledgements.
-    FakeFramePort& connect() {
-        auto port = std::make_unique<FakeFramePort>();
-        FakeFramePort& raw = *port;
-        raw.onWrite = [this](const Frame& frame) {
-            if (frame.messageType() == MessageType::ping) link.takeHeartbeatAck(frame.sequence());
-        };
-        state.serialPort = std::move(port);
-        state.state.value = ConnectionState::Connected{raw.path(), ourHello()};
-        return raw;
-    }
-    static HelloPayload ourHello() {
-        HelloPayload hello;
-        hello.pv = TarnUSB::protocolVersion;
-        return hello;
-    }
-
-    static std::vector<std::string> lines(const std::deque<LogEntry>& entries) {
-        std::vector<std::string> out;
-        for (const auto& e : entries) out.push_back(e.text);
-        return out;
-    }
-    std::vector<std::string> systemLines() const { return lines(state.diagnostics.events()); }
-    std::vector<std::string> trafficLines() const { return lines(state.diagnostics.traffic()); }
+    FakeFramePort& connect() { return connectFakePort(state, link); }
+    std::vector<std::string> systemLines() const { return lineTexts(state.diagnostics.events()); }
+    std::vector<std::string> trafficLines() const { return lineTexts(state.diagnostics.traffic()); }
 
     struct Redraws final : ScreenRefresh {
         void refreshScreen(const std::vector<PageSlot>&, const std::vector<PageSlot>&) override {
