@@ -28,6 +28,9 @@ struct Reply {
     std::optional<std::string> path = {};
     std::optional<std::vector<std::string>> lines = {};
 
+    // A refusal that says why.
+    static Reply failure(std::string message) { return {.ok = false, .message = std::move(message)}; }
+
     bool operator==(const Reply&) const = default;
 };
 

@@ -37,8 +37,8 @@ constexpr size_t kReadChunk = 4096;
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 const std::string& notARequest() {
-    static const std::string line = NotifyChannel::encodeLine(NotifyChannel::Reply{
-        .ok = false, .message = "not a request this version of Tarn understands"});
+    static const std::string line = NotifyChannel::encodeLine(
+        NotifyChannel::Reply::failure("not a request this version of Tarn understands"));
     return line;
 }
 

@@ -8,19 +8,16 @@ namespace tarn {
 namespace {
 
 using Direction = LogEntry::Direction;
-
-NotifyChannel::Reply failure(std::string message) {
-    return {.ok = false, .message = std::move(message)};
-}
+using Reply = NotifyChannel::Reply;
 
 }  // namespace
 
 NotifyChannel::Reply NotificationToasts::show(const std::string& text, double seconds) {
     // Written so that NaN fails too.
-    if (!(seconds >= 1 && seconds <= 600)) return failure("--seconds needs a number from 1 to 600");
-    if (!state_.state.isConnected()) return failure("Tarn is not connected to the device");
+    if (!(seconds >= 1 && seconds <= 600)) return Reply::failure("--seconds needs a number from 1 to 600");
+    if (!state_.state.isConnected()) return Reply::failure("Tarn is not connected to the device");
     auto toast = NotificationToast::make(text);
-    if (!toast) return failure("nothing in that text can be drawn by the device's font");
+    if (!toast) return Reply::failure("nothing in that text can be drawn by the device's font");
     if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked) {
         link_.log(Direction::system, "Notification not shown: the computer is locked");
         return {.ok = true};

@@ -13,12 +13,9 @@ namespace tarn {
 namespace {
 
 using namespace std::chrono_literals;
+using Reply = NotifyChannel::Reply;
 
 constexpr Duration kNotifyRetryInterval = 5s;
-
-NotifyChannel::Reply commandFailure(std::string message) {
-    return {.ok = false, .message = std::move(message)};
-}
 
 }  // namespace
 
@@ -29,10 +26,10 @@ void DeviceManager::startNotifyServer(bool retrying) {
     NotifyServer::Handler handler = [this, &scheduler, life = guard_.lifetime()](
                                         NotifyChannel::Request request, NotifyServer::Reply done,
                                         NotifyServer::ClientGone gone) {
-        if (life.expired()) return done(commandFailure("Tarn is shutting down"));
+        if (life.expired()) return done(Reply::failure("Tarn is shutting down"));
         scheduler.post([this, life, request = std::move(request), done = std::move(done),
                         gone = std::move(gone)] {
-            if (life.expired()) return done(commandFailure("Tarn is shutting down"));
+            if (life.expired()) return done(Reply::failure("Tarn is shutting down"));
             // Nothing is done, or stored, for a client that has stopped waiting.
             if (gone && gone()) return;
             handleNotifyRequest(request, done, gone);
@@ -89,7 +86,7 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
             if (accessibility_)
                 probe_ = std::make_unique<AccessibilityProbe>(*accessibility_, services_.scheduler);
         }
-        if (!probe_) return done(commandFailure(std::string(AccessibilityProbe::kNotTrusted)));
+        if (!probe_) return done(Reply::failure(std::string(AccessibilityProbe::kNotTrusted)));
         return probe_->run(request.text, request.name,
                            [done = std::move(done)](AccessibilityProbe::Reply reply) {
                                done({.ok = reply.ok,
@@ -97,7 +94,7 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
                                      .lines = std::move(reply.lines)});
                            });
     }
-    done(commandFailure("this version of Tarn does not know \"" + command + "\""));
+    done(Reply::failure("this version of Tarn does not know \"" + command + "\""));
 }
 
 void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
@@ -114,7 +111,7 @@ void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work
 NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
                                                      const std::string& text) {
     if (auto refused = pushedValues().set(name, text, services_.scheduler.wallNow()))
-        return commandFailure(*refused);
+        return Reply::failure(*refused);
     for (const CustomScreen& screen : customScreens().screens())
         for (const auto& source : screen.sources)
             if (const auto* push = std::get_if<CustomScreen::DataSource::Push>(&source.kind);
@@ -127,9 +124,9 @@ NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
 }
 
 NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& text) {
-    if (!state().isConnected()) return commandFailure("Tarn is not connected to the device");
+    if (!state().isConnected()) return Reply::failure("Tarn is not connected to the device");
     if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked)
-        return commandFailure(
+        return Reply::failure(
             "the computer is locked; Tarn keeps its screensaver up until it unlocks");
     std::string name = text;
     if (name.size() >= 5 && unicode::equalsIgnoringCase(name.substr(name.size() - 5), ".json"))
@@ -141,12 +138,12 @@ NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& t
     }
     for (const CustomScreen& screen : customScreens().screens())
         if (unicode::equalsIgnoringCase(screen.id, name))
-            return commandFailure(screen.id +
+            return Reply::failure(screen.id +
                            ".json is waiting for approval in Custom Screens, and is not shown "
                            "until it has it");
     std::string names;
     for (const DeviceScreen& choice : choices) names += (names.empty() ? "" : ", ") + choice.key();
-    return commandFailure("no page named \"" + text + "\"; there are: " + names);
+    return Reply::failure("no page named \"" + text + "\"; there are: " + names);
 }
 
 std::vector<std::string> DeviceManager::screenListLines() const {

@@ -13,13 +13,10 @@ namespace {
 
 using Kind = SnapshotFailure::Kind;
 using Direction = LogEntry::Direction;
-
-NotifyChannel::Reply snapshotFailure(std::string message) {
-    return {.ok = false, .message = std::move(message)};
-}
+using Reply = NotifyChannel::Reply;
 
 NotifyChannel::Reply writeFailure(const std::filesystem::path& file, const std::string& reason) {
-    return snapshotFailure("could not write " + file.string() + ": " + reason);
+    return Reply::failure("could not write " + file.string() + ": " + reason);
 }
 
 }  // namespace
@@ -143,14 +140,14 @@ void SnapshotCapture::command(const std::string& text,
     // land somewhere unexpected; the tool always sends absolute ones.
     const std::filesystem::path given(text);
     if (!text.empty() && !given.is_absolute())
-        return done(snapshotFailure("could not write " + text + ": the path must be absolute"));
+        return done(Reply::failure("could not write " + text + ": the path must be absolute"));
 
     capture([this, given, done = std::move(done)](const SnapshotResult& result) {
-        if (!result) return done(snapshotFailure(result.error().message()));
+        if (!result) return done(Reply::failure(result.error().message()));
         const DeviceSnapshot& snapshot = *result;
         std::optional<std::vector<uint8_t>> png;
         if (encoder_) png = snapshot.pngData(*encoder_);
-        if (!png) return done(snapshotFailure("could not encode the PNG"));
+        if (!png) return done(Reply::failure("could not encode the PNG"));
 
         std::filesystem::path file;
         std::error_code ec;
