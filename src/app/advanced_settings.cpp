@@ -40,6 +40,15 @@ AdvancedTitledRow advancedTitledRow(QWidget* row, const QString& title) {
     return {titleLabel, second, layout};
 }
 
+// A row's button read with its row's title, "Install…" of "tarn command" as
+// "Install tarn command…": a screen reader need not follow the label's
+// relation to tell two of them apart.
+QString rowButtonName(QString button, const QString& row) {
+    const bool more = button.endsWith(QChar(0x2026));
+    if (more) button.chop(1);
+    return button + QLatin1Char(' ') + row + (more ? QString(QChar(0x2026)) : QString());
+}
+
 // As tall as its whole form at the width it is given: the settings window
 // takes the height of the tab shown, and this tab needs no scrolling there.
 class AdvancedFormPage : public FormPage {
@@ -110,6 +119,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     connect(allowButton_, &QPushButton::clicked, this, [this] { teamsCall_.requestTrust(); });
     teamsParts.trailing->addWidget(allowButton_);
     teamsParts.title->setBuddy(allowButton_);
+    allowButton_->setAccessibleName(rowButtonName(allowButton_->text(), teamsParts.title->text()));
     teams.addRow(teamsRow);
     teams.setFooter(QStringLiteral(
         "Tarn reads Teams' mute, camera and hand buttons and presses them for you, with Teams in "
@@ -124,6 +134,7 @@ AdvancedSettings::AdvancedSettings(TeamsCall& teamsCall, CustomScreenStore& scre
     connect(toolButton_, &QPushButton::clicked, this, [this] { runToolAction(); });
     toolParts.trailing->addWidget(toolButton_);
     toolParts.title->setBuddy(toolButton_);
+    toolTitle_ = toolParts.title;
     tool.addRow(toolRow);
     toolFailure_ = failureLabel(this);
     toolFailure_->hide();
@@ -173,6 +184,7 @@ void AdvancedSettings::readToolStatus() {
     const CommandLineToolRow row = commandLineToolRow(installer_.status(), installer_.linkPath());
     toolStatus_->setText(qs(row.statusText));
     toolButton_->setText(qs(row.button));
+    toolButton_->setAccessibleName(rowButtonName(toolButton_->text(), toolTitle_->text()));
     buttonInstalls_ = row.installs;
 }
 
@@ -244,6 +256,7 @@ void AdvancedSettings::refreshTrustedScreens() {
         auto* revoke = new QPushButton(QStringLiteral("Revoke"), line);
         // Read with the screen it revokes.
         parts.title->setBuddy(revoke);
+        revoke->setAccessibleName(rowButtonName(revoke->text(), parts.title->text()));
         connect(revoke, &QPushButton::clicked, this,
                 [this, identifier = row.identifier] { screens_.trust().revoke(identifier); });
         parts.trailing->addWidget(revoke, 0, Qt::AlignTop);

@@ -70,6 +70,7 @@ private:
     QPushButton* allowButton_ = nullptr;
     QWidget* allowed_ = nullptr;
 
+    QLabel* toolTitle_ = nullptr;
     QLabel* toolStatus_ = nullptr;
     QPushButton* toolButton_ = nullptr;
     QLabel* toolFailure_ = nullptr;

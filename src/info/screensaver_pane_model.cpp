@@ -67,6 +67,22 @@ std::string removePhotoTitle(std::string_view name) {
     return "Remove \"" + std::string(name) + "\" from the screensaver?";
 }
 
+std::vector<std::string> photoRowNames(std::span<const ScreensaverState::Photo> photos) {
+    std::vector<std::string> names;
+    for (const auto& photo : photos) {
+        size_t before = 0, all = 0;
+        for (const auto& other : photos) {
+            if (other.name != photo.name) continue;
+            if (&other < &photo) ++before;
+            ++all;
+        }
+        names.push_back(all < 2 ? photo.name
+                                : photo.name + ", " + std::to_string(before + 1) + " of " +
+                                      std::to_string(all));
+    }
+    return names;
+}
+
 std::string cropPhotoHelp(std::string_view name) {
     return "Crop, zoom, or rotate " + std::string(name);
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/scheduler.h"
 #include "info/screensaver_state.h"
@@ -56,6 +57,10 @@ enum class PhotoImportSource { picked, dropped };
 // "Photo 2025-03-07 0912-2" for the second picked item: the local date and
 // time of now, then the position counted from 1.
 std::string photoImportName(PhotoImportSource source, WallTime now, size_t index);
+
+// What each photo's row is read as: its name, and where another photo has
+// that name too, which of them it is ("Photo 2026-12-18 0005-1, 2 of 3").
+std::vector<std::string> photoRowNames(std::span<const ScreensaverState::Photo> photos);
 
 // Remove "a.png" from the screensaver?
 std::string removePhotoTitle(std::string_view name);

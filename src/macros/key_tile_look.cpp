@@ -62,8 +62,15 @@ std::string KeyTileLook::labelText(std::string_view label) {
 
 std::string KeyTileLook::accessibleName(const MacroButton& button, size_t position) {
     const std::string slot = std::to_string(position + 1);
-    if (button.action.kind() == MacroAction::Kind::unassigned) return "Empty slot " + slot;
-    return button.label + ", slot " + slot;
+    const MacroAction& action = button.action;
+    if (action.kind() == MacroAction::Kind::unassigned) return "Empty slot " + slot;
+    if (!button.label.empty()) return button.label + ", slot " + slot;
+    // Unlabelled: the key reads as what it does.
+    std::string does = action.summary();
+    if (action.kind() == MacroAction::Kind::openApp && action.app() && !action.app()->name.empty())
+        does = "Open " + does;
+    if (does.empty()) does = std::string(title(action.kind()));
+    return does + ", slot " + slot;
 }
 
 std::optional<std::string> keyAppIdentifier(const MacroButton& button) {

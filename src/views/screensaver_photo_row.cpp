@@ -76,6 +76,7 @@ ScreensaverPhotoRow::ScreensaverPhotoRow(const ScreensaverState::Photo& photo, Q
     layout->addWidget(crop_, 0, Qt::AlignVCenter);
     layout->addWidget(remove_, 0, Qt::AlignVCenter);
     elideName();
+    setSpokenName(name);
 }
 
 ScreensaverPhotoRow::~ScreensaverPhotoRow() = default;
@@ -88,6 +89,13 @@ void ScreensaverPhotoRow::setPreview(std::shared_ptr<const RgbaBitmap> preview) 
                               static_cast<size_t>(preview_->width) * preview_->height * 4;
     if (drawable) thumbnail_->setPixmap(roundedThumbnail(*preview_, devicePixelRatioF()));
     thumbnail_->setVisible(drawable);
+}
+
+void ScreensaverPhotoRow::setSpokenName(const QString& name) {
+    spokenName_ = name;
+    name_->setAccessibleName(name);
+    crop_->setAccessibleName(tr("Crop ") + name);
+    remove_->setAccessibleName(tr("Remove ") + name);
 }
 
 std::unique_ptr<QMenu> ScreensaverPhotoRow::makeMenu() {

@@ -26,6 +26,10 @@ public:
     // None hides the thumbnail; the name then begins the row.
     void setPreview(std::shared_ptr<const RgbaBitmap> preview);
     void setMoves(PhotoMoves moves) { moves_ = moves; }
+    // What the row is read as (see photoRowNames()): its name's, and its
+    // buttons' "Crop …" and "Remove …".
+    void setSpokenName(const QString& name);
+    const QString& spokenName() const { return spokenName_; }
     // The menu a secondary click opens, built afresh.
     std::unique_ptr<QMenu> makeMenu();
 
@@ -52,6 +56,7 @@ private:
     ScreensaverState::Photo photo_;
     PhotoMoves moves_;
     std::shared_ptr<const RgbaBitmap> preview_;
+    QString spokenName_;
     QLabel* thumbnail_;
     QLabel* name_;
     QToolButton* crop_;

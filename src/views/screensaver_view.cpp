@@ -293,16 +293,25 @@ void ScreensaverView::refreshRows() {
             row->deleteLater();
         }
         rows_.clear();
-        for (const ScreensaverState::Photo& photo : photos) {
+        const std::vector<std::string> spoken = photoRowNames(photos);
+        // New widgets go last in the window's Tab order: these go after the
+        // switches above them instead.
+        QWidget* before = onLock_;
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const ScreensaverState::Photo& photo = photos[i];
             auto* row = new ScreensaverPhotoRow(photo);
+            row->setSpokenName(qs(spoken[i]));
             connect(row, &ScreensaverPhotoRow::cropRequested, this,
-                    [this, photo] { startCrop(photo); });
+                    [this, photo, name = spoken[i]] { startCrop(photo, name); });
             connect(row, &ScreensaverPhotoRow::removeRequested, this,
                     [this, photo] { confirmRemoval(photo); });
             connect(row, &ScreensaverPhotoRow::moveRequested, this,
                     [this, id = photo.id](int offset) { screensaver_.move(id, offset); });
             rowsLayout_->addWidget(row);
             rows_.push_back(row);
+            QWidget::setTabOrder(before, &row->cropButton());
+            QWidget::setTabOrder(&row->cropButton(), &row->removeButton());
+            before = &row->removeButton();
         }
         shownPhotos_ = photos;
     }
@@ -313,13 +322,13 @@ void ScreensaverView::refreshRows() {
     }
 }
 
-void ScreensaverView::startCrop(const ScreensaverState::Photo& photo) {
+void ScreensaverView::startCrop(const ScreensaverState::Photo& photo, const std::string& name) {
     if (cropSheet_) return;
     auto source = screensaver_.forCropping(photo.id);
     if (!source) return;
     DeviceScreensaver* owner = &screensaver_;
     cropSheet_ = new PhotoCropEditor(
-        photo.name, std::move(source->image),
+        name, std::move(source->image),
         source->isSourcePicture ? PhotoCropEditor::SourceKind::original
                                 : PhotoCropEditor::SourceKind::panelPicture,
         source->adjustment,

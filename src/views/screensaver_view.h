@@ -87,7 +87,8 @@ private:
     void refresh();
     void refreshRows();
     void setDropTargeted(bool targeted);
-    void startCrop(const ScreensaverState::Photo& photo);
+    // `name`: what the photo's row is read as, for the sheet's title.
+    void startCrop(const ScreensaverState::Photo& photo, const std::string& name);
     void confirmRemoval(const ScreensaverState::Photo& photo);
     void pickPhotos();
     void chooseFiles();

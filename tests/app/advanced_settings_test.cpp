@@ -105,6 +105,7 @@ TEST_F(AdvancedSettingsTest, TeamsRowFollowsTheCallAndKeepsWhatTheTrustRequestAn
     EXPECT_EQ(text(tab->accessibilityDetail()), "For Microsoft Teams calls");
 
     EXPECT_TRUE(tab->allowButton().isVisibleTo(tab.get()));
+    EXPECT_EQ(tab->allowButton().accessibleName(), "Allow Accessibility…");
     EXPECT_FALSE(tab->allowedLabel().isVisibleTo(tab.get()));
     tab->allowButton().click();
     EXPECT_EQ(backend->trustRequests, 1);
@@ -122,10 +123,13 @@ TEST_F(AdvancedSettingsTest, InstallsReplacesAndRemovesTheLinkInAFolderTheUserMa
     open();
     EXPECT_EQ(text(tab->toolStatus()), "Not installed");
     EXPECT_EQ(tab->toolButton().text(), "Install…");
+    // Read with its row, as a screen reader may not speak the row's label.
+    EXPECT_EQ(tab->toolButton().accessibleName(), "Install tarn command…");
     tab->toolButton().click();
     const std::string installed = "Installed at " + link.string();
     EXPECT_EQ(text(tab->toolStatus()), installed);
     EXPECT_EQ(tab->toolButton().text(), "Remove");
+    EXPECT_EQ(tab->toolButton().accessibleName(), "Remove tarn command");
     EXPECT_EQ(fs::read_symlink(link), tool);
     tab->toolButton().click();
     EXPECT_EQ(text(tab->toolStatus()), "Not installed");
@@ -321,6 +325,8 @@ TEST_F(AdvancedSettingsTest, TrustedScreensInScalarOrderWithTheirPermissionsAndR
                       fs::perms(0644));
     store->reload();
     ASSERT_EQ(trustedTitles(), (std::vector<std::string>{"a.json", "b.json"}));
+    EXPECT_EQ(tab->trustedRows()[0].revoke->accessibleName(), "Revoke a.json");
+    EXPECT_EQ(tab->trustedRows()[1].revoke->accessibleName(), "Revoke b.json");
     EXPECT_EQ(text(*tab->trustedRows()[0].details), "top -l 1\nOpens https://example.com");
     EXPECT_EQ(text(*tab->trustedRows()[1].details),
               "Opens https://e1.com\nOpens https://e2.com\nOpens https://e3.com\n"

@@ -253,6 +253,7 @@ protected:
         walk().answer(WindowWalk::cancelFileDialog());
         walk().step("photo files", [&] { clickOn(screensaver.fromFilesButton()); });
         EXPECT_TRUE(walk().answered());
+        walk().revisit(window(), "main window: Screensaver with photos");
 
         ScreensaverPhotoRow* row = screensaver.photoRows().front();
         walk().step("crop editor", [&] { clickOn(row->cropButton()); });

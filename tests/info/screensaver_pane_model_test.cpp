@@ -123,5 +123,15 @@ TEST(ScreensaverPaneModel, RemoveTitleAndHelpCarryTheWholeNameInStraightQuotes) 
     EXPECT_EQ(removePhotoHelp("Beach.jpg"), "Remove Beach.jpg");
 }
 
+TEST(ScreensaverPaneModel, RowsOfPhotosWithOneNameReadWhichOfThemTheyAre) {
+    const std::string same = "Photo 2026-12-18 0005-1";
+    const std::vector<ScreensaverState::Photo> photos{
+        {"1", same}, {"2", "Beach.jpg"}, {"3", same}, {"4", same}};
+    EXPECT_EQ(photoRowNames(photos),
+              (std::vector<std::string>{same + ", 1 of 3", "Beach.jpg", same + ", 2 of 3",
+                                        same + ", 3 of 3"}));
+    EXPECT_TRUE(photoRowNames({}).empty());
+}
+
 }  // namespace
 }  // namespace tarn

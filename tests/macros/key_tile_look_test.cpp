@@ -139,7 +139,14 @@ TEST(KeyTileLook, ImageChoiceAndLabelSize) {
 
 TEST(KeyTileLook, AccessibleNames) {
     EXPECT_EQ(KeyTileLook::accessibleName(key("Mute"), 2), "Mute, slot 3");
-    EXPECT_EQ(KeyTileLook::accessibleName(key(""), 2), ", slot 3");
+    // Without a label a key reads as what it does.
+    EXPECT_EQ(KeyTileLook::accessibleName(key(""), 2), "Mute, slot 3");
+    EXPECT_EQ(KeyTileLook::accessibleName(key("", MacroAction::openApp({"io.mpv.Mpv", "mpv"})), 6),
+              "Open mpv, slot 7");
+    EXPECT_EQ(KeyTileLook::accessibleName(key("", MacroAction::openApp({})), 0),
+              "No app chosen, slot 1");
+    EXPECT_EQ(KeyTileLook::accessibleName(key("", MacroAction::openURL("")), 3),
+              "Open URL, slot 4");
     EXPECT_EQ(KeyTileLook::accessibleName(key("Kept", MacroAction::unassigned()), 0),
               "Empty slot 1");
 }

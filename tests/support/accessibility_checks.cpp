@@ -128,6 +128,9 @@ bool toggleThroughAccessibility(QWidget& control) {
 QString accessibleNameOf(QWidget& control) {
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&control);
     if (!interface) return {};
+    // Not every screen reader speaks the label of a button, only its name.
+    if (qobject_cast<QPushButton*>(&control) || qobject_cast<QToolButton*>(&control))
+        return interface->text(QAccessible::Name).trimmed();
     const auto labels = interface->relations(QAccessible::Label);
     for (const auto& [label, relation] : labels)
         if (label && !label->text(QAccessible::Name).trimmed().isEmpty())

@@ -132,8 +132,8 @@ TEST_F(KeyCanvasOverAtSpi, KeysAreAnnouncedAsTheArrowsSelectThem) {
     keys[0].action = MacroAction::media(MediaKey::mute);
     keys[1].label = "Docs";
     keys[1].action = MacroAction::openURL("");  // not set up: a badge
-    keys[5].label = "Play";
-    keys[5].action = MacroAction::media(MediaKey::playPause);
+    // No label: it reads as what it does.
+    keys[5].action = MacroAction::openApp({"io.mpv.Mpv", "mpv"});
     std::optional<size_t> selection;
     auto* canvas = new KeyCanvas({[&] { return selection; }, [&](auto p) { selection = p; }});
     canvas->setButtons(keys);
@@ -152,7 +152,7 @@ TEST_F(KeyCanvasOverAtSpi, KeysAreAnnouncedAsTheArrowsSelectThem) {
     EXPECT_TRUE(has(reader->states(last), kFocused));
     EXPECT_FALSE(has(reader->states(tiles[0]), kSelected));
 
-    EXPECT_EQ(announcedAfter(*canvas, Qt::Key_Down).toStdString(), "Play, slot 6");
+    EXPECT_EQ(announcedAfter(*canvas, Qt::Key_Down).toStdString(), "Open mpv, slot 6");
     EXPECT_EQ(announcedAfter(*canvas, Qt::Key_Up).toStdString(), "Docs, slot 2");
     EXPECT_EQ(announcedAfter(*canvas, Qt::Key_Left).toStdString(), "Mute, slot 1");
     EXPECT_TRUE(reader->description(last).isEmpty());

@@ -360,7 +360,7 @@ TEST_F(ScreensaverViewTest, RemovingAsksWithTheNameInStraightQuotes) {
     addPhotos({"a.png"});
     ScreensaverPhotoRow& row = *view->photoRows()[0];
     EXPECT_EQ(row.removeButton().toolTip(), "Remove a.png");
-    EXPECT_EQ(row.removeButton().accessibleName(), "Remove");
+    EXPECT_EQ(row.removeButton().accessibleName(), "Remove a.png");
     row.removeButton().click();
     QMessageBox* confirmation = view->removeConfirmation();
     ASSERT_NE(confirmation, nullptr);
@@ -380,6 +380,48 @@ TEST_F(ScreensaverViewTest, RemovingAsksWithTheNameInStraightQuotes) {
     EXPECT_EQ(view->removeConfirmation(), nullptr);
     EXPECT_TRUE(names().empty());
     EXPECT_TRUE(library.loadAll().empty());
+}
+
+// Pictures imported in the same minute take one name: their rows, buttons
+// and crop sheets still read apart, and the rows' buttons take Tab in the
+// order they show, between the switches above and the add buttons below.
+TEST_F(ScreensaverViewTest, RowsOfOneNameReadApartAndTabInTheOrderTheyShow) {
+    for (int i = 0; i < 3; ++i) addPhotos({"same.png"});
+    addPhotos({"other.png"});
+    const auto& rows = view->photoRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1]->cropButton().accessibleName(), "Crop same.png, 2 of 3");
+    EXPECT_EQ(rows[2]->removeButton().accessibleName(), "Remove same.png, 3 of 3");
+    EXPECT_EQ(rows[0]->nameLabel().accessibleName(), "same.png, 1 of 3");
+    EXPECT_EQ(rows[3]->cropButton().accessibleName(), "Crop other.png");
+    EXPECT_EQ(sameNamedControls(*view), QStringList());
+
+    QStringList titles;
+    for (ScreensaverPhotoRow* row : rows) {
+        row->cropButton().click();
+        ASSERT_NE(view->cropSheet(), nullptr);
+        titles << view->cropSheet()->windowTitle();
+        view->cropSheet()->reject();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(titles, (QStringList{"Crop same.png, 1 of 3", "Crop same.png, 2 of 3",
+                                   "Crop same.png, 3 of 3", "Crop other.png"}));
+
+    std::vector<QWidget*> expected{&view->lockSwitch()};
+    for (ScreensaverPhotoRow* row : rows) {
+        expected.push_back(&row->cropButton());
+        expected.push_back(&row->removeButton());
+    }
+    expected.push_back(&view->fromPhotosButton());
+    auto nextStop = [this](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !((next->focusPolicy() & Qt::TabFocus) &&
+                                 next->isVisibleTo(view.get()) && next->isEnabled()))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (size_t i = 0; i + 1 < expected.size(); ++i)
+        EXPECT_EQ(nextStop(expected[i]), expected[i + 1]) << "after stop " << i;
 }
 
 TEST_F(ScreensaverViewTest, ARowCanGoWhileItsMenuIsOpen) {
