@@ -18,9 +18,13 @@ QString withoutMnemonic(QString text) {
     return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace("&&", "&");
 }
 
-class DisclosureInterface : public QAccessibleWidget, public OwnAccessibleInterface {
+constexpr const char* kChoice = "tarnChoice";
+constexpr const char* kChoiceSelected = "tarnChoiceSelected";
+
+// A button named by its text when it has no name, pressed by a click.
+class ButtonInterface : public QAccessibleWidget, public OwnAccessibleInterface {
 public:
-    explicit DisclosureInterface(QAbstractButton* button)
+    explicit ButtonInterface(QAbstractButton* button)
         : QAccessibleWidget(button, QAccessible::Button) {}
 
     QString text(QAccessible::Text t) const override {
@@ -28,6 +32,22 @@ public:
         if (t == QAccessible::Name && text.isEmpty()) text = withoutMnemonic(button()->text());
         return text;
     }
+    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == QAccessibleActionInterface::pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+protected:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+class DisclosureInterface : public ButtonInterface {
+public:
+    using ButtonInterface::ButtonInterface;
+
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.expandable = true;
@@ -40,15 +60,23 @@ public:
                 QAccessibleActionInterface::toggleAction()};
     }
     void doAction(const QString& action) override {
-        if (action == QAccessibleActionInterface::pressAction() ||
-            action == QAccessibleActionInterface::toggleAction())
+        if (action == QAccessibleActionInterface::toggleAction())
             button()->click();
         else
-            QAccessibleWidget::doAction(action);
+            ButtonInterface::doAction(action);
     }
+};
 
-private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+class ChoiceInterface : public ButtonInterface {
+public:
+    using ButtonInterface::ButtonInterface;
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = button()->property(kChoiceSelected).toBool();
+        return state;
+    }
 };
 
 // One tab, as the tab bar's child.
@@ -151,6 +179,9 @@ QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
     if (widget->property(kDisclosure).toBool())
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             return new DisclosureInterface(button);
+    if (widget->property(kChoice).toBool())
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            return new ChoiceInterface(button);
     if (widget->property(kSelectedTab).toBool())
         if (auto* bar = qobject_cast<QTabBar*>(widget)) return new TabBarInterface(bar);
     return nullptr;
@@ -182,6 +213,22 @@ void exposeAsDisclosure(QAbstractButton& button) {
         QAccessibleStateChangeEvent event(&button, changed);
         QAccessible::updateAccessibility(&event);
     });
+}
+
+void exposeAsChoice(QAbstractButton& button) {
+    install();
+    button.setProperty(kChoice, true);
+    dropPlainInterface(button);
+}
+
+void setSelectedChoice(QAbstractButton& button, bool selected) {
+    if (button.property(kChoiceSelected).toBool() == selected) return;
+    button.setProperty(kChoiceSelected, selected);
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(&button, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void exposeSelectedTab(QTabBar& tabs) {

@@ -1,7 +1,8 @@
 #pragma once
 // What Qt 6.4 leaves out of a few controls' accessible states, added: a
-// disclosure button reads as expandable, expanded while checked, and a tab
-// bar's tabs read as selectable, the current one selected.
+// disclosure button reads as expandable, expanded while checked, a choice
+// among buttons as selected, and a tab bar's tabs read as selectable, the
+// current one selected.
 class QAbstractButton;
 class QAccessibleInterface;
 class QTabBar;
@@ -10,6 +11,10 @@ class QWidget;
 namespace tarn {
 
 void exposeAsDisclosure(QAbstractButton& button);
+// A button that stands for one choice among others (an icon of a grid): it
+// reads as selectable, selected while setSelectedChoice() says so.
+void exposeAsChoice(QAbstractButton& button);
+void setSelectedChoice(QAbstractButton& button, bool selected);
 void exposeSelectedTab(QTabBar& tabs);
 
 // Marks the interfaces the views make themselves.

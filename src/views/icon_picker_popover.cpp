@@ -21,6 +21,7 @@
 #include "platform/character_palette.h"
 #include "platform/linux/device_font.h"
 #include "platform/linux/qt_text.h"
+#include "views/accessible_controls.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
@@ -62,6 +63,7 @@ IconCell::IconCell(std::optional<DeviceIcon> symbol, QString emoji, QWidget* par
     : QAbstractButton(parent), symbol_(symbol) {
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::PointingHandCursor);
+    exposeAsChoice(*this);
     if (symbol_) {
         const QString name = qs(symbol_->displayName());
         setToolTip(name);
@@ -74,6 +76,7 @@ IconCell::IconCell(std::optional<DeviceIcon> symbol, QString emoji, QWidget* par
 void IconCell::setHighlighted(bool on) {
     if (highlighted_ == on) return;
     highlighted_ = on;
+    setSelectedChoice(*this, on);
     update();
 }
 
@@ -111,6 +114,12 @@ void IconCell::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Right: by = 1; break;
         case Qt::Key_Up: by = -IconPickerPopover::kColumns; break;
         case Qt::Key_Down: by = IconPickerPopover::kColumns; break;
+        // Return picks, as Space does.
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            click();
+            event->accept();
+            return;
         default: QAbstractButton::keyPressEvent(event); return;
     }
     if (layoutDirection() == Qt::RightToLeft && std::abs(by) == 1) by = -by;

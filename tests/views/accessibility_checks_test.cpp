@@ -73,8 +73,8 @@ TEST(AccessibilityChecks, UnnamedControlsAreTheShownEnabledOnesNothingNames) {
     EXPECT_EQ(reachableControls(window).size(), 9);
 }
 
-// Two Revoke buttons read alike unless each is tied to its row; a label
-// names the control it is the buddy of.
+// Revoke buttons read alike unless each is named by its row: not every
+// screen reader speaks the label a button is the buddy of.
 TEST(AccessibilityChecks, ControlsSharingANameAreFound) {
     paneApplication();
     QWidget window;
@@ -96,7 +96,8 @@ TEST(AccessibilityChecks, ControlsSharingANameAreFound) {
     }
     window.show();
     EXPECT_EQ(sameNamedControls(window).join("\n").toStdString(),
-              "'Revoke' names 2: QPushButton 'Revoke' of window 'Checks'; QPushButton 'Revoke' "
+              "'Revoke' names 4: QPushButton 'Revoke' of window 'Checks'; QPushButton 'Revoke' "
+              "of window 'Checks'; QPushButton 'Revoke' of window 'Checks'; QPushButton 'Revoke' "
               "of window 'Checks'");
 }
 

@@ -281,6 +281,15 @@ TEST_F(IconPickerTest, TheKeyboardWalksTheGridAndSeesWhereItIs) {
     };
     EXPECT_TRUE(ringAt(*chosen));
     EXPECT_FALSE(ringAt(*cells[at - 1]));
+    // A screen reader hears which one is chosen.
+    auto selected = [](IconCell& c) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&c);
+        return read && read->state().selectable && read->state().selected;
+    };
+    EXPECT_TRUE(selected(*chosen));
+    EXPECT_FALSE(selected(*cells[at - 1]));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chosen)->text(QAccessible::Name),
+              chosen->accessibleName());
 
     struct Move {
         Qt::Key key;
@@ -312,6 +321,12 @@ TEST_F(IconPickerTest, TheKeyboardWalksTheGridAndSeesWhereItIs) {
     EXPECT_EQ(popover.noMatch().text(), "No Results");
     popover.searchField().clear();
     EXPECT_FALSE(popover.noMatch().isVisibleTo(&popover));
+
+    // Return picks the focused symbol, as Space does.
+    const std::optional<DeviceIcon> next = popover.symbolCells()[at - 1]->symbol();
+    popover.symbolCells()[at - 1]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(icon, next);
 }
 
 TEST_F(IconPickerTest, OneChoiceIsOneUndoStepBackToWhatTheUserHad) {
