@@ -19,6 +19,13 @@ FileError errorFor(const char* verb, const std::filesystem::path& path, int erro
             error};
 }
 
+// A FIFO or device in a file's place: the system's word for it, "Invalid
+// argument", would tell the user nothing.
+FileError notRegular(const char* verb, const std::filesystem::path& path) {
+    return {std::string("Cannot ") + verb + " " + path.string() + ": it is not a regular file",
+            EINVAL};
+}
+
 }  // namespace
 
 Result<std::string, FileError> readRegular(const std::filesystem::path& path, size_t limit) {
@@ -28,16 +35,17 @@ Result<std::string, FileError> readRegular(const std::filesystem::path& path, si
     if (fd < 0) return fail(errorFor("read", path, errno));
     struct stat info {};
     int error = 0;
+    bool irregular = false;
     if (::fstat(fd, &info) != 0)
         error = errno;
     else if (S_ISDIR(info.st_mode))
         error = EISDIR;
     else if (!S_ISREG(info.st_mode))
-        error = EINVAL;
+        irregular = true;
     else if (static_cast<uint64_t>(info.st_size) > limit)
         error = EFBIG;
     std::string bytes;
-    while (error == 0) {
+    while (error == 0 && !irregular) {
         char buffer[65536];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
@@ -47,6 +55,7 @@ Result<std::string, FileError> readRegular(const std::filesystem::path& path, si
         if (bytes.size() > limit) error = EFBIG;  // it grew while read
     }
     ::close(fd);
+    if (irregular) return fail(notRegular("read", path));
     if (error != 0) return fail(errorFor("read", path, error));
     return bytes;
 }
@@ -133,8 +142,7 @@ Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::
     if (::stat(target.c_str(), &info) != 0) return write(target, bytes, mode, std::nullopt);
     // Whatever the user made of the file stays: a FIFO or device is never
     // replaced, and a file without write permission is left as it is.
-    if (!S_ISREG(info.st_mode))
-        return fail(FileError{"Cannot write " + path.string() + ": it is not a regular file"});
+    if (!S_ISREG(info.st_mode)) return fail(notRegular("write", path));
     if ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
         return fail(FileError{"Cannot write " + path.string() + ": the file is read-only"});
     return write(target, bytes, mode, info.st_mode & 07777);

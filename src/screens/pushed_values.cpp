@@ -1,5 +1,6 @@
 #include "screens/pushed_values.h"
 
+#include <cerrno>
 #include <charconv>
 
 #include "base/files.h"
@@ -84,8 +85,9 @@ void PushedValues::save() const {
 
 std::optional<std::string> PushedValues::write(const Entries& entries) const {
     if (!file_) return std::nullopt;
-    // Through a symbolic link to its target, never over a read-only file or a FIFO.
-    const auto written = files::replaceContents(*file_, encode(entries));
+    // Through a symbolic link to its target, never over a read-only file or a
+    // FIFO; private to the user, as scripts may push what others should not read.
+    const auto written = files::replaceContents(*file_, encode(entries), 0600);
     if (!written.ok()) return written.error().description();
     return std::nullopt;
 }
@@ -129,6 +131,16 @@ void PushedValues::load(WallTime now) {
     if (!std::filesystem::exists(*file_, ec)) return;
     // A FIFO or device in the file's place is refused rather than waited on.
     const auto bytes = files::readRegular(*file_, kMaxFileBytes);
+    // Keep a damaged or oversized file for the user instead of writing over
+    // it on the next push.
+    auto setAside = [&](const std::string& why) {
+        const auto aside = files::moveAside(*file_, now);
+        pushedValuesLog.warning("Pushed values file " + file_->string() + " is unreadable" + why +
+                                "; moved it to " + aside.filename().string() +
+                                " and started empty");
+    };
+    if (!bytes.ok() && bytes.error().code == EFBIG)
+        return setAside(" (larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB)");
     if (!bytes.ok()) {
         pushedValuesLog.warning(bytes.error().description());
         return;
@@ -137,11 +149,7 @@ void PushedValues::load(WallTime now) {
         entries_ = std::move(*decoded);
         return;
     }
-    // Keep the damaged file for the user instead of overwriting it on the next push.
-    const auto aside = files::moveAside(*file_, now);
-    pushedValuesLog.warning("Pushed values file " + file_->string() +
-                            " is unreadable; moved it to " + aside.filename().string() +
-                            " and started empty");
+    setAside("");
 }
 
 }  // namespace tarn

@@ -3,10 +3,11 @@
 // text under a name, with the time it was pushed. At most 64 entries; a new
 // name beyond that evicts the entry pushed longest ago. Every accepted push
 // rewrites pushed-values.json atomically, through a symbolic link to its
-// target, within the umask. Main thread only.
+// target; a new file is made 0600 less the umask. Main thread only.
 //
-// A file that cannot be decoded starts the store empty and is moved aside to
-// "pushed-values.json.corrupt-<time>" so the next push does not destroy it.
+// A file that cannot be decoded, or is larger than kMaxFileBytes, starts the
+// store empty and is moved aside to "pushed-values.json.corrupt-<time>" so
+// the next push does not destroy it.
 #include <filesystem>
 #include <functional>
 #include <map>

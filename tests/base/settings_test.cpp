@@ -193,7 +193,11 @@ TEST(Settings, KeepsTheFileAsTheUserKeepsIt) {
         settings.set("display.backlight", int64_t{80});
     }
     EXPECT_TRUE(std::filesystem::is_fifo(file));
-    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Cannot read " + file.string() +
+                             ": it is not a regular file; starting with default settings",
+                         "Settings cannot be saved (Cannot write " + file.string() +
+                             ": it is not a regular file); changes last until Tarn quits"}));
     setLogSink(previous);
 }
 

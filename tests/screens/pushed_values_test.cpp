@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/files.h"
+#include "base/log.h"
 #include "base/reference_date.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +30,20 @@ std::string readFile(const std::filesystem::path& path) {
     auto bytes = files::readRegular(path, size_t{1} << 30);
     return bytes.ok() ? *bytes : std::string("<unreadable>");
 }
+
+// The store's log lines while it lives.
+class LogLines {
+public:
+    LogLines()
+        : previous_(setLogSink([this](LogLevel, std::string_view, std::string_view line) {
+              lines.emplace_back(line);
+          })) {}
+    ~LogLines() { setLogSink(previous_); }
+    std::vector<std::string> lines;
+
+private:
+    LogSink previous_;
+};
 
 TEST(PushedValues, NameRule) {
     const std::string longest(64, 'n');
@@ -115,9 +130,13 @@ TEST(PushedValues, WritesCompactFileThatReadsBack) {
     TempDir dir;
     const auto file = dir.path() / "sub" / "pushed-values.json";
     {
+        const mode_t umask = ::umask(022);
         PushedValues store(file, kT0);
         EXPECT_EQ(store.set("build.status", "passing", kT0), std::nullopt);
+        ::umask(umask);
         EXPECT_EQ(readFile(file), R"({"build.status":{"text":"passing","date":86400}})");
+        // What scripts push may be private.
+        EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600));
     }
     const WallTime fractional = kT0 + 123456789ns;
     {
@@ -149,19 +168,36 @@ TEST(PushedValues, DecodesOnlyObjectsOfTextAndDate) {
         EXPECT_EQ(PushedValues::decode(bad), std::nullopt) << bad;
 }
 
-TEST(PushedValues, DamagedFileStartsEmptyAndIsKeptAside) {
-    TempDir dir;
-    const auto file = dir.path() / "pushed-values.json";
-    { std::ofstream(file) << R"({"a":{"text":"x"}})"; }
-    PushedValues store(file, kT0);
-    EXPECT_TRUE(store.entries().empty());
-    const auto aside = dir.path() / "pushed-values.json.corrupt-20010102T000000Z";
-    EXPECT_THAT(filesIn(dir.path()), ElementsAre(aside));
-    EXPECT_EQ(readFile(aside), R"({"a":{"text":"x"}})");
+TEST(PushedValues, DamagedOrOversizedFileStartsEmptyAndIsKeptAside) {
+    struct Case {
+        std::string name, bytes, why;
+    };
+    // Well-formed values, but more than the store reads.
+    const std::string oversized =
+        R"({"a":{"text":")" + std::string(PushedValues::kMaxFileBytes, 'x') + R"(","date":1}})";
+    const Case cases[] = {
+        {"undecodable", R"({"a":{"text":"x"}})", ""},
+        {"over the read limit", oversized, " (larger than 16 MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir.path() / "pushed-values.json";
+        { std::ofstream(file) << c.bytes; }
+        LogLines log;
+        PushedValues store(file, kT0);
+        EXPECT_TRUE(store.entries().empty());
+        const auto aside = dir.path() / "pushed-values.json.corrupt-20010102T000000Z";
+        EXPECT_THAT(filesIn(dir.path()), ElementsAre(aside));
+        EXPECT_THAT(log.lines, ElementsAre("Pushed values file " + file.string() +
+                                           " is unreadable" + c.why + "; moved it to " +
+                                           aside.filename().string() + " and started empty"));
 
-    EXPECT_EQ(store.set("b", "y", kT0), std::nullopt);
-    EXPECT_THAT(filesIn(dir.path()), ElementsAre(file, aside));
-    EXPECT_EQ(readFile(aside), R"({"a":{"text":"x"}})");
+        // The next push writes a file of its own beside the one kept.
+        EXPECT_EQ(store.set("b", "y", kT0), std::nullopt);
+        EXPECT_THAT(filesIn(dir.path()), ElementsAre(file, aside));
+        EXPECT_TRUE(readFile(aside) == c.bytes);
+    }
 }
 
 TEST(PushedValues, WithoutAFileReadsAndWritesNothing) {
@@ -201,8 +237,11 @@ TEST(PushedValues, AFifoInTheFilesPlaceIsNeitherWaitedOnNorReplaced) {
     TempDir dir;
     const auto file = dir.path() / "pushed-values.json";
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    LogLines log;
     PushedValues store(file, kT0);  // returns at once
     EXPECT_TRUE(store.entries().empty());
+    EXPECT_THAT(log.lines,
+                ElementsAre("Cannot read " + file.string() + ": it is not a regular file"));
     EXPECT_EQ(store.set("a", "1", kT0), "the value was not saved: Cannot write " + file.string() +
                                             ": it is not a regular file");
     EXPECT_TRUE(std::filesystem::is_fifo(file));
