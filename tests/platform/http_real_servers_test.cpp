@@ -68,7 +68,8 @@ protected:
                 htpasswd +
                 ";\n      location = /private/here { return 302 /private/quotes.json; } }\n"
                 "    location = /relay { proxy_pass " +
-                loopback.url("/stream") + "; proxy_buffering off; proxy_http_version 1.1; }\n",
+                loopback.url("/stream") + "; proxy_buffering off; proxy_http_version 1.1; }\n" +
+                hugeHeaderLocation(),
             &certificates);
         std::filesystem::create_directories(nginx->www() / "private");
         web_servers::write(nginx->www() / "quotes.json", kJson);
@@ -93,6 +94,16 @@ protected:
                                                     Qt::CaseInsensitive) == 0)
                 return value;
         return "(none)";
+    }
+
+    // An nginx location whose answer carries one header line of about 100 KiB:
+    // the configuration reads words of at most 4 KiB, so the line is built
+    // from a shorter variable.
+    static std::string hugeHeaderLocation() {
+        std::string line = "    location = /huge-header { set $piece \"" + std::string(2000, 'h') +
+                           "\"; set $line \"";
+        for (int i = 0; i < 52; ++i) line += "$piece";
+        return line + "\"; add_header X-Huge $line; return 200 \"small\"; }\n";
     }
 
     int argc = 0;
@@ -156,6 +167,19 @@ TEST_F(HttpRealServersTest, HttpsWithHttp2AndCertificateChecks) {
     std::string byName = nginx->secureUrl("/protocol");
     byName.replace(byName.find("127.0.0.1"), 9, "localhost");
     EXPECT_EQ(describe(get(byName)), "error:the server's certificate is for another name");
+}
+
+TEST_F(HttpRealServersTest, SaysInWordsWhatLibcurlReportsInCodes) {
+    // libcurl refuses a header line of more than 100 KiB as "Out of memory".
+    EXPECT_EQ(describe(get(nginx->url("/huge-header"))),
+              "error:the response headers are larger than 64 KiB");
+    // And names a certificate file it cannot load "error setting certificate file".
+    const std::string missing = (dir.path() / "missing.pem").string();
+    environment.set("SSL_CERT_FILE", missing);
+    EXPECT_EQ(describe(get(nginx->secureUrl("/quotes.json"))),
+              "error:the certificate file " + missing + " cannot be read");
+    // Plain http needs no certificates.
+    EXPECT_EQ(describe(get(nginx->url("/quotes.json"))), "200:" + kJson);
 }
 
 TEST_F(HttpRealServersTest, GoesThroughTheProxyTheEnvironmentNames) {

@@ -167,6 +167,14 @@ std::string describe(CURLcode code, long osError, std::string_view detail) {
             return "the secure connection could not be made";
         case CURLE_URL_MALFORMAT:
             return "the address is not valid";
+        case CURLE_SSL_CACERT_BADFILE: {
+            // libcurl: "error setting certificate file: <path>", missing or not PEM alike.
+            constexpr std::string_view kPrefix = "error setting certificate file: ";
+            if (detail.starts_with(kPrefix))
+                return "the certificate file " + std::string(detail.substr(kPrefix.size())) +
+                       " cannot be read";
+            return "the certificate file cannot be read";
+        }
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
             if (detail.starts_with("CONNECT tunnel failed")) return "Proxy denied connection";
@@ -310,13 +318,16 @@ private:
         curl_->multi_add_handle(multi_, easy);
     }
 
+    static HttpError headTooLarge() {
+        return HttpError{"the response headers are larger than " + sizeText(kHeadLimit)};
+    }
+
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
         auto& transfer = *static_cast<Transfer*>(user);
         const size_t bytes = size * count;
         transfer.headBytes += bytes;
         if (transfer.headBytes > kHeadLimit) {
-            transfer.stopped =
-                HttpError{"the response headers are larger than " + sizeText(kHeadLimit)};
+            transfer.stopped = headTooLarge();
             return 0;
         }
         std::string_view line(data, bytes);
@@ -430,6 +441,11 @@ private:
     void ended(Transfer& transfer, CURLcode code) {
         if (transfer.stopped) return finish(transfer.id, fail(*transfer.stopped));
         if (code == CURLE_FILESIZE_EXCEEDED) return finish(transfer.id, fail(tooLarge(transfer)));
+        // One header line past libcurl's own 100 KiB never reaches onHeader:
+        // libcurl calls it running out of memory (CURLE_TOO_LARGE from 8.6).
+        constexpr auto kTooLarge = static_cast<CURLcode>(100);
+        if ((code == CURLE_OUT_OF_MEMORY || code == kTooLarge) && !transfer.headEnded)
+            return finish(transfer.id, fail(headTooLarge()));
         if (code != CURLE_OK) {
             long osError = 0;
             curl_->easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osError);
