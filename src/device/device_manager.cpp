@@ -34,7 +34,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
                    toasts_, services_.photoService, services_.photoImaging, services_.executor),
       calls_(state_, services_.scheduler, link_, *services_.teamsCall, services_.profiles,
              pageImages_, *this, services_.executor),
-      firmwareLink_(*services_.firmware),
+      firmwareLink_(*services_.firmware, link_, state_, *this),
       connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher, *this,
                   services_.makePort),
       keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
@@ -90,20 +90,6 @@ void DeviceManager::wireCallbacks() {
     listening_.push_back(screens.trust().onRevoke.connect(weakly(&DeviceManager::screenRevoked)));
     listening_.push_back(
         services_.screenData->onChange.connect(weakly(&DeviceManager::scheduleCustomUpdate)));
-
-    FirmwareUpdater& firmware = *services_.firmware;
-    firmware.sendFrame = [this, life](const Frame& frame) {
-        return life.alive() ? sendFirmwareFrame(frame) : false;
-    };
-    firmware.takeSequence = [this, life]() -> uint16_t {
-        return life.alive() ? takeSequence() : 0;
-    };
-    firmware.log = [this, life](const std::string& text) {
-        if (life.alive()) log(Direction::system, text);
-    };
-    firmware.onTransferEnded = [this, life] {
-        if (life.alive() && state_.state.isCompatible()) refreshScreen();
-    };
 
     listening_.push_back(services_.watcher->onAttach.connect(weakly(&DeviceManager::attachDevice)));
     listening_.push_back(

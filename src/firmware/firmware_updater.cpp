@@ -36,7 +36,7 @@ void FirmwareUpdater::start() {
     if (isUpdating() || isRestarting() || !bundled_ || !image_) return;
     const uint16_t id = ++nextTransferID_;  // wraps from 65535 to 0
     const FirmwareManifest& manifest = *bundled_;
-    transfer_.emplace(id, *image_, manifest, [this] { return takeSequence ? takeSequence() : 0; });
+    transfer_.emplace(id, *image_, manifest, [this] { return link_ ? link_->takeSequence() : 0; });
     const std::vector<Frame> frames = transfer_->beginFrames();
     setStatus(Updating{0});
 
@@ -58,7 +58,7 @@ void FirmwareUpdater::start() {
 
 bool FirmwareUpdater::sendFrames(const std::vector<Frame>& frames) {
     for (const Frame& frame : frames) {
-        if (!sendFrame || !sendFrame(frame)) {
+        if (!sendFrame(frame)) {
             fail("Could not send to Tarn.", false);
             return false;
         }
@@ -138,8 +138,7 @@ void FirmwareUpdater::handleHello(const std::string& firmware) {
 void FirmwareUpdater::fail(std::string reason, bool abort) {
     const bool wasUpdating = isUpdating();
     if (abort && transfer_) {
-        for (const Frame& frame : transfer_->abort(reason))
-            if (sendFrame) sendFrame(frame);
+        for (const Frame& frame : transfer_->abort(reason)) sendFrame(frame);
     }
     transfer_.reset();
     restartingSince_.reset();
@@ -149,7 +148,7 @@ void FirmwareUpdater::fail(std::string reason, bool abort) {
     Telemetry::metric("firmware.update", {{"result", "failed"}});
     Telemetry::log(TelemetryLevel::error, kCategory, "Firmware update failed",
                    {{"reason", reason}, {"phase", wasUpdating ? "transfer" : "restart"}});
-    if (wasUpdating && onTransferEnded) onTransferEnded();
+    if (wasUpdating && link_) link_->transferEnded();
 }
 
 void FirmwareUpdater::startWatchdog() {

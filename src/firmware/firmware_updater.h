@@ -1,13 +1,12 @@
 #pragma once
 // Runs a firmware update of the device from the image the app carries: at
-// most one transfer at a time, its frames written at once through sendFrame,
+// most one transfer at a time, its frames written at once through its Link,
 // its phases and the device's answers published as `status`. A watchdog every
 // 0.5 s ends a transfer the device stops answering (20 s waiting for ready,
 // 5 s while sending, 15 s waiting for verified) and a restart that does not
 // come back within 45 s. Every failure ends in `Failed` with a full sentence,
 // a log line and telemetry; nothing throws. Main thread only.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -43,6 +42,20 @@ public:
     };
     using Status = std::variant<Updating, Succeeded, Failed, Idle, Restarting>;
 
+    // What an update needs of the device link.
+    class Link {
+    public:
+        // Writes a frame at once, outside the acknowledged queue; whether it was written.
+        virtual bool sendFrame(const Frame& frame) = 0;
+        virtual uint16_t takeSequence() = 0;
+        virtual void log(const std::string& text) = 0;
+        // A transfer under way failed: the device shows its page again.
+        virtual void transferEnded() = 0;
+
+    protected:
+        ~Link() = default;
+    };
+
     static constexpr Duration kWatchdogInterval = std::chrono::milliseconds(500);
     static constexpr Duration kReadyAllowance = std::chrono::seconds(20);
     static constexpr Duration kSendingAllowance = std::chrono::seconds(5);
@@ -67,11 +80,9 @@ public:
     const std::optional<FirmwareManifest>& bundled() const { return bundled_; }
     const std::optional<FirmwareTransfer>& transfer() const { return transfer_; }
 
-    // Writes a frame at once, outside the acknowledged queue; whether it was written.
-    std::function<bool(const Frame&)> sendFrame;
-    std::function<uint16_t()> takeSequence;
-    std::function<void(const std::string&)> log;
-    std::function<void()> onTransferEnded;
+    // None (the start): nothing can be sent and nothing is logged.
+    void setLink(Link* link) { link_ = link; }
+    Link* link() const { return link_; }
 
     // Does nothing while updating or restarting, or without firmware.
     void start();
@@ -95,11 +106,13 @@ private:
     void setStatus(Status status);
     void startWatchdog();
     void checkWatchdog();
+    bool sendFrame(const Frame& frame) { return link_ && link_->sendFrame(frame); }
     void writeLog(const std::string& text) {
-        if (log) log(text);
+        if (link_) link_->log(text);
     }
 
     Scheduler& scheduler_;
+    Link* link_ = nullptr;
     Status status_ = Idle{};
     std::optional<FirmwareManifest> bundled_;
     std::optional<std::vector<uint8_t>> image_;

@@ -184,14 +184,17 @@ TEST_F(DeviceManagerTest, ServicesReachTheManagerOnlyWhileItLives) {
 
     // The firmware updater shares the sequence counter and writes quietly.
     FakeFramePort& port = connect();
-    EXPECT_EQ(services.firmware->takeSequence(), 1);
+    FirmwareUpdater::Link* link = services.firmware->link();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->takeSequence(), 1);
     EXPECT_EQ(manager().takeSequence(), 2);
-    EXPECT_TRUE(services.firmware->sendFrame(Frame{3, FwAbortPayload{9}}));
+    EXPECT_TRUE(link->sendFrame(Frame{3, FwAbortPayload{9}}));
     EXPECT_EQ(port.written.size(), 1u);
-    services.firmware->log("Firmware update started");
+    link->log("Firmware update started");
     EXPECT_EQ(systemLines().back(), "Firmware update started");
 
     manager_.reset();
+    EXPECT_EQ(services.firmware->link(), nullptr);
     // The stores outlive the manager; their callbacks now do nothing.
     services.profiles.onChange();
     services.customScreens.onLog("late");

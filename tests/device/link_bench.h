@@ -58,11 +58,6 @@ inline std::vector<std::string> lineTexts(const std::deque<LogEntry>& entries) {
 struct LinkBench {
     explicit LinkBench(std::optional<BundledFirmware> bundled = std::nullopt)
         : firmware(scheduler, std::move(bundled), 0) {
-        firmware.sendFrame = [this](const Frame& frame) { return link.sendFirmwareFrame(frame); };
-        firmware.takeSequence = [this] { return link.takeSequence(); };
-        firmware.log = [this](const std::string& text) {
-            link.log(LogEntry::Direction::system, text);
-        };
         connection.add(firmwareLink);
         attaching = watcher.onAttach.connect(
             [this](const DeviceWatcher::Device& device) { connection.attachDevice(device); });
@@ -89,7 +84,7 @@ struct LinkBench {
     FirmwareUpdater firmware;
     DeviceLink link{state, scheduler, firmware};
     Redraws redraws;
-    FirmwareLink firmwareLink{firmware};
+    FirmwareLink firmwareLink{firmware, link, state, redraws};
     // The port each attached device gets; none: a fake port.
     DeviceConnection::PortMaker makePort;
     DeviceConnection connection{state,
