@@ -91,10 +91,13 @@ void DeviceManager::wireCallbacks() {
     listening_.push_back(
         services_.screenData->onChange.connect(weakly(&DeviceManager::scheduleCustomUpdate)));
 
-    listening_.push_back(services_.watcher->onAttach.connect(weakly(&DeviceManager::attachDevice)));
+    listening_.push_back(
+        services_.watcher->onAttach.connect([this, life](const DeviceWatcher::Device& device) {
+            if (life.alive()) connection_.attachDevice(device);
+        }));
     listening_.push_back(
         services_.watcher->onDetach.connect([this, life](const DeviceWatcher::Device& device) {
-            if (life.alive()) deviceDetached(device.deviceID);
+            if (life.alive()) connection_.deviceDetached(device.deviceID);
         }));
     listening_.push_back(services_.lockObserver->onChange.connect([this, life](bool locked) {
         if (life.alive()) screensaver_.screenLockChanged(locked);
@@ -130,11 +133,15 @@ void DeviceManager::startServices() {
 
 void DeviceManager::startRepeatingTasks() {
     Scheduler& scheduler = services_.scheduler;
-    heartbeatTask_ = scheduler.every(kHeartbeatInterval, weakly(&DeviceManager::sendHeartbeat));
+    heartbeatTask_ = scheduler.every(kHeartbeatInterval, [this, life = guard_.lifetime()] {
+        if (life.alive()) link_.sendHeartbeat();
+    });
     tickTask_ = scheduler.every(kTickInterval, [this, life = guard_.lifetime()] {
         if (life.alive()) tick(services_.scheduler.wallNow());
     });
-    mediaTask_ = scheduler.every(kMediaInterval, weakly(&DeviceManager::pollMedia));
+    mediaTask_ = scheduler.every(kMediaInterval, [this, life = guard_.lifetime()] {
+        if (life.alive()) nowPlaying_.poll();
+    });
     scheduleStockPass();
 }
 
@@ -206,13 +213,6 @@ void DeviceManager::screenApproved(const std::string& screenID) {
 void DeviceManager::screenRevoked(const std::string& screenID) {
     log(Direction::system, "Screens: " + screenID + " no longer approved");
     customScreensChanged();
-}
-
-void DeviceManager::handleTouch(const TouchPayload& touch) {
-    touches_.handleTouch(touch);
-}
-void DeviceManager::handlePageTurn(const PageTurnPayload& turn) {
-    touches_.handlePageTurn(turn);
 }
 
 }  // namespace tarn

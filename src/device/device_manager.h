@@ -120,8 +120,6 @@ struct DeviceServices {
 class DeviceManager final : public ScreenRefresh, public PageImages::HeldPages {
 public:
     using Direction = LogEntry::Direction;
-    static constexpr std::string_view callReactionsMinimumFirmware =
-        DeviceConnection::callReactionsMinimumFirmware;
 
     // With autoConnect (false in test runs) it also starts observing the lock
     // state, loading screens, watching for the device, switching profiles,
@@ -142,6 +140,7 @@ public:
     const ScreensaverState& screensaver() const { return state_.screensaver; }
     const std::vector<SavedPhoto>& photoLibrary() const { return screensaver_.photoLibrary(); }
 
+    // The services the manager was given.
     Settings& settings() const { return services_.settings; }
     ProfileStore& profiles() const { return services_.profiles; }
     // The photo store that imports go to; constant for the manager's life.
@@ -163,65 +162,20 @@ public:
     DesktopActionRunner& actionRunner() const { return *services_.actionRunner; }
     NotifyServer* notifyServer() const { return notifyServer_.get(); }
 
-    // Diagnostics.
-    void log(Direction direction, std::string text) { link_.log(direction, std::move(text)); }
+    // The features, each the one door to what it does beyond the forwarders below.
+    DeviceLink& link() { return link_; }
+    KeyGridPages& keyGrid() { return keyGrid_; }
+    ScreenNavigator& navigator() { return navigator_; }
+    KeyPresses& keyPresses() { return keys_; }
+    SnapshotCapture& snapshots() { return snapshots_; }
+    DeviceScreensaver& screensaverControl() { return screensaver_; }
+    NowPlayingUpdates& nowPlayingUpdates() { return nowPlaying_; }
+    CallPageUpdates& calls() { return calls_; }
+    NotificationToasts& toasts() { return toasts_; }
+
+    // The manager's own work.
     // Empties the traffic and event lists.
     void clearDiagnostics();
-
-    // Send path.
-    uint16_t takeSequence() { return link_.takeSequence(); }
-    bool send(const Frame& frame) { return link_.send(frame); }
-    bool sendFirmwareFrame(const Frame& frame) { return link_.sendFirmwareFrame(frame); }
-    void enqueue(std::vector<Frame> frames) { link_.enqueue(std::move(frames)); }
-    void pumpQueue() { link_.pumpQueue(); }
-    void sendHeartbeat() { link_.sendHeartbeat(); }
-    DeviceLink& link() { return link_; }
-
-    // Key grid pages and patch frames.
-    std::vector<Frame> makePatchFrames(const std::vector<std::vector<PatchOp>>& groups) {
-        return keyGrid_.makePatchFrames(groups);
-    }
-    std::array<std::vector<PatchOp>, 3> homeGridPatches(int grid, const std::string& clockText,
-                                                        const PageIndicator& indicator) const {
-        return keyGrid_.homeGridPatches(grid, clockText, indicator);
-    }
-    void turnGrid(int step) { keyGrid_.turnGrid(step); }
-    KeyGridPages& keyGrid() { return keyGrid_; }
-
-    // Page images and the neighbour pages a device paging by itself holds.
-    void sendKeyImages(int grid) { pageImages_.sendKeyImages(grid); }
-    void sendSpriteSheets(const CustomScreen& screen) { pageImages_.sendSpriteSheets(screen); }
-    void sendHeldPage(PageSlot slot) { pageImages_.sendHeldPage(slot); }
-    void sendHeldGrid(PageSlot slot) { pageImages_.sendHeldGrid(slot); }
-    // Receiving half: the watcher's attach and detach, received chunks, the
-    // port's close, the teardown and the device's refusals.
-    void attachDevice(const DeviceWatcher::Device& device) { connection_.attachDevice(device); }
-    void deviceDetached(uint64_t deviceID) { connection_.deviceDetached(deviceID); }
-    void handleIncoming(std::span<const uint8_t> chunk) { connection_.handleIncoming(chunk); }
-    void portClosed(const std::optional<std::string>& reason) { connection_.portClosed(reason); }
-    void disconnect() { connection_.disconnect(); }
-    void handleRejected(uint16_t seq, uint16_t index, const std::string& reason) {
-        connection_.handleRejected(seq, index, reason);
-    }
-
-    // The page on show.
-    ScreenNavigator& navigator() { return navigator_; }
-    void showInitialScreen() { navigator_.showInitialScreen(); }
-
-    // Key presses: macro keys, custom screen buttons, the calculator, media keys.
-    void fireMacroButton(int index) { keys_.fireMacroButton(index); }
-    void fireKey(const MacroAction& action, const std::string& label) {
-        keys_.fireKey(action, label);
-    }
-    void reportMacroFailure(const std::optional<std::string>& message, const std::string& label,
-                            MacroAction::Kind kind) {
-        keys_.reportMacroFailure(message, label, kind);
-    }
-    void calculatorTap(uint16_t x, uint16_t y) { keys_.calculatorTap(x, y); }
-    void pressCalculatorKey(std::string_view label) { keys_.pressCalculatorKey(label); }
-    void mediaControl(MediaControl control) { nowPlaying_.mediaControl(control); }
-    KeyPresses& keyPresses() { return keys_; }
-
     // Display settings: stored at once, sent at once while connected.
     // Flipping to the current value does nothing; the backlight is clamped to
     // 10...100 and always stored and sent, even unchanged.
@@ -231,13 +185,6 @@ public:
     // setting, no frame).
     void assignBacklightLevel(int level);
     void assignDisplayFlipped(bool flipped);
-
-    // Where the services' callbacks and the link arrive.
-    void volumeChanged() { nowPlaying_.volumeChanged(); }
-    void teamsCallChanged() { calls_.teamsCallChanged(); }
-    // Serves the command line; while another copy of the app serves it, tries
-    // again every 5 s until that copy lets go.
-    void startNotifyServer(bool retrying);
     // Stops serving the command line (the app is quitting).
     void stopNotifyServer();
     // Answers one request of the command-line tool; done gets the reply,
@@ -246,37 +193,6 @@ public:
     using NotifyReply = std::function<void(NotifyChannel::Reply)>;
     void handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
                              NotifyServer::ClientGone gone = {});
-    // The "notify" command: a toast for 1 to 600 s over the page on show.
-    NotifyChannel::Reply handleNotifyCommand(const std::string& text, double seconds) {
-        return toasts_.show(text, seconds);
-    }
-    // The "set" command: a pushed value, with a note when no screen reads it.
-    NotifyChannel::Reply handleSetCommand(const std::string& name, const std::string& text);
-    // The "screen.show" command: the choice named, letter case aside, with
-    // or without ".json".
-    NotifyChannel::Reply handleShowScreenCommand(const std::string& text);
-    // The "screen.list" command: the built-in pages, then each custom screen.
-    std::vector<std::string> screenListLines() const;
-    void handleTouch(const TouchPayload& touch);
-    void handlePageTurn(const PageTurnPayload& turn);
-    // Takes the snapshot frames (true), also when no capture runs; false for
-    // every other kind.
-    bool handleSnapshotFrame(const Frame& frame) { return snapshots_.take(frame); }
-
-    // Panel snapshots, as SnapshotCapture takes them.
-    SnapshotCapture& snapshots() { return snapshots_; }
-    using SnapshotWaiter = SnapshotCapture::Waiter;
-    static constexpr Duration kSnapshotAnswerLimit = SnapshotCapture::kAnswerLimit;
-    void captureSnapshot(SnapshotWaiter done) { snapshots_.capture(std::move(done)); }
-    void requestSnapshot(SnapshotWaiter waiter) { snapshots_.request(std::move(waiter)); }
-    void finishSnapshot(const SnapshotResult& result) { snapshots_.finish(result); }
-    static std::string snapshotFileName(WallTime date) { return SnapshotCapture::fileName(date); }
-    static std::filesystem::path snapshotsFolder() { return SnapshotCapture::folder(); }
-    void handleSnapshotCommand(const std::string& text,
-                               std::function<void(NotifyChannel::Reply)> done) {
-        snapshots_.command(text, std::move(done));
-    }
-
     // Page refresh: the whole page of the active screen, after putting the
     // active screen right (the call page without a call, a custom screen
     // that is gone or unapproved), in this order: the chrome, the page (with
@@ -286,50 +202,54 @@ public:
     using ScreenRefresh::refreshScreen;
     void refreshScreen(const std::vector<PageSlot>& neighbours,
                        const std::vector<PageSlot>& grids) override;
-    // The frames of a screen's whole page without side effects; none for the
-    // screensaver or a custom screen that is gone or unapproved.
-    std::vector<Frame> pageFrames(const DeviceScreen& screen,
-                                  const std::string& clockText) override;
-    // The status bar in the chrome slot, when it needs sending.
-    void sendChromeHeader(const std::string& clockText);
-    // The frames replace the device's page (node 100 removed first, inside
-    // the first patch or under spareSequence); a toast up goes on top again.
-    void sendPage(std::vector<Frame> frames, uint16_t spareSequence);
+    // Stocks: one refresh at a time, then the stocks page redrawn when a
+    // quote it shows changed.
+    void refreshStocks(std::function<void()> done = {});
+    // Looks up one slot's symbol unless it is known, not found or being checked.
+    void checkStockSymbol(int index);
+
+    // Forwarders: the features' operations known by the manager's name.
+    // The link.
+    void log(Direction direction, std::string text) { link_.log(direction, std::move(text)); }
+    uint16_t takeSequence() { return link_.takeSequence(); }
+    bool send(const Frame& frame) { return link_.send(frame); }
+    void enqueue(std::vector<Frame> frames) { link_.enqueue(std::move(frames)); }
     // A 480 x 320 RGB565 picture as image asset 2.
     void queueFullScreenImage(const std::vector<uint8_t>& bytes) {
         tarn::queueFullScreenImage(link_, bytes);
     }
-    // Sends the screen again into the neighbour slot that holds it.
-    void refreshHeldPage(const DeviceScreen& screen) { pageImages_.refreshHeldPage(screen); }
-    void customScreensChanged();
-    void customSheetsChanged(const std::set<std::string>& screenIDs);
-    void screenApproved(const std::string& screenID);
-    void screenRevoked(const std::string& screenID);
-    // Redraws home (or its held copy) 300 ms after the last profile change.
-    void scheduleHomeRefresh();
-    std::vector<DeviceScreen> screenOrder() const { return navigator_.screenOrder(); }
-    // The custom screen the store has under the id, when it is approved.
-    const CustomScreen* approvedCustomScreen(const std::string& id) const {
-        return customUpdates_.approvedScreen(id);
+    // The receiving half: the watcher's attach, received chunks and the teardown.
+    void attachDevice(const DeviceWatcher::Device& device) { connection_.attachDevice(device); }
+    void handleIncoming(std::span<const uint8_t> chunk) { connection_.handleIncoming(chunk); }
+    void disconnect() { connection_.disconnect(); }
+    // Key grid pages and patch frames.
+    std::vector<Frame> makePatchFrames(const std::vector<std::vector<PatchOp>>& groups) {
+        return keyGrid_.makePatchFrames(groups);
     }
-
-    // Custom screen updates, as CustomScreenUpdates draws them.
+    std::array<std::vector<PatchOp>, 3> homeGridPatches(int grid, const std::string& clockText,
+                                                        const PageIndicator& indicator) const {
+        return keyGrid_.homeGridPatches(grid, clockText, indicator);
+    }
+    void turnGrid(int step) { keyGrid_.turnGrid(step); }
+    // Page images and the neighbour pages a device paging by itself holds.
+    void sendKeyImages(int grid) { pageImages_.sendKeyImages(grid); }
+    void sendSpriteSheets(const CustomScreen& screen) { pageImages_.sendSpriteSheets(screen); }
+    void sendHeldPage(PageSlot slot) { pageImages_.sendHeldPage(slot); }
+    void sendHeldGrid(PageSlot slot) { pageImages_.sendHeldGrid(slot); }
+    // Touches and key presses: macro keys, custom screen buttons, the calculator.
+    void handleTouch(const TouchPayload& touch) { touches_.handleTouch(touch); }
+    void fireMacroButton(int index) { keys_.fireMacroButton(index); }
+    void fireKey(const MacroAction& action, const std::string& label) {
+        keys_.fireKey(action, label);
+    }
+    void calculatorTap(uint16_t x, uint16_t y) { keys_.calculatorTap(x, y); }
+    void pressCalculatorKey(std::string_view label) { keys_.pressCalculatorKey(label); }
+    // Custom screen updates.
     void scheduleCustomUpdate(const std::string& screenID) {
         customUpdates_.scheduleUpdate(screenID);
     }
     void applyCustomValues() { customUpdates_.applyValues(); }
-    void scheduleCustomAnimation() { customUpdates_.scheduleAnimation(); }
-    void syncDataSources() { customUpdates_.syncDataSources(); }
-
-    // Stocks: one refresh at a time, then the stocks page redrawn when a
-    // quote it shows changed.
-    void refreshStocks(std::function<void()> done = {});
-    void redrawStocks();
-    // Looks up one slot's symbol unless it is known, not found or being checked.
-    void checkStockSymbol(int index);
-
-    // The screensaver and its photo library, as DeviceScreensaver keeps them.
-    DeviceScreensaver& screensaverControl() { return screensaver_; }
+    // The screensaver and its photo library.
     void setScreensaverEnabled(bool enabled) { screensaver_.setEnabled(enabled); }
     void setScreensaverTimeout(double seconds) { screensaver_.setTimeout(seconds); }
     void setPhotoInterval(double seconds) { screensaver_.setPhotoInterval(seconds); }
@@ -337,13 +257,8 @@ public:
     void noteScreenSaved(const std::string& name) { screensaver_.noteScreenSaved(name); }
     void startScreensaver() { screensaver_.start(); }
     std::optional<ScreensaverPhotoLayout> screensaverLayout() { return screensaver_.layout(); }
-    void sendScreensaverPhoto(WallTime date) { screensaver_.sendPhoto(date); }
-    void advanceScreensaverPhoto(WallTime now) { screensaver_.advancePhoto(now); }
-
-    using PhotoImportResult = DeviceScreensaver::ImportResult;
     using PhotoImportDone = DeviceScreensaver::ImportDone;
     using PhotoImport = DeviceScreensaver::Import;
-    static constexpr size_t kPhotoFileLimit = DeviceScreensaver::kPhotoFileLimit;
     void beginPhotoImport(PhotoImport operation) { screensaver_.beginImport(std::move(operation)); }
     void importPhotoFiles(std::vector<std::filesystem::path> files,
                           ScreensaverPhotoService& service, PhotoImportDone done) {
@@ -368,67 +283,23 @@ public:
     std::shared_ptr<const RgbaBitmap> photoPreview(const std::string& id) {
         return screensaver_.preview(id);
     }
-
-    // Now Playing, as NowPlayingUpdates keeps it in step.
-    NowPlayingUpdates& nowPlayingUpdates() { return nowPlaying_; }
-    VolumeSnapshot volumeSnapshot() const { return nowPlaying_.volumeSnapshot(); }
-    void updateVolumeRow() { nowPlaying_.updateVolumeRow(); }
-    bool shouldFetchArtwork(const NowPlayingState& state) const {
-        return nowPlaying_.shouldFetchArtwork(state);
-    }
-    void sendBackdrop() { nowPlaying_.sendBackdrop(); }
-    bool syncNowPlayingStream(std::function<void()> done = {}) {
-        return nowPlaying_.syncStream(std::move(done));
-    }
+    // Now Playing and the system volume.
+    void mediaControl(MediaControl control) { nowPlaying_.mediaControl(control); }
     void refreshNowPlaying(std::function<void()> done = {}) {
         nowPlaying_.refresh(std::move(done));
     }
-    void refreshNowPlayingTask() { nowPlaying_.refreshTask(); }
-    void applyNowPlaying(const NowPlayingMedia::Reading& reading, std::function<void()> done = {}) {
-        nowPlaying_.apply(reading, std::move(done));
-    }
-    void fetchArtwork(const NowPlayingState& state, const std::string& identity,
-                      std::function<void()> done = {}) {
-        nowPlaying_.fetchArtwork(state, identity, std::move(done));
-    }
-    void updateNowPlayingScreen() { nowPlaying_.updateScreen(); }
     bool pagingNeighbourIsNowPlaying() const { return nowPlaying_.isPagingNeighbour(); }
     void scrubSeek(const TouchPayload& touch) { nowPlaying_.scrubSeek(touch); }
     void dragVolume(const TouchPayload& touch) { nowPlaying_.dragVolume(touch); }
     void advancePlaybackClock(WallTime now) { nowPlaying_.advancePlaybackClock(now); }
-
-    // The Teams call and the call page, as CallPageUpdates follows them.
-    CallPageUpdates& calls() { return calls_; }
-    void callStarted() { calls_.callStarted(); }
-    void callEnded() { calls_.callEnded(); }
-    void sendReactionIcons() { calls_.sendReactionIcons(); }
-    void startCallTimer() { calls_.startCallTimer(); }
-    void refreshTeamsKeys() { calls_.refreshTeamsKeys(); }
+    void volumeChanged() { nowPlaying_.volumeChanged(); }
+    // The Teams call and the call page.
+    void teamsCallChanged() { calls_.teamsCallChanged(); }
     bool teamsKeyLit(TeamsControl control) const { return calls_.teamsKeyLit(control); }
     void setReactionsOpen(bool open) { calls_.setReactionsOpen(open); }
     void beginCallHold(const ScreenBuilder::CallControl& control) { calls_.beginCallHold(control); }
-    void handleCallButton(const ScreenBuilder::CallControl& control, const TouchPayload& touch) {
-        calls_.handleCallButton(control, touch);
-    }
-    void endCallHold() { calls_.endCallHold(); }
-    void startHold(ScreenBuilder::HeldControl held, Duration length, std::function<void()> action) {
-        calls_.startHold(held, length, std::move(action));
-    }
-    void showHoldProgress(ScreenBuilder::HeldControl held, double fraction) {
-        calls_.showHoldProgress(held, fraction);
-    }
-
-    // The notification toast, as NotificationToasts shows it.
-    NotificationToasts& toasts() { return toasts_; }
-    void showToast(const NotificationToast& toast) { toasts_.put(toast); }
+    // The notification toast.
     void dismissToast() { toasts_.dismiss(); }
-
-    // Bodies of the repeating tasks.
-    void tick(WallTime now);
-    void pollMedia() { nowPlaying_.poll(); }
-    // The stock pass: a refresh while linked with the stocks page on show;
-    // the next pass is due 900 s after this one has finished.
-    void stockPass();
 
 private:
     // The navigator's view of the custom screen store and the call.
@@ -447,6 +318,40 @@ private:
     // Wraps a member call so that it does nothing once the manager is gone.
     template <typename... Args>
     std::function<void(Args...)> weakly(void (DeviceManager::*method)(Args...));
+
+    // Serves the command line; while another copy of the app serves it, tries
+    // again every 5 s until that copy lets go.
+    void startNotifyServer(bool retrying);
+    // The "set" command: a pushed value, with a note when no screen reads it.
+    NotifyChannel::Reply handleSetCommand(const std::string& name, const std::string& text);
+    // The "screen.show" command: the choice named, letter case aside, with
+    // or without ".json".
+    NotifyChannel::Reply handleShowScreenCommand(const std::string& text);
+    // The "screen.list" command: the built-in pages, then each custom screen.
+    std::vector<std::string> screenListLines() const;
+
+    // Bodies of the repeating tasks.
+    void tick(WallTime now);
+    // The stock pass: a refresh while linked with the stocks page on show;
+    // the next pass is due 900 s after this one has finished.
+    void stockPass();
+    void redrawStocks();
+
+    // The frames of a screen's whole page without side effects; none for the
+    // screensaver or a custom screen that is gone or unapproved.
+    std::vector<Frame> pageFrames(const DeviceScreen& screen,
+                                  const std::string& clockText) override;
+    // The status bar in the chrome slot, when it needs sending.
+    void sendChromeHeader(const std::string& clockText);
+    // The frames replace the device's page (node 100 removed first, inside
+    // the first patch or under spareSequence); a toast up goes on top again.
+    void sendPage(std::vector<Frame> frames, uint16_t spareSequence);
+    void customScreensChanged();
+    void customSheetsChanged(const std::set<std::string>& screenIDs);
+    void screenApproved(const std::string& screenID);
+    void screenRevoked(const std::string& screenID);
+    // Redraws home (or its held copy) 300 ms after the last profile change.
+    void scheduleHomeRefresh();
 
     void readSettings();
     void queueNowPlayingBackdrop() override { nowPlaying_.queueHeldBackdrop(); }

@@ -31,7 +31,7 @@ PageIndicator DeviceManager::pageIndicator(const DeviceScreen& screen,
 
 std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
                                             const std::string& clockText, WallTime now, bool held) {
-    const PageIndicator indicator = pageIndicator(screen, screenOrder());
+    const PageIndicator indicator = pageIndicator(screen, navigator_.screenOrder());
     switch (screen.kind()) {
         case DeviceScreen::Kind::home: {
             const int grid = static_cast<int>(services_.profiles.activeProfile().currentGrid);
@@ -49,13 +49,14 @@ std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
         case DeviceScreen::Kind::call:
             return makePatchFrames(calls_.page(clockText, indicator, now, held));
         case DeviceScreen::Kind::custom: {
-            const CustomScreen* custom = approvedCustomScreen(screen.customID());
+            const CustomScreen* custom = customUpdates_.approvedScreen(screen.customID());
             if (!custom) return {};
             return customUpdates_.pageFrames(*custom, clockText, indicator);
         }
         case DeviceScreen::Kind::screensaver: {
             if (held) return {};
-            if (auto layout = screensaverLayout()) return {layout->createPatch(takeSequence(), now)};
+            if (auto layout = screensaver_.layout())
+                return {layout->createPatch(takeSequence(), now)};
             const int minutes = std::max(1, static_cast<int>(state_.screensaver.timeout / 60));
             return {ScreenBuilder::idlePage(takeSequence(), now, minutes)};
         }
@@ -77,7 +78,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
         if (state_.lastInteractiveScreen == DeviceScreen::call())
             state_.lastInteractiveScreen = active;
     }
-    if (active.isCustom() && !approvedCustomScreen(active.customID())) {
+    if (active.isCustom() && !customUpdates_.approvedScreen(active.customID())) {
         active = DeviceScreen::home();
         state_.lastInteractiveScreen = DeviceScreen::home();
     }
@@ -86,7 +87,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
     const WallTime now = services_.scheduler.wallNow();
     const std::string clockText = ScreenBuilder::timeText(now);
     state_.clock.advance(now);  // the tick need not draw this minute again
-    const auto order = screenOrder();
+    const auto order = navigator_.screenOrder();
     state_.renderedPageCount = order.size();
     state_.customLayout.reset();
 
@@ -95,7 +96,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
 
     const Lifetime life = guard_.lifetime();
     const CustomScreen* custom =
-        shown.isCustom() ? approvedCustomScreen(shown.customID()) : nullptr;
+        shown.isCustom() ? customUpdates_.approvedScreen(shown.customID()) : nullptr;
     switch (shown.kind()) {
         case DeviceScreen::Kind::stocks:
             services_.scheduler.post([this, life] {
@@ -131,14 +132,14 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
                                                         static_cast<uint16_t>(profile.currentGrid),
                                                         state_.paging.generation}}});
     }
-    scheduleCustomAnimation();
+    customUpdates_.scheduleAnimation();
 
     switch (shown.kind()) {
         case DeviceScreen::Kind::nowPlaying:
             if (nowPlaying_.shouldFetchArtwork(state_.nowPlaying)) nowPlaying_.sendBackdrop();
             break;
         case DeviceScreen::Kind::screensaver:
-            if (!photoLibrary().empty()) sendScreensaverPhoto(now);
+            if (!photoLibrary().empty()) screensaver_.sendPhoto(now);
             break;
         case DeviceScreen::Kind::home:
             sendKeyImages(static_cast<int>(services_.profiles.activeProfile().currentGrid));
@@ -149,7 +150,7 @@ void DeviceManager::refreshScreen(const std::vector<PageSlot>& neighbours,
         default:
             break;
     }
-    syncDataSources();
+    customUpdates_.syncDataSources();
 
     if (state_.paging.isOn) {
         PageGuardPayload guard = PageImages::guardRect(shown);
@@ -173,7 +174,7 @@ void DeviceManager::sendPage(std::vector<Frame> frames, uint16_t spareSequence) 
     enqueue(ScreenBuilder::pageReplacementFrames(std::move(frames), spareSequence,
                                                  state_.deviceHoldsScreen));
     if (state_.serialPort) state_.deviceHoldsScreen = true;
-    if (state_.toast) showToast(*state_.toast);
+    if (state_.toast) toasts_.put(*state_.toast);
 }
 
 void DeviceManager::customScreensChanged() {
@@ -181,7 +182,7 @@ void DeviceManager::customScreensChanged() {
     for (const CustomScreen& screen : services_.customScreens.screens()) ids.insert(screen.id);
     services_.screenData->prune(ids);
     const DeviceScreen& last = state_.lastInteractiveScreen;
-    if (last.isCustom() && !approvedCustomScreen(last.customID())) {
+    if (last.isCustom() && !customUpdates_.approvedScreen(last.customID())) {
         state_.lastInteractiveScreen = DeviceScreen::home();
         state_.onChange();
     }
@@ -191,7 +192,8 @@ void DeviceManager::customScreensChanged() {
         refreshScreen();
         return;
     }
-    if (active != DeviceScreen::screensaver() && screenOrder().size() != state_.renderedPageCount) {
+    if (active != DeviceScreen::screensaver() &&
+        navigator_.screenOrder().size() != state_.renderedPageCount) {
         refreshScreen();
         return;
     }
@@ -214,7 +216,7 @@ void DeviceManager::scheduleHomeRefresh() {
             if (state_.activeScreen == DeviceScreen::home())
                 refreshScreen();
             else
-                refreshHeldPage(DeviceScreen::home());
+                pageImages_.refreshHeldPage(DeviceScreen::home());
         });
 }
 

@@ -21,9 +21,9 @@ void DeviceManager::tick(WallTime now) {
             startScreensaver();
             return;
         }
-        advanceScreensaverPhoto(now);
+        screensaver_.advancePhoto(now);
     } else {
-        advanceScreensaverPhoto(now);
+        screensaver_.advancePhoto(now);
         if (!connected) return;
     }
 
@@ -39,7 +39,7 @@ void DeviceManager::tick(WallTime now) {
         // Over a photo only the overlay moves on (photoOnly has none); the
         // idle page has its own clock.
         if (active == DeviceScreen::screensaver()) {
-            if (auto layout = screensaverLayout()) {
+            if (auto layout = screensaver_.layout()) {
                 if (auto update = layout->updatePatch(takeSequence(), now))
                     enqueue({std::move(*update)});
             } else {
@@ -103,11 +103,11 @@ void DeviceManager::refreshStocks(std::function<void()> done) {
 
 void DeviceManager::redrawStocks() {
     if (state_.activeScreen != DeviceScreen::stocks()) {
-        refreshHeldPage(DeviceScreen::stocks());
+        pageImages_.refreshHeldPage(DeviceScreen::stocks());
         return;
     }
     const uint16_t seq = takeSequence();
-    const auto order = screenOrder();
+    const auto order = navigator_.screenOrder();
     auto ops = ScreenBuilder::stocksPage(services_.stocks.displayedQuotes(),
                                          ScreenBuilder::timeText(services_.scheduler.wallNow()),
                                          pageIndicator(DeviceScreen::stocks(), order));

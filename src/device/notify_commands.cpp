@@ -69,8 +69,8 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
     const std::string& command = request.command;
     if (command == "ping")
         return done({.ok = true, .lines = std::vector<std::string>{"Tarn is running"}});
-    if (command == "notify") return done(handleNotifyCommand(request.text, request.seconds));
-    if (command == "snapshot") return handleSnapshotCommand(request.text, std::move(done));
+    if (command == "notify") return done(toasts_.show(request.text, request.seconds));
+    if (command == "snapshot") return snapshots_.command(request.text, std::move(done));
     if (command == "set") return done(handleSetCommand(request.name.value_or(""), request.text));
     if (command == "screen.show") return done(handleShowScreenCommand(request.text));
     if (command == "screen.check")

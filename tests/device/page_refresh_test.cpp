@@ -185,7 +185,7 @@ TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
     settle();
     ASSERT_EQ(store.screens().size(), 1u);
     const std::string id = store.screens()[0].id;
-    EXPECT_FALSE(manager().approvedCustomScreen(id));
+    EXPECT_FALSE(store.isApproved(store.screens()[0]));
     // Only the neighbours of home go again.
     EXPECT_THAT(roles(before), ElementsAre("previous", "guard previous", "next", "guard next"));
 

@@ -250,7 +250,7 @@ TEST_F(ScreensaverOnDeviceTest, EditingTheCoveredScreenLeavesTheScreensaver) {
     services.scheduler.runPending();
     ASSERT_EQ(store.screens().size(), 1u);
     const std::string weather = store.screens()[0].id;
-    ASSERT_TRUE(m().approvedCustomScreen(weather));
+    ASSERT_TRUE(store.isApproved(store.screens()[0]));
     m().navigator().show(S::custom(weather));
     m().startScreensaver();
 

@@ -85,7 +85,7 @@ TEST_F(ScreensaverPhotosTest, AFirstImportReplacesTheIdlePageAndLaterOnesJoinThe
 TEST_F(ScreensaverPhotosTest, ItemsThatCannotBeReadAreNamedAndTheRestImported) {
     link();
     const fs::path big = file("big.png", "");
-    fs::resize_file(big, DeviceManager::kPhotoFileLimit + 1);  // sparse: nothing is written
+    fs::resize_file(big, DeviceScreensaver::kPhotoFileLimit + 1);  // sparse: nothing is written
     import({file("cat.png", solidPng(Qt::gray)), file("notes.txt", "not a picture"), big,
             services.dataDir.path() / "in" / "gone.png"});
     EXPECT_EQ(names(), std::vector<std::string>{"cat.png"});

@@ -106,7 +106,7 @@ TEST_F(DiagnosticsOnEmulatorTest, CaptureShowsThePanelThenAFailureUnderIt) {
         d.setSnapshotFault(SnapshotFault::silent);
         return 0;
     });
-    ASSERT_TRUE(device.capture(DeviceManager::kSnapshotAnswerLimit + 3s));
+    ASSERT_TRUE(device.capture(SnapshotCapture::kAnswerLimit + 3s));
     ASSERT_TRUE(device.link.manager->fields().snapshotError);
     EXPECT_EQ(screen.errorLine().message().toStdString(), *device.link.manager->fields().snapshotError);
     EXPECT_FALSE(screen.errorLine().isHidden());
