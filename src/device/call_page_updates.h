@@ -11,11 +11,11 @@
 
 #include "base/lifetime.h"
 #include "base/scheduler.h"
+#include "device/call_touches.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/page_images.h"
 #include "device/screen_refresh.h"
-#include "device/touch_dispatcher.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
 #include "pages/page_indicator.h"

@@ -41,9 +41,8 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
             *services_.actionRunner, navigator_, keyGrid_),
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
                   *services_.systemVolume, keys_, navigator_, *this, pageImages_),
-      touches_(state_, services_.scheduler, link_, services_.profiles, keys_,
-               *services_.systemVolume, *services_.teamsCall, navigator_, *this, keyGrid_, toasts_,
-               nowPlaying_, calls_) {
+      touches_(state_, services_.scheduler, link_, services_.profiles, keys_, *services_.teamsCall,
+               navigator_, *this, keyGrid_, toasts_, nowPlaying_, calls_) {
     // In this order the link's end fails an update under way, then drops the
     // custom screen, the toast and a snapshot under way.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{

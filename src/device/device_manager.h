@@ -358,8 +358,6 @@ private:
     void wireCallbacks();
     void startServices();
     void startRepeatingTasks();
-    PageIndicator pageIndicator(const DeviceScreen& screen,
-                                const std::vector<DeviceScreen>& order) const;
     // The page of a screen as refreshScreen and pageFrames build it.
     std::vector<Frame> buildPage(const DeviceScreen& screen, const std::string& clockText,
                                  WallTime now, bool held);

@@ -22,16 +22,9 @@ constexpr Duration kHomeRefreshDelay = 300ms;
 
 }  // namespace
 
-PageIndicator DeviceManager::pageIndicator(const DeviceScreen& screen,
-                                           const std::vector<DeviceScreen>& order) const {
-    std::optional<int> active;
-    if (auto index = indexOfScreen(screen, order)) active = static_cast<int>(*index);
-    return {static_cast<int>(order.size()), active, state_.chrome.isOn};
-}
-
 std::vector<Frame> DeviceManager::buildPage(const DeviceScreen& screen,
                                             const std::string& clockText, WallTime now, bool held) {
-    const PageIndicator indicator = pageIndicator(screen, navigator_.screenOrder());
+    const PageIndicator indicator = navigator_.pageIndicator(screen, navigator_.screenOrder());
     switch (screen.kind()) {
         case DeviceScreen::Kind::home: {
             const int grid = static_cast<int>(services_.profiles.activeProfile().currentGrid);

@@ -110,7 +110,7 @@ void DeviceManager::redrawStocks() {
     const auto order = navigator_.screenOrder();
     auto ops = ScreenBuilder::stocksPage(services_.stocks.displayedQuotes(),
                                          ScreenBuilder::timeText(services_.scheduler.wallNow()),
-                                         pageIndicator(DeviceScreen::stocks(), order));
+                                         navigator_.pageIndicator(DeviceScreen::stocks(), order));
     sendPage(makePatchFrames({std::move(ops)}), seq);
 }
 

@@ -10,9 +10,6 @@ namespace {
 
 using Direction = LogEntry::Direction;
 
-constexpr uint32_t kCalculatorExpression = 401;
-constexpr uint32_t kCalculatorDisplay = 402;
-
 }  // namespace
 
 HidEmitPayload KeyPresses::keyReport(const KeyChord& chord) {
@@ -176,11 +173,8 @@ void KeyPresses::pressCalculatorKey(std::string_view label) {
     CalculatorState& calculator = state_.calculator;
     calculator.press(label);
     state_.onChange();
-    const std::string expression = ScreenBuilder::calculatorExpressionText(calculator.expression);
-    const std::string display = ScreenBuilder::calculatorDisplayText(calculator.display);
-    link_.enqueue({Frame{link_.takeSequence(),
-                         PatchPayload{{PatchOp::setText(kCalculatorExpression, expression),
-                                       PatchOp::setText(kCalculatorDisplay, display)}}}});
+    link_.enqueue(
+        {Frame{link_.takeSequence(), PatchPayload{ScreenBuilder::calculatorLinesOps(calculator)}}});
     link_.log(Direction::system, "Calculator key: " + std::string(label));
 }
 

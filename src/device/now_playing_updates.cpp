@@ -359,8 +359,59 @@ void NowPlayingUpdates::pruneTransportTasks() {
     std::erase_if(transportTasks_, [](const TaskHandle& task) { return !task.active(); });
 }
 
+bool NowPlayingUpdates::beginDrag(const TouchPayload& touch) {
+    if (state_.nowPlaying.source.kind() != NowPlayingState::Source::Kind::none &&
+        state_.nowPlaying.duration > 0) {
+        if (auto fraction = ScreenBuilder::seekFraction(touch.x, touch.y)) {
+            state_.scrubFraction = *fraction;
+            state_.lastScrubFrame = scheduler_.wallNow();
+            link_.enqueue(
+                {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), *fraction)});
+            return true;
+        }
+    }
+    if (state_.volumeRowIsSlider != true) return false;
+    auto hit = ScreenBuilder::volumeRowTouch(touch.x, touch.y, volume_.level);
+    if (!hit || hit->kind != ScreenBuilder::VolumeTouch::Kind::setLevel) return false;
+    state_.volumeDragging = true;
+    state_.lastVolumeSet = scheduler_.wallNow();
+    volume_.setLevel(hit->percent);
+    return true;
+}
+
+bool NowPlayingUpdates::continueDrag(const TouchPayload& touch) {
+    if (state_.scrubFraction)
+        scrubSeek(touch);
+    else if (state_.volumeDragging)
+        dragVolume(touch);
+    else
+        return false;
+    return true;
+}
+
+void NowPlayingUpdates::cancelDrag() {
+    if (state_.scrubFraction && state_.activeScreen == DeviceScreen::nowPlaying())
+        link_.enqueue({Frame{link_.takeSequence(),
+                             PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
+    state_.scrubFraction.reset();
+    state_.volumeDragging = false;
+}
+
+void NowPlayingUpdates::tap(TouchPoint at) {
+    if (auto control = ScreenBuilder::transportButtonAt(at.x, at.y)) {
+        mediaControl(*control);
+        return;
+    }
+    if (!state_.volumeRowIsSlider) return;
+    auto hit = ScreenBuilder::volumeRowTouch(at.x, at.y, volume_.level);
+    if (!hit || hit->kind != ScreenBuilder::VolumeTouch::Kind::toggleMute) return;
+    volume_.backend().setMute(!volume_.isMuted);
+    volume_.refresh();
+    link_.log(Direction::system, volume_.isMuted ? "Volume muted" : "Volume unmuted");
+}
+
 void NowPlayingUpdates::scrubSeek(const TouchPayload& touch) {
-    const double fraction = std::clamp((static_cast<double>(touch.x) - 228) / 240, 0.0, 1.0);
+    const double fraction = ScreenBuilder::seekFractionAlong(touch.x);
     if (state_.scrubFraction != fraction) {
         state_.scrubFraction = fraction;
         state_.onChange();

@@ -16,10 +16,10 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_presses.h"
+#include "device/now_playing_touches.h"
 #include "device/page_images.h"
 #include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
-#include "device/touch_dispatcher.h"
 #include "media/now_playing_media.h"
 #include "media/system_volume.h"
 #include "pages/page_indicator.h"
@@ -83,10 +83,16 @@ public:
     // The transport buttons; play/pause flips the glyph before a reading
     // confirms it, and a track change is read again 0.4 s later and 1.2 s
     // after that reading.
-    void mediaControl(MediaControl control) override;
-    // Seek and volume drags on the page, each producing at most one change per 80 ms.
-    void scrubSeek(const TouchPayload& touch) override;
-    void dragVolume(const TouchPayload& touch) override;
+    void mediaControl(MediaControl control);
+    // Seek and volume drags on the page, each producing at most one change
+    // per 80 ms; a tap on the mute glyph toggles mute.
+    bool beginDrag(const TouchPayload& touch) override;
+    bool continueDrag(const TouchPayload& touch) override;
+    void cancelDrag() override;
+    void tap(TouchPoint at) override;
+    // Every later event of a seek drag or of a volume drag.
+    void scrubSeek(const TouchPayload& touch);
+    void dragVolume(const TouchPayload& touch);
 
     VolumeSnapshot volumeSnapshot() const;
     // The system volume changed: the row is patched in place while its kind

@@ -45,10 +45,10 @@ std::string ScreenNavigator::screenTitle(const DeviceScreen& screen) const {
     return screen.title();
 }
 
-PageIndicator ScreenNavigator::pageIndicator() const {
-    const auto order = screenOrder();
+PageIndicator ScreenNavigator::pageIndicator(const DeviceScreen& screen,
+                                             const std::vector<DeviceScreen>& order) const {
     std::optional<int> active;
-    if (auto index = indexOfScreen(state_.activeScreen, order)) active = static_cast<int>(*index);
+    if (auto index = indexOfScreen(screen, order)) active = static_cast<int>(*index);
     return {static_cast<int>(order.size()), active, state_.chrome.isOn};
 }
 

@@ -55,8 +55,14 @@ public:
     std::vector<TitledScreen> titledScreenChoices() const;
     std::vector<DeviceScreen> screenOrder() const;
     std::string screenTitle(const DeviceScreen& screen) const;
-    // The dots of the page on show; the device draws them while the chrome is on.
-    PageIndicator pageIndicator() const;
+    // The dots of a page in that swipe order; the device draws them while
+    // the chrome is on.
+    PageIndicator pageIndicator(const DeviceScreen& screen,
+                                const std::vector<DeviceScreen>& order) const;
+    // The dots of the page on show.
+    PageIndicator pageIndicator() const {
+        return pageIndicator(state_.activeScreen, screenOrder());
+    }
 
     void show(const DeviceScreen& screen);
     // Redraws even when home is already on show.

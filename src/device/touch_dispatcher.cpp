@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/overloaded.h"
-#include "pages/now_playing_page.h"
 #include "pages/page_vocabulary.h"
 
 namespace tarn {
@@ -44,11 +43,7 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
         case TouchPhase::cancel:
             touches.touchStart.reset();
             touches.suppressTouchUp = false;
-            if (state_.scrubFraction && state_.activeScreen == DeviceScreen::nowPlaying())
-                link_.enqueue({Frame{link_.takeSequence(),
-                                     PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
-            state_.scrubFraction.reset();
-            state_.volumeDragging = false;
+            nowPlaying_.cancelDrag();
             calls_.endCallHold();
             return;
         case TouchPhase::move:
@@ -66,15 +61,9 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
 }
 
 bool TouchDispatcher::handleHeld(const TouchPayload& touch) {
-    if (state_.scrubFraction) {
-        nowPlaying_.scrubSeek(touch);
-    } else if (state_.volumeDragging) {
-        nowPlaying_.dragVolume(touch);
-    } else if (state_.callTouch) {
-        calls_.handleCallButton(*state_.callTouch, touch);
-    } else {
-        return false;
-    }
+    if (nowPlaying_.continueDrag(touch)) return true;
+    if (!state_.callTouch) return false;
+    calls_.handleCallButton(*state_.callTouch, touch);
     return true;
 }
 
@@ -89,17 +78,9 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
     }
     stampInteraction();
 
-    if (screen == DeviceScreen::nowPlaying() &&
-        state_.nowPlaying.source.kind() != NowPlayingState::Source::Kind::none &&
-        state_.nowPlaying.duration > 0) {
-        if (auto fraction = ScreenBuilder::seekFraction(touch.x, touch.y)) {
-            touches.touchStart.reset();
-            state_.scrubFraction = *fraction;
-            state_.lastScrubFrame = clock_.wallNow();
-            link_.enqueue(
-                {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), *fraction)});
-            return;
-        }
+    if (screen == DeviceScreen::nowPlaying() && nowPlaying_.beginDrag(touch)) {
+        touches.touchStart.reset();
+        return;
     }
     if (screen == DeviceScreen::call() && teams_.state.inCall) {
         if (auto control = ScreenBuilder::callControlAt(touch.x, touch.y, state_.callReactions,
@@ -118,16 +99,6 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
                 calls_.beginCallHold(*control);
                 return;
             }
-        }
-    }
-    if (screen == DeviceScreen::nowPlaying() && state_.volumeRowIsSlider == true) {
-        auto hit = ScreenBuilder::volumeRowTouch(touch.x, touch.y, volume_.level);
-        if (hit && hit->kind == ScreenBuilder::VolumeTouch::Kind::setLevel) {
-            touches.touchStart.reset();
-            state_.volumeDragging = true;
-            state_.lastVolumeSet = clock_.wallNow();
-            volume_.setLevel(hit->percent);
-            return;
         }
     }
     touches.press({touch.x, touch.y});
@@ -178,7 +149,7 @@ void TouchDispatcher::tap(TouchPoint at) {
             keys_.calculatorTap(at.x, at.y);
             return;
         case DeviceScreen::Kind::nowPlaying:
-            tapNowPlaying(at);
+            nowPlaying_.tap(at);
             return;
         case DeviceScreen::Kind::custom:
             if (!state_.customLayout) return;
@@ -191,19 +162,6 @@ void TouchDispatcher::tap(TouchPoint at) {
         case DeviceScreen::Kind::screensaver:
             return;
     }
-}
-
-void TouchDispatcher::tapNowPlaying(TouchPoint at) {
-    if (auto control = ScreenBuilder::transportButtonAt(at.x, at.y)) {
-        nowPlaying_.mediaControl(*control);
-        return;
-    }
-    if (!state_.volumeRowIsSlider) return;
-    auto hit = ScreenBuilder::volumeRowTouch(at.x, at.y, volume_.level);
-    if (!hit || hit->kind != ScreenBuilder::VolumeTouch::Kind::toggleMute) return;
-    volume_.backend().setMute(!volume_.isMuted);
-    volume_.refresh();
-    link_.log(Direction::system, volume_.isMuted ? "Volume muted" : "Volume unmuted");
 }
 
 void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {

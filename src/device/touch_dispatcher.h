@@ -12,59 +12,33 @@
 #include <vector>
 
 #include "base/scheduler.h"
+#include "device/call_touches.h"
 #include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
 #include "device/key_presses.h"
 #include "device/notification_toasts.h"
+#include "device/now_playing_touches.h"
 #include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
 #include "macros/profile_store.h"
-#include "media/system_volume.h"
 #include "media/teams_call.h"
 #include "screens/custom_screen_renderer.h"
 
 namespace tarn {
 
-// What touches do on the Now Playing page besides moving the page.
-class NowPlayingTouches {
-public:
-    virtual void mediaControl(MediaControl control) = 0;
-    // Every later event of a seek drag or of a volume drag.
-    virtual void scrubSeek(const TouchPayload& touch) = 0;
-    virtual void dragVolume(const TouchPayload& touch) = 0;
-
-protected:
-    ~NowPlayingTouches() = default;
-};
-
-// The call controls a touch holds, on the call page or a Teams key of home.
-class CallTouches {
-public:
-    virtual void beginCallHold(const ScreenBuilder::CallControl& control) = 0;
-    // Every later event of the touch that holds the control.
-    virtual void handleCallButton(const ScreenBuilder::CallControl& control,
-                                  const TouchPayload& touch) = 0;
-    virtual void endCallHold() = 0;
-
-protected:
-    ~CallTouches() = default;
-};
-
 class TouchDispatcher final : public DeviceFeature {
 public:
     TouchDispatcher(DeviceState& state, const Clock& clock, DeviceLink& link,
-                    ProfileStore& profiles, KeyPresses& keys, SystemVolume& volume,
-                    const TeamsCall& teams, ScreenNavigator& navigator, ScreenRefresh& screen,
-                    KeyGridPages& grids, NotificationToasts& toasts, NowPlayingTouches& nowPlaying,
-                    CallTouches& calls)
+                    ProfileStore& profiles, KeyPresses& keys, const TeamsCall& teams,
+                    ScreenNavigator& navigator, ScreenRefresh& screen, KeyGridPages& grids,
+                    NotificationToasts& toasts, NowPlayingTouches& nowPlaying, CallTouches& calls)
         : state_(state),
           clock_(clock),
           link_(link),
           profiles_(profiles),
           keys_(keys),
-          volume_(volume),
           teams_(teams),
           navigator_(navigator),
           screen_(screen),
@@ -84,7 +58,6 @@ private:
     void handleDown(const TouchPayload& touch);
     void tap(TouchPoint at);
     void act(const TouchTracker::Gesture& gesture);
-    void tapNowPlaying(TouchPoint at);
     // Drops queued page frames that another paging generation addressed.
     void dropStaleFrames();
     void removeToastFrom(PageSlot slot);
@@ -96,7 +69,6 @@ private:
     DeviceLink& link_;
     ProfileStore& profiles_;
     KeyPresses& keys_;
-    SystemVolume& volume_;
     const TeamsCall& teams_;
     ScreenNavigator& navigator_;
     ScreenRefresh& screen_;

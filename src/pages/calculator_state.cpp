@@ -241,6 +241,11 @@ std::string calculatorExpressionText(std::string_view expression) {
     return textFit(shortened, kExpressionSize, kLineWidth);
 }
 
+std::vector<PatchOp> calculatorLinesOps(const CalculatorState& state) {
+    return {PatchOp::setText(kExpressionID, calculatorExpressionText(state.expression)),
+            PatchOp::setText(kDisplayID, calculatorDisplayText(state.display))};
+}
+
 std::vector<std::vector<PatchOp>> calculatorPage(const CalculatorState& state,
                                                  const std::string& clockText,
                                                  const PageIndicator& indicator) {

@@ -74,6 +74,8 @@ std::string calculatorDisplayText(std::string_view display);
 // its long numbers as the number line shows them, cut with an ellipsis only
 // if that still does not fit.
 std::string calculatorExpressionText(std::string_view expression);
+// Both lines of the calculator page on show brought up to the state.
+std::vector<PatchOp> calculatorLinesOps(const CalculatorState& state);
 
 // The calculator page as three operation lists: the page base (frame,
 // display panel, status bar unless the device draws the chrome, page dots),

@@ -299,6 +299,10 @@ Frame volumeRowFrame(std::optional<int> level, bool isMuted, std::string_view ou
 
 std::optional<double> seekFraction(uint16_t x, uint16_t y) {
     if (y < 110 || y > 167 || x < 214 || x > 479) return std::nullopt;
+    return seekFractionAlong(x);
+}
+
+double seekFractionAlong(uint16_t x) {
     return std::clamp((x - 228) / double(kBarWidth), 0.0, 1.0);
 }
 

@@ -92,6 +92,8 @@ Frame volumeRowFrame(std::optional<int> level, bool isMuted, std::string_view ou
 
 // The seek bar's fraction under a touch in its band, else none.
 std::optional<double> seekFraction(uint16_t x, uint16_t y);
+// The seek bar's fraction at x, wherever the finger has moved since.
+double seekFractionAlong(uint16_t x);
 // The volume percent for a touch at x on the volume track.
 int volumePercent(uint16_t x);
 // The mute glyph toggles mute (also without a level); the track sets the

@@ -247,9 +247,9 @@ protected:
         paging.up = 1;
         dispatcher = std::make_unique<TouchDispatcher>(
             manager().fields(), services.scheduler, manager().link(), services.profiles,
-            manager().keyPresses(), manager().systemVolume(), manager().teamsCall(),
-            manager().navigator(), recorder, manager().keyGrid(), manager().toasts(),
-            manager().nowPlayingUpdates(), manager().calls());
+            manager().keyPresses(), manager().teamsCall(), manager().navigator(), recorder,
+            manager().keyGrid(), manager().toasts(), manager().nowPlayingUpdates(),
+            manager().calls());
     }
     void turn(PageSlot slot, uint16_t gen) { dispatcher->handlePageTurn({slot, gen}); }
 
