@@ -54,7 +54,7 @@ void BM_DiagnosticsNewFrameLine(benchmark::State& state) {
         log.append({UUID::random(), std::chrono::system_clock::now(), LogEntry::Direction::sent,
                     "ping seq=" + std::to_string(++sequence)},
                    false);
-        manager.fields().changed();
+        manager.fields().onChange();
         app.processEvents();
     }
     app.removeEventFilter(&counter);

@@ -1,3 +1,5 @@
+// Widths of a 40-character label in the panel's font at two sizes, as the page
+// builders and the custom screens measure their texts to fit them.
 #include <benchmark/benchmark.h>
 
 #include "pages/montserrat_metrics.h"

@@ -47,7 +47,8 @@ void BM_NotifyPingRoundTrip(benchmark::State& state) {
     const auto socket = home.path() / "Tarn" / "tarn.sock";
     MainThread main;
     SocketNotifyServer server(
-        socket, [&main](NotifyChannel::Request request, NotifyServer::Reply done) {
+        socket, [&main](NotifyChannel::Request request, NotifyServer::Reply done,
+                        NotifyServer::ClientGone) {
             main.scheduler.post([request = std::move(request), done = std::move(done)] {
                 done({.ok = request.command == "ping"});
             });
