@@ -45,6 +45,7 @@ private:
 
 SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Settings"));
+    exposeAsWindow(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window takes its content's height and does not stretch.
@@ -74,6 +75,21 @@ SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent,
     close->setShortcutContext(Qt::WindowShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
+
+    // Ctrl+Tab goes through the tabs wherever the focus is: a combo box
+    // would keep the key from the tab widget.
+    auto step = [this](const QKeySequence& keys, int by) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, by] {
+            const int count = tabs_->count();
+            tabs_->setCurrentIndex((tabs_->currentIndex() + by + count) % count);
+        });
+        addAction(action);
+    };
+    step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
 }
 
 SettingsView::~SettingsView() = default;

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <algorithm>
 #include <vector>
 
 namespace tarn {
@@ -19,6 +21,7 @@ QString withoutMnemonic(QString text) {
 }
 
 constexpr const char* kChoice = "tarnChoice";
+constexpr const char* kWindow = "tarnWindow";
 constexpr const char* kChoiceSelected = "tarnChoiceSelected";
 
 // A button named by its text when it has no name, pressed by a click.
@@ -173,6 +176,11 @@ private:
     mutable std::vector<QAccessible::Id> tabs_;
 };
 
+class WindowInterface : public QAccessibleWidget, public OwnAccessibleInterface {
+public:
+    explicit WindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+};
+
 QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
@@ -182,20 +190,30 @@ QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
     if (widget->property(kChoice).toBool())
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             return new ChoiceInterface(button);
+    if (widget->property(kWindow).toBool()) return new WindowInterface(widget);
     if (widget->property(kSelectedTab).toBool())
         if (auto* bar = qobject_cast<QTabBar*>(widget)) return new TabBarInterface(bar);
     return nullptr;
 }
 
+std::vector<QAccessible::InterfaceFactory>& installedFactories() {
+    static std::vector<QAccessible::InterfaceFactory> installed;
+    return installed;
+}
+
 void install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(controlInterfaces);
-        return true;
-    }();
-    (void)installed;
+    installInterfaces(controlInterfaces);
 }
 
 }  // namespace
+
+void installInterfaces(QAccessible::InterfaceFactory factory) {
+    auto& installed = installedFactories();
+    if (std::find(installed.begin(), installed.end(), factory) != installed.end()) return;
+    if (installed.empty()) qAddPostRoutine([] { installedFactories().clear(); });
+    installed.push_back(factory);
+    QAccessible::installFactory(factory);
+}
 
 void dropPlainInterface(QWidget& widget) {
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
@@ -229,6 +247,12 @@ void setSelectedChoice(QAbstractButton& button, bool selected) {
     changed.selected = true;
     QAccessibleStateChangeEvent event(&button, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+void exposeAsWindow(QWidget& window) {
+    install();
+    window.setProperty(kWindow, true);
+    dropPlainInterface(window);
 }
 
 void exposeSelectedTab(QTabBar& tabs) {

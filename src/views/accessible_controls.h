@@ -3,6 +3,8 @@
 // disclosure button reads as expandable, expanded while checked, a choice
 // among buttons as selected, and a tab bar's tabs read as selectable, the
 // current one selected.
+#include <QAccessible>
+
 class QAbstractButton;
 class QAccessibleInterface;
 class QTabBar;
@@ -16,6 +18,12 @@ void exposeAsDisclosure(QAbstractButton& button);
 void exposeAsChoice(QAbstractButton& button);
 void setSelectedChoice(QAbstractButton& button, bool selected);
 void exposeSelectedTab(QTabBar& tabs);
+// A window of plain widgets reads as a frame, not as a filler.
+void exposeAsWindow(QWidget& window);
+
+// Installs the factory once for the running application: Qt forgets its
+// factories when the application goes.
+void installInterfaces(QAccessible::InterfaceFactory factory);
 
 // Marks the interfaces the views make themselves.
 class OwnAccessibleInterface {

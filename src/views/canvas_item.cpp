@@ -53,11 +53,7 @@ void announce(QAccessibleEvent&& event) { QAccessible::updateAccessibility(&even
 }  // namespace
 
 void CanvasItem::installAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(canvasInterfaces);
-        return true;
-    }();
-    (void)installed;
+    installInterfaces(canvasInterfaces);
 }
 
 void CanvasItem::markCanvas(QWidget& canvas) {

@@ -48,6 +48,8 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     auto* headerStack = new QVBoxLayout;
     headerStack->setSpacing(2);
     auto* title = new QLabel(tr("Auto-Switch"));
+    // A screen reader meets the popup by its title.
+    setAccessibleName(title->text());
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -118,6 +120,19 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
 }
 
 ProfileAppsPopover::~ProfileAppsPopover() = default;
+
+void ProfileAppsPopover::showEvent(QShowEvent* event) {
+    AnchoredPopup::showEvent(event);
+    // The keyboard starts inside, on its first control. The rows, built
+    // last, close the popup's round of Tab, which goes on from them to Add App.
+    if (!removeButtons_.empty()) return removeButtons_.front()->setFocus(Qt::PopupFocusReason);
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
+            w->isEnabled()) {
+            w->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+}
 
 void ProfileAppsPopover::follow() {
     const ProfileStore& store = profiles_;

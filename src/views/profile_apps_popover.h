@@ -52,6 +52,9 @@ public:
     QWidget& pausedRow() const { return *paused_; }
     QPushButton& resumeButton() const { return *resume_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildMenu();
     void followLinkedApps();

@@ -310,8 +310,7 @@ void ScreensaverView::refreshRows() {
                     [this, id = photo.id](int offset) { screensaver_.move(id, offset); });
             rowsLayout_->addWidget(row);
             rows_.push_back(row);
-            QWidget::setTabOrder(before, &row->cropButton());
-            QWidget::setTabOrder(&row->cropButton(), &row->removeButton());
+            tabAfter(*before, *row);
             before = &row->removeButton();
         }
         shownPhotos_ = photos;

@@ -22,6 +22,7 @@
 #include "editor/screen_editor_model.h"
 #include "platform/linux/qt_text.h"
 #include "screens/pushed_values.h"
+#include "views/accessible_controls.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
@@ -455,6 +456,7 @@ SourcePickerView::SourcePickerView(ScreenEditorModel& model, SourceTries& tries,
     tabs_ = new QTabBar;
     tabs_->setObjectName("tabs");
     tabs_->setExpanding(true);
+    exposeSelectedTab(*tabs_);
     for (auto tab : SourcePicker::kTabs) tabs_->addTab(qs(SourcePicker::title(tab)));
     layout->addWidget(tabs_);
 
@@ -528,6 +530,8 @@ void SourcePickerView::showTab(SourcePicker::Tab tab) {
     delete page_;
     page_ = makeTab(tab);
     content_->addWidget(page_);
+    // Built after the interval row beneath it, it still comes first.
+    tabAfter(*tabs_, *page_);
     intervalRow_->setVisible(tab == SourcePicker::Tab::builtin || tab == SourcePicker::Tab::web ||
                              tab == SourcePicker::Tab::command);
 }

@@ -6,12 +6,13 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QTabBar>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <functional>
@@ -343,6 +344,35 @@ TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheWindow) {
         QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
         EXPECT_FALSE(shown.isVisible()) << QKeySequence(key).toString().toStdString();
     }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab go through the tabs, round, wherever the
+// focus is, a combo box too; a screen reader meets the window as a frame.
+TEST_F(SettingsViewTest, CtrlTabGoesThroughTheTabsWhereverTheFocusIs) {
+    SettingsView& shown = open();
+    QApplication::setActiveWindow(&shown);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&shown)->role(), QAccessible::Window);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&shown)->text(QAccessible::Name), "Settings");
+
+    QTabWidget& tabs = shown.tabs();
+    tabs.setCurrentIndex(2);
+    auto* combo = tabs.currentWidget()->findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    combo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), combo);
+    QTest::keyClick(combo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs.currentIndex(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    box("Open Tarn at login").setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs.currentIndex(), 3);
+    tabs.setCurrentIndex(2);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs.currentIndex(), 1);
 }
 
 }  // namespace

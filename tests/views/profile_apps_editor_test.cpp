@@ -1,6 +1,7 @@
 // The profile apps button and its popup over a real device manager, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,11 +15,11 @@
 #include <QToolButton>
 #include <functional>
 
+#include "platform/running_apps.h"
 #include "support/accessibility_checks.h"
 #include "support/fake_app_chooser.h"
 #include "support/pane_fixture.h"
 #include "support/window_geometry_checks.h"
-#include "platform/running_apps.h"
 #include "views/profile_apps_button.h"
 #include "views/profile_apps_popover.h"
 
@@ -76,6 +77,28 @@ protected:
     UUID home = store().addProfile(false).id;
     std::unique_ptr<ProfileAppsButton> button;
 };
+
+// A screen reader meets the popup by its title, with the keyboard on its
+// first control.
+TEST_F(ProfileAppsEditorTest, OpensNamedWithTheKeyboardOnItsFirstControl) {
+    ASSERT_NE(button->popover(), nullptr);
+    ASSERT_TRUE(popover().isVisible());
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&popover());
+    EXPECT_EQ(read->text(QAccessible::Name), "Auto-Switch");
+    EXPECT_EQ(QApplication::focusWidget(), &popover().addAppButton());
+
+    store().linkApp({"org.example.Mail", "Mail"}, home);
+    button->setPresented(false);
+    button->setPresented(true);
+    ASSERT_TRUE(popover().isVisible());
+    ASSERT_EQ(popover().removeButtons().size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), popover().removeButtons().front());
+    // Tab goes on in the order they show.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &popover().addAppButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &popover().fallbackToggle());
+}
 
 TEST_F(ProfileAppsEditorTest, FollowsTheStoreAndTogglesTheFallback) {
     ASSERT_NE(button->popover(), nullptr);

@@ -251,6 +251,45 @@ TEST_F(SourcePickerViewTest, PopsUpOnTheScreenAndFollowsItsSample) {
     expectWindowFits(*view, "a line");
 }
 
+// On every tab, Tab goes from the tab bar through the tab's fields, then to
+// the interval row beneath them, as they read from top to bottom; a screen
+// reader hears which tab is the one shown.
+TEST_F(SourcePickerViewTest, TabGoesInReadingOrderAndTheShownTabReadsSelected) {
+    auto* tabs = find<QTabBar>("tabs");
+    view->activateWindow();
+    for (SourcePicker::Tab tab : SourcePicker::kTabs) {
+        const QString title = QString::fromUtf8(SourcePicker::title(tab).data());
+        showTab(tab);
+        QApplication::processEvents();
+        std::vector<QWidget*> stops;
+        for (QWidget* w = tabs->nextInFocusChain(); w != tabs; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(view.get()) && w->isEnabled() &&
+                !w->focusProxy())
+                stops.push_back(w);
+        ASSERT_FALSE(stops.empty()) << title.toStdString();
+        if (find<QComboBox>("decimals")->isVisibleTo(view.get()))
+            EXPECT_EQ(stops.back(), find<QComboBox>("decimals")) << title.toStdString();
+        int lastTop = tabs->mapTo(view.get(), QPoint()).y();
+        for (QWidget* stop : stops) {
+            const QRect at(stop->mapTo(view.get(), QPoint()), stop->size());
+            // Beside the one before it, or below it.
+            EXPECT_GE(at.bottom(), lastTop)
+                << title.toStdString() << ": " << stop->metaObject()->className() << " "
+                << stop->objectName().toStdString();
+            lastTop = at.top();
+        }
+
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs);
+        ASSERT_EQ(bar->childCount(), tabs->count());
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QAccessible::State state = bar->child(i)->state();
+            EXPECT_TRUE(state.selectable);
+            EXPECT_EQ(state.selected, i == static_cast<int>(tab))
+                << title.toStdString() << " " << i;
+        }
+    }
+}
+
 TEST_F(SourcePickerViewTest, SampleTreeShowsALongKeyWhole) {
     const QString key = "temperature_of_the_second_sensor_celsius";
     ASSERT_EQ(key.size(), 40);
