@@ -9,6 +9,7 @@
 
 #include "platform/linux/curl_http_client.h"
 #include "support/loopback_http_server.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/web_servers.h"
 
@@ -16,25 +17,6 @@ using namespace std::chrono_literals;
 
 namespace tarn {
 namespace {
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 const std::string kJson = R"({"quotes":[)" + std::string(4000, ' ') + R"(1,2,3]})";
 

@@ -1,5 +1,6 @@
 #include "platform/linux/pulse_connection.h"
 
+#include <fcntl.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -8,18 +9,29 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
-namespace tarn {
+#include "base/log.h"
 
-std::optional<std::filesystem::path> pulseSocketFolder(const char* pulseServer,
+namespace tarn {
+namespace {
+
+constexpr Logger pulseLog("sound");
+
+}  // namespace
+
+std::optional<std::filesystem::path> pulseServerSocket(const char* pulseServer,
                                                        const char* pulseRuntimePath,
                                                        const char* xdgRuntimeDir) {
-    auto absoluteFolder = [](std::string_view path) -> std::optional<std::filesystem::path> {
+    auto absolute = [](std::string_view path) -> std::optional<std::filesystem::path> {
         if (path.empty() || path.front() != '/') return std::nullopt;
         return std::filesystem::path(path);
     };
@@ -35,13 +47,14 @@ std::optional<std::filesystem::path> pulseSocketFolder(const char* pulseServer,
                 address.remove_prefix(close + 1);
             }
             if (address.starts_with("unix:")) address.remove_prefix(5);
-            if (auto socket = absoluteFolder(address)) return socket->parent_path();
+            if (auto socket = absolute(address)) return socket;
         }
         return std::nullopt;
     }
-    if (pulseRuntimePath && *pulseRuntimePath) return absoluteFolder(pulseRuntimePath);
+    if (pulseRuntimePath && *pulseRuntimePath)
+        if (auto runtime = absolute(pulseRuntimePath)) return *runtime / "native";
     if (xdgRuntimeDir && *xdgRuntimeDir)
-        if (auto runtime = absoluteFolder(xdgRuntimeDir)) return *runtime / "pulse";
+        if (auto runtime = absolute(xdgRuntimeDir)) return *runtime / "pulse" / "native";
     return std::nullopt;
 }
 
@@ -56,13 +69,17 @@ PulseConnection::PulseConnection(std::string clientName, PulseConnectionOptions 
         pa_threaded_mainloop_free(loop_);
         throw std::runtime_error("Could not start the sound server loop");
     }
+    if (options_.watchFolder) {
+        socket_ = pulseServerSocket(::getenv("PULSE_SERVER"), ::getenv("PULSE_RUNTIME_PATH"),
+                                    ::getenv("XDG_RUNTIME_DIR"));
+        if (socket_) seenSocket_ = identify(*socket_);
+    }
     pa_threaded_mainloop_lock(loop_);
     connect();
     pa_threaded_mainloop_unlock(loop_);
-    if (!options_.watchFolder) return;
-    if (auto folder = pulseSocketFolder(::getenv("PULSE_SERVER"), ::getenv("PULSE_RUNTIME_PATH"),
-                                        ::getenv("XDG_RUNTIME_DIR"))) {
-        socketWatch_ = options_.watchFolder(*folder, [this] { retryNow(); });
+    if (socket_) {
+        socketWatch_ =
+            options_.watchFolder(socket_->parent_path(), [this] { socketFolderChanged(); });
         socketWatch_->start();
     }
 }
@@ -78,7 +95,41 @@ PulseConnection::~PulseConnection() {
     pa_threaded_mainloop_free(loop_);
 }
 
+std::optional<PulseConnection::FileIdentity> PulseConnection::identify(
+    const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{
+        static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+        static_cast<int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+void PulseConnection::socketFolderChanged() {
+    // A try that fails for want of descriptors makes the folder and removes it
+    // again: were that a reason to try at once, the tries would follow each
+    // other as fast as the main loop turns. A socket not there before is one.
+    const auto socket = identify(*socket_);
+    const bool appeared = socket && socket != seenSocket_;
+    seenSocket_ = socket;
+    if (appeared) retryNow();
+}
+
+void PulseConnection::noteFailure(const std::string& reason) {
+    if (reason == lastFailure_) return;
+    lastFailure_ = reason;
+    pulseLog.info("Cannot reach the sound server: " + reason);
+}
+
 void PulseConnection::connect() {
+    // Without a descriptor to spare, libpulse would fail its way through the
+    // whole try, logging each step, every time.
+    if (const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC); probe >= 0) {
+        ::close(probe);
+    } else if (errno == EMFILE || errno == ENFILE) {
+        noteFailure(std::strerror(errno));
+        scheduleRetry();
+        return;
+    }
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName_.c_str());
     if (!context_) {
         scheduleRetry();
@@ -152,6 +203,7 @@ void PulseConnection::stateChanged(pa_context* context, void* self) {
     switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             connection->ready_ = true;
+            connection->lastFailure_.clear();
             connection->nextRetry_ = connection->options_.firstRetry;
             connection->subscribe();
             connection->notify(~0u);
@@ -160,6 +212,7 @@ void PulseConnection::stateChanged(pa_context* context, void* self) {
         case PA_CONTEXT_TERMINATED: {
             const bool wasReady = connection->ready_;
             connection->ready_ = false;
+            connection->noteFailure(pa_strerror(pa_context_errno(context)));
             // The context is replaced by the retry, outside its own callback.
             connection->scheduleRetry();
             if (wasReady) connection->notify(~0u);

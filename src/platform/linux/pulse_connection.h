@@ -4,8 +4,11 @@
 // it tries again, a second after the first failure and twice as long after
 // each next one, up to a minute: a computer without a sound server costs next
 // to nothing. The folder of the server's socket can be watched, so that a
-// server that starts later is connected to as soon as its socket appears. It
-// never starts a server itself.
+// server that starts later is connected to as soon as its socket appears;
+// other changes there (libpulse makes and removes the folder itself when a
+// try fails) wait for the next try. Out of descriptors, a try is not begun.
+// A failure is logged once, until its reason changes or a connection is
+// made. It never starts a server itself.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -29,15 +32,15 @@ namespace tarn {
 struct PulseConnectionOptions {
     std::chrono::milliseconds firstRetry = std::chrono::seconds(1);
     std::chrono::milliseconds lastRetry = std::chrono::minutes(1);
-    // Makes the watcher of the socket's folder (pulseSocketFolder); none:
+    // Makes the watcher of the socket's folder (pulseServerSocket); none:
     // the retries alone find a server. Called on the constructing thread.
     FolderWatcherFactory watchFolder;
 };
 
-// The folder in which the server's native socket appears: that of the first
-// unix socket in PULSE_SERVER when it is set, else PULSE_RUNTIME_PATH, else
-// XDG_RUNTIME_DIR's "pulse". None when they name no such folder.
-std::optional<std::filesystem::path> pulseSocketFolder(const char* pulseServer,
+// The server's native socket: the first unix socket in PULSE_SERVER when it
+// is set, else "native" in PULSE_RUNTIME_PATH, else in XDG_RUNTIME_DIR's
+// "pulse". None when they name no such place.
+std::optional<std::filesystem::path> pulseServerSocket(const char* pulseServer,
                                                        const char* pulseRuntimePath,
                                                        const char* xdgRuntimeDir);
 
@@ -92,7 +95,19 @@ private:
         std::function<void()> listener;
     };
 
+    // A file's identity, to tell a server's new socket from the one tried.
+    struct FileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t changed = 0;  // nanoseconds
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> identify(const std::filesystem::path& path);
+
     void connect();
+    // Logs why a try failed, unless that was the reason last time too.
+    void noteFailure(const std::string& reason);
+    void socketFolderChanged();
     void dropContext();
     void scheduleRetry();
     // Ends a pending retry's wait, or the try under way, and tries now.
@@ -109,6 +124,9 @@ private:
     PulseConnectionOptions options_;
     pa_threaded_mainloop* loop_ = nullptr;
     std::unique_ptr<FolderWatcher> socketWatch_;
+    // Main thread only: the socket watched for and what was there when last looked at.
+    std::optional<std::filesystem::path> socket_;
+    std::optional<FileIdentity> seenSocket_;
     // Below: touched only with the loop locked.
     pa_context* context_ = nullptr;
     bool ready_ = false;
@@ -117,6 +135,7 @@ private:
     std::map<int, Entry> listeners_;
     int nextListener_ = 0;
     uint32_t mask_ = 0;
+    std::string lastFailure_;
 };
 
 }  // namespace tarn
