@@ -45,15 +45,19 @@ bool DeviceLink::send(const Frame& frame) {
     return true;
 }
 
-bool DeviceLink::sendFirmwareFrame(const Frame& frame) {
-    if (!state_.serialPort) return false;
+FirmwareUpdater::Sent DeviceLink::sendFirmwareFrame(const Frame& frame) {
+    using Sent = FirmwareUpdater::Sent;
+    if (!state_.serialPort) return Sent::failed;
     try {
         state_.serialPort->write(frame);
+    } catch (const FramePort::LineGone& error) {
+        log(LogEntry::Direction::system, std::string("Send failed: ") + error.what());
+        return Sent::lineGone;
     } catch (const std::exception& error) {
         log(LogEntry::Direction::system, std::string("Send failed: ") + error.what());
-        return false;
+        return Sent::failed;
     }
-    return true;
+    return Sent::yes;
 }
 
 void DeviceLink::enqueue(std::vector<Frame> frames) {

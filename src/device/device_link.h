@@ -38,7 +38,7 @@ public:
     // port or the write failed.
     bool send(const Frame& frame);
     // Writes at once without recording anything (the firmware updater's frames).
-    bool sendFirmwareFrame(const Frame& frame);
+    FirmwareUpdater::Sent sendFirmwareFrame(const Frame& frame);
     // Queues frames already numbered. Dropped while disconnected or during a
     // firmware update; a patch becomes a page patch for the current slot while
     // the device pages by itself.

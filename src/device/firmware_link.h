@@ -24,7 +24,9 @@ public:
     FirmwareLink& operator=(const FirmwareLink&) = delete;
     ~FirmwareLink() { updater_.setLink(nullptr); }
 
-    bool sendFrame(const Frame& frame) override { return link_.sendFirmwareFrame(frame); }
+    FirmwareUpdater::Sent sendFrame(const Frame& frame) override {
+        return link_.sendFirmwareFrame(frame);
+    }
     uint16_t takeSequence() override { return link_.takeSequence(); }
     void log(const std::string& text) override { link_.log(LogEntry::Direction::system, text); }
     void transferEnded() override {
@@ -45,9 +47,7 @@ public:
             updater_.handleHello(hello.fw);
     }
     void linkDown() override {
-        if (updater_.isUpdating())
-            updater_.fail("Tarn was disconnected during the update; its firmware is unchanged.",
-                          false);
+        if (updater_.isUpdating()) updater_.fail(FirmwareUpdater::kDisconnected, false);
     }
 
 private:

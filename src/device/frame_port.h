@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ public:
 
     std::function<void(std::vector<uint8_t> chunk)> onData;
     std::function<void(std::optional<std::string> error)> onClose;
+
+    // What write throws when the line itself has gone away (the device was
+    // unplugged), whatever the frame was.
+    class LineGone : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
 
     // Both throw a std::exception whose what() is the description of the failure.
     virtual void open() = 0;

@@ -21,7 +21,13 @@ void SerialFramePort::open() {
 }
 
 void SerialFramePort::write(const Frame& frame) {
-    port_.write(wireForm(frame));
+    const std::vector<uint8_t> wire = wireForm(frame);
+    try {
+        port_.write(wire);
+    } catch (const SerialPort::PortError& error) {
+        if (error.lineGone()) throw LineGone(error.description());
+        throw;
+    }
 }
 
 }  // namespace tarn

@@ -176,6 +176,13 @@ void SnapshotCapture::command(const std::string& text,
     });
 }
 
+void SnapshotCapture::hello(const HelloPayload&) {
+    // "Not connected" says how things stood, no longer true now: the next
+    // capture can be started. The connection publishes the change.
+    if (state_.snapshotError == SnapshotFailure::of(Kind::notConnected).message())
+        state_.snapshotError.reset();
+}
+
 void SnapshotCapture::linkDown() {
     finish(fail(SnapshotFailure::of(Kind::disconnected)));
 }

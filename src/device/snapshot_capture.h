@@ -3,10 +3,11 @@
 // assembles the answer, and writes it for the tool's "snapshot" command. A
 // caller who asks while a capture runs joins it; each hears the result once,
 // in order of arrival. Without a connected port the answer is notConnected at
-// once. A capture that gets nothing 5 s after the request or its header ends
-// with noAnswer, one whose data stops for 2 s with stalled, and a link going
-// down with disconnected. Its state is the snapshot fields of DeviceState,
-// which the diagnostics pane reads. Main thread only.
+// once, which a device saying hello takes back. A capture that gets nothing
+// 5 s after the request or its header ends with noAnswer, one whose data stops
+// for 2 s with stalled, and a link going down with disconnected. Its state is
+// the snapshot fields of DeviceState, which the diagnostics pane reads. Main
+// thread only.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,6 +51,7 @@ public:
 
     // Takes the three snapshot frames, also when no capture runs.
     bool take(const Frame& frame) override;
+    void hello(const HelloPayload& hello) override;
     void linkDown() override;
 
 private:

@@ -58,10 +58,10 @@ void FirmwareUpdater::start() {
 
 bool FirmwareUpdater::sendFrames(const std::vector<Frame>& frames) {
     for (const Frame& frame : frames) {
-        if (!sendFrame(frame)) {
-            fail("Could not send to Tarn.", false);
-            return false;
-        }
+        const Sent sent = sendFrame(frame);
+        if (sent == Sent::yes) continue;
+        fail(sent == Sent::lineGone ? kDisconnected : "Could not send to Tarn.", false);
+        return false;
     }
     return true;
 }

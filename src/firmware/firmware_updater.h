@@ -42,11 +42,19 @@ public:
     };
     using Status = std::variant<Updating, Succeeded, Failed, Idle, Restarting>;
 
+    static constexpr const char* kDisconnected =
+        "Tarn was disconnected during the update; its firmware is unchanged.";
+
+    // What became of a frame written at once.
+    enum class Sent { yes, failed, lineGone };
+
     // What an update needs of the device link.
     class Link {
     public:
-        // Writes a frame at once, outside the acknowledged queue; whether it was written.
-        virtual bool sendFrame(const Frame& frame) = 0;
+        // Writes a frame at once, outside the acknowledged queue. A line gone
+        // ends the update as the line's end does, which the link's reader may
+        // not have seen yet.
+        virtual Sent sendFrame(const Frame& frame) = 0;
         virtual uint16_t takeSequence() = 0;
         virtual void log(const std::string& text) = 0;
         // A transfer under way failed: the device shows its page again.
@@ -106,7 +114,7 @@ private:
     void setStatus(Status status);
     void startWatchdog();
     void checkWatchdog();
-    bool sendFrame(const Frame& frame) { return link_ && link_->sendFrame(frame); }
+    Sent sendFrame(const Frame& frame) { return link_ ? link_->sendFrame(frame) : Sent::failed; }
     void writeLog(const std::string& text) {
         if (link_) link_->log(text);
     }

@@ -67,6 +67,13 @@ SerialPort::PortError::PortError(Kind kind, std::string text)
     }
 }
 
+SerialPort::PortError SerialPort::PortError::writeFailed(int error) {
+    PortError failure(Kind::writeFailed, std::strerror(error));
+    // A hung-up or vanished line, as Linux reports an unplug to a writer.
+    failure.lineGone_ = error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+    return failure;
+}
+
 SerialPort::SerialPort(std::string path, std::chrono::milliseconds writeStallLimit)
     : path_(std::move(path)), writeStallLimit_(writeStallLimit), line_(std::make_shared<Line>()) {}
 
@@ -219,7 +226,7 @@ void SerialPort::write(std::span<const uint8_t> data) {
             pollfd writable{fd, POLLOUT, 0};
             ::poll(&writable, 1, 1);
         } else {
-            throw PortError::writeFailed(std::strerror(count == 0 ? EIO : errno));
+            throw PortError::writeFailed(count == 0 ? EIO : errno);
         }
     }
 }

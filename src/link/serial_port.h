@@ -34,6 +34,8 @@ public:
         static PortError configureFailed(std::string text) { return {Kind::configureFailed, text}; }
         static PortError dtrFailed(std::string text) { return {Kind::dtrFailed, text}; }
         static PortError writeFailed(std::string text) { return {Kind::writeFailed, text}; }
+        // With the system's error: one that says the line is gone marks it so.
+        static PortError writeFailed(int error);
         static PortError closed() { return {Kind::closed, {}}; }
 
         Kind kind() const { return kind_; }
@@ -41,10 +43,14 @@ public:
         const std::string& systemText() const { return systemText_; }
         const std::string& description() const { return description_; }
         const char* what() const noexcept override { return description_.c_str(); }
+        // The line itself has ended (a device unplugged, a line hung up or
+        // closed by its reader), rather than this one write failing.
+        bool lineGone() const { return kind_ == Kind::closed || lineGone_; }
 
     private:
         PortError(Kind kind, std::string text);
         Kind kind_;
+        bool lineGone_ = false;
         std::string systemText_;
         std::string description_;
     };

@@ -188,7 +188,7 @@ TEST_F(DeviceManagerTest, ServicesReachTheManagerOnlyWhileItLives) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->takeSequence(), 1);
     EXPECT_EQ(manager().takeSequence(), 2);
-    EXPECT_TRUE(link->sendFrame(Frame{3, FwAbortPayload{9}}));
+    EXPECT_EQ(link->sendFrame(Frame{3, FwAbortPayload{9}}), FirmwareUpdater::Sent::yes);
     EXPECT_EQ(port.written.size(), 1u);
     link->log("Firmware update started");
     EXPECT_EQ(systemLines().back(), "Firmware update started");

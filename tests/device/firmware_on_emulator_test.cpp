@@ -1,6 +1,7 @@
 // A firmware update over a real pseudo-terminal: the emulated device takes a
 // 64 KiB image, checks it, restarts and says hello with the new version; or
-// it never comes back, and the update fails when its time is up.
+// it never comes back, and the update fails when its time is up; or it is
+// unplugged while the image goes over.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,20 +9,27 @@
 #include "device/device_link.h"
 #include "emulator_link.h"
 #include "link/fixed_path_device_watcher.h"
+#include "support/process_checks.h"
 #include "support/temp_dir.h"
 #include "support/test_firmware.h"
 
 namespace tarn {
 namespace {
 
+// A device on firmware 1.0.0 linked to an app that carries a 64 KiB 1.3.0.
+std::string startOnOldFirmware(EmulatorLink& link, const TempDir& dir,
+                               EmulatorOptions options = {}) {
+    link.services.bundledFirmware = testFirmware(64 * 1024, "1.3.0");
+    options.firmware = "1.0.0";
+    return link.start(dir.path(), std::move(options));
+}
+
 TEST(FirmwareOnEmulatorTest, A64KiBImageUpdatesTheDevice) {
     TempDir dir;
     EmulatorLink link;
-    link.services.bundledFirmware = testFirmware(64 * 1024, "1.3.0");
     EmulatorOptions options;
-    options.firmware = "1.0.0";
     options.firmwareMode.restartDelay = std::chrono::milliseconds(50);
-    ASSERT_EQ(link.start(dir.path(), options), "");
+    ASSERT_EQ(startOnOldFirmware(link, dir, options), "");
 
     FirmwareUpdater& updater = link.manager->firmware();
     updater.start();
@@ -36,6 +44,43 @@ TEST(FirmwareOnEmulatorTest, A64KiBImageUpdatesTheDevice) {
     const auto chunks =
         link.emulator->call([](EmulatedDevice& d) { return d.received(MessageType::fwChunk).size(); });
     EXPECT_EQ(chunks, 16u);
+}
+
+// The app reads the device's last acknowledgements before it sees the line
+// close, and the chunks it answers them with meet a line that is gone.
+TEST(FirmwareOnEmulatorTest, AnUnplugDuringTheTransferSaysTheFirmwareIsUnchanged) {
+    TempDir dir;
+    EmulatorLink link;
+    ASSERT_EQ(startOnOldFirmware(link, dir), "");
+    auto onDevice = [&](auto fn) { return link.emulator->call(fn); };
+    onDevice([](EmulatedDevice& d) {
+        d.withholdAcks(EmulatedDevice::ofType(MessageType::fwChunk));
+        return 0;
+    });
+
+    FirmwareUpdater& updater = link.manager->firmware();
+    updater.start();
+    ASSERT_TRUE(link.pumpUntil([&] {
+        return onDevice([](EmulatedDevice& d) {
+                   return d.received(MessageType::fwChunk).size();
+               }) == FirmwareTransfer::window;
+    }));
+    // The acknowledgements reach the app, which has not yet looked at them...
+    const size_t before = link.services.scheduler.pendingCount();
+    onDevice([](EmulatedDevice& d) {
+        d.clearAckRules();
+        d.releaseWithheldAcks();
+        return 0;
+    });
+    ASSERT_TRUE(waitFor([&] { return link.services.scheduler.pendingCount() > before; }));
+    // ...when the cable is pulled.
+    link.emulator->unplug();
+
+    ASSERT_TRUE(link.pumpUntil([&] { return !updater.isUpdating(); }));
+    const auto* failed = std::get_if<FirmwareUpdater::Failed>(&updater.status());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text, FirmwareUpdater::kDisconnected);
+    EXPECT_TRUE(link.pumpUntil([&] { return !link.manager->state().isConnected(); }));
 }
 
 TEST(FirmwareOnEmulatorTest, ADeviceThatNeverComesBackFailsTheUpdateAfterItsTime) {

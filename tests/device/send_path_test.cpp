@@ -117,7 +117,7 @@ TEST_F(SendPathTest, AFailedWriteEmptiesTheQueue) {
 TEST_F(SendPathTest, ImmediateAndFirmwareSends) {
     const Frame backlight{7, BacklightPayload{50}};
     EXPECT_FALSE(link().send(backlight));
-    EXPECT_FALSE(link().sendFirmwareFrame(backlight));
+    EXPECT_EQ(link().sendFirmwareFrame(backlight), FirmwareUpdater::Sent::failed);
     EXPECT_THAT(systemLines(), ElementsAre("Cannot send while disconnected"));
 
     // The immediate send writes whenever a port is open, before any hello too.
@@ -125,14 +125,14 @@ TEST_F(SendPathTest, ImmediateAndFirmwareSends) {
     port.onWrite = nullptr;  // pings stay unanswered
     fields().state.value = ConnectionState::Connecting{port.path()};
     EXPECT_TRUE(link().send(backlight));
-    EXPECT_TRUE(link().sendFirmwareFrame(Frame{8, FwEndPayload{3}}));
+    EXPECT_EQ(link().sendFirmwareFrame(Frame{8, FwEndPayload{3}}), FirmwareUpdater::Sent::yes);
     EXPECT_EQ(port.written.size(), 2u);
     EXPECT_THAT(trafficLines(),
                 ElementsAre("Cannot send while disconnected",
                             describeFrame(backlight)));  // none for the firmware frame
 
     port.writesBeforeFailure = 2;
-    EXPECT_FALSE(link().sendFirmwareFrame(Frame{9, FwEndPayload{3}}));
+    EXPECT_EQ(link().sendFirmwareFrame(Frame{9, FwEndPayload{3}}), FirmwareUpdater::Sent::failed);
     EXPECT_EQ(systemLines().back(), "Send failed: Input/output error");
 }
 

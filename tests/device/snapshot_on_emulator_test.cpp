@@ -94,5 +94,23 @@ TEST_F(SnapshotOnEmulatorTest, WritesThePanelToEachKindOfPath) {
     expectThePanel(file);
 }
 
+// The pane shows why the last capture failed beside the last snapshot; "not
+// connected" stops being true when the device is back.
+TEST_F(SnapshotOnEmulatorTest, NotConnectedGoesWhenTheDeviceComesBack) {
+    ASSERT_TRUE(command("").ok);
+    link.emulator->unplug();
+    ASSERT_TRUE(link.pumpUntil([&] { return !link.manager->state().isConnected(); }));
+    bool failed = false;
+    link.manager->snapshots().capture([&](const SnapshotResult& result) { failed = !result; });
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(link.manager->fields().snapshotError, "Tarn is not connected to the device");
+
+    ASSERT_TRUE(link.emulator->plug());
+    link.manager->attachDevice({2, link.emulator->linkPath()});
+    ASSERT_TRUE(link.pumpUntil([&] { return link.manager->state().isConnected(); }));
+    EXPECT_EQ(link.manager->fields().snapshotError, std::nullopt);
+    EXPECT_TRUE(link.manager->fields().snapshot.has_value());
+}
+
 }  // namespace
 }  // namespace tarn

@@ -93,6 +93,14 @@ TEST(SerialPort, ErrorsDescribeTheirStep) {
     EXPECT_EQ(E::dtrFailed("x").description(), "Could not toggle DTR: x");
     EXPECT_EQ(E::writeFailed("x").description(), "Could not write to serial port: x");
     EXPECT_EQ(E::closed().description(), "Serial port is closed");
+    EXPECT_EQ(E::writeFailed(EIO).description(),
+              std::string("Could not write to serial port: ") + std::strerror(EIO));
+
+    // Whether the line itself went away, as an unplug reports it to a writer.
+    EXPECT_TRUE(E::closed().lineGone());
+    for (int error : {EIO, ENXIO, ENODEV, EPIPE}) EXPECT_TRUE(E::writeFailed(error).lineGone());
+    for (int error : {EAGAIN, EINVAL}) EXPECT_FALSE(E::writeFailed(error).lineGone());
+    EXPECT_FALSE(E::writeFailed("x").lineGone());
 }
 
 TEST(SerialPort, OpenOfAMissingPathFails) {
