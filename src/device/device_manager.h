@@ -1,11 +1,11 @@
 #pragma once
-// The hub of the program: owns the device link and the services that feed the
-// device's pages, and is what every window reads and calls. Its state lives
-// in one DeviceState shared by the collaborators that implement it (the link
-// so far). Every service comes in through DeviceServices, so tests build it
-// with fakes, a ManualScheduler and autoConnect false. The link's sending half
-// is DeviceLink, its receiving half DeviceConnection; ScreenNavigator chooses
-// the page on show.
+// The hub of the program: owns the device link, the services that feed the
+// device's pages and the features that act on the device, and hands each
+// window the parts it reads and calls. Its state lives in one DeviceState
+// shared by the features. Every service comes in through DeviceServices, so
+// tests build it with fakes, a ManualScheduler and autoConnect false. The
+// link's sending half is DeviceLink, its receiving half DeviceConnection;
+// ScreenNavigator chooses the page on show.
 //
 // Main thread only. Every callback handed to a service holds the manager
 // weakly: once the manager is gone it does nothing. The four repeating tasks

@@ -1,6 +1,7 @@
 #pragma once
 // The state the device manager's collaborators share: one struct, owned by
-// DeviceManager, read by the views through it. Main thread only.
+// DeviceManager; the views are handed it and listen to onChange. Main thread
+// only.
 #include <cstdint>
 #include <deque>
 #include <map>

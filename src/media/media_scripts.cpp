@@ -1,5 +1,8 @@
 // The script route of the media service: the Now Playing query, the seek
-// scripts and the Music cover, and how their answers are read.
+// scripts and the Music cover, and how their answers are read. The scripts
+// are AppleScript, and nothing runs them on Linux: the app's runner is
+// UnavailableScriptRunner, so the route always fails to start and the
+// adapter program reads every player. The tests drive it with a fake runner.
 #include <algorithm>
 #include <charconv>
 
