@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -23,8 +24,10 @@ QString withoutMnemonic(QString text) {
 constexpr const char* kChoice = "tarnChoice";
 constexpr const char* kWindow = "tarnWindow";
 constexpr const char* kChoiceSelected = "tarnChoiceSelected";
+constexpr const char* kChoiceLabel = "tarnChoiceLabel";
 
-// A button named by its text when it has no name, pressed by a click.
+// A button named by its text when it has no name, pressed and toggled by a
+// click.
 class ButtonInterface : public QAccessibleWidget, public OwnAccessibleInterface {
 public:
     explicit ButtonInterface(QAbstractButton* button)
@@ -35,9 +38,16 @@ public:
         if (t == QAccessible::Name && text.isEmpty()) text = withoutMnemonic(button()->text());
         return text;
     }
-    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    QStringList actionNames() const override {
+        if (!button()->isCheckable()) return {QAccessibleActionInterface::pressAction()};
+        return {QAccessibleActionInterface::pressAction(),
+                QAccessibleActionInterface::toggleAction()};
+    }
+    // A click, whichever way a screen reader asks: the button's owner
+    // decides what its check becomes.
     void doAction(const QString& action) override {
-        if (action == QAccessibleActionInterface::pressAction())
+        if (action == QAccessibleActionInterface::pressAction() ||
+            (action == QAccessibleActionInterface::toggleAction() && button()->isCheckable()))
             button()->click();
         else
             QAccessibleWidget::doAction(action);
@@ -58,16 +68,6 @@ public:
         state.collapsed = !button()->isChecked();
         return state;
     }
-    QStringList actionNames() const override {
-        return {QAccessibleActionInterface::pressAction(),
-                QAccessibleActionInterface::toggleAction()};
-    }
-    void doAction(const QString& action) override {
-        if (action == QAccessibleActionInterface::toggleAction())
-            button()->click();
-        else
-            ButtonInterface::doAction(action);
-    }
 };
 
 class ChoiceInterface : public ButtonInterface {
@@ -77,8 +77,22 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
-        state.selected = button()->property(kChoiceSelected).toBool();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+            state.selected = button()->isChecked();
+        } else {
+            state.selected = button()->property(kChoiceSelected).toBool();
+        }
         return state;
+    }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        auto* label = qobject_cast<QLabel*>(button()->property(kChoiceLabel).value<QObject*>());
+        if (label && (match & QAccessible::Label))
+            found.append({QAccessible::queryAccessibleInterface(label), QAccessible::Label});
+        return found;
     }
 };
 
@@ -233,9 +247,10 @@ void exposeAsDisclosure(QAbstractButton& button) {
     });
 }
 
-void exposeAsChoice(QAbstractButton& button) {
+void exposeAsChoice(QAbstractButton& button, QLabel* label) {
     install();
     button.setProperty(kChoice, true);
+    if (label) button.setProperty(kChoiceLabel, QVariant::fromValue<QObject*>(label));
     dropPlainInterface(button);
 }
 

@@ -7,15 +7,18 @@
 
 class QAbstractButton;
 class QAccessibleInterface;
+class QLabel;
 class QTabBar;
 class QWidget;
 
 namespace tarn {
 
 void exposeAsDisclosure(QAbstractButton& button);
-// A button that stands for one choice among others (an icon of a grid): it
-// reads as selectable, selected while setSelectedChoice() says so.
-void exposeAsChoice(QAbstractButton& button);
+// A button that stands for one choice among others (an icon of a grid, a
+// tint): it reads as selectable, selected while checked or, one that cannot
+// be checked, while setSelectedChoice() says so, and labelled by `label`
+// (the row's label all the choices share) when there is one.
+void exposeAsChoice(QAbstractButton& button, QLabel* label = nullptr);
 void setSelectedChoice(QAbstractButton& button, bool selected);
 void exposeSelectedTab(QTabBar& tabs);
 // A window of plain widgets reads as a frame, not as a filler.

@@ -16,6 +16,7 @@
 #include "macros/profile_store.h"
 #include "platform/linux/qt_text.h"
 #include "platform/screenshot_tool.h"
+#include "views/accessible_controls.h"
 #include "views/action_editor.h"
 #include "views/icon_picker.h"
 #include "views/pane_kit.h"
@@ -161,7 +162,8 @@ KeyInspector::KeyInspector(ProfileStore& profiles, KeyPresses& keys, ScreenshotT
         tintRow->addWidget(button, 0, Qt::AlignVCenter);
         swatches_.push_back(button);
     }
-    appearance_->addRow(QStringLiteral("Tint"), tints);
+    QLabel* tintLabel = appearance_->addRow(QStringLiteral("Tint"), tints);
+    for (TintSwatchButton* swatch : swatches_) exposeAsChoice(*swatch, tintLabel);
 
     behavior_ = &addSection(QStringLiteral("Behavior"));
     latching_ = new QCheckBox;

@@ -342,13 +342,15 @@ private:
 
 }  // namespace
 
-void FormSection::addRow(const QString& label, QWidget* control) { addRow(label, control, false); }
-
-void FormSection::addRowBelow(const QString& label, QWidget* control) {
-    addRow(label, control, true);
+QLabel* FormSection::addRow(const QString& label, QWidget* control) {
+    return addRow(label, control, false);
 }
 
-void FormSection::addRow(const QString& label, QWidget* control, bool below) {
+QLabel* FormSection::addRowBelow(const QString& label, QWidget* control) {
+    return addRow(label, control, true);
+}
+
+QLabel* FormSection::addRow(const QString& label, QWidget* control, bool below) {
     auto* row = new QWidget(group_);
     auto* layout = new FormRowLayout(row, below);
     auto* title = new QLabel(label, row);
@@ -360,6 +362,10 @@ void FormSection::addRow(const QString& label, QWidget* control, bool below) {
     const auto* button = qobject_cast<QAbstractButton*>(control);
     if ((control->focusPolicy() & Qt::TabFocus) && !(button && !button->text().isEmpty()))
         labelControl(*title, *control);
+    // A value shown reads with its row's label, and keeps its own text as its name.
+    else if (qobject_cast<QLabel*>(control))
+        title->setBuddy(control);
+    return title;
 }
 
 void labelControl(QLabel& label, QWidget& control) {

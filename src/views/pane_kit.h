@@ -98,10 +98,11 @@ public:
     explicit FormSection(const QString& header = {}, QWidget* parent = nullptr);
     void addRow(QWidget* row);
     // A label at the leading edge and its control at the trailing edge.
-    void addRow(const QString& label, QWidget* control);
+    // Returns the row's label.
+    QLabel* addRow(const QString& label, QWidget* control);
     // A label on a line of its own with its control under it: for a control
     // that widens as it is used, so that it never wraps and moves the rows below.
-    void addRowBelow(const QString& label, QWidget* control);
+    QLabel* addRowBelow(const QString& label, QWidget* control);
     void setFooter(const QString& footer);
     // Rows only, without the group's frame and margins: for an editor whose
     // rows sit among the rows of its host's section.
@@ -110,7 +111,7 @@ public:
     QLabel& footer() const { return *footer_; }
 
 private:
-    void addRow(const QString& label, QWidget* control, bool below);
+    QLabel* addRow(const QString& label, QWidget* control, bool below);
 
     QLabel* header_;
     QFrame* group_;

@@ -128,9 +128,13 @@ bool toggleThroughAccessibility(QWidget& control) {
 QString accessibleNameOf(QWidget& control) {
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&control);
     if (!interface) return {};
-    // Not every screen reader speaks the label of a button, only its name.
+    // Not every screen reader speaks the label of a button, only its name;
+    // a choice among several (a tint) is read by its own name, its label
+    // being the group's.
     if (qobject_cast<QPushButton*>(&control) || qobject_cast<QToolButton*>(&control))
         return interface->text(QAccessible::Name).trimmed();
+    if (qobject_cast<QAbstractButton*>(&control) && !control.accessibleName().trimmed().isEmpty())
+        return control.accessibleName().trimmed();
     const auto labels = interface->relations(QAccessible::Label);
     for (const auto& [label, relation] : labels)
         if (label && !label->text(QAccessible::Name).trimmed().isEmpty())

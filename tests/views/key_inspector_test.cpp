@@ -362,6 +362,16 @@ TEST_F(KeyInspectorTest, SwatchesNameTheirTintAndCheckTheKeys) {
         QAccessible::queryAccessibleInterface(&shown.swatch(KeyTint::amber));
     ASSERT_NE(amber, nullptr);
     EXPECT_TRUE(amber->state().checked);
+    // The key's tint reads selected, and every swatch is labelled by the row.
+    EXPECT_TRUE(amber->state().selected);
+    for (KeyTint tint : tints) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&shown.swatch(tint));
+        EXPECT_EQ(read->state().selected, tint == KeyTint::amber);
+        QStringList labels;
+        for (const auto& [label, relation] : read->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        EXPECT_EQ(labels, QStringList{"Tint"}) << read->text(QAccessible::Name).toStdString();
+    }
 }
 
 // A screen reader toggles through the accessibility action, which clicks nothing.

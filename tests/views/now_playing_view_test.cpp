@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QLabel>
-
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -79,6 +78,18 @@ TEST_F(NowPlayingViewTest, RowsAndMiddleButtonFollowThePlayer) {
     EXPECT_EQ(view.track().text(), "Song");
     EXPECT_EQ(view.artist().text(), "Band");
     EXPECT_EQ(view.position().text(), "1:02 · -2:22");
+    // A screen reader reads each value with its row's label.
+    for (auto [value, row] : {std::pair<QLabel*, const char*>{&view.player(), "Player"},
+                              {&view.track(), "Track"},
+                              {&view.artist(), "Artist"},
+                              {&view.position(), "Position"}}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(value);
+        EXPECT_EQ(read->text(QAccessible::Name), value->text());
+        QStringList labels;
+        for (const auto& [label, relation] : read->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        EXPECT_EQ(labels, QStringList{row});
+    }
     EXPECT_TRUE(
         view.playbackSection().footer().text().startsWith("The desktop isn't letting Tarn"));
     EXPECT_EQ(view.playPauseButton().text(), "Pause");
