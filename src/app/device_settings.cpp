@@ -104,7 +104,7 @@ DeviceSettings::DeviceSettings(DeviceManager& manager, Scheduler& scheduler, QWi
     statusLayout->addWidget(progress_);
     auto* checkmark = new QLabel(status);
     const int side = fontMetrics().height();
-    checkmark->setPixmap(symbolIcon("checkmark.circle").pixmap(side, side));
+    setSymbolPixmap(*checkmark, "checkmark.circle", side);
     succeededText_ = new QLabel(status);
     succeededText_->setTextFormat(Qt::PlainText);
     setTextColor(*succeededText_, kSuccessGreen);

@@ -100,7 +100,6 @@ void MainWindow::buildSidebar() {
             auto* header = new QListWidgetItem(qs(section), sidebar_);
             // Headers only group the rows: a click on one changes nothing.
             header->setFlags(Qt::NoItemFlags);
-            header->setForeground(secondaryLabelColor(sidebar_->palette()));
             QFont font = header->font();
             font.setBold(true);
             header->setFont(font);
@@ -115,6 +114,11 @@ void MainWindow::buildSidebar() {
     for (int i = 0; i < sidebar_->count(); ++i)
         sidebar_->item(i)->setSizeHint(
             QSize(sidebar_->sizeHintForIndex(sidebar_->model()->index(i, 0)).width(), lineHeight));
+    followPalette(*sidebar_, "headers", [this] {
+        for (int i = 0; i < sidebar_->count(); ++i)
+            if (sidebar_->item(i)->flags() == Qt::NoItemFlags)
+                sidebar_->item(i)->setForeground(secondaryLabelColor(sidebar_->palette()));
+    });
     connect(sidebar_, &QListWidget::itemSelectionChanged, this,
             [this] { sidebarSelectionChanged(); });
     column->addWidget(sidebar_, 1);
@@ -124,10 +128,12 @@ void MainWindow::buildSidebar() {
     settingsLink_->setFlat(true);
     settingsLink_->setCursor(Qt::PointingHandCursor);
     settingsLink_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    settingsLink_->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; border: none; "
-                       "padding: 10px 18px; color: %1; }")
-            .arg(secondaryLabelColor(settingsLink_->palette()).name()));
+    setPaletteStyleSheet(*settingsLink_, [this] {
+        return QStringLiteral(
+                   "QPushButton { text-align: left; border: none; "
+                   "padding: 10px 18px; color: %1; }")
+            .arg(secondaryLabelColor(inheritedPalette(*settingsLink_)).name());
+    });
     connect(settingsLink_, &QPushButton::clicked, this, [] { openSettings(); });
     column->addWidget(settingsLink_);
     split_->addWidget(sidebarColumn_);
@@ -184,7 +190,7 @@ void MainWindow::buildToolbar() {
     font.setBold(true);
     title_->setFont(font);
     subtitle_ = new QLabel(qs(connectionSummary(manager_.state())), heading);
-    setTextColor(*subtitle_, secondaryLabelColor(subtitle_->palette()));
+    setTextColor(*subtitle_, secondaryLabelColor);
     lines->addWidget(title_);
     lines->addWidget(subtitle_);
     toolbar_->addWidget(heading);

@@ -57,7 +57,7 @@ QLabel* customScreensNote(const QString& text, QWidget* parent) {
     QFont font = label->font();
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.92);
     label->setFont(font);
-    setTextColor(*label, tertiaryLabelColor(label->palette()));
+    setTextColor(*label, tertiaryLabelColor);
     return label;
 }
 
@@ -99,7 +99,7 @@ CustomScreenFilesForm::CustomScreenFilesForm(DeviceState& fields, CustomScreenSt
     empty->setSpacing(8);
     empty->addStretch(1);
     auto* symbol = new QLabel(emptyPage_);
-    symbol->setPixmap(tintedSymbol("rectangle.on.rectangle", 44, secondaryLabelColor(palette())));
+    setSymbolPixmap(*symbol, "rectangle.on.rectangle", 44, secondaryLabelColor);
     symbol->setAlignment(Qt::AlignHCenter);
     empty->addWidget(symbol);
     auto* title = new QLabel(QStringLiteral("No Custom Screens"), emptyPage_);

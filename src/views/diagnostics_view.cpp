@@ -251,7 +251,7 @@ DeviceScreenSection::DeviceScreenSection(DeviceState& fields, SnapshotCapture& s
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     status_ = new QLabel(row);
-    setTextColor(*status_, secondaryLabelColor(status_->palette()));
+    setTextColor(*status_, secondaryLabelColor);
     error_ = new WarningLine(row);
     progress_ = new QProgressBar(row);
     progress_->setRange(0, 1000);

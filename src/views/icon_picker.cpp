@@ -55,8 +55,10 @@ IconPicker::IconPicker(IconFields fields, bool allowsEmoji, std::optional<AppTar
     if (chevron.isNull())
         chevron_->setText(QStringLiteral("⌄"));
     else
-        chevron_->setPixmap(chevron.pixmap(kChevronSide, kChevronSide));
-    setTextColor(*chevron_, secondaryLabelColor(chevron_->palette()));
+        setSymbolPixmap(*chevron_, "chevron.up.chevron.down", kChevronSide);
+    // In the text's own colour: a thin glyph drawn fainter falls under 3:1.
+    setTextColor(*chevron_,
+                 [](const QPalette& palette) { return palette.color(QPalette::ButtonText); });
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
     for (QLabel* label : {image_, text_, chevron_})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -79,27 +81,34 @@ void IconPicker::refresh() {
     const std::optional<QImage> appImage =
         showsAppIcon ? appIconImage(app_->appID) : std::nullopt;
     const IconPreview preview = IconPickerChoices::preview(values, showsAppIcon, appImage.has_value());
+    // On the button's face.
     setTextColor(*text_, preview.kind == IconPreview::Kind::none
-                             ? secondaryLabelColor(palette())
-                             : palette().color(QPalette::WindowText));
+                             ? PaletteColor(secondaryLabelColor)
+                             : PaletteColor([](const QPalette& palette) {
+                                   return palette.color(QPalette::ButtonText);
+                               }));
     text_->setText(qs(preview.text));
     // A screen reader names it by its row, then says what it shows.
     setAccessibleName(QString::fromLatin1(kRowTitle));
     setAccessibleDescription(text_->text());
     switch (preview.kind) {
     case IconPreview::Kind::appIcon:
-        image_->setPixmap(QPixmap::fromImage(appImage->scaled(
-            kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        followPalette(*image_, "symbol",
+                      [this, image = QPixmap::fromImage(appImage->scaled(
+                                 kPreviewSide, kPreviewSide, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation))] { image_->setPixmap(image); });
         image_->show();
         break;
     case IconPreview::Kind::symbol:
-        image_->setPixmap(glyphPixmap(*preview.icon, this->palette().color(QPalette::ButtonText),
-                                      devicePixelRatio()));
+        followPalette(*image_, "symbol", [this, icon = *preview.icon] {
+            image_->setPixmap(
+                glyphPixmap(icon, palette().color(QPalette::ButtonText), devicePixelRatio()));
+        });
         image_->show();
         break;
     case IconPreview::Kind::emoji:
     case IconPreview::Kind::none:
-        image_->clear();
+        followPalette(*image_, "symbol", [this] { image_->clear(); });
         image_->hide();
         break;
     }

@@ -158,7 +158,7 @@ IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
         if (check.isNull())
             checkmark_->setText(QStringLiteral("✓"));
         else
-            checkmark_->setPixmap(check.pixmap(16, 16));
+            setSymbolPixmap(*checkmark_, "checkmark", 16);
         row->addWidget(checkmark_);
         for (QLabel* label : appRow_->findChildren<QLabel*>())
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -206,7 +206,7 @@ IconPickerPopover::IconPickerPopover(QWidget& anchor, IconFields fields,
     QFont caption = footer_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     footer_->setFont(caption);
-    setTextColor(*footer_, secondaryLabelColor(footer_->palette()));
+    setTextColor(*footer_, secondaryLabelColor);
     footer->addWidget(footer_, 1);
     column->addLayout(footer);
 
@@ -236,7 +236,7 @@ QWidget* IconPickerPopover::makeSymbolsPage() {
     column->addWidget(gridArea(kSymbolsHeight, symbolGrid_));
     noMatch_ = new QLabel(QStringLiteral("No Results"), symbolGrid_->parentWidget());
     noMatch_->setAlignment(Qt::AlignCenter);
-    setTextColor(*noMatch_, secondaryLabelColor(noMatch_->palette()));
+    setTextColor(*noMatch_, secondaryLabelColor);
     for (DeviceIcon icon : DeviceIcon::allCases()) {
         auto* cell = new IconCell(icon, {});
         connect(cell, &IconCell::clicked, this, [this, icon] { choices_.selectIcon(icon); });

@@ -152,7 +152,7 @@ QWidget* MacrosView::buildGridBar() {
     gridMenuButton_->setToolTip(QStringLiteral("Add, move or delete grids"));
     gridMenuButton_->setAccessibleName(QStringLiteral("Grid actions"));
     gridMenuButton_->setPopupMode(QToolButton::InstantPopup);
-    gridMenuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(*gridMenuButton_);
     auto* menu = new QMenu(gridMenuButton_);
     ProfileStore& store = manager_.profiles();
     addGridItem_ = menu->addAction(QStringLiteral("Add Grid"), this, [&store] { store.addGrid(); });

@@ -113,9 +113,9 @@ QList<QColor> textGrounds(const QPalette& palette) {
 }
 
 QColor readableColor(const QColor& color, const QPalette& palette) {
-    // A little over the 4.5:1 that WCAG AA asks of text, so that rounding
-    // to whole channel values keeps it.
-    constexpr double kReadable = 4.6;
+    // Over the 4.5:1 that WCAG AA asks of text, so that the strokes of small
+    // antialiased text, which reach its colour almost nowhere, keep it.
+    constexpr double kReadable = 5;
     return contrastingColor(composited(color, palette.color(QPalette::Window)),
                             palette.color(QPalette::WindowText), textGrounds(palette), kReadable);
 }
@@ -127,12 +127,142 @@ QColor secondaryLabelColor(const QPalette& palette) {
         mixed(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.5), palette);
 }
 
+namespace {
+
+// Calls its widget's `apply` again after a change of palette or style; its
+// own changes to the widget (a palette, a style sheet) are not changes.
+class PaletteFollower : public QObject {
+public:
+    // Whether the widget's own palette and style changes count, or only the
+    // application's: a style sheet changes its widget's palette as it
+    // polishes, and takes no palette from its parent.
+    enum class Changes { widget, application };
+    PaletteFollower(QWidget& widget, const char* key, Changes changes, std::function<void()> apply)
+        : QObject(&widget), changes_(changes), apply_(std::move(apply)) {
+        setObjectName(QLatin1String(key));
+        if (changes == Changes::widget)
+            widget.installEventFilter(this);
+        else
+            qApp->installEventFilter(this);
+    }
+    void setApply(std::function<void()> apply) { apply_ = std::move(apply); }
+    void run() {
+        if (applying_) return;
+        applying_ = true;
+        apply_();
+        applying_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A filter on the application sees every object's events: the
+        // window's tells that the application's palette changed.
+        if (changes_ == Changes::application &&
+            watched != static_cast<QWidget*>(parent())->window())
+            return false;
+        switch (event->type()) {
+            case QEvent::PaletteChange:
+            case QEvent::StyleChange:
+                if (changes_ == Changes::widget) run();
+                break;
+            case QEvent::ApplicationPaletteChange:
+                // The window passes the new palette on only after this event.
+                QMetaObject::invokeMethod(
+                    this, [this] { run(); }, Qt::QueuedConnection);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    Changes changes_;
+    std::function<void()> apply_;
+    bool applying_ = false;
+};
+
+void follow(QWidget& widget, const char* key, PaletteFollower::Changes changes,
+            std::function<void()> apply) {
+    auto* follower =
+        widget.findChild<PaletteFollower*>(QLatin1String(key), Qt::FindDirectChildrenOnly);
+    if (follower)
+        follower->setApply(std::move(apply));
+    else
+        follower = new PaletteFollower(widget, key, changes, std::move(apply));
+    follower->run();
+}
+
+constexpr QPalette::ColorRole kTextRoles[] = {QPalette::WindowText, QPalette::Text,
+                                              QPalette::ButtonText};
+
+}  // namespace
+
+void followPalette(QWidget& widget, const char* key, std::function<void()> apply) {
+    follow(widget, key, PaletteFollower::Changes::widget, std::move(apply));
+}
+
+QPalette inheritedPalette(const QWidget& widget) {
+    if (widget.isWindow() || !widget.parentWidget()) return QApplication::palette(&widget);
+    return widget.parentWidget()->palette();
+}
+
+PaletteColor fixedColor(const QColor& color) {
+    return [color](const QPalette&) { return color; };
+}
+
+PaletteColor readableTone(PaletteColor color) {
+    return [color = std::move(color)](const QPalette& palette) {
+        return readableColor(color(palette), palette);
+    };
+}
+
 void setTextColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    const QColor readable = readableColor(color, palette);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, readable);
-    widget.setPalette(palette);
+    setTextColor(widget, fixedColor(color));
+}
+
+void setTextColor(QWidget& widget, PaletteColor color) {
+    followPalette(widget, "textColor", [&widget, color = std::move(color)] {
+        // Worked out from the text colours it inherits, not from its own.
+        QPalette palette = widget.palette();
+        const QPalette inherited = inheritedPalette(widget);
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (QPalette::ColorRole role : kTextRoles)
+                palette.setColor(group, role, inherited.color(group, role));
+        const QColor readable = readableColor(color(palette), palette);
+        for (QPalette::ColorRole role : kTextRoles) palette.setColor(role, readable);
+        widget.setPalette(palette);
+    });
+}
+
+void setPaletteStyleSheet(QWidget& widget, std::function<QString()> sheet) {
+    follow(widget, "styleSheet", PaletteFollower::Changes::application,
+           [&widget, sheet = std::move(sheet)] {
+               // Cleared first: the same sheet again would keep the old palette.
+               const QString made = sheet();
+               if (widget.styleSheet() == made) widget.setStyleSheet(QString());
+               widget.setStyleSheet(made);
+           });
+}
+
+void hideMenuIndicator(QWidget& button) {
+    setPaletteStyleSheet(button, [] {
+        return QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }");
+    });
+}
+
+void setSymbolPixmap(QLabel& label, std::string_view symbol, int side, PaletteColor color) {
+    followPalette(label, "symbol",
+                  [&label, symbol = std::string(symbol), side, color = std::move(color)] {
+                      label.setPixmap(tintedSymbol(symbol, side, color(label.palette())));
+                  });
+}
+
+void setSymbolPixmap(QLabel& label, std::string_view symbol, int side) {
+    followPalette(label, "symbol", [&label, symbol = std::string(symbol), side] {
+        label.setPixmap(symbolIcon(symbol).pixmap(side, side));
+    });
 }
 
 QFont monospacedFont() {
@@ -149,7 +279,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    setTextColor(*label, secondaryLabelColor(label->palette()));
+    setTextColor(*label, secondaryLabelColor);
     return label;
 }
 
@@ -209,7 +339,7 @@ WarningLine::WarningLine(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(4);
     auto* icon = new QLabel(this);
     const int side = fontMetrics().height();
-    icon->setPixmap(symbolIcon("exclamationmark.triangle").pixmap(side, side));
+    setSymbolPixmap(*icon, "exclamationmark.triangle", side);
     layout->addWidget(icon, 0, Qt::AlignTop);
     text_ = new QLabel(this);
     text_->setTextFormat(Qt::PlainText);
@@ -248,7 +378,7 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     footer_ = new QLabel(this);
     footer_->setWordWrap(true);
     footer_->setTextFormat(Qt::PlainText);
-    setTextColor(*footer_, secondaryLabelColor(footer_->palette()));
+    setTextColor(*footer_, secondaryLabelColor);
     footer_->hide();
     layout->addWidget(footer_);
 }
@@ -524,7 +654,7 @@ QWidget* emptyStateView(std::string_view symbol, const QString& title, QLabel** 
     auto* layout = new QVBoxLayout(view);
     layout->addStretch(1);
     auto* icon = new QLabel(view);
-    icon->setPixmap(tintedSymbol(symbol, 40, secondaryLabelColor(view->palette())));
+    setSymbolPixmap(*icon, symbol, 40, secondaryLabelColor);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* heading = new QLabel(title, view);

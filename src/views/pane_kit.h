@@ -7,6 +7,7 @@
 #include <QList>
 #include <QScrollArea>
 #include <QWidget>
+#include <functional>
 #include <string_view>
 
 #include "views/binding.h"
@@ -48,9 +49,34 @@ QColor readableColor(const QColor& color, const QPalette& palette);
 QColor secondaryLabelColor(const QPalette& palette);
 // For shapes, not text: the text colour, faint.
 QColor tertiaryLabelColor(const QPalette& palette);
+// Runs `apply` now, and again whenever the widget's palette or style changes
+// (a desktop switching its colour scheme while the app runs), so that what
+// it works out from the palette follows. One `apply` per widget and key: a
+// later one with the same key takes the place of the earlier.
+void followPalette(QWidget& widget, const char* key, std::function<void()> apply);
+// The palette the widget has from its parent (from the application for a
+// window), before any colours of its own.
+QPalette inheritedPalette(const QWidget& widget);
+// A colour worked out from a palette.
+using PaletteColor = std::function<QColor(const QPalette&)>;
+// The colour whatever the palette.
+PaletteColor fixedColor(const QColor& color);
+// readableColor() of the colour in the palette.
+PaletteColor readableTone(PaletteColor color);
 // Draws the widget's text (a label's, a field's, a button's) in
-// readableColor(color) of its palette.
+// readableColor(color) of its palette, following the palette.
 void setTextColor(QWidget& widget, const QColor& color);
+void setTextColor(QWidget& widget, PaletteColor color);
+// Gives the widget the style sheet `sheet` makes, made again for each palette:
+// a style sheet keeps the palette its widget had when it was set.
+void setPaletteStyleSheet(QWidget& widget, std::function<QString()> sheet);
+// A tool button with a menu, without the arrow the style draws for one.
+void hideMenuIndicator(QWidget& button);
+// The label shows the symbol (symbolIcon's name) `side` pixels high in the
+// colour, following the palette.
+// Without a colour, symbolIcon()'s own, which follows the text colour.
+void setSymbolPixmap(QLabel& label, std::string_view symbol, int side, PaletteColor color);
+void setSymbolPixmap(QLabel& label, std::string_view symbol, int side);
 // The system's fixed-width face, for logs, code and numbers that line up.
 QFont monospacedFont();
 // A plain text that wraps, in the secondary colour.

@@ -26,7 +26,7 @@ constexpr int kOldPhotoWidth = 480;
 
 QLabel* symbolLabel(const char* symbol, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(tintedSymbol(symbol, 16, secondaryLabelColor(parent->palette())));
+    setSymbolPixmap(*label, symbol, 16, secondaryLabelColor);
     return label;
 }
 

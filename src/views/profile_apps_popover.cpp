@@ -65,7 +65,7 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     empty_ = new QLabel(tr("No apps linked"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setContentsMargins(0, 6, 0, 6);
-    setTextColor(*empty_, tertiaryLabelColor(empty_->palette()));
+    setTextColor(*empty_, tertiaryLabelColor);
     linkedLayout_->addWidget(empty_);
 
     addApp_ = new QToolButton;
@@ -100,7 +100,7 @@ ProfileAppsPopover::ProfileAppsPopover(QWidget& anchor, Binding<bool> isOpen,
     pausedLayout->setContentsMargins(0, 0, 0, 0);
     auto* pauseIcon = new QLabel;
     const int side = pauseIcon->fontMetrics().height();
-    pauseIcon->setPixmap(tintedSymbol("pause.circle", side, readableColor(kWarningOrange, palette())));
+    setSymbolPixmap(*pauseIcon, "pause.circle", side, readableTone(fixedColor(kWarningOrange)));
     auto* pausedText = new QLabel(tr("Auto-switching is paused"));
     setTextColor(*pausedText, kWarningOrange);
     pausedLayout->addWidget(pauseIcon, 0, Qt::AlignVCenter);
@@ -175,8 +175,10 @@ void ProfileAppsPopover::followLinkedApps() {
         row->addWidget(name, 1);
         auto* remove = new QPushButton;
         remove->setFlat(true);
-        remove->setIcon(QIcon(tintedSymbol("minus.circle.fill", 16,
-                                           secondaryLabelColor(remove->palette()))));
+        followPalette(*remove, "symbol", [remove] {
+            remove->setIcon(QIcon(
+                tintedSymbol("minus.circle.fill", 16, secondaryLabelColor(remove->palette()))));
+        });
         remove->setToolTip(tr("Stop switching to this profile for ") + qs(app.name));
         remove->setAccessibleName(tr("Remove ") + qs(app.name));
         connect(remove, &QPushButton::clicked, this, [this, id = app.appID] {

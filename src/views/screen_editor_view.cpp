@@ -34,7 +34,7 @@ using Field = ScreenEditorModel::Field;
 using SelectionKind = ScreenEditorModel::Selection::Kind;
 
 // A symbol and a text in one colour, as one row.
-QWidget* symbolLine(std::string_view symbol, const QColor& color, const QString& text,
+QWidget* symbolLine(std::string_view symbol, const PaletteColor& color, const QString& text,
                     QLabel** textOut, QLabel** iconOut = nullptr) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -45,14 +45,13 @@ QWidget* symbolLine(std::string_view symbol, const QColor& color, const QString&
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     setTextColor(*label, color);
-    icon->setPixmap(tintedSymbol(symbol, 14, label->palette().color(QPalette::WindowText)));
+    setSymbolPixmap(*icon, symbol, 14, readableTone(color));
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     if (textOut) *textOut = label;
     if (iconOut) *iconOut = icon;
     return row;
 }
-
 
 }  // namespace
 
@@ -122,20 +121,20 @@ EditorStatusLine::EditorStatusLine(ScreenEditorModel& model, QWidget* parent)
 
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
-    QWidget* counter = symbolLine("square.stack.3d.up", secondaryLabelColor(palette()), {},
-                                  &counterText_, &counterIcon_);
+    QWidget* counter =
+        symbolLine("square.stack.3d.up", secondaryLabelColor, {}, &counterText_, &counterIcon_);
     counter->setToolTip(QStringLiteral("The device holds %1 nodes for a page's widgets; a card "
                                        "is 3, a sparkline twice its points")
                             .arg(kEditorNodeLimit));
     counterText_->setWordWrap(false);
     first->addWidget(counter);
     saving_ = new QLabel(QStringLiteral("Saving…"), this);
-    setTextColor(*saving_, secondaryLabelColor(saving_->palette()));
+    setTextColor(*saving_, secondaryLabelColor);
     first->addWidget(saving_);
     first->addStretch(1);
     rows->addLayout(first);
 
-    problemRow_ = symbolLine("exclamationmark.octagon", kFailureRed, {}, &problem_);
+    problemRow_ = symbolLine("exclamationmark.octagon", fixedColor(kFailureRed), {}, &problem_);
     rows->addWidget(problemRow_);
     issues_ = new QVBoxLayout;
     issues_->setSpacing(4);
@@ -149,21 +148,20 @@ EditorStatusLine::~EditorStatusLine() = default;
 
 void EditorStatusLine::refresh() {
     const int64_t count = editorNodeCount(model_);
-    QColor tone = secondaryLabelColor(palette());
+    PaletteColor tone = secondaryLabelColor;
     switch (nodeCounterTone(count)) {
         case NodeCounterTone::secondary:
             break;
         case NodeCounterTone::orange:
-            tone = kWarningOrange;
+            tone = fixedColor(kWarningOrange);
             break;
         case NodeCounterTone::red:
-            tone = kFailureRed;
+            tone = fixedColor(kFailureRed);
             break;
     }
     counterText_->setText(QStringLiteral("%1 of %2 nodes").arg(count).arg(kEditorNodeLimit));
     setTextColor(*counterText_, tone);
-    counterIcon_->setPixmap(tintedSymbol("square.stack.3d.up", 14,
-                                         counterText_->palette().color(QPalette::WindowText)));
+    setSymbolPixmap(*counterIcon_, "square.stack.3d.up", 14, readableTone(tone));
 
     saving_->setVisible(model_.hasUnsavedChanges() && !model_.saveProblem());
 
@@ -177,9 +175,9 @@ void EditorStatusLine::refresh() {
     }
     for (const auto& issue : visibleIssues(model_)) {
         const bool warning = issue.severity == ScreenIssue::Severity::warning;
-        issues_->addWidget(
-            symbolLine(warning ? "exclamationmark.triangle" : "exclamationmark.octagon",
-                       warning ? kWarningOrange : kFailureRed, qs(issue.text()), nullptr));
+        issues_->addWidget(symbolLine(
+            warning ? "exclamationmark.triangle" : "exclamationmark.octagon",
+            fixedColor(warning ? kWarningOrange : kFailureRed), qs(issue.text()), nullptr));
     }
 }
 

@@ -27,6 +27,10 @@ QFont sized(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
+PaletteColor rowTone(RowColor color) {
+    return [color](const QPalette& palette) { return rowColor(color, palette); };
+}
+
 }  // namespace
 
 QColor rowColor(RowColor color, const QPalette& palette) {
@@ -69,14 +73,16 @@ ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store, Scre
     badge_->setContentsMargins(5, 1, 5, 1);
     // Its small text reads on its own grey ground in the full text colour:
     // a fainter one falls under 4.5:1 once antialiased.
-    const QColor ground = composited(QColor(128, 128, 128, 46), palette().color(QPalette::Window));
-    QPalette onBadge = palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        onBadge.setColor(role, ground);
-    badge_->setStyleSheet(
-        QString("QLabel { color: %1; background: %2; border-radius: 7px; }")
-            .arg(readableColor(palette().color(QPalette::WindowText), onBadge).name(),
-                 ground.name()));
+    setPaletteStyleSheet(*badge_, [this] {
+        const QPalette palette = inheritedPalette(*badge_);
+        const QColor ground =
+            composited(QColor(128, 128, 128, 46), palette.color(QPalette::Window));
+        QPalette onBadge = palette;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            onBadge.setColor(role, ground);
+        return QString("QLabel { color: %1; background: %2; border-radius: 7px; }")
+            .arg(readableColor(palette.color(QPalette::WindowText), onBadge).name(), ground.name());
+    });
     titleLine->addWidget(badge_);
     titleLine->addStretch();
     texts->addLayout(titleLine);
@@ -99,7 +105,7 @@ ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store, Scre
     if (actionsButton_->icon().isNull()) actionsButton_->setText("…");
     actionsButton_->setAutoRaise(true);
     actionsButton_->setPopupMode(QToolButton::InstantPopup);
-    actionsButton_->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
+    hideMenuIndicator(*actionsButton_);
     actionsMenu_ = new QMenu(actionsButton_);
     connect(actionsMenu_, &QMenu::aboutToShow, this, [this] {
         actionsMenu_->clear();
@@ -132,12 +138,13 @@ void ScreenFileRow::refresh() {
     model_ = screenFileRow(report_, store.screen(screenIDOfFile(fileName_)), store.trust(),
                            fields_.activeScreen, sourceFailures(data_.failures(), fileName_));
 
-    status_->setPixmap(tintedSymbol(model_.statusSymbol, 20, rowColor(model_.statusColor, palette())));
+    setSymbolPixmap(*status_, model_.statusSymbol, 20, rowTone(model_.statusColor));
     status_->setToolTip(qs(model_.statusHelp));
     title_->setText(qs(model_.title));
     badge_->setVisible(model_.isOnDevice);
     detail_->setText(qs(model_.detailLine));
-    setTextColor(*detail_, model_.pendingScreen ? kWarningOrange : secondaryLabelColor(palette()));
+    setTextColor(*detail_, model_.pendingScreen ? fixedColor(kWarningOrange)
+                                                : PaletteColor(secondaryLabelColor));
     allow_->setVisible(model_.pendingScreen.has_value());
     allow_->setToolTip(qs(model_.allowHelp));
     edit_->setToolTip(qs(model_.editHelp));
@@ -160,9 +167,8 @@ void ScreenFileRow::showNotes() {
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        const QColor color = rowColor(note.color, palette());
         auto* icon = new QLabel;
-        icon->setPixmap(tintedSymbol(note.symbol, 14, color));
+        setSymbolPixmap(*icon, note.symbol, 14, rowTone(note.color));
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto* text = new QLabel(qs(note.text));
         text->setObjectName("noteText");
@@ -170,7 +176,7 @@ void ScreenFileRow::showNotes() {
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColor(*text, color);
+        setTextColor(*text, rowTone(note.color));
         layout->addWidget(text, 1);
         notes_->addWidget(line);
     }

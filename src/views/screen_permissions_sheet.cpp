@@ -37,9 +37,8 @@ QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     QFont small = title->font();
     if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
     title->setFont(small);
-    setTextColor(*title, secondaryLabelColor(title->palette()));
-    icon->setPixmap(tintedSymbol(permissionSymbol(permission.kind), 14,
-                                 secondaryLabelColor(title->palette())));
+    setTextColor(*title, secondaryLabelColor);
+    setSymbolPixmap(*icon, permissionSymbol(permission.kind), 14, secondaryLabelColor);
     caption->addWidget(title, 1);
     column->addLayout(caption);
 

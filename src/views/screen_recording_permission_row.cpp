@@ -47,13 +47,13 @@ void ScreenRecordingPermissionRow::requestAccess() {
 void ScreenRecordingPermissionRow::setAccess(bool hasAccess) {
     hasAccess_ = hasAccess;
     const int side = statusText_->fontMetrics().height();
-    setTextColor(*statusText_, hasAccess ? secondaryLabelColor(palette()) : kWarningOrange);
+    setTextColor(*statusText_,
+                 hasAccess ? PaletteColor(secondaryLabelColor) : fixedColor(kWarningOrange));
     // Linux asks through the desktop's screenshot portal.
     statusText_->setText(hasAccess ? QStringLiteral("Screenshot portal allowed")
                                    : QStringLiteral("Screenshot portal needed"));
-    statusIcon_->setPixmap(
-        symbolIcon(hasAccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill")
-            .pixmap(side, side));
+    setSymbolPixmap(*statusIcon_,
+                    hasAccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill", side);
     allow_->setVisible(!hasAccess);
 }
 

@@ -58,7 +58,7 @@ ShortcutCapturePopover::ShortcutCapturePopover(QWidget& anchor, Binding<KeyChord
     QFont small = caption_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     caption_->setFont(small);
-    setTextColor(*caption_, secondaryLabelColor(palette()));
+    setTextColor(*caption_, secondaryLabelColor);
     layout->addWidget(caption_);
 
     allow_->setFont(small);
@@ -85,8 +85,10 @@ QString ShortcutCapturePopover::heldText() const {
 void ShortcutCapturePopover::setHeld(HIDModifiers held) {
     const bool any = !held.isEmpty();
     held_->setText(any ? qs(held.names()) : QStringLiteral("Waiting…"));
-    setTextColor(*held_, any ? palette().color(QPalette::WindowText)
-                             : secondaryLabelColor(palette()));
+    setTextColor(*held_, any ? PaletteColor([](const QPalette& palette) {
+        return palette.color(QPalette::WindowText);
+    })
+                             : secondaryLabelColor);
 }
 
 void ShortcutCapturePopover::setTrusted(bool trusted) {

@@ -65,11 +65,12 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
     row->setSpacing(8);
     field_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     field_->setTextInteractionFlags(Qt::NoTextInteraction);
-    QColor fill = field_->palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.1f);
-    field_->setStyleSheet(QStringLiteral("QLabel { padding: 3px 8px; border-radius: 5px; "
-                                         "background: %1; }")
-                              .arg(fill.name(QColor::HexArgb)));
+    setPaletteStyleSheet(*field_, [this] {
+        QColor fill = inheritedPalette(*field_).color(QPalette::WindowText);
+        fill.setAlphaF(0.1f);
+        return QStringLiteral("QLabel { padding: 3px 8px; border-radius: 5px; background: %1; }")
+            .arg(fill.name(QColor::HexArgb));
+    });
     row->addWidget(record_, 0, Qt::AlignVCenter);
     record_->setAccessibleName(QStringLiteral("Record Shortcut"));
     presets_->setIcon(symbolIcon("list.bullet"));
@@ -78,7 +79,7 @@ ShortcutEditor::ShortcutEditor(Binding<KeyChord> chord, KeyCaptureTrust& trust, 
         QStringLiteral("Common system shortcuts, for when the recorder cannot capture them"));
     presets_->setAccessibleName(presets_->toolTip());
     presets_->setPopupMode(QToolButton::InstantPopup);
-    presets_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(*presets_);
     auto* menu = new QMenu(presets_);
     for (const SystemShortcut& preset : SystemShortcut::presets()) {
         const KeyChord chosen = preset.chord;

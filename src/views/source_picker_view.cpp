@@ -39,7 +39,7 @@ QLabel* secondaryText(const QString& text, bool small = true) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     if (small) label->setFont(caption());
-    setTextColor(*label, secondaryLabelColor(label->palette()));
+    setTextColor(*label, secondaryLabelColor);
     return label;
 }
 
@@ -235,7 +235,7 @@ QWidget* builtinTab(SourcePicker& picker) {
         titleLayout->setContentsMargins(0, 0, 0, 0);
         if (QIcon icon = symbolIcon(reading.symbol); !icon.isNull()) {
             auto* image = new QLabel;
-            image->setPixmap(icon.pixmap(16, 16));
+            setSymbolPixmap(*image, reading.symbol, 16);
             titleLayout->addWidget(image);
         }
         titleLayout->addWidget(new QLabel(qs(reading.title)), 1);

@@ -82,7 +82,7 @@ void checkContrast(QWidget& topLevel, std::string_view what) {
             if (one.ratio < lowest.ratio) lowest = one;
         }
     };
-    expect(textContrasts(topLevel), 4.5, lowestTextContrast());
+    expect(textContrasts(topLevel, Glyphs::asDrawn), 4.5, lowestTextContrast());
     expect(controlContrasts(topLevel), 3, lowestControlContrast());
 }
 
@@ -440,8 +440,7 @@ std::string WalkedApp::start(bool maximised, Scheme scheme) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     qtApp_ = startOffscreenApp();
     // As a KDE session gives it, before any window is made.
-    if (scheme == Scheme::dark) QApplication::setPalette(breezeDarkPalette());
-    if (scheme == Scheme::highContrast) QApplication::setPalette(highContrastPalette());
+    if (scheme != Scheme::light) changeScheme(scheme);
     // What the walks type (a stock symbol, a web source) reaches no server:
     // requests go to a proxy that is not there, so not even a name is looked up.
     for (const char* name : kProxyVariables) ::setenv(name, "http://127.0.0.1:9", 1);
@@ -464,6 +463,13 @@ std::string WalkedApp::start(bool maximised, Scheme scheme) {
     walk_ = std::make_unique<WindowWalk>();
     WindowWalk::runFor(50);
     return {};
+}
+
+void WalkedApp::changeScheme(Scheme scheme) {
+    // A palette that sets no role is the style's own.
+    QApplication::setPalette(scheme == Scheme::dark           ? breezeDarkPalette()
+                             : scheme == Scheme::highContrast ? highContrastPalette()
+                                                              : QPalette());
 }
 
 void clickOn(QWidget& widget, QPoint at, Qt::MouseButton button) {

@@ -154,6 +154,9 @@ public:
     enum class Scheme { light, dark, highContrast };
     // Empty on success, else what failed.
     std::string start(bool maximised, Scheme scheme = Scheme::light);
+    // Gives the running app another scheme, as a desktop does when its user
+    // switches: the application palette changes under the windows that exist.
+    void changeScheme(Scheme scheme);
 
     TarnApp& app() { return *app_; }
     WindowWalk& walk() { return *walk_; }

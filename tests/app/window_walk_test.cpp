@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/main_window.h"
@@ -65,6 +66,9 @@ struct WalkRun {
     bool maximised;
     WalkedApp::Scheme scheme;
     const char* name;
+    // The scheme the desktop switches to once every window has been built
+    // and walked, the walk then going again; none: the scheme stays.
+    std::optional<WalkedApp::Scheme> changedTo = std::nullopt;
 };
 
 class WindowWalkTest : public ::testing::TestWithParam<WalkRun> {
@@ -242,14 +246,17 @@ protected:
     void walkScreensaver() {
         showPane(SidebarItem::screensaver);
         auto& screensaver = static_cast<ScreensaverView&>(window().pane(SidebarItem::screensaver));
+        const size_t photos = screensaver.photoRows().size();
         walk().answer(WindowWalk::acceptFiles({session.picture()}));
         walk().step("photo files", [&] { clickOn(screensaver.fromFilesButton()); });
         EXPECT_TRUE(walk().answered());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screensaver.photoRows().size() == 1; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return screensaver.photoRows().size() == photos + 1; }, 10000));
         walk().answer(WindowWalk::acceptFiles({session.picture()}));
         walk().step("photo picker", [&] { clickOn(screensaver.fromPhotosButton()); });
         EXPECT_TRUE(walk().answered());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screensaver.photoRows().size() == 2; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return screensaver.photoRows().size() == photos + 2; }, 10000));
         walk().answer(WindowWalk::cancelFileDialog());
         walk().step("photo files", [&] { clickOn(screensaver.fromFilesButton()); });
         EXPECT_TRUE(walk().answered());
@@ -265,7 +272,7 @@ protected:
                                     row->mapToGlobal(row->rect().center()));
             QCoreApplication::sendEvent(row, &event);
         });
-        EXPECT_EQ(screensaver.photoRows().size(), 2u);
+        EXPECT_EQ(screensaver.photoRows().size(), photos + 2);
     }
 
     void walkDiagnostics() {
@@ -321,17 +328,30 @@ protected:
         EXPECT_TRUE(window().isVisible());
     }
 
+    void walkEverything() {
+        for (const auto& info : sidebarItems()) showPane(info.item);
+        walkSettings();
+        walkTray();
+        walkMacros();
+        walkScreensaver();
+        walkDiagnostics();
+        walkCustomScreens();
+    }
+
     WalkedApp session;
 };
 
 TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
-    for (const auto& info : sidebarItems()) showPane(info.item);
-    walkSettings();
-    walkTray();
-    walkMacros();
-    walkScreensaver();
-    walkDiagnostics();
-    walkCustomScreens();
+    if (GetParam().changedTo) {
+        // Every window the walk opens exists now, most of them kept (the
+        // panes, the key's inspector, the settings): they must follow.
+        walkEverything();
+        session.changeScheme(*GetParam().changedTo);
+        walk().settle("scheme changed");
+        lowestTextContrast() = {};
+        lowestControlContrast() = {};
+    }
+    walkEverything();
 
     for (std::string_view what : {"main window: Macros",
                                   "settings: General",
@@ -385,15 +405,20 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
 }
 
 // At the default size and maximised under the default light colours, and
-// under a dark and a high-contrast colour scheme.
+// under a dark and a high-contrast colour scheme, each given at start and
+// switched to while the app runs.
 using Scheme = WalkedApp::Scheme;
-INSTANTIATE_TEST_SUITE_P(AtEachSizeAndScheme, WindowWalkTest,
-                         ::testing::Values(WalkRun{false, Scheme::light, "DefaultSize"},
-                                           WalkRun{true, Scheme::light, "Maximised"},
-                                           WalkRun{false, Scheme::dark, "DarkScheme"},
-                                           WalkRun{false, Scheme::highContrast,
-                                                   "HighContrastScheme"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    AtEachSizeAndScheme, WindowWalkTest,
+    ::testing::Values(WalkRun{false, Scheme::light, "DefaultSize"},
+                      WalkRun{true, Scheme::light, "Maximised"},
+                      WalkRun{false, Scheme::dark, "DarkScheme"},
+                      WalkRun{false, Scheme::highContrast, "HighContrastScheme"},
+                      WalkRun{false, Scheme::dark, "LightWhileRunning", Scheme::light},
+                      WalkRun{false, Scheme::light, "DarkWhileRunning", Scheme::dark},
+                      WalkRun{false, Scheme::light, "HighContrastWhileRunning",
+                              Scheme::highContrast}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarn
