@@ -9,7 +9,7 @@
 
 namespace tarn {
 
-ToolbarScreenPicker::ToolbarScreenPicker(DeviceState& fields, ScreenNavigator& navigator,
+ToolbarScreenPicker::ToolbarScreenPicker(const DeviceState& fields, ScreenNavigator& navigator,
                                          QWidget* parent)
     : QToolButton(parent), fields_(fields), navigator_(navigator) {
     setPopupMode(QToolButton::InstantPopup);

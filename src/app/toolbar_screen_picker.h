@@ -20,7 +20,8 @@ struct DeviceState;
 
 class ToolbarScreenPicker : public QToolButton {
 public:
-    ToolbarScreenPicker(DeviceState& fields, ScreenNavigator& navigator, QWidget* parent = nullptr);
+    ToolbarScreenPicker(const DeviceState& fields, ScreenNavigator& navigator,
+                        QWidget* parent = nullptr);
 
     QMenu& pickerMenu() const { return *menu_; }
     // The page rows, in menu order.
@@ -31,7 +32,7 @@ private:
     void rebuildRows();
     void syncCheck();
 
-    DeviceState& fields_;
+    const DeviceState& fields_;
     ScreenNavigator& navigator_;
     QMenu* menu_ = nullptr;
     QActionGroup* group_ = nullptr;

@@ -48,7 +48,8 @@ public:
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
-    [[nodiscard]] Connection connect(Slot slot) {
+    // Const: listening changes nothing a listener could see.
+    [[nodiscard]] Connection connect(Slot slot) const {
         auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
         entries_->push_back(entry);
         std::weak_ptr<std::vector<std::shared_ptr<Entry>>> list = entries_;

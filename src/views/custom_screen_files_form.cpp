@@ -63,7 +63,7 @@ QLabel* customScreensNote(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CustomScreenFilesForm::CustomScreenFilesForm(DeviceState& fields, CustomScreenStore& store,
+CustomScreenFilesForm::CustomScreenFilesForm(const DeviceState& fields, CustomScreenStore& store,
                                              ScreenDataSources& data, ScreenNavigator& navigator,
                                              Workspace& workspace,
                                              std::unique_ptr<FileRevealer> revealer,

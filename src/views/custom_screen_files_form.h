@@ -49,8 +49,8 @@ public:
     // "Show on Device" and a new screen go through the navigator. Files open
     // as text through the workspace, and are revealed through the file
     // manager unless a revealer is given.
-    CustomScreenFilesForm(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
-                          ScreenNavigator& navigator, Workspace& workspace,
+    CustomScreenFilesForm(const DeviceState& fields, CustomScreenStore& store,
+                          ScreenDataSources& data, ScreenNavigator& navigator, Workspace& workspace,
                           std::unique_ptr<FileRevealer> revealer = {}, QWidget* parent = nullptr);
     ~CustomScreenFilesForm() override;
 
@@ -97,7 +97,7 @@ private:
     std::filesystem::path fileOf(const std::string& fileName) const;
     void openWithDefaultApplication(const std::filesystem::path& file);
 
-    DeviceState& fields_;
+    const DeviceState& fields_;
     CustomScreenStore& store_;
     ScreenDataSources& data_;
     ScreenNavigator& navigator_;

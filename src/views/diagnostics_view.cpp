@@ -238,7 +238,7 @@ void SnapshotPicture::paintEvent(QPaintEvent*) {
 
 // --- DeviceScreenSection
 
-DeviceScreenSection::DeviceScreenSection(DeviceState& fields, SnapshotCapture& snapshots,
+DeviceScreenSection::DeviceScreenSection(const DeviceState& fields, SnapshotCapture& snapshots,
                                          QWidget* parent)
     : FormSection(QStringLiteral("Device Screen"), parent), fields_(fields), snapshots_(snapshots) {
     setFooter(QStringLiteral(

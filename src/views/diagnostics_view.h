@@ -83,7 +83,8 @@ public:
     // cancelled. The default is the system's save dialog.
     using ChooseSavePath = std::function<std::optional<QString>(QWidget&, const QString& name)>;
 
-    DeviceScreenSection(DeviceState& fields, SnapshotCapture& snapshots, QWidget* parent = nullptr);
+    DeviceScreenSection(const DeviceState& fields, SnapshotCapture& snapshots,
+                        QWidget* parent = nullptr);
     ~DeviceScreenSection() override;
     void refresh();
     void setChooseSavePath(ChooseSavePath choose) { chooseSavePath_ = std::move(choose); }
@@ -102,7 +103,7 @@ public:
 private:
     std::optional<QByteArray> pngData() const;
 
-    DeviceState& fields_;
+    const DeviceState& fields_;
     SnapshotCapture& snapshots_;
     // The snapshot as last drawn: Copy and Save… act on it.
     std::unique_ptr<DeviceSnapshot> shown_;

@@ -104,7 +104,7 @@ private:
 
     ProfileStore& profiles_;
     KeyPresses& keys_;
-    DeviceState& fields_;
+    const DeviceState& fields_;
     size_t index_;
     MacroButton button_;
     // What the key had of each kind the Action picker passed over.

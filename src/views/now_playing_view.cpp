@@ -37,7 +37,8 @@ void showButton(QToolButton& button, const NowPlayingModel::Button& look) {
 
 }  // namespace
 
-NowPlayingView::NowPlayingView(DeviceState& fields, NowPlayingUpdates& nowPlaying, QWidget* parent)
+NowPlayingView::NowPlayingView(const DeviceState& fields, NowPlayingUpdates& nowPlaying,
+                               QWidget* parent)
     : FormPage(parent), fields_(fields), nowPlaying_(nowPlaying) {
     blocked_ = &addSection();
     auto* warning = new QWidget(blocked_);

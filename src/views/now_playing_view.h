@@ -17,7 +17,8 @@ class NowPlayingUpdates;
 
 class NowPlayingView : public FormPage {
 public:
-    NowPlayingView(DeviceState& fields, NowPlayingUpdates& nowPlaying, QWidget* parent = nullptr);
+    NowPlayingView(const DeviceState& fields, NowPlayingUpdates& nowPlaying,
+                   QWidget* parent = nullptr);
 
     FormSection& blockedSection() const { return *blocked_; }
     QLabel& blockedTitle() const { return *blockedTitle_; }
@@ -36,7 +37,7 @@ public:
 private:
     void redraw();
 
-    DeviceState& fields_;
+    const DeviceState& fields_;
     NowPlayingUpdates& nowPlaying_;
     FormSection* blocked_;
     QLabel* blockedTitle_;

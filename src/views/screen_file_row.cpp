@@ -42,8 +42,9 @@ QColor rowColor(RowColor color, const QPalette& palette) {
     return secondaryLabelColor(palette);
 }
 
-ScreenFileRow::ScreenFileRow(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
-                             std::string fileName, FillMenu fillMenu, QWidget* parent)
+ScreenFileRow::ScreenFileRow(const DeviceState& fields, CustomScreenStore& store,
+                             ScreenDataSources& data, std::string fileName, FillMenu fillMenu,
+                             QWidget* parent)
     : QWidget(parent),
       fields_(fields),
       store_(store),

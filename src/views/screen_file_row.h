@@ -35,7 +35,7 @@ public:
     // Fills the actions menu, anew at each opening.
     using FillMenu = std::function<void(QMenu&)>;
 
-    ScreenFileRow(DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
+    ScreenFileRow(const DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
                   std::string fileName, FillMenu fillMenu, QWidget* parent = nullptr);
 
     const ScreenFileRowModel& model() const { return model_; }
@@ -65,7 +65,7 @@ protected:
 private:
     void showNotes();
 
-    DeviceState& fields_;
+    const DeviceState& fields_;
     CustomScreenStore& store_;
     ScreenDataSources& data_;
     std::string fileName_;

@@ -24,7 +24,7 @@ public:
 
     // What the rows come from and follow.
     struct Sources {
-        DeviceState& fields;
+        const DeviceState& fields;
         ScreenNavigator& navigator;
         CustomScreenStore& screens;
     };

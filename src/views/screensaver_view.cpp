@@ -137,18 +137,18 @@ bool carriesPhotoData(const QMimeData& mime) {
 
 }  // namespace
 
-ScreensaverView::ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+ScreensaverView::ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
                                  ScreensaverPhotoService& photos, Scheduler& scheduler,
                                  BackgroundExecutor* executor, QWidget* parent)
     : ScreensaverView(fields, screensaver, photos, scheduler, executor, nullptr, {}, parent) {}
 
-ScreensaverView::ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+ScreensaverView::ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
                                  ScreensaverPhotoService& photos, Scheduler& scheduler,
                                  PhotoPicker& picker, ChooseFiles chooseFiles, QWidget* parent)
     : ScreensaverView(fields, screensaver, photos, scheduler, nullptr, &picker,
                       std::move(chooseFiles), parent) {}
 
-ScreensaverView::ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+ScreensaverView::ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
                                  ScreensaverPhotoService& photos, Scheduler& scheduler,
                                  BackgroundExecutor* executor, PhotoPicker* picker,
                                  ChooseFiles chooseFiles, QWidget* parent)

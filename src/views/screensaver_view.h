@@ -44,11 +44,11 @@ public:
     // Imports go to the photo service; the scheduler names picked photos by
     // the time; the desktop's picker reads files on the executor (none: on
     // the main thread).
-    ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+    ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
                     ScreensaverPhotoService& photos, Scheduler& scheduler,
                     BackgroundExecutor* executor, QWidget* parent = nullptr);
     // With a picker and an open panel of the caller's (the picker outlives the view).
-    ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+    ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
                     ScreensaverPhotoService& photos, Scheduler& scheduler, PhotoPicker& picker,
                     ChooseFiles chooseFiles, QWidget* parent = nullptr);
     ~ScreensaverView() override;
@@ -79,7 +79,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ScreensaverView(DeviceState& fields, DeviceScreensaver& screensaver,
+    ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
                     ScreensaverPhotoService& photos, Scheduler& scheduler,
                     BackgroundExecutor* executor, PhotoPicker* picker, ChooseFiles chooseFiles,
                     QWidget* parent);
@@ -94,7 +94,7 @@ private:
     void chooseFiles();
     void importItems(PickedPhotoItems items);
 
-    DeviceState& fields_;
+    const DeviceState& fields_;
     DeviceScreensaver& screensaver_;
     ScreensaverPhotoService& photos_;
     Scheduler& scheduler_;
