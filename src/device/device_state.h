@@ -16,7 +16,6 @@
 #include "device/device_paging.h"
 #include "device/frame_port.h"
 #include "device/touch_tracker.h"
-#include "firmware/snapshot_assembler.h"
 #include "info/screensaver_state.h"
 #include "link/diagnostics_log.h"
 #include "link/frame.h"
@@ -208,19 +207,6 @@ struct DeviceState {
     std::optional<NotificationToast> toast;
     TaskHandle toastTask;    // the dismiss timer
     PageRootChildren pageRoot;
-
-    // Panel snapshots: the last good one, the share of the capture under way
-    // received so far, and the text of the last failure. A capture is under
-    // way exactly while the assembler is present; its callers wait in order
-    // of arrival, and the watchdog ends it when it stays silent.
-    std::optional<DeviceSnapshot> snapshot;
-    std::optional<double> snapshotProgress;
-    std::optional<std::string> snapshotError;
-    std::optional<SnapshotAssembler> snapshotAssembler;
-    std::vector<std::function<void(const SnapshotResult&)>> snapshotWaiters;
-    TaskHandle snapshotWatchdog;
-    MonoTime snapshotActivity{};  // the request sent or the last snapshot frame
-    uint16_t nextSnapshotID = 1;
 };
 
 }  // namespace tarn

@@ -24,22 +24,22 @@ NotifyChannel::Reply writeFailure(const std::filesystem::path& file, const std::
 void SnapshotCapture::capture(Waiter done) {
     if (state_.state.isConnected() && state_.serialPort) return request(std::move(done));
     const SnapshotFailure notConnected = SnapshotFailure::of(Kind::notConnected);
-    state_.snapshotError = notConnected.message();
-    state_.onChange();
+    fields_.error = notConnected.message();
+    onChange();
     done(fail(notConnected));
 }
 
 void SnapshotCapture::request(Waiter waiter) {
-    state_.snapshotWaiters.push_back(std::move(waiter));
-    if (state_.snapshotAssembler) return;  // it shares the capture under way
+    waiters_.push_back(std::move(waiter));
+    if (assembler_) return;  // it shares the capture under way
 
-    const uint16_t id = state_.nextSnapshotID;
-    state_.nextSnapshotID = id == 65535 ? 1 : static_cast<uint16_t>(id + 1);
-    state_.snapshotAssembler.emplace(id);
-    state_.snapshotProgress = 0;
-    state_.snapshotError.reset();
-    state_.snapshotActivity = scheduler_.now();
-    state_.onChange();
+    const uint16_t id = fields_.nextID;
+    fields_.nextID = id == 65535 ? 1 : static_cast<uint16_t>(id + 1);
+    assembler_.emplace(id);
+    fields_.progress = 0;
+    fields_.error.reset();
+    activity_ = scheduler_.now();
+    onChange();
 
     // At once, past the page queue: a snapshot shows what is on the panel now.
     if (!link_.send(Frame{link_.takeSequence(), SnapshotRequestPayload{id}})) {
@@ -50,12 +50,12 @@ void SnapshotCapture::request(Waiter waiter) {
 }
 
 void SnapshotCapture::watch() {
-    state_.snapshotWatchdog = scheduler_.every(kWatchdogInterval, [this, life = guard_.lifetime()] {
-        if (life.expired() || !state_.snapshotAssembler) return;
-        const SnapshotAssembler& assembler = *state_.snapshotAssembler;
+    watchdog_ = scheduler_.every(kWatchdogInterval, [this, life = guard_.lifetime()] {
+        if (life.expired() || !assembler_) return;
+        const SnapshotAssembler& assembler = *assembler_;
         const bool started =
             assembler.header() && assembler.header()->size > 0 && assembler.receivedBytes() > 0;
-        const Duration idle = scheduler_.now() - state_.snapshotActivity;
+        const Duration idle = scheduler_.now() - activity_;
         if (started && idle > kStallLimit)
             finish(fail(SnapshotFailure::of(Kind::stalled)));
         else if (!started && idle > kAnswerLimit)
@@ -68,9 +68,9 @@ bool SnapshotCapture::take(const Frame& frame) {
     const auto* chunk = frame.get<SnapshotChunkPayload>();
     const auto* end = frame.get<SnapshotEndPayload>();
     if (!begin && !chunk && !end) return false;
-    if (!state_.snapshotAssembler) return true;  // late, or of a capture already over
+    if (!assembler_) return true;  // late, or of a capture already over
 
-    SnapshotAssembler& assembler = *state_.snapshotAssembler;
+    SnapshotAssembler& assembler = *assembler_;
     if (begin || chunk) {
         auto taken = begin ? assembler.begin(*begin) : assembler.append(*chunk);
         if (!taken) {
@@ -86,37 +86,37 @@ bool SnapshotCapture::take(const Frame& frame) {
         }
     }
     // Frames of another id count as activity too: the device is busy with us.
-    if (state_.snapshotAssembler) {
-        state_.snapshotActivity = scheduler_.now();
-        const double progress = state_.snapshotAssembler->progress();
-        if (state_.snapshotProgress != progress) {
-            state_.snapshotProgress = progress;
-            state_.onChange();
+    if (assembler_) {
+        activity_ = scheduler_.now();
+        const double progress = assembler_->progress();
+        if (fields_.progress != progress) {
+            fields_.progress = progress;
+            onChange();
         }
     }
     return true;
 }
 
 void SnapshotCapture::finish(const SnapshotResult& result) {
-    if (!state_.snapshotAssembler) return;  // a late or second ending
-    state_.snapshotAssembler.reset();
-    state_.snapshotWatchdog.cancel();
-    state_.snapshotProgress.reset();
+    if (!assembler_) return;  // a late or second ending
+    assembler_.reset();
+    watchdog_.cancel();
+    fields_.progress.reset();
     if (!result) {
-        state_.snapshotError = result.error().message();
-        link_.log(Direction::system, "Snapshot failed: " + *state_.snapshotError);
+        fields_.error = result.error().message();
+        link_.log(Direction::system, "Snapshot failed: " + *fields_.error);
     } else {
         const DeviceSnapshot& snapshot = *result;
-        state_.snapshot = snapshot;
-        state_.snapshotError.reset();
+        fields_.snapshot = snapshot;
+        fields_.error.reset();
         link_.log(Direction::received, "SNAPSHOT " + std::to_string(snapshot.width) + "\u00D7" +
                                            std::to_string(snapshot.height) + ", " +
                                            std::to_string(snapshot.packedBytes) +
                                            " bytes on the wire");
     }
-    state_.onChange();
+    onChange();
     // A waiter may ask for the next capture; it starts afresh.
-    for (auto& waiter : std::exchange(state_.snapshotWaiters, {})) waiter(result);
+    for (auto& waiter : std::exchange(waiters_, {})) waiter(result);
 }
 
 std::string SnapshotCapture::fileName(WallTime date) {
@@ -178,9 +178,11 @@ void SnapshotCapture::command(const std::string& text,
 
 void SnapshotCapture::hello(const HelloPayload&) {
     // "Not connected" says how things stood, no longer true now: the next
-    // capture can be started. The connection publishes the change.
-    if (state_.snapshotError == SnapshotFailure::of(Kind::notConnected).message())
-        state_.snapshotError.reset();
+    // capture can be started.
+    if (fields_.error == SnapshotFailure::of(Kind::notConnected).message()) {
+        fields_.error.reset();
+        onChange();
+    }
 }
 
 void SnapshotCapture::linkDown() {

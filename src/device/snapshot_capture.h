@@ -5,8 +5,8 @@
 // in order of arrival. Without a connected port the answer is notConnected at
 // once, which a device saying hello takes back. A capture that gets nothing
 // 5 s after the request or its header ends with noAnswer, one whose data stops
-// for 2 s with stalled, and a link going down with disconnected. Its state is
-// the snapshot fields of DeviceState, which the diagnostics pane reads. Main
+// for 2 s with stalled, and a link going down with disconnected. It keeps its
+// fields, which the diagnostics pane reads, and tells of their changes. Main
 // thread only.
 #include <filesystem>
 #include <functional>
@@ -18,6 +18,7 @@
 #include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "firmware/snapshot_assembler.h"
 #include "platform/png_encoder.h"
 
 namespace tarn {
@@ -29,11 +30,28 @@ public:
     static constexpr Duration kAnswerLimit = std::chrono::seconds(5);
     static constexpr Duration kStallLimit = std::chrono::seconds(2);
 
+    // The last good snapshot, the share of the capture under way received so
+    // far, and the text of the last failure.
+    struct Fields {
+        std::optional<DeviceSnapshot> snapshot;
+        std::optional<double> progress;
+        std::optional<std::string> error;
+        uint16_t nextID = 1;  // of the next request
+    };
+
     // Without an encoder, snapshots cannot be written as PNG files.
-    SnapshotCapture(DeviceState& state, Scheduler& scheduler, DeviceLink& link, PngEncoder* encoder)
+    SnapshotCapture(const DeviceState& state, Scheduler& scheduler, DeviceLink& link,
+                    PngEncoder* encoder)
         : state_(state), scheduler_(scheduler), link_(link), encoder_(encoder) {}
     SnapshotCapture(const SnapshotCapture&) = delete;
     SnapshotCapture& operator=(const SnapshotCapture&) = delete;
+
+    // Emitted once per change of the fields.
+    Signal<> onChange;
+    const Fields& fields() const { return fields_; }
+    // Tests arrange the fields directly.
+    Fields& fields() { return fields_; }
+    bool isCapturing() const { return assembler_.has_value(); }
 
     void capture(Waiter done);
     // Joins the capture under way or starts one.
@@ -57,10 +75,18 @@ public:
 private:
     void watch();
 
-    DeviceState& state_;
+    const DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;
     PngEncoder* encoder_;
+    Fields fields_;
+    // A capture is under way exactly while the assembler is present; its
+    // callers wait in order of arrival, and the watchdog ends it when it stays
+    // silent.
+    std::optional<SnapshotAssembler> assembler_;
+    std::vector<Waiter> waiters_;
+    TaskHandle watchdog_;
+    MonoTime activity_{};  // the request sent or the last snapshot frame
     LifetimeGuard guard_;
 };
 

@@ -275,7 +275,7 @@ DeviceScreenSection::DeviceScreenSection(const DeviceState& fields, SnapshotCapt
     connect(copy_, &QPushButton::clicked, this, [this] { copySnapshot(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveSnapshot(); });
     connect(capture_, &QPushButton::clicked, this, [this] {
-        // The pane follows the capture through the device's fields only.
+        // The pane follows the capture through the capture's fields only.
         snapshots_.capture([](const SnapshotResult&) {});
     });
     chooseSavePath_ = [](QWidget& parent, const QString& name) -> std::optional<QString> {
@@ -291,7 +291,8 @@ DeviceScreenSection::~DeviceScreenSection() = default;
 
 void DeviceScreenSection::refresh() {
     const auto& fields = fields_;
-    const auto& snapshot = fields.snapshot;
+    const SnapshotCapture::Fields& capture = snapshots_.fields();
+    const auto& snapshot = capture.snapshot;
     if (!snapshot) {
         if (shown_) {
             shown_.reset();
@@ -308,8 +309,7 @@ void DeviceScreenSection::refresh() {
     }
     picture_->setVisible(!picture_->image().isNull());
 
-    const auto status =
-        captureStatus(fields.snapshotProgress, fields.snapshotError, shown_ != nullptr);
+    const auto status = captureStatus(capture.progress, capture.error, shown_ != nullptr);
     progress_->setVisible(status.kind == CaptureStatus::Kind::progress);
     progress_->setValue(static_cast<int>(status.progress * 1000));
     error_->setMessage(status.kind == CaptureStatus::Kind::error ? qs(status.error) : QString());
@@ -322,7 +322,7 @@ void DeviceScreenSection::refresh() {
                                        byteCount(shown_->packedBytes, QLocale::DataSizeSIFormat) +
                                        QStringLiteral(" over USB"));
 
-    const auto buttons = captureButtons(fields.state, shown_ != nullptr, fields.snapshotProgress);
+    const auto buttons = captureButtons(fields.state, shown_ != nullptr, capture.progress);
     copy_->setVisible(buttons.showsCopyAndSave);
     save_->setVisible(buttons.showsCopyAndSave);
     if (capture_->text() != qs(buttons.captureTitle)) capture_->setText(qs(buttons.captureTitle));
@@ -428,6 +428,7 @@ DiagnosticsView::DiagnosticsView(DeviceManager& manager, QWidget* parent)
             [this] { QApplication::clipboard()->setText(report()); });
 
     changed_ = manager_.fields().onChange.connect([this] { refresh(); });
+    snapshotChanged_ = manager_.snapshots().onChange.connect([this] { screen_->refresh(); });
     refresh();
 }
 

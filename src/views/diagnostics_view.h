@@ -156,6 +156,7 @@ private:
     QPushButton* clear_;
     QPushButton* copyReport_;
     Connection changed_;
+    Connection snapshotChanged_;
 };
 
 }  // namespace tarn

@@ -69,8 +69,8 @@ protected:
 
 TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     std::vector<double> progress;
-    auto listening = fields().onChange.connect([&] {
-        if (auto p = fields().snapshotProgress; p && (progress.empty() || progress.back() != *p))
+    auto listening = snapshots.onChange.connect([&] {
+        if (auto p = snapshots.fields().progress; p && (progress.empty() || progress.back() != *p))
             progress.push_back(*p);
     });
     auto first = capture();
@@ -88,9 +88,9 @@ TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
     EXPECT_EQ(snapshot.date, scheduler().wallNow());
     const auto wire = static_cast<int64_t>(packSnapshotPixels(testPattern()).size());
     EXPECT_EQ(snapshot.packedBytes, wire);
-    EXPECT_EQ(fields().snapshot, snapshot);
-    EXPECT_FALSE(fields().snapshotProgress);
-    EXPECT_FALSE(fields().snapshotError);
+    EXPECT_EQ(snapshots.fields().snapshot, snapshot);
+    EXPECT_FALSE(snapshots.fields().progress);
+    EXPECT_FALSE(snapshots.fields().error);
     EXPECT_EQ(count(trafficLines(),
                     "SNAPSHOT 480\u00D7320, " + std::to_string(wire) + " bytes on the wire"),
               1u);
@@ -108,7 +108,7 @@ TEST_F(SnapshotCaptureTest, TwoCallersShareOneRequestAndGetThePanel) {
 }
 
 TEST_F(SnapshotCaptureTest, IdsRunFrom1To65535AndNeverUse0) {
-    fields().nextSnapshotID = 65535;
+    snapshots.fields().nextID = 65535;
     for (int i = 0; i < 2; ++i) {
         auto result = capture();
         scheduler().runPending();
@@ -136,8 +136,8 @@ TEST_F(SnapshotCaptureTest, EachWayTheAnswerGoesWrongEndsTheCaptureWithItsFailur
         scheduler().advance(6s);
         ASSERT_TRUE(*result && !**result) << failure.message();
         EXPECT_EQ((*result)->error(), failure);
-        EXPECT_EQ(fields().snapshotError, failure.message());
-        EXPECT_FALSE(fields().snapshotAssembler);
+        EXPECT_EQ(snapshots.fields().error, failure.message());
+        EXPECT_FALSE(snapshots.isCapturing());
         EXPECT_EQ(count(systemLines(), "Snapshot failed: " + failure.message()), 1u)
             << failure.message();
         clearDiagnostics();
@@ -147,7 +147,7 @@ TEST_F(SnapshotCaptureTest, EachWayTheAnswerGoesWrongEndsTheCaptureWithItsFailur
     auto result = capture();
     scheduler().runPending();
     ASSERT_TRUE(*result && **result);
-    EXPECT_FALSE(fields().snapshotError);
+    EXPECT_FALSE(snapshots.fields().error);
 }
 
 TEST_F(SnapshotCaptureTest, WatchdogGivesNoAnswerAfter5SecondsAndStalledAfter2) {
@@ -189,9 +189,9 @@ TEST_F(SnapshotCaptureTest, AStrayFrameWithoutACaptureChangesNothing) {
     fromDevice(SnapshotEndPayload{1, false, 0});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(trafficLines().size(), traffic);
-    EXPECT_FALSE(fields().snapshot);
-    EXPECT_FALSE(fields().snapshotError);
-    EXPECT_FALSE(fields().snapshotProgress);
+    EXPECT_FALSE(snapshots.fields().snapshot);
+    EXPECT_FALSE(snapshots.fields().error);
+    EXPECT_FALSE(snapshots.fields().progress);
 }
 
 TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
@@ -210,7 +210,7 @@ TEST_F(SnapshotCaptureTest, LosingTheLineEndsTheCaptureAsDisconnected) {
     auto late = capture();
     ASSERT_TRUE(*late);
     EXPECT_EQ((*late)->error(), SnapshotFailure::of(FailureKind::notConnected));
-    EXPECT_EQ(fields().snapshotError, "Tarn is not connected to the device");
+    EXPECT_EQ(snapshots.fields().error, "Tarn is not connected to the device");
     EXPECT_EQ(requestIDs().size(), 1u);
 }
 

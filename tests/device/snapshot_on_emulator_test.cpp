@@ -103,13 +103,13 @@ TEST_F(SnapshotOnEmulatorTest, NotConnectedGoesWhenTheDeviceComesBack) {
     bool failed = false;
     link.manager->snapshots().capture([&](const SnapshotResult& result) { failed = !result; });
     EXPECT_TRUE(failed);
-    EXPECT_EQ(link.manager->fields().snapshotError, "Tarn is not connected to the device");
+    EXPECT_EQ(link.manager->snapshots().fields().error, "Tarn is not connected to the device");
 
     ASSERT_TRUE(link.emulator->plug());
     link.manager->attachDevice({2, link.emulator->linkPath()});
     ASSERT_TRUE(link.pumpUntil([&] { return link.manager->state().isConnected(); }));
-    EXPECT_EQ(link.manager->fields().snapshotError, std::nullopt);
-    EXPECT_TRUE(link.manager->fields().snapshot.has_value());
+    EXPECT_EQ(link.manager->snapshots().fields().error, std::nullopt);
+    EXPECT_TRUE(link.manager->snapshots().fields().snapshot.has_value());
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ public:
         return link.pumpUntil(
             [&] {
                 QCoreApplication::processEvents();
-                return !link.manager->fields().snapshotProgress;
+                return !link.manager->snapshots().fields().progress;
             },
             timeout);
     }
@@ -107,8 +107,9 @@ TEST_F(DiagnosticsOnEmulatorTest, CaptureShowsThePanelThenAFailureUnderIt) {
         return 0;
     });
     ASSERT_TRUE(device.capture(SnapshotCapture::kAnswerLimit + 3s));
-    ASSERT_TRUE(device.link.manager->fields().snapshotError);
-    EXPECT_EQ(screen.errorLine().message().toStdString(), *device.link.manager->fields().snapshotError);
+    ASSERT_TRUE(device.link.manager->snapshots().fields().error);
+    EXPECT_EQ(screen.errorLine().message().toStdString(),
+              *device.link.manager->snapshots().fields().error);
     EXPECT_FALSE(screen.errorLine().isHidden());
     EXPECT_TRUE(screen.statusText().isHidden());
     EXPECT_EQ(differingPixels(screen.picture().image()), 0);

@@ -74,8 +74,8 @@ TEST_F(DiagnosticsViewTest, CaptureStatusAndButtons) {
     EXPECT_TRUE(screen.picture().isHidden());
 
     // A capture under way: the bar, and no second capture though connected.
-    manager().fields().snapshotProgress = 0.25;
-    manager().fields().onChange();
+    manager().snapshots().fields().progress = 0.25;
+    manager().snapshots().onChange();
     EXPECT_FALSE(screen.progressBar().isHidden());
     EXPECT_EQ(screen.progressBar().value(), 250);
     EXPECT_TRUE(screen.statusText().isHidden());
@@ -87,9 +87,9 @@ TEST_F(DiagnosticsViewTest, CaptureStatusAndButtons) {
     snapshot.pixels = {0xFFFF, 0xF800, 0x07E0, 0x001F, 0, 0, 0, 0};
     snapshot.date = WallTime(1773505805123ms);  // 09:30:05 in the fixture's zone
     snapshot.packedBytes = 1234;
-    manager().fields().snapshotProgress.reset();
-    manager().fields().snapshot = snapshot;
-    manager().fields().onChange();
+    manager().snapshots().fields().progress.reset();
+    manager().snapshots().fields().snapshot = snapshot;
+    manager().snapshots().onChange();
     EXPECT_TRUE(screen.progressBar().isHidden());
     EXPECT_EQ(screen.statusText().text(), "9:30:05 AM \u00b7 1.23 kB over USB");
     EXPECT_FALSE(screen.picture().isHidden());
@@ -101,8 +101,8 @@ TEST_F(DiagnosticsViewTest, CaptureStatusAndButtons) {
     EXPECT_TRUE(screen.captureButton().isEnabled());
 
     // A later failure keeps the earlier picture under the orange line.
-    manager().fields().snapshotError = "The device did not answer.";
-    manager().fields().onChange();
+    manager().snapshots().fields().error = "The device did not answer.";
+    manager().snapshots().onChange();
     EXPECT_EQ(screen.errorLine().message(), "The device did not answer.");
     EXPECT_FALSE(screen.errorLine().isHidden());
     EXPECT_TRUE(screen.statusText().isHidden());
