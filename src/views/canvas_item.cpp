@@ -9,6 +9,7 @@ namespace tarn {
 namespace {
 
 constexpr const char* kCanvasProperty = "tarnCanvasOfItems";
+constexpr const char* kFocusArriving = "tarnFocusArriving";
 
 class ItemInterface : public QAccessibleWidget, public OwnAccessibleInterface {
 public:
@@ -79,7 +80,17 @@ void CanvasItem::setItemState(bool selected, bool focused) {
         announce(QAccessibleStateChangeEvent(this, changed));
         if (selected) announce(QAccessibleEvent(this, QAccessible::SelectionAdd));
     }
-    if (focusArrived) announce(QAccessibleEvent(this, QAccessible::Focus));
+    const QWidget* canvas = parentWidget();
+    if (focusArrived && !(canvas && canvas->property(kFocusArriving).toBool()))
+        announce(QAccessibleEvent(this, QAccessible::Focus));
+}
+
+CanvasItem::FocusArriving::FocusArriving(QWidget& canvas) : canvas_(canvas) {
+    canvas_.setProperty(kFocusArriving, true);
+}
+
+CanvasItem::FocusArriving::~FocusArriving() {
+    canvas_.setProperty(kFocusArriving, false);
 }
 
 void CanvasItem::announceFocusLater() {

@@ -26,6 +26,20 @@ public:
     // announces the canvas itself after its focus-in handler.
     void announceFocusLater();
 
+    // Held by a canvas's focus-in handler: an item that becomes the focused
+    // place meanwhile waits for announceFocusLater(), so that a screen reader
+    // hears the list, then the item, once each.
+    class FocusArriving {
+    public:
+        explicit FocusArriving(QWidget& canvas);
+        ~FocusArriving();
+        FocusArriving(const FocusArriving&) = delete;
+        FocusArriving& operator=(const FocusArriving&) = delete;
+
+    private:
+        QWidget& canvas_;
+    };
+
     // The interfaces of canvases and items; installed once, before the first
     // canvas is made.
     static void installAccessibility();

@@ -116,6 +116,7 @@ void KeyCanvas::keyPressEvent(QKeyEvent* event) {
 
 void KeyCanvas::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    const CanvasItem::FocusArriving arriving(*this);
     // As a grid does: focus arriving with nothing selected takes the first key.
     const std::optional<size_t> selected = selectedPosition();
     if (!selected && !tiles_.empty())

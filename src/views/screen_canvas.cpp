@@ -318,6 +318,7 @@ void ScreenCanvas::keyPressEvent(QKeyEvent* event) {
 
 void ScreenCanvas::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    const CanvasItem::FocusArriving arriving(*this);
     if (!place_ || !EditorCanvas::isOnPage(model_, *place_))
         place_ = EditorCanvas::startPlace(model_);
     refreshAccessibleParts();

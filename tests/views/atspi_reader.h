@@ -5,6 +5,7 @@
 // registry as a desktop does, Qt's bridge registers the window there, and
 // the reader asks the registry for the application and walks its tree over
 // D-Bus. A suite using it needs its process to itself (CTest runs it so).
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -13,12 +14,12 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QObject>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -137,6 +138,42 @@ inline std::vector<Ref> readRefs(const QVariant& value) {
     argument.endArray();
     return refs;
 }
+
+// What the application tells the bus: each state change, in order, as the
+// registry forwards those a screen reader registered for (see listenTo()).
+class EventListener : public QObject {
+    Q_OBJECT
+public:
+    struct StateChange {
+        QString state;  // "focused", "checked", "expanded"...
+        int value;
+        Ref source;
+    };
+    explicit EventListener(QDBusConnection bus) : bus_(std::move(bus)) {
+        bus_.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
+                     SLOT(stateChanged(QDBusMessage)));
+    }
+    std::vector<StateChange> changes;
+    // The objects that became focused, in order.
+    std::vector<Ref> focused() const {
+        std::vector<Ref> found;
+        for (const StateChange& change : changes)
+            if (change.state == "focused" && change.value == 1) found.push_back(change.source);
+        return found;
+    }
+
+public slots:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() >= 2)
+            changes.push_back({arguments[0].toString(),
+                               arguments[1].toInt(),
+                               {message.service(), message.path()}});
+    }
+
+private:
+    QDBusConnection bus_;
+};
 
 // A screen reader's view of one object: what it says and what it is told.
 class AtSpiReader {

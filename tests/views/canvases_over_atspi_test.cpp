@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
-#include <QObject>
 #include <QVBoxLayout>
 
 #include "editor/editor_model_fixture.h"
@@ -15,28 +15,6 @@
 #include "views/screen_canvas.h"
 
 namespace tarn {
-
-// What the application tells the bus as focus moves: the objects that became
-// focused, in order.
-class FocusListener : public QObject {
-    Q_OBJECT
-public:
-    explicit FocusListener(QDBusConnection bus) : bus_(std::move(bus)) {
-        bus_.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
-                     SLOT(stateChanged(QDBusMessage)));
-    }
-    std::vector<atspi::Ref> focused;
-
-public slots:
-    void stateChanged(const QDBusMessage& message) {
-        const QVariantList arguments = message.arguments();
-        if (arguments.size() >= 2 && arguments[0].toString() == "focused" && arguments[1].toInt() == 1)
-            focused.push_back({message.service(), message.path()});
-    }
-
-private:
-    QDBusConnection bus_;
-};
 
 namespace {
 
@@ -50,7 +28,7 @@ protected:
         bus = connectToAccessibilityBus("screen-reader");
         ASSERT_TRUE(bus.isConnected());
         reader = std::make_unique<AtSpiReader>(bus);
-        listener = std::make_unique<FocusListener>(bus);
+        listener = std::make_unique<EventListener>(bus);
         // A screen reader registers for the events it wants; Qt's bridge
         // sends only those.
         const QDBusMessage reply =
@@ -68,7 +46,14 @@ protected:
     void show(QWidget* canvas, const QString& title) {
         window = std::make_unique<QMainWindow>();
         window->setWindowTitle(title);
-        window->setCentralWidget(canvas);
+        // A field before the canvas, for Tab to come from.
+        auto* central = new QWidget;
+        auto* column = new QVBoxLayout(central);
+        field = new QLineEdit;
+        field->setAccessibleName(QStringLiteral("Before"));
+        column->addWidget(field);
+        column->addWidget(canvas, 1);
+        window->setCentralWidget(central);
         window->resize(760, 560);
         window->show();
         window->activateWindow();
@@ -97,8 +82,8 @@ protected:
     // in its own time: with `undo`, the key is pressed again (after `undo`)
     // until the first announcement comes, for at most 30 seconds.
     QString announcedAfter(QWidget& canvas, Qt::Key key, Qt::Key undo = Qt::Key_unknown) {
-        const size_t before = listener->focused.size();
-        const auto heard = [&] { return listener->focused.size() > before; };
+        const size_t before = listener->focused().size();
+        const auto heard = [&] { return listener->focused().size() > before; };
         QTest::keyClick(&canvas, key);
         for (int tries = 1; undo != Qt::Key_unknown && !heard() && tries < 15; ++tries) {
             if (QTest::qWaitFor(heard, 2000)) break;
@@ -106,15 +91,16 @@ protected:
             QTest::keyClick(&canvas, key);
         }
         if (!QTest::qWaitFor(heard, 15000)) return {};
-        last = listener->focused.back();
+        last = listener->focused().back();
         return reader->name(last);
     }
 
     QDBusConnection bus{QString()};
     std::unique_ptr<AtSpiReader> reader;
-    std::unique_ptr<FocusListener> listener;
+    std::unique_ptr<EventListener> listener;
     // Made once the session has started the application.
     std::unique_ptr<QMainWindow> window;
+    QLineEdit* field = nullptr;
     Ref last;
 };
 
@@ -158,6 +144,30 @@ TEST_F(KeyCanvasOverAtSpi, KeysAreAnnouncedAsTheArrowsSelectThem) {
     EXPECT_TRUE(reader->description(last).isEmpty());
     EXPECT_FALSE(has(reader->states(tiles[1]), kSelected));
     EXPECT_TRUE(has(reader->states(tiles[0]), kSelected));
+
+    // Tab into the grid and out again: the grid, then its key, once each.
+    auto lastHeard = [&](const Ref& wanted) {
+        return QTest::qWaitFor(
+            [&] { return !listener->focused().empty() && listener->focused().back() == wanted; },
+            15000);
+    };
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !listener->focused().empty() &&
+                   reader->name(listener->focused().back()) == "Before";
+        },
+        15000));
+    const Ref before = listener->focused().back();
+    const size_t from = listener->focused().size();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(lastHeard(tiles[0]));
+    QTest::keyClick(canvas, Qt::Key_Backtab);
+    ASSERT_TRUE(lastHeard(before));
+    QStringList heard;
+    const std::vector<Ref> focused = listener->focused();
+    for (size_t i = from; i < focused.size(); ++i) heard << reader->name(focused[i]);
+    EXPECT_EQ(heard.join(" | ").toStdString(), "Keys | Mute, slot 1 | Before");
 }
 
 TEST_F(ScreenCanvasOverAtSpi, WidgetsAreAnnouncedAsTheArrowsSelectThem) {
@@ -186,5 +196,3 @@ TEST_F(ScreenCanvasOverAtSpi, WidgetsAreAnnouncedAsTheArrowsSelectThem) {
 
 }  // namespace
 }  // namespace tarn
-
-#include "canvases_over_atspi_test.moc"
