@@ -25,24 +25,27 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       customUpdates_(state_, services_.scheduler, link_, services_.customScreens,
                      *services_.screenData),
       toasts_(state_, services_.scheduler, link_),
+      pages_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
+             services_.stocks, services_.stockService.get(), navigator_, keyGrid_, pageImages_,
+             customUpdates_, toasts_, nowPlaying_, calls_, screensaver_, keys_),
       keyGrid_(state_, link_, services_.scheduler, services_.profiles, *services_.teamsCall,
-               services_.workspace.get(), *this),
-      navigator_(state_, services_.scheduler, services_.settings, navigatorSources_, *this),
+               services_.workspace.get(), pages_),
+      navigator_(state_, services_.scheduler, services_.settings, navigatorSources_, pages_),
       pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
-                  *services_.bitmaps, navigator_, *this),
-      screensaver_(state_, services_.scheduler, services_.settings, link_, navigator_, *this,
+                  *services_.bitmaps, navigator_, pages_),
+      screensaver_(state_, services_.scheduler, services_.settings, link_, navigator_, pages_,
                    toasts_, services_.photoService, services_.photoImaging, services_.executor),
       calls_(state_, services_.scheduler, link_, *services_.teamsCall, services_.profiles,
-             pageImages_, *this, services_.executor),
-      firmwareLink_(*services_.firmware, link_, state_, *this),
-      connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher, *this,
-                  services_.makePort),
+             pageImages_, pages_, services_.executor),
+      firmwareLink_(*services_.firmware, link_, state_, pages_),
+      connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher,
+                  pages_, services_.makePort),
       keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
             *services_.actionRunner, navigator_, keyGrid_),
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
-                  *services_.systemVolume, keys_, navigator_, *this, pageImages_),
-      touches_(state_, services_.scheduler, link_, services_.profiles, keys_, *services_.teamsCall,
-               navigator_, *this, keyGrid_, toasts_, nowPlaying_, calls_) {
+                  *services_.systemVolume, keys_, navigator_, pages_, pageImages_),
+      touches_(state_, services_.scheduler, link_, services_.profiles, pages_, *services_.teamsCall,
+               navigator_, pages_, keyGrid_, toasts_, nowPlaying_, calls_) {
     // In this order the link's end fails an update under way, then drops the
     // custom screen, the toast and a snapshot under way.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{
@@ -77,14 +80,17 @@ void DeviceManager::wireCallbacks() {
     auto logLine = [this, life](const std::string& text) {
         if (life.alive()) log(Direction::system, text);
     };
-    listening_.push_back(
-        services_.profiles.onChange.connect(weakly(&DeviceManager::scheduleHomeRefresh)));
+    listening_.push_back(services_.profiles.onChange.connect([this, life] {
+        if (life.alive()) pages_.scheduleHomeRefresh();
+    }));
     listening_.push_back(services_.autoSwitcher->onSwitch.connect(logLine));
     CustomScreenStore& screens = services_.customScreens;
     listening_.push_back(screens.onLog.connect(logLine));
     listening_.push_back(screens.onChange.connect(weakly(&DeviceManager::customScreensChanged)));
     listening_.push_back(
-        screens.onSheetChange.connect(weakly(&DeviceManager::customSheetsChanged)));
+        screens.onSheetChange.connect([this, life](const std::set<std::string>& screenIDs) {
+            if (life.alive()) pages_.customSheetsChanged(screenIDs);
+        }));
     listening_.push_back(screens.trust().onApprove.connect(weakly(&DeviceManager::screenApproved)));
     listening_.push_back(screens.trust().onRevoke.connect(weakly(&DeviceManager::screenRevoked)));
     listening_.push_back(
@@ -207,6 +213,13 @@ void DeviceManager::screenApproved(const std::string& screenID) {
         if (store.screens() != before) return;
     }
     customScreensChanged();
+}
+
+void DeviceManager::customScreensChanged() {
+    std::set<std::string> ids;
+    for (const CustomScreen& screen : services_.customScreens.screens()) ids.insert(screen.id);
+    services_.screenData->prune(ids);
+    pages_.customScreensChanged();
 }
 
 void DeviceManager::screenRevoked(const std::string& screenID) {

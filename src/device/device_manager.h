@@ -35,6 +35,7 @@
 #include "device/key_presses.h"
 #include "device/notification_toasts.h"
 #include "device/now_playing_updates.h"
+#include "device/page_composer.h"
 #include "device/page_images.h"
 #include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
@@ -115,9 +116,7 @@ struct DeviceServices {
     std::function<std::unique_ptr<Accessibility>()> makeAccessibility;
 };
 
-// The page refresh still lives here; the collaborators reach it through the
-// small interfaces it implements.
-class DeviceManager final : public ScreenRefresh, public PageImages::HeldPages {
+class DeviceManager final {
 public:
     using Direction = LogEntry::Direction;
 
@@ -172,6 +171,7 @@ public:
     NowPlayingUpdates& nowPlayingUpdates() { return nowPlaying_; }
     CallPageUpdates& calls() { return calls_; }
     NotificationToasts& toasts() { return toasts_; }
+    PageComposer& pages() { return pages_; }
 
     // The manager's own work.
     // Empties the traffic and event lists.
@@ -193,22 +193,14 @@ public:
     using NotifyReply = std::function<void(NotifyChannel::Reply)>;
     void handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
                              NotifyServer::ClientGone gone = {});
-    // Page refresh: the whole page of the active screen, after putting the
-    // active screen right (the call page without a call, a custom screen
-    // that is gone or unapproved), in this order: the chrome, the page (with
-    // the toast on top), the page indicator, the grid indicator, the page's
-    // images, and, while the device pages by itself, the page guard and the
-    // given neighbour slots and grid slots.
-    using ScreenRefresh::refreshScreen;
-    void refreshScreen(const std::vector<PageSlot>& neighbours,
-                       const std::vector<PageSlot>& grids) override;
-    // Stocks: one refresh at a time, then the stocks page redrawn when a
-    // quote it shows changed.
-    void refreshStocks(std::function<void()> done = {});
-    // Looks up one slot's symbol unless it is known, not found or being checked.
-    void checkStockSymbol(int index);
 
     // Forwarders: the features' operations known by the manager's name.
+    // Page composition: the whole page of the active screen; the stocks.
+    void refreshScreen() { pages_.refreshScreen(); }
+    void refreshStocks(std::function<void()> done = {}) {
+        pages_.stocks().refresh(std::move(done));
+    }
+    void checkStockSymbol(int index) { pages_.stocks().checkSymbol(index); }
     // The link.
     void log(Direction direction, std::string text) { link_.log(direction, std::move(text)); }
     uint16_t takeSequence() { return link_.takeSequence(); }
@@ -335,32 +327,16 @@ private:
     // The stock pass: a refresh while linked with the stocks page on show;
     // the next pass is due 900 s after this one has finished.
     void stockPass();
-    void redrawStocks();
 
-    // The frames of a screen's whole page without side effects; none for the
-    // screensaver or a custom screen that is gone or unapproved.
-    std::vector<Frame> pageFrames(const DeviceScreen& screen,
-                                  const std::string& clockText) override;
-    // The status bar in the chrome slot, when it needs sending.
-    void sendChromeHeader(const std::string& clockText);
-    // The frames replace the device's page (node 100 removed first, inside
-    // the first patch or under spareSequence); a toast up goes on top again.
-    void sendPage(std::vector<Frame> frames, uint16_t spareSequence);
+    // The data sources let go of screens that are gone; the pages follow.
     void customScreensChanged();
-    void customSheetsChanged(const std::set<std::string>& screenIDs);
     void screenApproved(const std::string& screenID);
     void screenRevoked(const std::string& screenID);
-    // Redraws home (or its held copy) 300 ms after the last profile change.
-    void scheduleHomeRefresh();
 
     void readSettings();
-    void queueNowPlayingBackdrop() override { nowPlaying_.queueHeldBackdrop(); }
     void wireCallbacks();
     void startServices();
     void startRepeatingTasks();
-    // The page of a screen as refreshScreen and pageFrames build it.
-    std::vector<Frame> buildPage(const DeviceScreen& screen, const std::string& clockText,
-                                 WallTime now, bool held);
     // Runs work off the main thread (inline without an executor) and hands
     // its reply to done on the main thread; nothing runs for a client gone.
     void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
@@ -374,6 +350,7 @@ private:
     SnapshotCapture snapshots_;
     CustomScreenUpdates customUpdates_;
     NotificationToasts toasts_;
+    PageComposer pages_;
     KeyGridPages keyGrid_;
     ScreenNavigator navigator_;
     PageImages pageImages_;

@@ -1,7 +1,7 @@
 #pragma once
 // Redraws the page on show. Whatever changes what the device shows as a whole
 // (the navigator, a grid turn, a page turn, a refused page sent again) asks
-// through this, not through the device manager.
+// through this; the page composer answers.
 #include <vector>
 
 #include "link/message_type.h"

@@ -134,34 +134,9 @@ void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
                                                                    state_.activeScreen))
                            navigator_.show(*target);
                    },
-                   [this](const TouchTracker::Tap& tapped) { tap(tapped.at); },
+                   [this](const TouchTracker::Tap& tapped) { taps_.tap(tapped.at); },
                },
                gesture);
-}
-
-void TouchDispatcher::tap(TouchPoint at) {
-    switch (state_.activeScreen.kind()) {
-        case DeviceScreen::Kind::home:
-            if (auto index = profiles_.activeProfile().keyIndex(at.x, at.y))
-                keys_.fireMacroButton(static_cast<int>(*index));
-            return;
-        case DeviceScreen::Kind::calculator:
-            keys_.calculatorTap(at.x, at.y);
-            return;
-        case DeviceScreen::Kind::nowPlaying:
-            nowPlaying_.tap(at);
-            return;
-        case DeviceScreen::Kind::custom:
-            if (!state_.customLayout) return;
-            if (auto button =
-                    CustomScreenRenderer::buttonAt(at.x, at.y, state_.customLayout->buttons))
-                keys_.fireKey(button->action, button->title);
-            return;
-        case DeviceScreen::Kind::stocks:
-        case DeviceScreen::Kind::call:
-        case DeviceScreen::Kind::screensaver:
-            return;
-    }
 }
 
 void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {

@@ -17,10 +17,10 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
-#include "device/key_presses.h"
 #include "device/notification_toasts.h"
 #include "device/now_playing_touches.h"
 #include "device/screen_navigator.h"
+#include "device/screen_page.h"
 #include "device/screen_refresh.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
@@ -31,14 +31,14 @@ namespace tarn {
 class TouchDispatcher final : public DeviceFeature {
 public:
     TouchDispatcher(DeviceState& state, const Clock& clock, DeviceLink& link,
-                    ProfileStore& profiles, KeyPresses& keys, const TeamsCall& teams,
+                    ProfileStore& profiles, PageTaps& taps, const TeamsCall& teams,
                     ScreenNavigator& navigator, ScreenRefresh& screen, KeyGridPages& grids,
                     NotificationToasts& toasts, NowPlayingTouches& nowPlaying, CallTouches& calls)
         : state_(state),
           clock_(clock),
           link_(link),
           profiles_(profiles),
-          keys_(keys),
+          taps_(taps),
           teams_(teams),
           navigator_(navigator),
           screen_(screen),
@@ -56,7 +56,6 @@ public:
 private:
     bool handleHeld(const TouchPayload& touch);
     void handleDown(const TouchPayload& touch);
-    void tap(TouchPoint at);
     void act(const TouchTracker::Gesture& gesture);
     // Drops queued page frames that another paging generation addressed.
     void dropStaleFrames();
@@ -68,7 +67,7 @@ private:
     const Clock& clock_;
     DeviceLink& link_;
     ProfileStore& profiles_;
-    KeyPresses& keys_;
+    PageTaps& taps_;
     const TeamsCall& teams_;
     ScreenNavigator& navigator_;
     ScreenRefresh& screen_;

@@ -247,7 +247,7 @@ protected:
         paging.up = 1;
         dispatcher = std::make_unique<TouchDispatcher>(
             manager().fields(), services.scheduler, manager().link(), services.profiles,
-            manager().keyPresses(), manager().teamsCall(), manager().navigator(), recorder,
+            manager().pages(), manager().teamsCall(), manager().navigator(), recorder,
             manager().keyGrid(), manager().toasts(), manager().nowPlayingUpdates(),
             manager().calls());
     }

@@ -1,0 +1,238 @@
+#pragma once
+// Composes the device's pages: the whole page of the screen on show with what
+// belongs to it, the pages a device paging by itself holds beside it, the
+// redraws after the custom screens, their sprite sheets or the macro profiles
+// changed, and the taps on the page on show. What one kind of page does is
+// its own ScreenPage object. Main thread only; a collaborator of the device
+// manager over its state.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/lifetime.h"
+#include "base/scheduler.h"
+#include "device/call_page_updates.h"
+#include "device/custom_screen_updates.h"
+#include "device/device_link.h"
+#include "device/device_screensaver.h"
+#include "device/device_state.h"
+#include "device/key_grid_pages.h"
+#include "device/key_presses.h"
+#include "device/notification_toasts.h"
+#include "device/now_playing_updates.h"
+#include "device/page_images.h"
+#include "device/screen_navigator.h"
+#include "device/screen_page.h"
+#include "device/screen_refresh.h"
+#include "info/stock_service.h"
+#include "info/stock_store.h"
+#include "macros/profile_store.h"
+#include "media/teams_call.h"
+
+namespace tarn {
+
+class PageComposer;
+
+// The macro keys of the active profile's current grid, with their images.
+class HomeScreenPage final : public ScreenPage {
+public:
+    HomeScreenPage(ProfileStore& profiles, KeyGridPages& grids, PageImages& images,
+                   KeyPresses& keys)
+        : profiles_(profiles), grids_(grids), images_(images), keys_(keys) {}
+    std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
+                              const PageIndicator& indicator, WallTime now, bool held) override;
+    void sent(const DeviceScreen& screen, WallTime now) override;
+    void tap(TouchPoint at) override;
+
+private:
+    ProfileStore& profiles_;
+    KeyGridPages& grids_;
+    PageImages& images_;
+    KeyPresses& keys_;
+};
+
+// The quotes, refreshed one lookup at a time: on show, in the stock pass and
+// on the user's asking.
+class StocksScreenPage final : public ScreenPage {
+public:
+    StocksScreenPage(const DeviceState& state, Scheduler& scheduler, DeviceLink& link,
+                     StockStore& stocks, StockService* service, const ScreenNavigator& navigator,
+                     KeyGridPages& grids, PageImages& images, PageComposer& composer)
+        : state_(state),
+          scheduler_(scheduler),
+          link_(link),
+          stocks_(stocks),
+          service_(service),
+          navigator_(navigator),
+          grids_(grids),
+          images_(images),
+          composer_(composer) {}
+    std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
+                              const PageIndicator& indicator, WallTime now, bool held) override;
+    void built(const DeviceScreen& screen, WallTime now) override;
+
+    // One refresh at a time, then the page redrawn when a quote it shows changed.
+    void refresh(std::function<void()> done = {});
+    // The page on show drawn again whole, or its held copy.
+    void redraw();
+    // Looks up one slot's symbol unless it is known, not found or being checked.
+    void checkSymbol(int index);
+
+private:
+    const DeviceState& state_;
+    Scheduler& scheduler_;
+    DeviceLink& link_;
+    StockStore& stocks_;
+    StockService* service_;
+    const ScreenNavigator& navigator_;
+    KeyGridPages& grids_;
+    PageImages& images_;
+    PageComposer& composer_;
+    LifetimeGuard guard_;
+};
+
+class CalculatorScreenPage final : public ScreenPage {
+public:
+    CalculatorScreenPage(const DeviceState& state, KeyGridPages& grids, KeyPresses& keys)
+        : state_(state), grids_(grids), keys_(keys) {}
+    std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
+                              const PageIndicator& indicator, WallTime now, bool held) override;
+    void tap(TouchPoint at) override;
+
+private:
+    const DeviceState& state_;
+    KeyGridPages& grids_;
+    KeyPresses& keys_;
+};
+
+class NowPlayingScreenPage final : public ScreenPage {
+public:
+    NowPlayingScreenPage(const DeviceState& state, KeyGridPages& grids,
+                         NowPlayingUpdates& nowPlaying)
+        : state_(state), grids_(grids), nowPlaying_(nowPlaying) {}
+    std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
+                              const PageIndicator& indicator, WallTime now, bool held) override;
+    void built(const DeviceScreen& screen, WallTime now) override;
+    void sent(const DeviceScreen& screen, WallTime now) override;
+    void tap(TouchPoint at) override;
+
+private:
+    const DeviceState& state_;
+    KeyGridPages& grids_;
+    NowPlayingUpdates& nowPlaying_;
+};
+
+class CallScreenPage final : public ScreenPage {
+public:
+    CallScreenPage(KeyGridPages& grids, CallPageUpdates& calls) : grids_(grids), calls_(calls) {}
+    std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
+                              const PageIndicator& indicator, WallTime now, bool held) override;
+    void built(const DeviceScreen& screen, WallTime now) override;
+
+private:
+    KeyGridPages& grids_;
+    CallPageUpdates& calls_;
+};
+
+// An approved custom screen; none is drawn for one that is gone or unapproved.
+class CustomScreenPage final : public ScreenPage {
+public:
+    CustomScreenPage(const DeviceState& state, CustomScreenUpdates& updates, PageImages& images,
+                     KeyPresses& keys)
+        : state_(state), updates_(updates), images_(images), keys_(keys) {}
+    std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
+                              const PageIndicator& indicator, WallTime now, bool held) override;
+    void built(const DeviceScreen& screen, WallTime now) override;
+    void sent(const DeviceScreen& screen, WallTime now) override;
+    void tap(TouchPoint at) override;
+
+private:
+    const DeviceState& state_;
+    CustomScreenUpdates& updates_;
+    PageImages& images_;
+    KeyPresses& keys_;
+};
+
+// The photo on show with its overlay, or the idle clock; never held.
+class ScreensaverScreenPage final : public ScreenPage {
+public:
+    ScreensaverScreenPage(const DeviceState& state, DeviceLink& link,
+                          DeviceScreensaver& screensaver)
+        : state_(state), link_(link), screensaver_(screensaver) {}
+    std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
+                              const PageIndicator& indicator, WallTime now, bool held) override;
+    void sent(const DeviceScreen& screen, WallTime now) override;
+
+private:
+    const DeviceState& state_;
+    DeviceLink& link_;
+    DeviceScreensaver& screensaver_;
+};
+
+class PageComposer final : public ScreenRefresh, public PageImages::HeldPages, public PageTaps {
+public:
+    // Every part is only kept here: the composer may be made before them.
+    PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
+                 const TeamsCall& teams, StockStore& stocks, StockService* stockService,
+                 ScreenNavigator& navigator, KeyGridPages& grids, PageImages& images,
+                 CustomScreenUpdates& custom, NotificationToasts& toasts,
+                 NowPlayingUpdates& nowPlaying, CallPageUpdates& calls,
+                 DeviceScreensaver& screensaver, KeyPresses& keys);
+    PageComposer(const PageComposer&) = delete;
+    PageComposer& operator=(const PageComposer&) = delete;
+
+    // The whole page of the active screen, after putting the active screen
+    // right (the call page without a call, a custom screen that is gone or
+    // unapproved), in this order: the chrome, the page (with the toast on
+    // top), the page indicator, the grid indicator, the page's images, and,
+    // while the device pages by itself, the page guard and the given
+    // neighbour slots and grid slots.
+    using ScreenRefresh::refreshScreen;
+    void refreshScreen(const std::vector<PageSlot>& neighbours,
+                       const std::vector<PageSlot>& grids) override;
+    // The frames of a screen's whole page without side effects; none for the
+    // screensaver or a custom screen that is gone or unapproved.
+    std::vector<Frame> pageFrames(const DeviceScreen& screen,
+                                  const std::string& clockText) override;
+    void queueNowPlayingBackdrop() override { nowPlaying_.queueHeldBackdrop(); }
+    void tap(TouchPoint at) override;
+
+    // The status bar in the chrome slot, when it needs sending.
+    void sendChromeHeader(const std::string& clockText);
+    // The frames replace the device's page (node 100 removed first, inside
+    // the first patch or under spareSequence); a toast up goes on top again.
+    void sendPage(std::vector<Frame> frames, uint16_t spareSequence);
+
+    // The custom screens changed: the page or the held pages follow.
+    void customScreensChanged();
+    void customSheetsChanged(const std::set<std::string>& screenIDs);
+    // Redraws home (or its held copy) 300 ms after the last profile change.
+    void scheduleHomeRefresh();
+
+    StocksScreenPage& stocks() { return stocks_; }
+
+private:
+    ScreenPage& page(DeviceScreen::Kind kind);
+
+    DeviceState& state_;
+    Scheduler& scheduler_;
+    DeviceLink& link_;
+    ProfileStore& profiles_;
+    const TeamsCall& teams_;
+    ScreenNavigator& navigator_;
+    PageImages& images_;
+    CustomScreenUpdates& custom_;
+    NotificationToasts& toasts_;
+    NowPlayingUpdates& nowPlaying_;
+    HomeScreenPage home_;
+    StocksScreenPage stocks_;
+    CalculatorScreenPage calculator_;
+    NowPlayingScreenPage nowPlayingPage_;
+    CallScreenPage call_;
+    CustomScreenPage customPage_;
+    ScreensaverScreenPage screensaver_;
+    LifetimeGuard guard_;
+};
+
+}  // namespace tarn
