@@ -8,9 +8,11 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 #include "views/pane_kit.h"
 
@@ -48,8 +50,11 @@ void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
     const QPalette& palette = option.palette;
     const bool focused = option.state & QStyle::State_HasFocus;
     const qreal side = std::min(option.rect.width(), option.rect.height()) - 1;
-    const QRectF box(QPointF(option.rect.x() + 0.5, option.rect.center().y() - side / 2 + 0.5),
-                     QSizeF(side, side));
+    // On pixel centres whatever the size: an edge between two pixels is drawn
+    // half as strong in each, and falls under 3:1 on a dark ground.
+    const QRectF box(
+        QPointF(option.rect.x() + 0.5, std::floor(option.rect.center().y() - side / 2) + 0.5),
+        QSizeF(side, side));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // A circle's 1 px antialiased edge reaches its colour almost nowhere.
@@ -82,6 +87,66 @@ void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
         painter.setPen(QPen(mark, std::max(1.5, side / 7), Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(box.left() + side * 0.25, box.center().y()),
                          QPointF(box.right() - side * 0.25, box.center().y()));
+    }
+    painter.restore();
+}
+
+// A popup's or menu's edge, a whole pixel wide.
+void drawWindowOutline(const QStyleOption& option, QPainter& painter) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(ContrastStyle::frameColor(option.palette), 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+// A slider: its groove a line in the outline colour, the part up to the
+// handle in the checked colour, and a round handle of the button's face
+// ringed in the outline colour; each 3:1 against what is around it.
+void drawSlider(const QProxyStyle& style, const QStyleOptionSlider& slider, QPainter& painter,
+                const QWidget* widget) {
+    const QPalette& palette = slider.palette;
+    const bool horizontal = slider.orientation == Qt::Horizontal;
+    const QRect groove =
+        style.subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderGroove, widget);
+    const QRect handle =
+        style.subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderHandle, widget);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (slider.subControls & QStyle::SC_SliderGroove) {
+        constexpr int kThickness = 4;
+        QRect line = horizontal ? QRect(groove.left(), groove.center().y() - kThickness / 2 + 1,
+                                        groove.width(), kThickness)
+                                : QRect(groove.center().x() - kThickness / 2 + 1, groove.top(),
+                                        kThickness, groove.height());
+        painter.fillRect(line, ContrastStyle::frameColor(palette));
+        // Filled from where the values begin up to the handle.
+        const bool fromEnd = horizontal ? slider.upsideDown : !slider.upsideDown;
+        QRect filled = line;
+        if (horizontal) {
+            if (fromEnd)
+                filled.setLeft(handle.center().x());
+            else
+                filled.setRight(handle.center().x());
+        } else {
+            if (fromEnd)
+                filled.setTop(handle.center().y());
+            else
+                filled.setBottom(handle.center().y());
+        }
+        painter.fillRect(filled, ContrastStyle::checkedFaceColor(palette));
+    }
+    if (slider.subControls & QStyle::SC_SliderHandle) {
+        const bool focused = slider.state & QStyle::State_HasFocus;
+        const int side = std::min(handle.width(), handle.height()) - 2;
+        // A 2 px ring on whole pixels.
+        const QRectF ring(handle.center().x() - side / 2 + 1, handle.center().y() - side / 2 + 1,
+                          side - 2, side - 2);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(focused ? focusColor(palette) : ContrastStyle::frameColor(palette), 2));
+        painter.setBrush(palette.color(QPalette::Button));
+        painter.drawEllipse(ring);
     }
     painter.restore();
 }
@@ -175,7 +240,16 @@ void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
             // A text area's frame, as a field's.
             if (widget && (widget->inherits("QPlainTextEdit") || widget->inherits("QTextEdit")))
                 return drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+            // A popup's outline, which keeps it apart from the window under it.
+            if (widget && widget->isWindow()) return drawWindowOutline(*option, *painter);
             break;
+        case PE_FrameMenu:
+            return drawWindowOutline(*option, *painter);
+        case PE_PanelMenu:
+            // The style draws a menu's edge with its ground.
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            if (widget && widget->isWindow()) drawWindowOutline(*option, *painter);
+            return;
         case PE_PanelButtonCommand:
             if (checkedToggle(option, widget)) {
                 painter->save();
@@ -221,6 +295,21 @@ void ContrastStyle::drawControl(ControlElement element, const QStyleOption* opti
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void ContrastStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                       QPainter* painter, const QWidget* widget) const {
+    if (control == CC_Slider) {
+        if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+            if (slider->subControls & SC_SliderTickmarks) {
+                QStyleOptionSlider ticks(*slider);
+                ticks.subControls = SC_SliderTickmarks;
+                QProxyStyle::drawComplexControl(control, &ticks, painter, widget);
+            }
+            return drawSlider(*this, *slider, *painter, widget);
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 void useContrastStyle() {

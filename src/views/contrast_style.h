@@ -3,7 +3,8 @@
 // identifies a control drawn in colours taken from the palette and moved just
 // far enough to reach 3:1 against what surrounds it, whatever the colour
 // scheme: the boxes of check boxes and radio buttons, the frames of text
-// fields, and the face of a checked toggle (a segment, a modifier). Fusion
+// fields, the face of a checked toggle (a segment, a modifier), the groove
+// and handle of a slider and the outline of a popup or menu. Fusion
 // derives those from the window colour, which leaves them at 1.1:1 under a
 // dark scheme and undrawn under a white-on-black one. Placeholders read at
 // 4.5:1 on a field.
@@ -30,6 +31,8 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget = nullptr) const override;
 };
 
 // Makes ContrastStyle the application's style, over the style Qt chose, and

@@ -22,6 +22,7 @@
 #include "platform/linux/device_font.h"
 #include "platform/linux/qt_text.h"
 #include "views/accessible_controls.h"
+#include "views/contrast_style.h"
 #include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
@@ -83,22 +84,24 @@ void IconCell::setHighlighted(bool on) {
 void IconCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The chosen one on a face as a checked toggle's, 3:1 against the others.
     if (highlighted_) {
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(0.25f);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), kCellRadius, kCellRadius);
-        painter.fillPath(path, fill);
+        painter.fillPath(path, ContrastStyle::checkedFaceColor(palette()));
     }
     if (hasFocus()) {
         const qreal half = kFocusWidth / 2;
-        painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusWidth));
+        painter.setPen(QPen(highlighted_ ? ContrastStyle::onCheckedFaceColor(palette())
+                                         : palette().color(QPalette::Highlight),
+                            kFocusWidth));
         painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half),
                                 kCellRadius - half, kCellRadius - half);
     }
     if (symbol_) {
         drawDeviceIcon(painter, QRectF(rect()), *symbol_, kSymbolPixels,
-                       palette().color(QPalette::WindowText));
+                       highlighted_ ? ContrastStyle::onCheckedFaceColor(palette())
+                                    : palette().color(QPalette::WindowText));
         return;
     }
     QFont font(QStringLiteral("Noto Color Emoji"));

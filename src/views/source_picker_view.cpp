@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -514,6 +516,15 @@ void SourcePickerView::popUp(QWidget* anchor) {
     anchor_ = anchor;
     fitPopup(*this, *anchor, PopupPlace::beside);
     show();
+}
+
+void SourcePickerView::paintEvent(QPaintEvent*) {
+    // As a popup, an outline keeps it apart from the window under it.
+    if (!isWindow()) return;
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
 }
 
 bool SourcePickerView::event(QEvent* event) {

@@ -68,9 +68,9 @@ int checkAccessibility(QWidget& topLevel, std::string_view what) {
     return toggles.toggled;
 }
 
-// Every text reads at 4.5:1 at least (WCAG AA) on what it is drawn on, and
-// controls and their states stand out at 3:1 (WCAG's non-text contrast), on
-// the pixels drawn. Qt's own dialogs are Qt's.
+// Every text reads at 4.5:1 at least (WCAG AA) on what it is drawn on, as
+// drawn, antialiased, and controls and their states stand out at 3:1 (WCAG's
+// non-text contrast), on the pixels drawn. Qt's own dialogs are Qt's.
 void checkContrast(QWidget& topLevel, std::string_view what) {
     if (qobject_cast<QFileDialog*>(&topLevel) || qobject_cast<QColorDialog*>(&topLevel)) return;
     auto expect = [what](const std::vector<TextContrast>& found, double least,
@@ -83,7 +83,13 @@ void checkContrast(QWidget& topLevel, std::string_view what) {
         }
     };
     expect(textContrasts(topLevel, Glyphs::asDrawn), 4.5, lowestTextContrast());
-    expect(controlContrasts(topLevel), 3, lowestControlContrast());
+    std::vector<TextContrast> controls, states;
+    for (TextContrast& one : controlContrasts(topLevel))
+        (one.description.startsWith("checked ") || one.description.startsWith("chosen ") ? states
+                                                                                         : controls)
+            .push_back(std::move(one));
+    expect(controls, 3, lowestControlContrast());
+    expect(states, 3, lowestStateContrast());
 }
 
 }  // namespace
@@ -101,6 +107,11 @@ TextContrast& lowestTextContrast() {
 }
 
 TextContrast& lowestControlContrast() {
+    static TextContrast lowest;
+    return lowest;
+}
+
+TextContrast& lowestStateContrast() {
     static TextContrast lowest;
     return lowest;
 }

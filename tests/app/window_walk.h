@@ -9,11 +9,11 @@
 // added there, once, and then runs on everything the walks open, at the
 // default window size and maximised. TARN_WALK_LOG=1 prints each visit.
 // It checks, on the pixels drawn, that every enabled text shown reads at
-// 4.5:1 at least on its ground and that controls and their states stand out
-// at 3:1, that every enabled control shown has an accessible name of its
-// own, and toggles every checkable one through its accessibility action, as a screen
-// reader does, expecting the saved files and the window to change as a
-// click on it changes them; a control is toggled the first time it is met.
+// 4.5:1 at least on its ground as drawn and that controls (boxes, fields,
+// sliders, popup outlines) and their states stand out at 3:1, that every enabled control shown has
+// an accessible name of its own, and toggles every checkable one through its accessibility action,
+// as a screen reader does, expecting the saved files and the window to change as a click on it
+// changes them; a control is toggled the first time it is met.
 //
 // Nested event loops (a modal dialog's exec(), QMenu::exec()) block the
 // walk, so a timer answers them from inside: each new window there is
@@ -61,6 +61,8 @@ std::vector<WalkVisit>& walkVisits();
 // since it was last reset.
 TextContrast& lowestTextContrast();
 TextContrast& lowestControlContrast();
+// Of a checked or chosen face against an unchecked one beside it.
+TextContrast& lowestStateContrast();
 
 class WindowWalk {
 public:

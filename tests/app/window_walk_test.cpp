@@ -36,6 +36,7 @@
 #include "views/custom_screens_view.h"
 #include "views/diagnostics_view.h"
 #include "views/icon_picker.h"
+#include "views/icon_picker_popover.h"
 #include "views/key_canvas.h"
 #include "views/key_inspector.h"
 #include "views/key_monitor.h"
@@ -77,6 +78,7 @@ protected:
         walkVisits().clear();
         lowestTextContrast() = {};
         lowestControlContrast() = {};
+        lowestStateContrast() = {};
         ASSERT_EQ(session.start(GetParam().maximised, GetParam().scheme), "");
     }
 
@@ -134,8 +136,21 @@ protected:
         ASSERT_TRUE(macros.keyInspector());
         KeyInspector* inspector = macros.keyInspector();
         walk().step("icon picker", [&] { clickOn(inspector->iconPicker()); });
+        // The chosen icon marked among the others.
+        auto picker = walk().step(
+            "icon picker", [&] { clickOn(inspector->iconPicker()); }, true);
+        ASSERT_TRUE(inspector->iconPicker().popover());
+        const auto cells = inspector->iconPicker().popover()->findChildren<IconCell*>();
+        const auto shown = std::find_if(cells.begin(), cells.end(),
+                                        [](IconCell* cell) { return cell->isVisible(); });
+        ASSERT_NE(shown, cells.end());
+        clickOn(**shown);
+        walk().dismiss(picker);
+        walk().step("icon picker, an icon chosen", [&] { clickOn(inspector->iconPicker()); });
 
         chooseInCombo(walk(), inspector->actionPicker(), "Keystroke", "action picker");
+        // A key that does something shows its behaviour and its buttons.
+        walk().revisit(window(), "key inspector, a key assigned");
         ShortcutEditor* chord = macros.keyInspector()->actionEditor().shortcutEditor();
         ASSERT_TRUE(chord);
         walk().step("shortcut capture", [&] { clickOn(chord->recordButton()); });
@@ -350,6 +365,7 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
         walk().settle("scheme changed");
         lowestTextContrast() = {};
         lowestControlContrast() = {};
+        lowestStateContrast() = {};
     }
     walkEverything();
 
@@ -363,6 +379,8 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
                                   "profile apps",
                                   "add app menu",
                                   "icon picker",
+                                  "key inspector, a key assigned",
+                                  "icon picker, an icon chosen",
                                   "shortcut capture",
                                   "shortcut presets",
                                   "app chooser",
@@ -400,8 +418,11 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
                 lowestTextContrast().description.toStdString().c_str());
     std::printf("lowest control contrast met: %.2f:1, %s\n", lowestControlContrast().ratio,
                 lowestControlContrast().description.toStdString().c_str());
+    std::printf("lowest state contrast met: %.2f:1, %s\n", lowestStateContrast().ratio,
+                lowestStateContrast().description.toStdString().c_str());
     RecordProperty("lowestTextContrast", std::to_string(lowestTextContrast().ratio));
     RecordProperty("lowestControlContrast", std::to_string(lowestControlContrast().ratio));
+    RecordProperty("lowestStateContrast", std::to_string(lowestStateContrast().ratio));
 }
 
 // At the default size and maximised under the default light colours, and

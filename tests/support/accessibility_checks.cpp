@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QBrush>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,9 +22,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -411,6 +414,84 @@ double edgeContrast(QWidget& window, const QRect& box) {
     return edge[edge.size() / 2];
 }
 
+// A slider's option as it paints itself.
+QStyleOptionSlider sliderOption(QSlider& slider) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = option.sliderValue = slider.value();
+    option.upsideDown =
+        slider.orientation() == Qt::Horizontal
+            ? slider.invertedAppearance() != (slider.layoutDirection() == Qt::RightToLeft)
+            : !slider.invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    return option;
+}
+
+QRect sliderPart(QSlider& slider, QStyle::SubControl part) {
+    const QStyleOptionSlider option = sliderOption(slider);
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, part, &slider);
+}
+
+// How a slider's groove stands out of the slider's ground: along the groove's
+// middle line, clear of the handle, the median contrast against the colour
+// most common in the slider's top rows.
+double grooveContrast(QWidget& window, QSlider& slider) {
+    const QRect groove = sliderPart(slider, QStyle::SC_SliderGroove);
+    const QRect handle = sliderPart(slider, QStyle::SC_SliderHandle);
+    const QImage image = drawnIn(window, QRect(slider.mapTo(&window, QPoint()), slider.size()));
+    const bool horizontal = slider.orientation() == Qt::Horizontal;
+    const QRect outside = horizontal ? QRect(groove.left(), 0, groove.width(), 2)
+                                     : QRect(0, groove.top(), 2, groove.height());
+    const QColor ground(mostCommon(image, outside));
+    std::vector<double> along;
+    const int length = horizontal ? groove.width() : groove.height();
+    for (int i = 2; i < length - 2; ++i) {
+        const QPoint at = horizontal ? QPoint(groove.left() + i, groove.center().y())
+                                     : QPoint(groove.center().x(), groove.top() + i);
+        if (handle.adjusted(-2, -2, 2, 2).contains(at) || !image.rect().contains(at)) continue;
+        along.push_back(contrast(QColor(image.pixel(at)), ground));
+    }
+    if (along.empty()) return 1;
+    std::nth_element(along.begin(), along.begin() + static_cast<long>(along.size() / 2),
+                     along.end());
+    return along[along.size() / 2];
+}
+
+// A popup's outline against the window ground it lies over, and against its
+// own ground inside where that does not stand out by itself: the outermost
+// ring of pixels, the median of its sides.
+double outlineContrast(QWidget& popup) {
+    const QImage image = drawnIn(popup, popup.rect());
+    if (image.width() < 16 || image.height() < 16) return 21;
+    const QColor inside(mostCommon(image, image.rect().adjusted(4, 4, -4, -4)));
+    const QColor under = QApplication::palette().color(QPalette::Window);
+    const bool insideStandsOut = contrast(inside, under) >= 3;
+    std::vector<double> edge;
+    auto at = [&](int x, int y) {
+        const QColor drawn(image.pixel(x, y));
+        edge.push_back(insideStandsOut ? contrast(drawn, under)
+                                       : std::min(contrast(drawn, inside), contrast(drawn, under)));
+    };
+    for (int x = 6; x < image.width() - 6; ++x) {
+        at(x, 0);
+        at(x, image.height() - 1);
+    }
+    for (int y = 6; y < image.height() - 6; ++y) {
+        at(0, y);
+        at(image.width() - 1, y);
+    }
+    std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
+    return edge[edge.size() / 2];
+}
+
+bool isSelectedChoice(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible && accessible->state().selected;
+}
+
 // The text (and symbol) of a label or button taken away while `measure` runs.
 template <typename Measure>
 void withoutText(QWidget& widget, const Measure& measure) {
@@ -485,7 +566,9 @@ std::vector<TextContrast> controlContrasts(QWidget& root) {
     QList<QWidget*> widgets = root.findChildren<QWidget*>();
     widgets.prepend(&root);
     std::map<QWidget*, std::pair<std::vector<QAbstractButton*>, std::vector<QAbstractButton*>>>
-        toggles;
+        toggles, choices;
+    if (root.isWindow() && root.windowType() == Qt::Popup && isShownAndEnabled(root))
+        found.push_back({"the outline of " + describeControl(root), outlineContrast(root)});
     for (QWidget* widget : widgets) {
         if (!isShownAndEnabled(*widget) || shownRect(*widget).isEmpty()) continue;
         const QPoint at = widget->mapTo(&window, QPoint());
@@ -511,6 +594,20 @@ std::vector<TextContrast> controlContrasts(QWidget& root) {
             auto& [on, off] = toggles[button->parentWidget()];
             (button->isChecked() ? on : off).push_back(button);
             continue;
+        } else if (button && !button->isCheckable() && !qobject_cast<QPushButton*>(button) &&
+                   !qobject_cast<QToolButton*>(button)) {
+            // A choice among its own kind, marked as chosen by its face.
+            auto& [on, off] = choices[button->parentWidget()];
+            (isSelectedChoice(*button) ? on : off).push_back(button);
+            continue;
+        } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+            found.push_back(
+                {"the groove of " + describeControl(*widget), grooveContrast(window, *slider)});
+            found.push_back(
+                {"the handle of " + describeControl(*widget),
+                 edgeContrast(window,
+                              sliderPart(*slider, QStyle::SC_SliderHandle).translated(at))});
+            continue;
         } else {
             continue;
         }
@@ -523,17 +620,18 @@ std::vector<TextContrast> controlContrasts(QWidget& root) {
         const QImage image = drawnIn(window, rect);
         return QColor(mostCommon(image, image.rect().adjusted(4, 4, -4, -4)));
     };
-    for (auto& [parent, sides] : toggles) {
-        auto& [on, off] = sides;
-        if (on.empty() || off.empty()) continue;
-        const QColor unchecked = face(*off.front());
-        for (QAbstractButton* button : on) {
-            const QColor checked = face(*button);
-            found.push_back({"checked " + checked.name() + " against unchecked " +
-                                 unchecked.name() + ": " + describeControl(*button),
-                             contrast(checked, unchecked)});
+    for (const auto& [kind, sets] : {std::pair{"checked", &toggles}, {"chosen", &choices}})
+        for (auto& [parent, sides] : *sets) {
+            auto& [on, off] = sides;
+            if (on.empty() || off.empty()) continue;
+            const QColor unchecked = face(*off.front());
+            for (QAbstractButton* button : on) {
+                const QColor checked = face(*button);
+                found.push_back({QString::fromLatin1(kind) + " " + checked.name() + " against " +
+                                     unchecked.name() + ": " + describeControl(*button),
+                                 contrast(checked, unchecked)});
+            }
         }
-    }
     return found;
 }
 

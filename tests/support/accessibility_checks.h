@@ -93,8 +93,12 @@ std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs = Glyphs::w
 // Every shown, enabled control under `root` whose look tells what it is or
 // what state it is in, measured on the drawn pixels: the edge of a check
 // box's or radio button's box and of a text field against what surrounds it,
-// and the face of a checked segment or modifier against an unchecked one
-// beside it. WCAG asks 3:1 of each.
+// a slider's groove against its ground and its handle's edge, the outline of
+// a popup `root` against the window ground under it, the face of a checked
+// segment or modifier against an unchecked one beside it ("checked ..."), and
+// the face of a chosen item of a custom button kind (one a screen reader reads
+// as selected) against one not chosen beside it ("chosen ..."). WCAG asks 3:1
+// of each.
 std::vector<TextContrast> controlContrasts(QWidget& root);
 
 // A white-on-black high-contrast palette, as a desktop's high-contrast

@@ -10,9 +10,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 #include "support/accessibility_checks.h"
@@ -65,6 +68,52 @@ TEST(ContrastStyle, ControlsAndStatesStandOutUnderEveryScheme) {
                                 applied.color(QPalette::Base)),
                   4.5)
             << name;
+    }
+    QApplication::setPalette(light);
+}
+
+// A box's edge is drawn on whole pixels whatever its size and place: an edge
+// between two pixels is drawn half as strong in each, under 3:1 on a dark
+// ground. Each side, at its middle, reaches 3:1 against the ground it is on.
+TEST(ContrastStyle, BoxEdgesReachTheirColourAtEverySize) {
+    const QPalette light = paneApplication().palette();
+    for (const auto& [name, palette] :
+         {std::pair{"light", light}, std::pair{"dark", breezeDarkPalette()},
+          std::pair{"high contrast", highContrastPalette()}}) {
+        QApplication::setPalette(palette);
+        for (QStyle::PrimitiveElement element :
+             {QStyle::PE_IndicatorCheckBox, QStyle::PE_IndicatorRadioButton})
+            for (const QColor& ground : textGrounds(QApplication::palette()))
+                for (int height = 11; height <= 20; ++height) {
+                    QImage image(40, 40, QImage::Format_RGB32);
+                    image.fill(ground);
+                    QStyleOptionButton option;
+                    option.palette = QApplication::palette();
+                    option.state = QStyle::State_Enabled | QStyle::State_Off;
+                    option.rect = QRect(5, 7, height + 1, height);
+                    QPainter painter(&image);
+                    QApplication::style()->drawPrimitive(element, &option, &painter);
+                    painter.end();
+                    // Across each side at its middle, the strongest pixel.
+                    const QRect box = option.rect;
+                    const int midX = box.left() + height / 2, midY = box.center().y();
+                    const std::pair<QPoint, QPoint> sides[] = {
+                        {{midX, box.top() - 3}, {0, 1}},
+                        {{midX, box.bottom() + 3}, {0, -1}},
+                        {{box.left() - 3, midY}, {1, 0}},
+                        {{box.left() + height + 2, midY}, {-1, 0}}};
+                    for (const auto& [from, step] : sides) {
+                        double strongest = 1;
+                        for (int i = 0; i < 6; ++i)
+                            strongest = std::max(
+                                strongest,
+                                contrastRatio(QColor(image.pixel(from + step * i)), ground));
+                        EXPECT_GE(strongest, 3)
+                            << name << ", element " << element << ", " << height
+                            << " px high, ground " << ground.name().toStdString() << ", side from "
+                            << from.x() << "," << from.y();
+                    }
+                }
     }
     QApplication::setPalette(light);
 }

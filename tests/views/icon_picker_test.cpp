@@ -20,8 +20,9 @@
 #include "platform/character_palette.h"
 #include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
-#include "support/window_geometry_checks.h"
 #include "support/temp_dir.h"
+#include "support/window_geometry_checks.h"
+#include "views/contrast_style.h"
 #include "views/icon_picker_popover.h"
 #include "views/pane_kit.h"
 
@@ -273,11 +274,14 @@ TEST_F(IconPickerTest, TheKeyboardWalksTheGridAndSeesWhereItIs) {
     QTest::keyClick(&popover.searchField(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), chosen)
         << QApplication::focusWidget()->metaObject()->className();
-    // The ring is drawn in the highlight colour at the cell's edge.
+    // The ring is drawn at the cell's edge in the highlight colour, or on the
+    // chosen one's face in the colour that reads on it.
     const auto ringAt = [](IconCell& c) {
         const QImage shot = c.grab().toImage();
         return shot.pixelColor(shot.width() / 2, 0).name() ==
-               c.palette().color(QPalette::Highlight).name();
+               (c.isHighlighted() ? ContrastStyle::onCheckedFaceColor(c.palette())
+                                  : c.palette().color(QPalette::Highlight))
+                   .name();
     };
     EXPECT_TRUE(ringAt(*chosen));
     EXPECT_FALSE(ringAt(*cells[at - 1]));
