@@ -4,6 +4,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,7 +19,6 @@
 namespace tarn {
 namespace {
 
-constexpr const char* kDisclosure = "tarnDisclosure";
 constexpr const char* kSelectedTab = "tarnSelectedTab";
 
 QString withoutMnemonic(QString text) {
@@ -59,16 +63,39 @@ protected:
 
 class DisclosureInterface : public ButtonInterface {
 public:
-    using ButtonInterface::ButtonInterface;
+    explicit DisclosureInterface(DisclosureButton* button) : ButtonInterface(button) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
+        const bool open = static_cast<DisclosureButton*>(button())->isExpanded();
         state.expandable = true;
-        state.expanded = button()->isChecked();
-        state.collapsed = !button()->isChecked();
+        state.expanded = open;
+        state.collapsed = !open;
         return state;
     }
 };
+
+// Raises a state change on the accessibility bus as the desktop's readers
+// hear it. Qt 6.4's bridge forwards only a few states (checked, focused,
+// enabled...), not expanded: this goes out on the bridge's own connection.
+void raiseOnBus(QWidget& widget, const char* state, bool on) {
+    const QDBusConnection bus(QStringLiteral("a11y"));
+    if (!QAccessible::isActive() || !bus.isConnected()) return;
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&widget);
+    if (!read) return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+            QString::number(QAccessible::uniqueId(read)),
+        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    QDBusArgument application;
+    application.beginStructure();
+    application << bus.baseService()
+                << QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"));
+    application.endStructure();
+    signal << QString::fromLatin1(state) << int(on) << 0
+           << QVariant::fromValue(QDBusVariant(QVariant(0))) << QVariant::fromValue(application);
+    bus.send(signal);
+}
 
 class ChoiceInterface : public ButtonInterface {
 public:
@@ -198,9 +225,8 @@ public:
 QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
-    if (widget->property(kDisclosure).toBool())
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            return new DisclosureInterface(button);
+    if (auto* disclosure = qobject_cast<DisclosureButton*>(widget))
+        return new DisclosureInterface(disclosure);
     if (widget->property(kChoice).toBool())
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             return new ChoiceInterface(button);
@@ -235,16 +261,26 @@ void dropPlainInterface(QWidget& widget) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
-void exposeAsDisclosure(QAbstractButton& button) {
+DisclosureButton::DisclosureButton(const QString& text, QWidget* parent) : QToolButton(parent) {
     install();
-    button.setProperty(kDisclosure, true);
-    dropPlainInterface(button);
-    QObject::connect(&button, &QAbstractButton::toggled, &button, [&button](bool) {
-        QAccessible::State changed;
-        changed.expanded = true;
-        QAccessibleStateChangeEvent event(&button, changed);
-        QAccessible::updateAccessibility(&event);
-    });
+    dropPlainInterface(*this);
+    setText(text);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setArrowType(Qt::RightArrow);
+    setAutoRaise(true);
+    connect(this, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+}
+
+void DisclosureButton::setExpanded(bool expanded) {
+    if (expanded == expanded_) return;
+    expanded_ = expanded;
+    setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    raiseOnBus(*this, "expanded", expanded);
+    Q_EMIT expandedChanged(expanded);
 }
 
 void exposeAsChoice(QAbstractButton& button, QLabel* label) {

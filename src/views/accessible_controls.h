@@ -4,6 +4,7 @@
 // among buttons as selected, and a tab bar's tabs read as selectable, the
 // current one selected.
 #include <QAccessible>
+#include <QToolButton>
 
 class QAbstractButton;
 class QAccessibleInterface;
@@ -13,7 +14,22 @@ class QWidget;
 
 namespace tarn {
 
-void exposeAsDisclosure(QAbstractButton& button);
+// A disclosure button ("Advanced"): a click opens or closes what it shows.
+// It is not checkable, so that a screen reader hears it expand and collapse
+// rather than a check come and go.
+class DisclosureButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit DisclosureButton(const QString& text, QWidget* parent = nullptr);
+    bool isExpanded() const { return expanded_; }
+    void setExpanded(bool expanded);
+
+Q_SIGNALS:
+    void expandedChanged(bool expanded);
+
+private:
+    bool expanded_ = false;
+};
 // A button that stands for one choice among others (an icon of a grid, a
 // tint): it reads as selectable, selected while checked or, one that cannot
 // be checked, while setSelectedChoice() says so, and labelled by `label`

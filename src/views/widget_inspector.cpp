@@ -276,14 +276,7 @@ void WidgetInspector::buildKind(Kind kind) {
 
 void WidgetInspector::buildAdvanced() {
     auto* section = new FormSection;
-    advancedToggle_ = new QToolButton;
-    advancedToggle_->setText("Advanced");
-    advancedToggle_->setCheckable(true);
-    advancedToggle_->setChecked(false);
-    exposeAsDisclosure(*advancedToggle_);
-    advancedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    advancedToggle_->setArrowType(Qt::RightArrow);
-    advancedToggle_->setAutoRaise(true);
+    advancedToggle_ = new DisclosureButton("Advanced");
     section->addRow(advancedToggle_);
 
     advanced_ = new QWidget;
@@ -304,10 +297,7 @@ void WidgetInspector::buildAdvanced() {
     rows->addWidget(captionLabel(Rules::kEditAsText));
     advanced_->setVisible(false);
     section->addRow(advanced_);
-    connect(advancedToggle_, &QToolButton::toggled, this, [this](bool open) {
-        advancedToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        advanced_->setVisible(open);
-    });
+    connect(advancedToggle_, &DisclosureButton::expandedChanged, advanced_, &QWidget::setVisible);
     body_->layout()->addWidget(section);
 
     auto* last = new FormSection;

@@ -29,6 +29,7 @@ namespace tarn {
 class ActionEditor;
 class AlignmentPicker;
 class ColorField;
+class DisclosureButton;
 class FormSection;
 class IconPicker;
 class DesktopActionRunner;
@@ -86,7 +87,7 @@ public:
     ActionEditor* actionEditor() const { return actionEditor_; }
 
     // Advanced and the last section.
-    QToolButton* advancedToggle() const { return advancedToggle_; }
+    DisclosureButton* advancedToggle() const { return advancedToggle_; }
     QWidget* advancedGroup() const { return advanced_; }
     QComboBox* shownPicker() const { return shown_; }
     ValueField* conditionField() const { return condition_; }
@@ -141,7 +142,7 @@ private:
     QComboBox* actionPicker_ = nullptr;
     ActionEditor* actionEditor_ = nullptr;
 
-    QToolButton* advancedToggle_ = nullptr;
+    DisclosureButton* advancedToggle_ = nullptr;
     QWidget* advanced_ = nullptr;
     QComboBox* shown_ = nullptr;
     ValueField* condition_ = nullptr;

@@ -98,6 +98,8 @@ inline QDBusMessage ask(const QDBusConnection& bus, const QString& service, cons
 }
 
 // AT-SPI's numbers for a few states.
+constexpr uint32_t kExpandable = 9;
+constexpr uint32_t kExpanded = 10;
 constexpr uint32_t kFocused = 12;
 constexpr uint32_t kSelected = 23;
 inline bool has(uint32_t states, uint32_t state) { return (states >> state) & 1; }
@@ -255,6 +257,47 @@ private:
                    QString::fromLatin1(method));
     }
     QDBusConnection bus_;
+};
+
+// A screen reader on the accessibility bus, reading and listening; made
+// once the session has started the application.
+class ListeningReader {
+public:
+    // Connects and registers for `events` ("object:state-changed"): Qt's
+    // bridge sends only what a screen reader registered for.
+    void startListening(const QString& events) {
+        bus = connectToAccessibilityBus("screen-reader");
+        ASSERT_TRUE(bus.isConnected());
+        reader = std::make_unique<AtSpiReader>(bus);
+        listener = std::make_unique<EventListener>(bus);
+        const QDBusMessage reply = ask(bus, kRegistryService, "/org/a11y/atspi/registry",
+                                       "org.a11y.atspi.Registry", "RegisterEvent", {events});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    ~ListeningReader() {
+        listener.reset();
+        reader.reset();
+        if (bus.isConnected()) QDBusConnection::disconnectFromBus("screen-reader");
+    }
+
+    // The first object of any application with the name, once it is there.
+    Ref object(const QString& name) {
+        std::optional<Ref> found;
+        const Ref registry{kRegistryService, kRegistryRoot};
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const Ref& app : reader->children(registry))
+                    if ((found = reader->find(app, name))) return true;
+                return false;
+            },
+            30000))
+            << "no object named " << name.toStdString() << " on the bus";
+        return found.value_or(Ref{});
+    }
+
+    QDBusConnection bus{QString()};
+    std::unique_ptr<AtSpiReader> reader;
+    std::unique_ptr<EventListener> listener;
 };
 
 }  // namespace tarn::atspi

@@ -21,27 +21,13 @@ namespace {
 using namespace atspi;
 
 // A window holding one canvas, on the bus, with a screen reader listening.
-class CanvasListening {
+class CanvasListening : protected ListeningReader {
 protected:
     void listen() {
         if (const char* missing = missingSession()) GTEST_SKIP() << missing;
-        bus = connectToAccessibilityBus("screen-reader");
-        ASSERT_TRUE(bus.isConnected());
-        reader = std::make_unique<AtSpiReader>(bus);
-        listener = std::make_unique<EventListener>(bus);
-        // A screen reader registers for the events it wants; Qt's bridge
-        // sends only those.
-        const QDBusMessage reply =
-            ask(bus, kRegistryService, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
-                "RegisterEvent", {QStringLiteral("object:state-changed:focused")});
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        startListening(QStringLiteral("object:state-changed:focused"));
     }
-    ~CanvasListening() {
-        window.reset();
-        listener.reset();
-        reader.reset();
-        if (bus.isConnected()) QDBusConnection::disconnectFromBus("screen-reader");
-    }
+    ~CanvasListening() { window.reset(); }
 
     void show(QWidget* canvas, const QString& title) {
         window = std::make_unique<QMainWindow>();
@@ -62,21 +48,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasFocus(); }));
     }
 
-    // The canvas's object on the bus, found by its name.
-    Ref canvasObject(const QString& name) {
-        std::optional<Ref> found;
-        const Ref registry{kRegistryService, kRegistryRoot};
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const Ref& app : reader->children(registry))
-                    if ((found = reader->find(app, name))) return true;
-                return false;
-            },
-            30000))
-            << "no object named " << name.toStdString() << " on the bus";
-        return found.value_or(Ref{});
-    }
-
     // Presses the key and returns the name of the object announced focused
     // next, or nothing. The bridge takes up the screen reader's registration
     // in its own time: with `undo`, the key is pressed again (after `undo`)
@@ -95,10 +66,6 @@ protected:
         return reader->name(last);
     }
 
-    QDBusConnection bus{QString()};
-    std::unique_ptr<AtSpiReader> reader;
-    std::unique_ptr<EventListener> listener;
-    // Made once the session has started the application.
     std::unique_ptr<QMainWindow> window;
     QLineEdit* field = nullptr;
     Ref last;
@@ -124,7 +91,7 @@ TEST_F(KeyCanvasOverAtSpi, KeysAreAnnouncedAsTheArrowsSelectThem) {
     auto* canvas = new KeyCanvas({[&] { return selection; }, [&](auto p) { selection = p; }});
     canvas->setButtons(keys);
     show(canvas, "Macros");
-    const Ref grid = canvasObject("Keys");
+    const Ref grid = object("Keys");
     EXPECT_EQ(reader->roleName(grid).toStdString(), "list");
     ASSERT_EQ(reader->children(grid).size(), keys.size());
 
@@ -177,7 +144,7 @@ TEST_F(ScreenCanvasOverAtSpi, WidgetsAreAnnouncedAsTheArrowsSelectThem) {
                     {"type": "text", "at": [0, 1, 2, 1], "text": "Hello"}]})");
     auto* canvas = new ScreenCanvas(*model);
     show(canvas, "cards.json");
-    const Ref page = canvasObject("Screen layout");
+    const Ref page = object("Screen layout");
     EXPECT_EQ(reader->roleName(page).toStdString(), "list");
 
     QStringList heard;

@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "base/files.h"
 #include "base/launch_arguments.h"
@@ -30,6 +30,7 @@
 #include "support/process_checks.h"
 #include "support/temp_dir.h"
 #include "support/window_geometry_checks.h"
+#include "views/accessible_controls.h"
 #include "views/custom_screens_view.h"
 #include "views/page_inspector.h"
 #include "views/screen_canvas.h"
@@ -135,7 +136,7 @@ TEST_F(ScreenEditorViewTest, ButtonInspectorFitsItsColumnWhateverTheAction) {
         for (const bool advanced : {false, true}) {
             auto* inspector = dynamic_cast<WidgetInspector*>(editor().inspector().current());
             ASSERT_NE(inspector, nullptr) << c.name;
-            inspector->advancedToggle()->setChecked(advanced);
+            inspector->advancedToggle()->setExpanded(advanced);
             for (int i = 0; i < 6; ++i) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 QCoreApplication::processEvents();
