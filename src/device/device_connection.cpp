@@ -124,7 +124,6 @@ void DeviceConnection::disconnect() {
     state_.deviceHoldsScreen = false;
     state_.paging = DevicePaging();
     state_.chrome = DeviceChrome();
-    forgetDeviceImages();
     state_.heartbeatSequences.clear();
     state_.lastHello.reset();
 
@@ -138,9 +137,7 @@ void DeviceConnection::disconnect() {
 }
 
 void DeviceConnection::forgetDeviceImages() {
-    state_.deviceEmojiBySlot.clear();
-    state_.deviceSpriteBySlot.clear();
-    state_.backdropIdentity.reset();
+    for (DeviceFeature* feature : features_) feature->imagesLost();
 }
 
 void DeviceConnection::handleIncoming(std::span<const uint8_t> chunk) {

@@ -80,7 +80,8 @@ private:
     void handleDeviceLog(const LogPayload& line);
     void sendHelloAck(const HelloPayload& hello);
     void resendAfterRefusal();
-    // The emoji, sprite and full-screen images the device holds are unknown again.
+    // The emoji, sprite and full-screen images the device holds are unknown
+    // again: each feature forgets its own.
     void forgetDeviceImages();
     // Tears the link down and lets the watcher report the port again.
     void disconnectAndReconnect();

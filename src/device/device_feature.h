@@ -21,6 +21,9 @@ public:
     virtual void linkUp() {}
     // The link went down: whatever the device held or was doing is gone.
     virtual void linkDown() {}
+    // The device may no longer hold the images it was sent (a new hello, a
+    // refused image frame); the link going down says so by linkDown alone.
+    virtual void imagesLost() {}
 
 protected:
     ~DeviceFeature() = default;

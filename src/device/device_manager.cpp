@@ -47,9 +47,11 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       touches_(state_, services_.scheduler, link_, services_.profiles, pages_, *services_.teamsCall,
                navigator_, pages_, keyGrid_, toasts_, nowPlaying_, calls_) {
     // In this order the link's end fails an update under way, then drops the
-    // custom screen, the toast and a snapshot under way.
+    // custom screen, the toast, a snapshot under way and the images the
+    // device held.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{
-             &firmwareLink_, &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_})
+             &firmwareLink_, &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_,
+             &pageImages_, &nowPlaying_})
         connection_.add(*feature);
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     state_.customShownAt = state_.screensaver.lastInteraction;

@@ -13,6 +13,7 @@
 
 #include "base/lifetime.h"
 #include "base/scheduler.h"
+#include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_presses.h"
@@ -26,7 +27,7 @@
 
 namespace tarn {
 
-class NowPlayingUpdates final : public NowPlayingTouches {
+class NowPlayingUpdates final : public DeviceFeature, public NowPlayingTouches {
 public:
     // Without media nothing is read, streamed, sought or fetched.
     NowPlayingUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
@@ -93,6 +94,10 @@ public:
     // Every later event of a seek drag or of a volume drag.
     void scrubSeek(const TouchPayload& touch);
     void dragVolume(const TouchPayload& touch);
+
+    // The backdrop the device holds is unknown again.
+    void imagesLost() override { state_.backdropIdentity.reset(); }
+    void linkDown() override { imagesLost(); }
 
     VolumeSnapshot volumeSnapshot() const;
     // The system volume changed: the row is patched in place while its kind

@@ -270,4 +270,9 @@ void PageImages::sendHeldGrid(PageSlot slot) {
     sendToSlot(slot, std::move(frames), std::nullopt);
 }
 
+void PageImages::imagesLost() {
+    state_.deviceEmojiBySlot.clear();
+    state_.deviceSpriteBySlot.clear();
+}
+
 }  // namespace tarn

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/scheduler.h"
+#include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
@@ -21,7 +22,7 @@ namespace tarn {
 
 struct AssetDescriptor;
 
-class PageImages {
+class PageImages final : public DeviceFeature {
 public:
     // The pages a device paging by itself holds beside the one on show, as
     // the page refresh builds them.
@@ -67,6 +68,10 @@ public:
     void sendHeldGrid(PageSlot slot);
     // Sends the screen again into the neighbour slot that holds it.
     void refreshHeldPage(const DeviceScreen& screen);
+
+    // The key image and sprite slots the device holds are unknown again.
+    void imagesLost() override;
+    void linkDown() override { imagesLost(); }
 
     // "app:" and the identifier for a key showing its app's icon, else its
     // emoji; none for a key without a bitmap.

@@ -125,6 +125,32 @@ TEST_F(DeviceConnectionPagesTest, AnotherProtocolVersionIsRefusedAndGetsNoPage) 
     EXPECT_EQ(telemetry.client().scope().tags.at("device.firmware"), "0.6.1");
 }
 
+TEST_F(DeviceConnectionPagesTest, TheImagesTheDeviceHeldAreForgottenOnARefusedImageAndAtTheEnd) {
+    link();
+    DeviceState& fields = manager().fields();
+    auto holdImages = [&] {
+        fields.deviceEmojiBySlot[3] = "x";
+        fields.deviceSpriteBySlot[1] = {};
+        fields.backdropIdentity = "cover";
+    };
+    auto forgotten = [&] {
+        return fields.deviceEmojiBySlot.empty() && fields.deviceSpriteBySlot.empty() &&
+               !fields.backdropIdentity;
+    };
+    holdImages();
+    const uint16_t seq = manager().takeSequence();
+    fromDevice(RejectedPayload{seq, 0, "bad offset"});  // not an image frame
+    EXPECT_FALSE(forgotten());
+    device->withholdAcks(EmulatedDevice::anyFrame());
+    manager().enqueue({Frame{seq, AssetChunkPayload{2, 0, {1, 2}}}});
+    fromDevice(RejectedPayload{seq, 0, "bad offset"});
+    EXPECT_TRUE(forgotten());
+
+    holdImages();
+    manager().disconnect();
+    EXPECT_TRUE(forgotten());
+}
+
 TEST_F(DeviceConnectionPagesTest, ARefusalRedrawsOnceAndGivesUpWhenTheDeviceKeepsRefusing) {
     ScopedTelemetry telemetry;
     link();

@@ -58,7 +58,6 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     std::vector<Frame> frames;
     for (int i = 0; i < 5; ++i) frames.push_back(patchFrame(bench().link.takeSequence()));
     bench().link.enqueue(frames);
-    fields().backdropIdentity = "cover";
     bench().firmware.start();
     const uint16_t next = fields().nextSequence;
     clearDiagnostics();
@@ -83,7 +82,6 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     EXPECT_EQ(s.paging, DevicePaging());
     EXPECT_EQ(s.chrome, DeviceChrome());
     EXPECT_FALSE(s.lastHello);
-    EXPECT_FALSE(s.backdropIdentity);
     EXPECT_EQ(s.nextSequence, next);
     EXPECT_EQ(bench().firmware.status(),
               FirmwareUpdater::Status(FirmwareUpdater::Failed{
@@ -145,14 +143,19 @@ TEST_F(DeviceConnectionTest, APortThatCannotOpenLeavesTheLinkDown) {
                   {{"category", "device"}, {"reason", "Permission denied"}}}));
 }
 
-TEST_F(DeviceConnectionTest, ARefusedImageFrameForgetsTheDeviceImages) {
+TEST_F(DeviceConnectionTest, ARefusedImageFrameTellsTheFeaturesTheDeviceImagesAreLost) {
+    struct Images final : DeviceFeature {
+        void imagesLost() override { ++lost; }
+        int lost = 0;
+    } images;
+    bench().connection.add(images);
     link();
     device->withholdAcks(EmulatedDevice::anyFrame());
     const uint16_t seq = bench().link.takeSequence();
     bench().link.enqueue({Frame{seq, AssetChunkPayload{2, 0, {1, 2}}}});
-    fields().backdropIdentity = "cover";
+    const int before = images.lost;  // the hello said so too
     fromDevice(RejectedPayload{seq, 0, "bad offset"});
-    EXPECT_FALSE(fields().backdropIdentity);
+    EXPECT_GT(images.lost, before);
     EXPECT_EQ(systemLines().back(),
               "Device refused assetChunk #" + std::to_string(seq) + " (op 0): bad offset");
 }
