@@ -30,6 +30,13 @@ struct Reply {
 
     // A refusal that says why.
     static Reply failure(std::string message) { return {.ok = false, .message = std::move(message)}; }
+    // A request let go before any of it was done, for others' sake: sending
+    // it again is safe.
+    static Reply busy() { return failure(std::string(busyMessage)); }
+    bool saysBusy() const { return !ok && message == busyMessage; }
+
+    static constexpr std::string_view busyMessage =
+        "Tarn is busy with other requests; try again in a moment";
 
     bool operator==(const Reply&) const = default;
 };

@@ -87,4 +87,11 @@ Result<NotifyChannel::Reply, Failure> send(const NotifyChannel::Request& request
     return std::move(*reply);
 }
 
+Result<NotifyChannel::Reply, Failure> ask(const NotifyChannel::Request& request,
+                                          const std::string& socketPath, double timeoutSeconds) {
+    auto reply = send(request, socketPath, timeoutSeconds);
+    if (reply && reply->saysBusy()) return send(request, socketPath, timeoutSeconds);
+    return reply;
+}
+
 }  // namespace tarn::NotifyClient

@@ -28,4 +28,9 @@ struct Failure {
 Result<NotifyChannel::Reply, Failure> send(const NotifyChannel::Request& request,
                                            const std::string& socketPath, double timeoutSeconds);
 
+// As the tool asks: send, and once more when Tarn answers that it is busy,
+// since it then did nothing of the request.
+Result<NotifyChannel::Reply, Failure> ask(const NotifyChannel::Request& request,
+                                          const std::string& socketPath, double timeoutSeconds);
+
 }  // namespace tarn::NotifyClient

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,6 +38,11 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 const std::string& notARequest() {
     static const std::string line = NotifyChannel::encodeLine(
         NotifyChannel::Reply::failure("not a request this version of Tarn understands"));
+    return line;
+}
+
+const std::string& busy() {
+    static const std::string line = NotifyChannel::encodeLine(NotifyChannel::Reply::busy());
     return line;
 }
 
@@ -121,12 +125,10 @@ struct SocketNotifyServer::Presence {
 
 // Owned by the serving thread alone.
 struct SocketNotifyServer::Connection {
-    // queued: read whole while its client process has perClient requests at
-    // the handler.
+    // queued: read whole while maxAtWork requests are at the handler.
     enum class Stage { reading, queued, handling, writing, done };
     uint64_t number = 0;
     int fd = -1;
-    pid_t client = 0;
     Stage stage = Stage::reading;
     std::string bytes;  // the request read so far, then the reply
     size_t written = 0;
@@ -135,6 +137,8 @@ struct SocketNotifyServer::Connection {
 
     // Nothing of it is being served yet, so it may make room for another.
     bool idle() const { return stage == Stage::reading || stage == Stage::queued; }
+    // The handler's time is its own; every other stage has a deadline.
+    bool timed() const { return stage != Stage::handling && stage != Stage::done; }
 };
 
 SocketNotifyServer::SocketNotifyServer(std::filesystem::path socketPath, Handler handler,
@@ -236,20 +240,23 @@ void SocketNotifyServer::serveLoop() {
     const Limits& limits = shared.limits;
     const uid_t self = ::geteuid();
     const size_t maxHeld = std::max<size_t>(1, std::min(limits.maxHeld, descriptorShare()));
-    const size_t perClient = std::max<size_t>(1, limits.perClient);
+    // Some places are always left to let go, so a newcomer is never shut out
+    // by requests at work.
+    const size_t maxAtWork =
+        std::clamp<size_t>(limits.maxAtWork, 1, std::max<size_t>(1, maxHeld / 2));
     // In the order accepted, so the first idle one is the oldest.
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
-    // Requests at the handler, by client process.
-    std::unordered_map<pid_t, size_t> atWork;
+    size_t atWork = 0;  // requests at the handler
     size_t held = 0;
     size_t buffered = 0;  // request bytes of idle connections
     uint64_t nextNumber = 0;
     Clock::time_point pausedUntil{};
 
-    // Before an idle connection's bytes change or go.
+    // Before a connection leaves its stage: what the stage counted goes.
     auto forget = [&](Connection& connection) {
         if (connection.idle()) buffered -= connection.bytes.size();
+        if (connection.stage == Stage::handling) --atWork;
     };
     auto close = [&](Connection& connection) {
         forget(connection);
@@ -284,26 +291,30 @@ void SocketNotifyServer::serveLoop() {
         connection.deadline = Clock::now() + shared.deadline;
         writeSome(connection);
     };
-    // For one that sent no request in time, or whose place is taken: what it
-    // sent so far is no request. It goes whether or not it took that at once.
-    auto cut = [&](Connection& connection) {
-        if (connection.stage == Stage::reading) answer(connection, notARequest());
+    // One not yet handed on is told why it goes; it goes whether or not it
+    // took that at once.
+    auto cut = [&](Connection& connection, const std::string& why) {
+        if (connection.idle()) answer(connection, why);
         if (connection.stage != Stage::done) close(connection);
     };
-    // The request line is in bytes; the handler gets it when its client has
-    // fewer than perClient there.
+    // Its place is wanted: nothing of it was done, so it may come again.
+    auto letGo = [&](Connection& connection) { cut(connection, busy()); };
+    // The request line is in bytes; the handler gets it when fewer than
+    // maxAtWork are there, or it waits its turn.
     auto handle = [&](Connection& connection) {
         // Its client is gone: nobody would hear how the work went.
         if (hungUp(connection.fd)) return close(connection);
-        size_t& working = atWork[connection.client];
-        if (working >= perClient) {
-            connection.stage = Stage::queued;
+        if (atWork >= maxAtWork) {
+            if (connection.stage != Stage::queued) {
+                connection.stage = Stage::queued;
+                connection.deadline = Clock::now() + shared.deadline;
+            }
             return;
         }
         auto request = NotifyChannel::decodeRequest(connection.bytes);
         if (!request) return answer(connection, notARequest());
-        ++working;
         forget(connection);
+        ++atWork;
         connection.stage = Stage::handling;
         connection.bytes = std::string();  // lets a long line's buffer go
         connection.presence = std::make_shared<Presence>();
@@ -348,7 +359,7 @@ void SocketNotifyServer::serveLoop() {
             // Past the bound on bytes held, the oldest partial requests go
             // first, this one among them when it is the oldest.
             while (buffered > limits.maxBufferedBytes)
-                cut(*oldest([](const Connection& c) { return c.idle() && !c.bytes.empty(); }));
+                letGo(*oldest([](const Connection& c) { return c.idle() && !c.bytes.empty(); }));
             if (connection.stage != Stage::reading) return;
             if (const size_t end = connection.bytes.find('\n', before); end != std::string::npos) {
                 buffered -= connection.bytes.size() - end;
@@ -373,7 +384,7 @@ void SocketNotifyServer::serveLoop() {
                     // Out of descriptors: an idle connection gives its own up, or accepting
                     // rests, as the listener would wake it again at once.
                     if (Connection* idle = room ? room : oldestIdle(round)) {
-                        cut(*idle);
+                        letGo(*idle);
                         continue;
                     }
                     pausedUntil = Clock::now() + kAcceptPause;
@@ -387,11 +398,10 @@ void SocketNotifyServer::serveLoop() {
                 ::close(fd);
                 continue;
             }
-            if (room) cut(*room);
+            if (room) letGo(*room);
             // May move the vector: no pointer into it is kept past here.
             connections.push_back({.number = nextNumber++,
                                    .fd = fd,
-                                   .client = peer.pid,
                                    .stage = Stage::reading,
                                    .bytes = {},
                                    .written = 0,
@@ -402,20 +412,20 @@ void SocketNotifyServer::serveLoop() {
     };
 
     for (;;) {
-        // A request that has not come whole in time gets its answer if it
-        // can take it at once; a reply that has not left in time is dropped.
+        // A request that has not come whole in time, or has waited its turn
+        // too long, gets its answer if it can take it at once; a reply that
+        // has not left in time is dropped.
         const auto now = Clock::now();
         for (auto& connection : connections) {
-            if (connection.deadline > now) continue;
-            if (connection.stage == Stage::reading || connection.stage == Stage::writing)
-                cut(connection);
+            if (connection.deadline > now || !connection.timed()) continue;
+            cut(connection, connection.stage == Stage::reading ? notARequest() : busy());
         }
         std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
-        atWork.clear();
-        for (const auto& connection : connections)
-            if (connection.stage == Stage::handling) ++atWork[connection.client];
-        for (auto& connection : connections)
-            if (connection.stage == Stage::queued) handle(connection);
+        // The newest first: when more wait than are served, the oldest are
+        // the ones let go for room or time, so their turn would come last.
+        for (auto waiting = connections.rbegin();
+             waiting != connections.rend() && atWork < maxAtWork; ++waiting)
+            if (waiting->stage == Stage::queued) handle(*waiting);
 
         // The listener is left out while every place is being served, or
         // while accepting rests for want of descriptors.
@@ -429,7 +439,7 @@ void SocketNotifyServer::serveLoop() {
                                  : connection.stage == Stage::writing ? POLLOUT
                                                                       : 0;
             fds.push_back({connection.fd, events, 0});
-            if (connection.stage == Stage::reading || connection.stage == Stage::writing)
+            if (connection.timed())
                 next = std::min(next.value_or(connection.deadline), connection.deadline);
         }
         int timeout = -1;

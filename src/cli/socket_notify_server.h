@@ -7,20 +7,21 @@
 // A connection costs a descriptor, not a turn: a client is read as soon as
 // it sends, however many others sit idle. At most maxHeld are open at once
 // (and never more than half the process's descriptors), holding at most
-// maxBufferedBytes of requests read in part; when a newcomer finds every
-// place taken, or accepting finds no descriptor left, the oldest that has
-// not been handed on is let go to make room (told "not a request" when it
-// sent none whole). Only while every one held is being served do newcomers
-// wait in the listen backlog; without descriptors and nothing to let go,
-// accepting rests a moment rather than trying again at once. One client
-// process has at most perClient requests at the handler; its others wait,
-// read, until one is answered.
+// maxBufferedBytes of requests read in part. At most maxAtWork requests, from
+// all clients together, are at the handler at once; the others wait, read,
+// for their turn, which goes to the newest first: under a flood the oldest
+// are the ones let go. When a newcomer finds every place taken, or accepting
+// finds no descriptor left, the oldest connection not yet handed on is let go
+// to make room, told that Tarn is busy. Only while every one held is being
+// served do newcomers wait in the listen backlog; without descriptors and
+// nothing to let go, accepting rests a moment rather than trying again at once.
 //
-// A request must arrive whole within the deadline of its turn to be read, and
-// its reply leave within the deadline of its coming; anything that is not a
-// request in time gets the "not a request" reply. A request whose client has
-// hung up before it is handed on is dropped, and one that leaves while its
-// request is handled frees its place.
+// A request must arrive whole within the deadline of its turn to be read
+// (else it gets the "not a request" reply), wait at most that long again for
+// the handler (else it is told Tarn is busy), and its reply leave within the
+// deadline of its coming. A request whose client has hung up before it is
+// handed on is dropped, and one that leaves while its request is handled
+// frees its place.
 //
 // It keeps the socket to its user: the socket's folder is made 0700 and
 // refused when it is not the user's or is open to others, a peer of another
@@ -40,7 +41,7 @@ public:
         double deadlineSeconds = 2;
         size_t maxHeld = 4096;
         size_t maxBufferedBytes = 16 * 1024 * 1024;
-        size_t perClient = 4;
+        size_t maxAtWork = 16;
     };
 
     SocketNotifyServer(std::filesystem::path socketPath, Handler handler, Limits limits);

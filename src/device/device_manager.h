@@ -338,7 +338,9 @@ private:
     void startServices();
     void startRepeatingTasks();
     // Runs work off the main thread (inline without an executor) and hands
-    // its reply to done on the main thread; nothing runs for a client gone.
+    // its reply to done on the main thread; nothing runs for a client gone,
+    // and work that has waited kNotifyWorkWait for a worker is answered busy
+    // instead, so a request never sits behind a long queue.
     void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
                            NotifyServer::ClientGone gone);
     void scheduleStockPass();
@@ -364,6 +366,9 @@ private:
     std::unique_ptr<NotifyServer> notifyServer_;
     TaskHandle notifyRetry_;
     std::unique_ptr<BackgroundQueue> fileReads_;
+    // The wait of each request at the background work, by number.
+    std::map<uint64_t, TaskHandle> notifyWorkWaits_;
+    uint64_t nextNotifyWork_ = 0;
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<AccessibilityProbe> probe_;
     LifetimeGuard guard_;

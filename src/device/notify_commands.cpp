@@ -1,6 +1,8 @@
 // The command-line channel inside the device manager: serving it, and the
 // commands the `tarn` tool sends.
+#include <atomic>
 #include <cmath>
+#include <optional>
 
 #include "base/background_executor.h"
 #include "base/unicode.h"
@@ -16,6 +18,8 @@ using namespace std::chrono_literals;
 using Reply = NotifyChannel::Reply;
 
 constexpr Duration kNotifyRetryInterval = 5s;
+// How long a request's work may wait for a worker before Tarn says it is busy.
+constexpr Duration kNotifyWorkWait = 2s;
 
 }  // namespace
 
@@ -100,12 +104,22 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
 void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
                                       NotifyServer::ClientGone gone) {
     if (!fileReads_) return done(work());
-    // Checked again when the work's turn comes: requests wait behind others.
+    // Whichever comes first, the work's start or the end of its wait, answers.
+    auto claimed = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t number = nextNotifyWork_++;
+    notifyWorkWaits_[number] = services_.scheduler.after(kNotifyWorkWait, [claimed, done] {
+        if (!claimed->exchange(true)) done(Reply::busy());
+    });
     fileReads_->run(
-        [work = std::move(work), gone = std::move(gone)] {
-            return gone && gone() ? NotifyChannel::Reply{} : work();
+        [work = std::move(work), gone = std::move(gone), claimed]() -> std::optional<Reply> {
+            if (claimed->exchange(true)) return std::nullopt;
+            // Checked again when the work's turn comes: requests wait behind others.
+            return gone && gone() ? Reply{} : work();
         },
-        std::move(done));
+        [this, number, done = std::move(done)](std::optional<Reply> reply) {
+            notifyWorkWaits_.erase(number);
+            if (reply) done(std::move(*reply));
+        });
 }
 
 NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,

@@ -32,6 +32,10 @@ using Kind = NotifyServer::StartError::Kind;
 using ClientKind = NotifyClient::Failure::Kind;
 
 const Request kPing{"ping", "", 1, std::nullopt};
+const std::string kNotARequest =
+    "{\"ok\":false,\"message\":\"not a request this version of Tarn understands\"}";
+const std::string kBusy =
+    "{\"ok\":false,\"message\":\"Tarn is busy with other requests; try again in a moment\"}";
 
 // Answers every request at once, echoing its command.
 NotifyServer::Handler echo() {
@@ -243,27 +247,25 @@ TEST_F(SocketNotifyServerTest, StopLeavesAFileThatReplacedItsOwn) {
 TEST_F(SocketNotifyServerTest, AnswersWhatIsNotARequest) {
     SocketNotifyServer server(socket(), echo());
     ASSERT_TRUE(server.start());
-    const std::string notARequest =
-        "{\"ok\":false,\"message\":\"not a request this version of Tarn understands\"}";
     for (const char* line : {"{\"command\":\"notify\",\"text\":\"hi\"}\n", "garbage\n"}) {
         const int fd = connectTo(socket());
         ASSERT_TRUE(NotifyChannel::writeAll(line, fd));
-        EXPECT_EQ(NotifyChannel::readLine(fd), notARequest) << line;
+        EXPECT_EQ(NotifyChannel::readLine(fd), kNotARequest) << line;
         ::close(fd);
     }
     // Silence: the server's read gives up after 2 s and says so.
     const int silent = connectTo(socket());
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(NotifyChannel::readLine(silent), notARequest);
+    EXPECT_EQ(NotifyChannel::readLine(silent), kNotARequest);
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1900));
     ::close(silent);
 }
 
-// One client process has a few requests under way at once; its others wait
-// their turn, and every one is answered.
-TEST_F(SocketNotifyServerTest, OneClientHasAFewRequestsUnderWayAndTheRestWait) {
+// A few requests are under way at once; the others wait their turn, and
+// every one is answered.
+TEST_F(SocketNotifyServerTest, AFewRequestsAreUnderWayAndTheRestWait) {
     HeldRequests held;
-    SocketNotifyServer server(socket(), held.handler(), {.perClient = 4});
+    SocketNotifyServer server(socket(), held.handler(), {.maxAtWork = 4});
     ASSERT_TRUE(server.start());
     const size_t total = 12;
     std::vector<std::optional<Reply>> answers(total);
@@ -363,11 +365,12 @@ TEST_F(SocketNotifyServerTest, IdleConnectionsDoNotHoldARequestUp) {
 }
 
 // Past the bound on connections held, the oldest that has sent no request
-// makes room and is told so; those being served keep their places.
+// makes room and is told that Tarn is busy; those being served keep their
+// places.
 TEST_F(SocketNotifyServerTest, LetsTheOldestIdleGoWhenEveryPlaceIsTaken) {
     HeldRequests held;
     SocketNotifyServer server(socket(), held.handler(),
-                              {.deadlineSeconds = 600, .maxHeld = 8, .perClient = 100});
+                              {.deadlineSeconds = 600, .maxHeld = 8, .maxAtWork = 4});
     ASSERT_TRUE(server.start());
     std::vector<int> served;
     for (int i = 0; i < 2; ++i) {
@@ -377,9 +380,7 @@ TEST_F(SocketNotifyServerTest, LetsTheOldestIdleGoWhenEveryPlaceIsTaken) {
     ASSERT_TRUE(held.waitFor(2));
     std::vector<int> idle;
     for (int i = 0; i < 16; ++i) idle.push_back(connectTo(socket()));
-    const std::string notARequest =
-        "{\"ok\":false,\"message\":\"not a request this version of Tarn understands\"}";
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(NotifyChannel::readLine(idle[i]), notARequest) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(NotifyChannel::readLine(idle[i]), kBusy) << i;
 
     // A newcomer takes the place of the oldest idle one left.
     std::optional<Result<Reply, NotifyClient::Failure>> pong;
@@ -388,7 +389,7 @@ TEST_F(SocketNotifyServerTest, LetsTheOldestIdleGoWhenEveryPlaceIsTaken) {
     held.answer(2, {.ok = true});
     newcomer.join();
     EXPECT_TRUE(*pong);
-    EXPECT_EQ(NotifyChannel::readLine(idle[10]), notARequest);
+    EXPECT_EQ(NotifyChannel::readLine(idle[10]), kBusy);
     std::vector<pollfd> states;
     for (int i = 11; i < 16; ++i) states.push_back({idle[i], POLLIN, 0});
     EXPECT_EQ(::poll(states.data(), states.size(), 0), 0);
@@ -401,6 +402,113 @@ TEST_F(SocketNotifyServerTest, LetsTheOldestIdleGoWhenEveryPlaceIsTaken) {
     for (int fd : idle) ::close(fd);
 }
 
+// Connects each socket from a short-lived child process and sends the line:
+// each is a client process of its own that has gone, while this one keeps
+// the connections open.
+void connectFromChildren(const std::filesystem::path& path, const std::vector<int>& sockets,
+                         size_t perChild, const std::string& line) {
+    sockaddr_un address;
+    NotifyChannel::makeAddress(path.string(), address);
+    for (size_t first = 0; first < sockets.size(); first += perChild) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Only async-signal-safe calls after fork: the server's threads.
+            for (size_t i = first; i < std::min(first + perChild, sockets.size()); ++i) {
+                if (::connect(sockets[i], reinterpret_cast<const sockaddr*>(&address),
+                              sizeof address) != 0 ||
+                    ::send(sockets[i], line.data(), line.size(), MSG_NOSIGNAL) !=
+                        static_cast<ssize_t>(line.size()))
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+// Waits until `count` of the sockets have been answered, and reads those
+// answers. Sockets answered are set to -1.
+std::vector<std::string> answersOf(std::vector<int>& sockets, size_t count) {
+    std::vector<std::string> answers;
+    while (answers.size() < count) {
+        std::vector<pollfd> waiting;
+        for (int fd : sockets)
+            if (fd >= 0) waiting.push_back({fd, POLLIN, 0});
+        if (::poll(waiting.data(), waiting.size(), 10'000) <= 0) break;
+        for (const auto& state : waiting) {
+            if (state.revents == 0) continue;
+            answers.push_back(NotifyChannel::readLine(state.fd).value_or("(closed unanswered)"));
+            ::close(state.fd);
+            *std::find(sockets.begin(), sockets.end(), state.fd) = -1;
+        }
+    }
+    return answers;
+}
+
+// Many client processes with slow requests take no more of the handler than
+// one would: the requests beyond its bound wait, and are let go, oldest
+// first, for a newcomer, whose request is the next handled.
+TEST_F(SocketNotifyServerTest, AFloodOfClientProcessesLeavesRoomForANewcomer) {
+    HeldRequests held;
+    SocketNotifyServer server(socket(), held.handler(),
+                              {.deadlineSeconds = 600, .maxHeld = 16, .maxAtWork = 4});
+    ASSERT_TRUE(server.start());
+    // 8 processes of 4 connections each: twice the places.
+    std::vector<int> flood;
+    for (int i = 0; i < 32; ++i) {
+        flood.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        NotifyChannel::setTimeouts(flood.back(), 5);
+    }
+    const Request check{"screen.check", "/heavy.json", 0, std::nullopt};
+    connectFromChildren(socket(), flood, 4, NotifyChannel::encodeLine(check));
+
+    // 4 at work and 12 waiting fill the places; the other 16 were let go.
+    ASSERT_TRUE(held.waitFor(4));
+    EXPECT_EQ(answersOf(flood, 16), std::vector<std::string>(16, kBusy));
+
+    // The newcomer's request is all sent before it is taken in, which lets
+    // the oldest waiting one go.
+    const int newcomer = connectTo(socket());
+    const Request set{"set", "passing", 0, "build"};
+    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(set), newcomer));
+    EXPECT_EQ(answersOf(flood, 1), std::vector<std::string>{kBusy});
+
+    // A place at work comes free: the newcomer's turn comes before the older ones'.
+    held.answer(0, {.ok = true});
+    ASSERT_TRUE(held.waitFor(5));
+    {
+        std::lock_guard lock(held.mutex);
+        EXPECT_EQ(held.requests.at(4), set);
+        EXPECT_EQ(std::count(held.requests.begin(), held.requests.end(), check), 4);
+    }
+    held.answer(4, {.ok = true});
+    EXPECT_EQ(NotifyChannel::readLine(newcomer), "{\"ok\":true}");
+    ::close(newcomer);
+    for (int fd : flood)
+        if (fd >= 0) ::close(fd);
+}
+
+// A request that waits its turn longer than the deadline is told that Tarn
+// is busy, and the one at work is still answered.
+TEST_F(SocketNotifyServerTest, ARequestWaitingTooLongForItsTurnIsToldTarnIsBusy) {
+    HeldRequests held;
+    SocketNotifyServer server(socket(), held.handler(), {.deadlineSeconds = 1, .maxAtWork = 1});
+    ASSERT_TRUE(server.start());
+    const int working = connectTo(socket());
+    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), working));
+    ASSERT_TRUE(held.waitFor(1));
+    const int waiting = connectTo(socket());
+    ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), waiting));
+    EXPECT_EQ(NotifyChannel::readLine(waiting), kBusy);
+    held.answer(0, {.ok = true});
+    EXPECT_EQ(NotifyChannel::readLine(working), "{\"ok\":true}");
+    ::close(working);
+    ::close(waiting);
+}
+
 // Requests read in part hold at most maxBufferedBytes between them: past
 // it, the oldest is cut, and the rest go on.
 TEST_F(SocketNotifyServerTest, BoundsTheBytesOfRequestsReadInPart) {
@@ -411,8 +519,7 @@ TEST_F(SocketNotifyServerTest, BoundsTheBytesOfRequestsReadInPart) {
     const std::string start(600, ' ');  // whitespace before the JSON
     ASSERT_TRUE(NotifyChannel::writeAll(start, older));
     ASSERT_TRUE(NotifyChannel::writeAll(start, newer));
-    EXPECT_EQ(NotifyChannel::readLine(older),
-              "{\"ok\":false,\"message\":\"not a request this version of Tarn understands\"}");
+    EXPECT_EQ(NotifyChannel::readLine(older), kBusy);
     ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), newer));
     EXPECT_EQ(NotifyChannel::readLine(newer), "{\"ok\":true,\"message\":\"ping\"}");
     ::close(older);
@@ -577,9 +684,7 @@ TEST_F(SocketNotifyServerTest, CutsARequestThatDoesNotArriveWholeInTime) {
         ++gaps;
         for (const auto& answered : waiting) {
             if (answered.revents == 0) continue;
-            EXPECT_EQ(NotifyChannel::readLine(answered.fd),
-                      "{\"ok\":false,\"message\":\"not a request this version of Tarn "
-                      "understands\"}");
+            EXPECT_EQ(NotifyChannel::readLine(answered.fd), kNotARequest);
             ::close(answered.fd);
             *std::find(drippers.begin(), drippers.end(), answered.fd) = -1;
             ++cut;
@@ -667,6 +772,42 @@ TEST_F(SocketNotifyServerTest, ClientTellsTheFailuresApart) {
         ASSERT_FALSE(reply) << c.text;
         EXPECT_EQ(reply.error().kind, ClientKind::failed);
         EXPECT_EQ(reply.error().text, c.text);
+    }
+}
+
+// The tool sends a request once more when Tarn was busy, and only once.
+TEST_F(SocketNotifyServerTest, TheToolAsksOnceMoreWhenTarnIsBusy) {
+    const std::string ok = NotifyChannel::encodeLine(Reply{.ok = true});
+    const std::string busy = kBusy + "\n";
+    const std::string other = NotifyChannel::encodeLine(Reply::failure("the value is empty"));
+    struct Case {
+        std::vector<std::string> answers;  // one connection each
+        Reply reply;
+    };
+    const Case cases[] = {
+        {{ok}, {.ok = true}},
+        {{busy, ok}, {.ok = true}},
+        {{busy, busy}, Reply::busy()},
+        {{other}, Reply::failure("the value is empty")},
+    };
+    for (const auto& c : cases) {
+        const int listener = bindSocket(socket(), true);
+        std::thread answerer([&] {
+            for (const auto& answer : c.answers) {
+                const int fd = ::accept(listener, nullptr, nullptr);
+                NotifyChannel::readLine(fd);
+                NotifyChannel::writeAll(answer, fd);
+                ::close(fd);
+            }
+        });
+        auto reply = NotifyClient::ask({"set", "", 0, "build"}, socket().string(), 5);
+        answerer.join();
+        pollfd more{listener, POLLIN, 0};
+        EXPECT_EQ(::poll(&more, 1, 0), 0) << "asked a third time";
+        ::close(listener);
+        std::filesystem::remove(socket());
+        ASSERT_TRUE(reply) << reply.error().description();
+        EXPECT_EQ(*reply, c.reply);
     }
 }
 

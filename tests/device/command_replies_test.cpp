@@ -197,5 +197,28 @@ TEST_F(CommandRepliesTest, ReadsOnlyRegularFilesOfAtMostOneMebibyte) {
     EXPECT_NE(ask({"screen.check", full, 0}).message, "could not read " + full);
 }
 
+// A file check that still waits for a worker when its wait runs out is
+// answered busy at once, and its work then does nothing; one whose worker
+// came in time is answered by it.
+TEST_F(CommandRepliesTest, AFileCheckWaitingTooLongForAWorkerIsToldTarnIsBusy) {
+    using namespace std::chrono_literals;
+    const std::string path = write("build.json", kBuild);
+    std::vector<Reply> replies;
+    auto collect = [&](Reply reply) { replies.push_back(std::move(reply)); };
+    manager().handleNotifyRequest({"screen.check", path, 0}, collect);
+    services.scheduler.advance(2s);
+    EXPECT_EQ(replies, std::vector<Reply>{Reply::busy()});
+    EXPECT_EQ(services.executor.runAll(), 1u);
+    services.scheduler.runPending();
+    EXPECT_EQ(replies.size(), 1u);
+
+    manager().handleNotifyRequest({"screen.check", path, 0}, collect);
+    services.scheduler.advance(1s);
+    services.executor.runAll();
+    services.scheduler.advance(5s);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_TRUE(replies[1].ok) << replies[1].lines->front();
+}
+
 }  // namespace
 }  // namespace tarn

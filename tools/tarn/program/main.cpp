@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     }
 
     const auto socket = NotifyChannel::socketPath();
-    auto reply = NotifyClient::send(std::get<NotifyChannel::Request>(parsed), socket.string(),
-                                    kTimeoutSeconds);
+    auto reply = NotifyClient::ask(std::get<NotifyChannel::Request>(parsed), socket.string(),
+                                   kTimeoutSeconds);
     if (!reply) {
         std::cerr << "tarn: " << reply.error().description() << '\n';
         return 1;
