@@ -794,6 +794,9 @@ TEST_F(SocketNotifyServerTest, TheToolAsksOnceMoreWhenTarnIsBusy) {
         const int listener = bindSocket(socket(), true);
         std::thread answerer([&] {
             for (const auto& answer : c.answers) {
+                // A tool that does not ask again leaves the test, not the answerer, to fail.
+                pollfd asked{listener, POLLIN, 0};
+                if (::poll(&asked, 1, 10'000) != 1) return;
                 const int fd = ::accept(listener, nullptr, nullptr);
                 NotifyChannel::readLine(fd);
                 NotifyChannel::writeAll(answer, fd);
