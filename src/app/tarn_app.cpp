@@ -93,8 +93,8 @@ QIcon gridIcon() {
 }  // namespace
 
 std::optional<int> TarnApp::showRunningCopy() {
-    auto answer = NotifyClient::send({.command = std::string(showWindowCommand), .text = {}},
-                                     NotifyChannel::socketPath().string(), 5);
+    auto answer = NotifyClient::ask({.command = std::string(showWindowCommand), .text = {}},
+                                    NotifyChannel::socketPath().string(), 5);
     if (answer) {
         if (answer->ok) return 0;
         std::fprintf(stderr, "%s is already running: %s\n", appDisplayName().c_str(),
