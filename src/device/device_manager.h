@@ -11,6 +11,7 @@
 // weakly: once the manager is gone it does nothing. The four repeating tasks
 // (heartbeat and tick every second, media poll every 3 s, stock pass every
 // 900 s) first run one interval after construction and stop with the manager.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -338,9 +339,10 @@ private:
     void startServices();
     void startRepeatingTasks();
     // Runs work off the main thread (inline without an executor) and hands
-    // its reply to done on the main thread; nothing runs for a client gone,
-    // and work that has waited kNotifyWorkWait for a worker is answered busy
-    // instead, so a request never sits behind a long queue.
+    // its reply to done on the main thread; nothing runs for a client gone.
+    // Work that has waited 2 s for a worker, or that finds 4 others waiting,
+    // is answered busy instead: the requests the server hands on then stay
+    // few, and a quick command finds its place.
     void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
                            NotifyServer::ClientGone gone);
     void scheduleStockPass();
@@ -369,6 +371,7 @@ private:
     // The wait of each request at the background work, by number.
     std::map<uint64_t, TaskHandle> notifyWorkWaits_;
     uint64_t nextNotifyWork_ = 0;
+    std::atomic<size_t> notifyWorkWaiting_{0};  // counted down by the workers too
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<AccessibilityProbe> probe_;
     LifetimeGuard guard_;

@@ -18,8 +18,10 @@ using namespace std::chrono_literals;
 using Reply = NotifyChannel::Reply;
 
 constexpr Duration kNotifyRetryInterval = 5s;
-// How long a request's work may wait for a worker before Tarn says it is busy.
+// How long a request's work may wait for a worker, and how many may wait,
+// before Tarn says it is busy.
 constexpr Duration kNotifyWorkWait = 2s;
+constexpr size_t kMostNotifyWorkWaiting = 4;
 
 }  // namespace
 
@@ -104,15 +106,23 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
 void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
                                       NotifyServer::ClientGone gone) {
     if (!fileReads_) return done(work());
+    // Past a few waiting, the channel's places are kept for quick commands.
+    if (notifyWorkWaiting_ >= kMostNotifyWorkWaiting) return done(Reply::busy());
+    ++notifyWorkWaiting_;
     // Whichever comes first, the work's start or the end of its wait, answers.
-    auto claimed = std::make_shared<std::atomic<bool>>(false);
+    auto waiting = std::make_shared<std::atomic<bool>>(true);
+    auto stopWaiting = [this, waiting] {
+        if (!waiting->exchange(false)) return false;
+        --notifyWorkWaiting_;
+        return true;
+    };
     const uint64_t number = nextNotifyWork_++;
-    notifyWorkWaits_[number] = services_.scheduler.after(kNotifyWorkWait, [claimed, done] {
-        if (!claimed->exchange(true)) done(Reply::busy());
+    notifyWorkWaits_[number] = services_.scheduler.after(kNotifyWorkWait, [stopWaiting, done] {
+        if (stopWaiting()) done(Reply::busy());
     });
     fileReads_->run(
-        [work = std::move(work), gone = std::move(gone), claimed]() -> std::optional<Reply> {
-            if (claimed->exchange(true)) return std::nullopt;
+        [work = std::move(work), gone = std::move(gone), stopWaiting]() -> std::optional<Reply> {
+            if (!stopWaiting()) return std::nullopt;
             // Checked again when the work's turn comes: requests wait behind others.
             return gone && gone() ? Reply{} : work();
         },

@@ -198,26 +198,28 @@ TEST_F(CommandRepliesTest, ReadsOnlyRegularFilesOfAtMostOneMebibyte) {
 }
 
 // A file check that still waits for a worker when its wait runs out is
-// answered busy at once, and its work then does nothing; one whose worker
-// came in time is answered by it.
-TEST_F(CommandRepliesTest, AFileCheckWaitingTooLongForAWorkerIsToldTarnIsBusy) {
+// answered busy at once, and its work then does nothing; so is one that finds
+// four others waiting. One whose worker came in time is answered by it.
+TEST_F(CommandRepliesTest, AFileCheckWaitingForAWorkerLongOrBehindOthersIsToldTarnIsBusy) {
     using namespace std::chrono_literals;
     const std::string path = write("build.json", kBuild);
     std::vector<Reply> replies;
     auto collect = [&](Reply reply) { replies.push_back(std::move(reply)); };
-    manager().handleNotifyRequest({"screen.check", path, 0}, collect);
+    auto check = [&] { manager().handleNotifyRequest({"screen.check", path, 0}, collect); };
+    check();
     services.scheduler.advance(2s);
     EXPECT_EQ(replies, std::vector<Reply>{Reply::busy()});
     EXPECT_EQ(services.executor.runAll(), 1u);
     services.scheduler.runPending();
     EXPECT_EQ(replies.size(), 1u);
 
-    manager().handleNotifyRequest({"screen.check", path, 0}, collect);
+    for (int i = 0; i < 5; ++i) check();
+    EXPECT_EQ(replies, std::vector<Reply>(2, Reply::busy()));
     services.scheduler.advance(1s);
-    services.executor.runAll();
+    EXPECT_EQ(services.executor.runAll(), 4u);
     services.scheduler.advance(5s);
-    ASSERT_EQ(replies.size(), 2u);
-    EXPECT_TRUE(replies[1].ok) << replies[1].lines->front();
+    ASSERT_EQ(replies.size(), 6u);
+    for (size_t i = 2; i < replies.size(); ++i) EXPECT_TRUE(replies[i].ok) << i;
 }
 
 }  // namespace
