@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/json_decoding.h"
 #include "base/json_value.h"
@@ -81,19 +82,28 @@ bool fits(const std::string& line) {
 
 std::string encodeLine(const Reply& reply) {
     const size_t count = reply.lines ? reply.lines->size() : 0;
-    std::string whole = wholeLine(reply, count, nullptr);
-    if (fits(whole)) return whole;
+    // The bytes of the first k lines, each with its comma, measured only as
+    // far as any could fit: the answer is made on the app's main thread, and
+    // a report of many thousand lines must cost it no more than a full one.
+    std::vector<size_t> linesBytes{0};
+    for (size_t i = 0; i < count && linesBytes.back() <= maxLineBytes; ++i)
+        linesBytes.push_back(linesBytes.back() + JSONValue::quoted((*reply.lines)[i]).size() + 1);
+    if (linesBytes.size() == count + 1 &&
+        wholeLine(reply, 0, nullptr).size() + linesBytes[count] - (count > 0 ? 1 : 0) <=
+            maxLineBytes + 1)
+        return wholeLine(reply, count, nullptr);
     // As many lines as fit beside the note of those cut.
     auto noteFor = [&](size_t kept) {
         return "\u2026 " + std::to_string(count - kept) +
                " more lines cut: an answer holds at most " + std::to_string(maxLineBytes / 1024) +
                " KiB";
     };
-    size_t low = 0, high = count;  // `low` lines always fit, unless none do
+    // `low` lines always fit, unless none do.
+    size_t low = 0, high = linesBytes.size() - 1;
     while (low < high) {
         const size_t middle = (low + high + 1) / 2;
         const std::string note = noteFor(middle);
-        if (fits(wholeLine(reply, middle, &note)))
+        if (wholeLine(reply, 0, &note).size() + linesBytes[middle] <= maxLineBytes + 1)
             low = middle;
         else
             high = middle - 1;

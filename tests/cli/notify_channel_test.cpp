@@ -87,6 +87,21 @@ TEST(NotifyChannel, AReplyStaysWithinWhatTheOtherEndReads) {
 
     const NotifyChannel::Reply small{.ok = true, .lines = std::vector<std::string>{"a", "b"}};
     EXPECT_EQ(NotifyChannel::encodeLine(small), "{\"ok\":true,\"lines\":[\"a\",\"b\"]}\n");
+
+    // The cut is exact, escapes counted as sent: an answer of the limit goes
+    // whole, one byte more loses the line that does not fit.
+    const std::string escaped(10, '\x01');  // 60 bytes sent
+    const size_t fill =
+        maxLineBytes + 1 - std::string("{'ok':true,'lines':['a','']}\n").size() - 60;
+    const NotifyChannel::Reply full{
+        .ok = true, .lines = std::vector<std::string>{"a", escaped + std::string(fill, 'f')}};
+    EXPECT_EQ(NotifyChannel::encodeLine(full).size(), maxLineBytes + 1);
+    NotifyChannel::Reply over = full;
+    over.lines->back() += 'f';
+    const std::string cut = NotifyChannel::encodeLine(over);
+    EXPECT_EQ(NotifyChannel::decodeReply(std::string_view(cut).substr(0, cut.size() - 1))->lines,
+              (std::vector<std::string>{
+                  "a", "\u2026 1 more lines cut: an answer holds at most 256 KiB"}));
 }
 
 TEST(NotifyChannel, RefusesRepliesOfTheWrongShape) {
