@@ -50,10 +50,12 @@ void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
     const QPalette& palette = option.palette;
     const bool focused = option.state & QStyle::State_HasFocus;
     const qreal side = std::min(option.rect.width(), option.rect.height()) - 1;
-    // On pixel centres whatever the size: an edge between two pixels is drawn
-    // half as strong in each, and falls under 3:1 on a dark ground.
+    // On pixel centres and inside the rectangle whatever its size: an edge
+    // between two pixels is drawn half as strong in each, and falls under 3:1
+    // on a dark ground; one past the rectangle is cut off.
     const QRectF box(
-        QPointF(option.rect.x() + 0.5, std::floor(option.rect.center().y() - side / 2) + 0.5),
+        QPointF(option.rect.x() + 0.5,
+                option.rect.y() + std::floor((option.rect.height() - side - 1) / 2) + 0.5),
         QSizeF(side, side));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -72,9 +72,10 @@ TEST(ContrastStyle, ControlsAndStatesStandOutUnderEveryScheme) {
     QApplication::setPalette(light);
 }
 
-// A box's edge is drawn on whole pixels whatever its size and place: an edge
-// between two pixels is drawn half as strong in each, under 3:1 on a dark
-// ground. Each side, at its middle, reaches 3:1 against the ground it is on.
+// A box's edge is drawn on whole pixels inside its rectangle whatever its
+// size: an edge between two pixels is drawn half as strong in each, under 3:1
+// on a dark ground, and one outside is cut off. Each side, at its middle,
+// reaches 3:1 against the ground it is on.
 TEST(ContrastStyle, BoxEdgesReachTheirColourAtEverySize) {
     const QPalette light = paneApplication().palette();
     for (const auto& [name, palette] :
@@ -92,6 +93,8 @@ TEST(ContrastStyle, BoxEdgesReachTheirColourAtEverySize) {
                     option.state = QStyle::State_Enabled | QStyle::State_Off;
                     option.rect = QRect(5, 7, height + 1, height);
                     QPainter painter(&image);
+                    // As a widget's painter, which cuts off what falls outside it.
+                    painter.setClipRect(option.rect);
                     QApplication::style()->drawPrimitive(element, &option, &painter);
                     painter.end();
                     // Across each side at its middle, the strongest pixel.
