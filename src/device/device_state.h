@@ -125,11 +125,6 @@ struct DeviceState {
     // Touches: the pending tap or swipe, and one that began on the toast.
     TouchTracker touches;
     ToastTouchFilter toastTouches;
-    // A seek drag runs while scrubFraction is set, a volume drag while
-    // volumeDragging; both send at a limited rate.
-    WallTime lastScrubFrame{};
-    bool volumeDragging = false;
-    WallTime lastVolumeSet{};
     // The call control held by the current touch, and the home key it began on.
     std::optional<ScreenBuilder::CallControl> callTouch;
     std::optional<int> callTouchKey;
@@ -159,10 +154,8 @@ struct DeviceState {
 
     CalculatorState calculator;
 
-    // Now Playing as the page shows it; the scrub position while a finger
-    // moves the progress bar; whether the volume row is a slider.
+    // Now Playing as the page shows it; whether the volume row is a slider.
     NowPlayingState nowPlaying;
-    std::optional<double> scrubFraction;
     std::optional<bool> volumeRowIsSlider;
     // The artwork the backdrop was last built from, and the one that failed.
     std::optional<std::string> cachedArtworkIdentity;

@@ -170,7 +170,7 @@ void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::func
         next.elapsed = old.elapsed;  // the clock keeps moving the shown position smoothly
     else
         sample = DeviceState::PlaybackSample{next.elapsed, now};
-    const bool dragging = state_.scrubFraction.has_value();
+    const bool dragging = drag_.scrubFraction.has_value();
     if (dragging) next.elapsed = old.elapsed;
 
     const bool equal = next == old;
@@ -363,8 +363,8 @@ bool NowPlayingUpdates::beginDrag(const TouchPayload& touch) {
     if (state_.nowPlaying.source.kind() != NowPlayingState::Source::Kind::none &&
         state_.nowPlaying.duration > 0) {
         if (auto fraction = ScreenBuilder::seekFraction(touch.x, touch.y)) {
-            state_.scrubFraction = *fraction;
-            state_.lastScrubFrame = scheduler_.wallNow();
+            drag_.scrubFraction = *fraction;
+            drag_.lastScrubFrame = scheduler_.wallNow();
             link_.enqueue(
                 {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), *fraction)});
             return true;
@@ -373,16 +373,16 @@ bool NowPlayingUpdates::beginDrag(const TouchPayload& touch) {
     if (state_.volumeRowIsSlider != true) return false;
     auto hit = ScreenBuilder::volumeRowTouch(touch.x, touch.y, volume_.level);
     if (!hit || hit->kind != ScreenBuilder::VolumeTouch::Kind::setLevel) return false;
-    state_.volumeDragging = true;
-    state_.lastVolumeSet = scheduler_.wallNow();
+    drag_.volumeDragging = true;
+    drag_.lastVolumeSet = scheduler_.wallNow();
     volume_.setLevel(hit->percent);
     return true;
 }
 
 bool NowPlayingUpdates::continueDrag(const TouchPayload& touch) {
-    if (state_.scrubFraction)
+    if (drag_.scrubFraction)
         scrubSeek(touch);
-    else if (state_.volumeDragging)
+    else if (drag_.volumeDragging)
         dragVolume(touch);
     else
         return false;
@@ -390,11 +390,11 @@ bool NowPlayingUpdates::continueDrag(const TouchPayload& touch) {
 }
 
 void NowPlayingUpdates::cancelDrag() {
-    if (state_.scrubFraction && state_.activeScreen == DeviceScreen::nowPlaying())
+    if (drag_.scrubFraction && state_.activeScreen == DeviceScreen::nowPlaying())
         link_.enqueue({Frame{link_.takeSequence(),
                              PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
-    state_.scrubFraction.reset();
-    state_.volumeDragging = false;
+    drag_.scrubFraction.reset();
+    drag_.volumeDragging = false;
 }
 
 void NowPlayingUpdates::tap(TouchPoint at) {
@@ -412,22 +412,22 @@ void NowPlayingUpdates::tap(TouchPoint at) {
 
 void NowPlayingUpdates::scrubSeek(const TouchPayload& touch) {
     const double fraction = ScreenBuilder::seekFractionAlong(touch.x);
-    if (state_.scrubFraction != fraction) {
-        state_.scrubFraction = fraction;
-        state_.onChange();
+    if (drag_.scrubFraction != fraction) {
+        drag_.scrubFraction = fraction;
+        onDragChange();
     }
     const WallTime now = scheduler_.wallNow();
     if (touch.phase == TouchPhase::move) {
-        if (now - state_.lastScrubFrame < kDragInterval) return;
-        state_.lastScrubFrame = now;
+        if (now - drag_.lastScrubFrame < kDragInterval) return;
+        drag_.lastScrubFrame = now;
         link_.enqueue(
             {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), fraction)});
         return;
     }
     if (touch.phase != TouchPhase::up) return;
 
-    state_.scrubFraction.reset();
-    state_.onChange();
+    drag_.scrubFraction.reset();
+    onDragChange();
     if (state_.activeScreen != DeviceScreen::nowPlaying()) return;
     const double target = fraction * state_.nowPlaying.duration;
     state_.nowPlaying.elapsed = target;
@@ -452,8 +452,8 @@ void NowPlayingUpdates::scrubSeek(const TouchPayload& touch) {
 void NowPlayingUpdates::dragVolume(const TouchPayload& touch) {
     const int percent = ScreenBuilder::volumePercent(touch.x);
     if (touch.phase == TouchPhase::up) {
-        state_.volumeDragging = false;
-        state_.onChange();
+        drag_.volumeDragging = false;
+        onDragChange();
         volume_.setLevel(percent);
         link_.log(Direction::system,
                   "Volume " + (volume_.level ? std::to_string(*volume_.level) + "%"
@@ -461,15 +461,15 @@ void NowPlayingUpdates::dragVolume(const TouchPayload& touch) {
         return;
     }
     const WallTime now = scheduler_.wallNow();
-    if (now - state_.lastVolumeSet < kDragInterval) return;
-    state_.lastVolumeSet = now;
+    if (now - drag_.lastVolumeSet < kDragInterval) return;
+    drag_.lastVolumeSet = now;
     volume_.setLevel(percent);
 }
 
 void NowPlayingUpdates::advancePlaybackClock(WallTime now) {
     state_.playbackClockTask.cancel();
     const NowPlayingState& playing = state_.nowPlaying;
-    if (state_.activeScreen != DeviceScreen::nowPlaying() || state_.scrubFraction ||
+    if (state_.activeScreen != DeviceScreen::nowPlaying() || drag_.scrubFraction ||
         !playing.isPlaying || !state_.playbackSample)
         return;
     double position = playing.elapsed;

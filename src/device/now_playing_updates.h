@@ -94,6 +94,22 @@ public:
     // Every later event of a seek drag or of a volume drag.
     void scrubSeek(const TouchPayload& touch);
     void dragVolume(const TouchPayload& touch);
+    // A page drawn whole ends a seek drag without seeking.
+    void dropSeek() { drag_.scrubFraction.reset(); }
+
+    // A seek drag runs while scrubFraction is set (the position under the
+    // finger), a volume drag while volumeDragging; both send at a limited rate.
+    struct Drag {
+        std::optional<double> scrubFraction;
+        WallTime lastScrubFrame{};
+        bool volumeDragging = false;
+        WallTime lastVolumeSet{};
+    };
+    const Drag& drag() const { return drag_; }
+    // Tests arrange a drag directly.
+    Drag& drag() { return drag_; }
+    // Emitted when a drag starts following the finger elsewhere or ends.
+    Signal<> onDragChange;
 
     // The backdrop the device holds is unknown again.
     void imagesLost() override { state_.backdropIdentity.reset(); }
@@ -120,6 +136,7 @@ private:
     const ScreenNavigator& navigator_;
     ScreenRefresh& screen_;
     PageImages& images_;
+    Drag drag_;
     // The transport's follow-up readings.
     std::vector<TaskHandle> transportTasks_;
     LifetimeGuard guard_;

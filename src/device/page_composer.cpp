@@ -234,7 +234,7 @@ std::vector<Frame> PageComposer::pageFrames(const DeviceScreen& screen,
 
 void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
                                  const std::vector<PageSlot>& grids) {
-    state_.scrubFraction.reset();
+    nowPlaying_.dropSeek();
     DeviceScreen& active = state_.activeScreen;
     if (active == DeviceScreen::call() && !teams_.state.inCall) {
         active = state_.callReturnScreen.value_or(DeviceScreen::home());

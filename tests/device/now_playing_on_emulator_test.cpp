@@ -355,14 +355,14 @@ TEST_F(NowPlayingTest, ASeekDragIsLimitedAndAppliedOnRelease) {
     settle();
 
     for (auto [x, fraction] : {std::pair{200, 0.0}, {228, 0.0}, {348, 0.5}, {468, 1.0}}) {
-        manager().fields().scrubFraction = 0.3;
+        manager().nowPlayingUpdates().drag().scrubFraction = 0.3;
         manager().scrubSeek({static_cast<uint16_t>(x), 140, TouchPhase::down});
-        EXPECT_EQ(manager().fields().scrubFraction, fraction) << x;
+        EXPECT_EQ(manager().nowPlayingUpdates().drag().scrubFraction, fraction) << x;
     }
-    manager().fields().scrubFraction.reset();
+    manager().nowPlayingUpdates().drag().scrubFraction.reset();
 
     touch(300, 140, TouchPhase::down);
-    ASSERT_TRUE(manager().fields().scrubFraction);
+    ASSERT_TRUE(manager().nowPlayingUpdates().drag().scrubFraction);
     services.scheduler.advance(100ms);
     const size_t patches = device->received(MessageType::patch).size();
     touch(320, 140, TouchPhase::move);
@@ -372,7 +372,7 @@ TEST_F(NowPlayingTest, ASeekDragIsLimitedAndAppliedOnRelease) {
 
     // The page moves before the player does.
     touch(348, 140, TouchPhase::up);
-    EXPECT_FALSE(manager().fields().scrubFraction);
+    EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_EQ(nowPlaying().elapsed, 100);
     EXPECT_EQ(manager().fields().playbackSample->position, 100);
     EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, "1:40");
@@ -392,7 +392,7 @@ TEST_F(NowPlayingTest, ASeekDragIsLimitedAndAppliedOnRelease) {
     touch(300, 140, TouchPhase::down);
     manager().fields().activeScreen = S::calculator();
     touch(348, 140, TouchPhase::up);
-    EXPECT_FALSE(manager().fields().scrubFraction);
+    EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_EQ(media->seeks.size(), 1u);
 }
 
@@ -427,7 +427,7 @@ TEST_F(NowPlayingTest, TheKnobHidesWhenTheScrubEnds) {
     touch(400, 140, TouchPhase::move);
     EXPECT_EQ(knobHidden(), PropValue::boolean(false));
     touch(400, 140, TouchPhase::cancel);
-    EXPECT_FALSE(manager().fields().scrubFraction);
+    EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_EQ(knobHidden(), PropValue::boolean(true)) << "a cancelled drag";
     EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, NowPlayingState::formatTime(nowPlaying().elapsed))
         << "back to the position";
@@ -439,9 +439,9 @@ TEST_F(NowPlayingTest, AVolumeDragSetsTheLevelOnRelease) {
     SystemVolume& volume = manager().systemVolume();
     volume.refresh();
     show(S::nowPlaying());
-    manager().fields().volumeDragging = true;
+    manager().nowPlayingUpdates().drag().volumeDragging = true;
     manager().dragVolume({340, 290, TouchPhase::up});
-    EXPECT_FALSE(manager().fields().volumeDragging);
+    EXPECT_FALSE(manager().nowPlayingUpdates().drag().volumeDragging);
     EXPECT_EQ(volume.level, 50);
     EXPECT_EQ(count("Volume 50%"), 1u);
 

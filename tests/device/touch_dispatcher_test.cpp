@@ -173,11 +173,11 @@ TEST_F(TouchDispatcherTest, ACancelEndsAVolumeDragWithoutAFinalChange) {
     fields.volumeRowIsSlider = true;
     manager().systemVolume().refresh();
     touch(340, 260, P::down);  // half way along the track
-    EXPECT_TRUE(fields.volumeDragging);
+    EXPECT_TRUE(manager().nowPlayingUpdates().drag().volumeDragging);
     EXPECT_EQ(services.volumeBackend->current.volume, 0.5f);
     touch(400, 260, P::move);
     touch(400, 260, P::cancel);
-    EXPECT_FALSE(fields.volumeDragging);
+    EXPECT_FALSE(manager().nowPlayingUpdates().drag().volumeDragging);
     EXPECT_EQ(services.volumeBackend->current.volume, 0.5f);
     // The next touch is a touch of its own.
     drag(340, 200, 0, 0);
@@ -225,13 +225,13 @@ TEST_F(TouchDispatcherTest, APressOnTheSeekBarStartsAScrub) {
     fields.nowPlaying.duration = 200;
     const size_t written = port->written.size();
     touch(348, 130, P::down);
-    ASSERT_TRUE(fields.scrubFraction);
-    EXPECT_DOUBLE_EQ(*fields.scrubFraction, 0.5);
+    ASSERT_TRUE(manager().nowPlayingUpdates().drag().scrubFraction);
+    EXPECT_DOUBLE_EQ(*manager().nowPlayingUpdates().drag().scrubFraction, 0.5);
     ASSERT_EQ(port->written.size(), written + 1);
     EXPECT_EQ(port->written.back(),
               ScreenBuilder::scrubFrame(fields.nowPlaying, port->written.back().sequence(), 0.5));
     touch(348, 130, P::up);
-    EXPECT_FALSE(fields.scrubFraction);
+    EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_TRUE(pressed().empty());
 }
 
