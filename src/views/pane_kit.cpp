@@ -158,7 +158,8 @@ protected:
         // A filter on the application sees every object's events: the
         // window's tells that the application's palette changed.
         if (changes_ == Changes::application &&
-            watched != static_cast<QWidget*>(parent())->window())
+            (event->type() != QEvent::ApplicationPaletteChange ||
+             watched != static_cast<QWidget*>(parent())->window()))
             return false;
         switch (event->type()) {
             case QEvent::PaletteChange:

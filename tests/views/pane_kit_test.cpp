@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "support/accessibility_checks.h"
@@ -202,6 +203,40 @@ TEST_F(PaneKitTest, NarrowFormsWrapTheirRowsAndElideLongTexts) {
     EXPECT_LT(picker->y(), 10);  // beside its label
     EXPECT_FALSE(elided->isElided());
     EXPECT_EQ(elided->toolTip(), "");
+}
+
+// Texts coloured from the palette, with and without a style sheet, built
+// under one scheme and read as drawn after the application's palette changed
+// to another, and back.
+TEST_F(PaneKitTest, ColoursFromThePaletteFollowASchemeChangedWhileShown) {
+    const QPalette light = QApplication::palette();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(secondaryLabel("Drag keys to rearrange."));
+    auto* failure = new QPushButton("Clear Key");
+    setTextColor(*failure, kFailureRed);
+    layout->addWidget(failure);
+    auto* link = new QPushButton("Settings");
+    link->setFlat(true);
+    setPaletteStyleSheet(*link, [link] {
+        return QStringLiteral("QPushButton { border: none; color: %1; }")
+            .arg(secondaryLabelColor(inheritedPalette(*link)).name());
+    });
+    layout->addWidget(link);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const auto& [name, palette] :
+         {std::pair{"dark", breezeDarkPalette()}, std::pair{"high contrast", highContrastPalette()},
+          std::pair{"light", light}}) {
+        QApplication::setPalette(palette);
+        // The window passes the palette on as it handles its own event, and
+        // a style sheet is made again after that.
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+        const auto texts = textContrasts(window, Glyphs::asDrawn);
+        EXPECT_EQ(texts.size(), 3u) << name;
+        for (const TextContrast& text : texts)
+            EXPECT_GE(text.ratio, 4.5) << name << ": " << text.description.toStdString();
+    }
 }
 
 }  // namespace
