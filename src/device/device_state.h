@@ -122,9 +122,8 @@ struct DeviceState {
     };
     std::optional<PhotoCorner> photoCorner;
 
-    // Touches: the pending tap or swipe, and one that began on the toast.
+    // Touches: the pending tap or swipe.
     TouchTracker touches;
-    ToastTouchFilter toastTouches;
     // The call control held by the current touch, and the home key it began on.
     std::optional<ScreenBuilder::CallControl> callTouch;
     std::optional<int> callTouchKey;
@@ -196,9 +195,7 @@ struct DeviceState {
     std::map<std::string, std::vector<uint8_t>> renderedEmoji;
     std::map<int, SpriteSheet::FrameKey> deviceSpriteBySlot;
 
-    // The notification toast over the page, and its place on the device.
-    std::optional<NotificationToast> toast;
-    TaskHandle toastTask;    // the dismiss timer
+    // What the device's page root holds: the toast's place on the device.
     PageRootChildren pageRoot;
 };
 

@@ -22,8 +22,8 @@ NotifyChannel::Reply NotificationToasts::show(const std::string& text, double se
         link_.log(Direction::system, "Notification not shown: the computer is locked");
         return {.ok = true};
     }
-    state_.toast = *toast;
-    state_.onChange();
+    fields_.toast = *toast;
+    onChange();
     put(*toast);
 
     std::string shown;
@@ -32,7 +32,7 @@ NotifyChannel::Reply NotificationToasts::show(const std::string& text, double se
     link_.log(Direction::system,
               "Notification for " + std::to_string(std::lround(seconds)) + " s: " + shown);
 
-    state_.toastTask = scheduler_.after(
+    fields_.task = scheduler_.after(
         std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
         [this, life = guard_.lifetime()] {
             if (life.alive()) dismiss();
@@ -47,20 +47,30 @@ void NotificationToasts::put(const NotificationToast& toast) {
                          PatchPayload{toast.patches(root.toastIndex(), root.hasToast)}}});
 }
 
+void NotificationToasts::putOnTop() {
+    if (fields_.toast) put(*fields_.toast);
+}
+
+ToastTouchFilter::Outcome NotificationToasts::filterTouch(const TouchPayload& touch) {
+    std::optional<ToastFrame> frame;
+    if (state_.pageRoot.hasToast && fields_.toast) frame = ToastFrame::of(*fields_.toast);
+    return fields_.touches.handle(touch.phase, touch.x, touch.y, frame);
+}
+
 void NotificationToasts::dismiss() {
-    state_.toastTask.cancel();
-    if (!state_.toast) return;
-    state_.toast.reset();
-    state_.onChange();
+    fields_.task.cancel();
+    if (!fields_.toast) return;
+    fields_.toast.reset();
+    onChange();
     if (state_.pageRoot.hasToast && state_.serialPort)
         link_.enqueue(
             {Frame{link_.takeSequence(), PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}}});
 }
 
 void NotificationToasts::linkDown() {
-    state_.toastTask.cancel();
-    state_.toast.reset();
-    state_.toastTouches.isTracking = false;
+    fields_.task.cancel();
+    fields_.toast.reset();
+    fields_.touches.isTracking = false;
 }
 
 }  // namespace tarn

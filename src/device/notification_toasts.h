@@ -2,7 +2,8 @@
 // The notification toast over the page on show: put on as the page root's
 // last child (so it is drawn on top, and again on every whole page), taken
 // off after its time, by a tap, when the computer locks, or with the link.
-// Its state is the toast fields of DeviceState. Main thread only.
+// It keeps the toast, its timer and the touches that began on it. Main thread
+// only.
 #include <string>
 
 #include "base/lifetime.h"
@@ -16,23 +17,41 @@ namespace tarn {
 
 class NotificationToasts final : public DeviceFeature {
 public:
-    NotificationToasts(DeviceState& state, Scheduler& scheduler, DeviceLink& link)
+    // The toast over the page, its dismiss timer, and the touch that began on it.
+    struct Fields {
+        std::optional<NotificationToast> toast;
+        TaskHandle task;
+        ToastTouchFilter touches;
+    };
+
+    NotificationToasts(const DeviceState& state, Scheduler& scheduler, DeviceLink& link)
         : state_(state), scheduler_(scheduler), link_(link) {}
     NotificationToasts(const NotificationToasts&) = delete;
     NotificationToasts& operator=(const NotificationToasts&) = delete;
+
+    // Emitted when a toast goes up or away.
+    Signal<> onChange;
+    const Fields& fields() const { return fields_; }
+    // Tests arrange the fields directly.
+    Fields& fields() { return fields_; }
 
     // The "notify" command: a toast for 1 to 600 s over the page on show.
     NotifyChannel::Reply show(const std::string& text, double seconds);
     // Puts the toast on the page; nothing without a port or while the device
     // holds no page of ours (the next whole page brings it).
     void put(const NotificationToast& toast);
+    // The toast up, put on the page again (a whole page was just sent).
+    void putOnTop();
+    // What a touch does to the toast on the panel: a tap dismisses it.
+    ToastTouchFilter::Outcome filterTouch(const TouchPayload& touch);
     // Stops the dismiss timer, forgets the toast and removes it from the panel.
     void dismiss();
 
     void linkDown() override;
 
 private:
-    DeviceState& state_;
+    const DeviceState& state_;
+    Fields fields_;
     Scheduler& scheduler_;
     DeviceLink& link_;
     LifetimeGuard guard_;

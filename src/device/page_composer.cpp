@@ -306,7 +306,7 @@ void PageComposer::sendPage(std::vector<Frame> frames, uint16_t spareSequence) {
     link_.enqueue(ScreenBuilder::pageReplacementFrames(std::move(frames), spareSequence,
                                                        state_.deviceHoldsScreen));
     if (state_.serialPort) state_.deviceHoldsScreen = true;
-    if (state_.toast) toasts_.put(*state_.toast);
+    toasts_.putOnTop();
 }
 
 void PageComposer::customScreensChanged() {

@@ -24,9 +24,7 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
         return;
     }
 
-    std::optional<ToastFrame> toastFrame;
-    if (state_.pageRoot.hasToast && state_.toast) toastFrame = ToastFrame::of(*state_.toast);
-    switch (state_.toastTouches.handle(touch.phase, touch.x, touch.y, toastFrame)) {
+    switch (toasts_.filterTouch(touch)) {
         case ToastTouchFilter::Outcome::tap:
             stampInteraction();
             toasts_.dismiss();

@@ -270,12 +270,12 @@ TEST_F(CallControlsTest, AHeldTeamsKeyIsLitWhileTheHoldRunsThenAsTheCallSays) {
 TEST_F(CallControlsTest, DismissingTheToastStopsItsTimerAndRemovesIt) {
     auto& fields = manager().fields();
     int timerRuns = 0;
-    fields.toast = NotificationToast::make("Build finished");
+    manager().toasts().fields().toast = NotificationToast::make("Build finished");
     fields.pageRoot.hasToast = true;
     fields.pageRoot.count = 3;
-    fields.toastTask = services.scheduler.after(5s, [&] { ++timerRuns; });
+    manager().toasts().fields().task = services.scheduler.after(5s, [&] { ++timerRuns; });
     manager().dismissToast();
-    EXPECT_FALSE(fields.toast);
+    EXPECT_FALSE(manager().toasts().fields().toast);
     EXPECT_THAT(patches(), ElementsAre(PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}));
     EXPECT_FALSE(fields.pageRoot.hasToast);
     EXPECT_EQ(fields.pageRoot.count, 2);
@@ -283,7 +283,7 @@ TEST_F(CallControlsTest, DismissingTheToastStopsItsTimerAndRemovesIt) {
     EXPECT_EQ(timerRuns, 0);
 
     // No toast: the timer still stops, nothing is sent.
-    fields.toastTask = services.scheduler.after(5s, [&] { ++timerRuns; });
+    manager().toasts().fields().task = services.scheduler.after(5s, [&] { ++timerRuns; });
     manager().dismissToast();
     services.scheduler.advance(10s);
     EXPECT_EQ(timerRuns, 0);

@@ -81,7 +81,7 @@ TEST_F(NotifyToastTest, ShowsOnTopIsReplacedAndGoesAfterItsSeconds) {
     EXPECT_EQ(toastOnTop(), "Deploy done");
     services.scheduler.advance(200ms);
     EXPECT_FALSE(page().contains(kToast));
-    EXPECT_FALSE(manager().fields().toast);
+    EXPECT_FALSE(manager().toasts().fields().toast);
 }
 
 TEST_F(NotifyToastTest, LogsTheSecondsRoundedHalfAwayFromZero) {
@@ -109,7 +109,7 @@ TEST_F(NotifyToastTest, ANewPageRaisesItAgainAndATapDismissesIt) {
     device->tap(100, 50);
     services.scheduler.runPending();
     EXPECT_FALSE(page().contains(kToast));
-    EXPECT_FALSE(manager().fields().toast);
+    EXPECT_FALSE(manager().toasts().fields().toast);
     EXPECT_EQ(page().find(603)->text, "Markets");
 }
 
@@ -127,8 +127,8 @@ TEST_F(NotifyToastTest, LockedItShowsNothingAndALostLineForgetsIt) {
 
     services.watcher->unplug(deviceID);
     services.scheduler.runPending();
-    EXPECT_FALSE(manager().fields().toast);
-    EXPECT_FALSE(manager().fields().toastTouches.isTracking);
+    EXPECT_FALSE(manager().toasts().fields().toast);
+    EXPECT_FALSE(manager().toasts().fields().touches.isTracking);
     deviceID = services.watcher->plug("/dev/ttyACM3");
     services.scheduler.advance(1s);
     EXPECT_TRUE(page().contains(kPageRoot));

@@ -114,7 +114,7 @@ TEST_F(PageRefreshTest, FirstRefreshAfterTheHelloSendsEverythingInItsOrder) {
     EXPECT_EQ(*grids.back().get<GridIndicatorPayload>(), (GridIndicatorPayload{3, 1, 0}));
 
     // The status bar is not sent again; the toast goes back on top of the page.
-    manager().fields().toast = NotificationToast::make("Hello");
+    manager().toasts().fields().toast = NotificationToast::make("Hello");
     const size_t before = device->received().size();
     manager().navigator().showHome();
     settle();

@@ -93,10 +93,10 @@ TEST_F(ScreensaverOnDeviceTest, TheLockHoldsTheScreensaverOnlyWithOnLock) {
     build();
     m().setScreensaverEnabled(false);
     // Locked while disconnected: the toast goes, the screensaver does not start.
-    m().fields().toast = NotificationToast::make("Build done");
+    m().toasts().fields().toast = NotificationToast::make("Build done");
     m().screensaverControl().screenLockChanged(true);
     EXPECT_TRUE(m().screensaver().isScreenLocked);
-    EXPECT_FALSE(m().fields().toast);
+    EXPECT_FALSE(m().toasts().fields().toast);
     EXPECT_EQ(active(), S::home());
     // Connecting while still locked shows the screensaver first.
     plug();
@@ -123,10 +123,10 @@ TEST_F(ScreensaverOnDeviceTest, TheLockHoldsTheScreensaverOnlyWithOnLock) {
     // Without onLock a lock changes nothing, and an idle screensaver stays
     // after the unlock until touched.
     m().screensaverControl().setStartsWhenScreenLocks(false);
-    m().fields().toast = NotificationToast::make("Still here");
+    m().toasts().fields().toast = NotificationToast::make("Still here");
     m().screensaverControl().screenLockChanged(true);
     EXPECT_EQ(active(), S::home());
-    EXPECT_TRUE(m().fields().toast);
+    EXPECT_TRUE(m().toasts().fields().toast);
     m().setScreensaverEnabled(true);
     wait(300s);
     ASSERT_EQ(active(), S::screensaver());

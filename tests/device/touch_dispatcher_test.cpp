@@ -132,7 +132,7 @@ TEST_F(TouchDispatcherTest, NothingReactsWhileLockedAndThatPressStaysSwallowed) 
 
 TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
     auto& fields = manager().fields();
-    fields.toast = NotificationToast::make("Build finished");
+    manager().toasts().fields().toast = NotificationToast::make("Build finished");
     fields.pageRoot.hasToast = true;
     const WallTime before = fields.screensaver.lastInteraction;
     services.scheduler.advance(5s);
