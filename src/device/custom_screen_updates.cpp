@@ -43,8 +43,8 @@ std::vector<Frame> CustomScreenUpdates::batchedPatchFrames(const std::vector<Pat
 void CustomScreenUpdates::drawn(const CustomScreen& screen, WallTime now) {
     CustomScreenRenderer::Layout layout;
     CustomScreenRenderer::layout(screen, values(screen.id), 0, layout, 0);
-    state_.customLayout = std::move(layout);
-    state_.customShownAt = now;
+    fields_.layout = std::move(layout);
+    fields_.shownAt = now;
 }
 
 Template::Values CustomScreenUpdates::values(const std::string& screenID) const {
@@ -55,13 +55,12 @@ Template::Values CustomScreenUpdates::values(const std::string& screenID) const 
 void CustomScreenUpdates::scheduleUpdate(const std::string& screenID) {
     const DeviceScreen& active = state_.activeScreen;
     if (!active.isCustom() || active.customID() != screenID) return;
-    if (state_.customUpdateTask.active()) return;
-    state_.customUpdateTask =
-        scheduler_.after(kCustomUpdateDelay, [this, life = guard_.lifetime()] {
-            if (life.expired()) return;
-            state_.customUpdateTask = TaskHandle();
-            applyValues();
-        });
+    if (fields_.updateTask.active()) return;
+    fields_.updateTask = scheduler_.after(kCustomUpdateDelay, [this, life = guard_.lifetime()] {
+        if (life.expired()) return;
+        fields_.updateTask = TaskHandle();
+        applyValues();
+    });
 }
 
 void CustomScreenUpdates::applyValues() {
@@ -69,28 +68,28 @@ void CustomScreenUpdates::applyValues() {
     const DeviceScreen& active = state_.activeScreen;
     if (!active.isCustom()) return;
     const CustomScreen* screen = approvedScreen(active.customID());
-    if (!screen || !state_.customLayout) return;
+    if (!screen || !fields_.layout) return;
 
-    const double elapsed = secondsBetween(state_.customShownAt, scheduler_.wallNow());
+    const double elapsed = secondsBetween(fields_.shownAt, scheduler_.wallNow());
     CustomScreenRenderer::Layout layout;
     CustomScreenRenderer::layout(*screen, values(screen->id), 0, layout, elapsed);
-    auto ops = CustomScreenRenderer::diff(*state_.customLayout, layout);
-    state_.customLayout = std::move(layout);
+    auto ops = CustomScreenRenderer::diff(*fields_.layout, layout);
+    fields_.layout = std::move(layout);
     if (ops.empty()) return;
     link_.enqueue(batchedPatchFrames(ops));
 }
 
 void CustomScreenUpdates::scheduleAnimation() {
-    state_.customAnimationTask.cancel();
+    fields_.animationTask.cancel();
     if (!state_.state.isCompatible() || !state_.activeScreen.isCustom()) return;
     const CustomScreen* screen = approvedScreen(state_.activeScreen.customID());
     if (!screen) return;
-    const double elapsed = secondsBetween(state_.customShownAt, scheduler_.wallNow());
+    const double elapsed = secondsBetween(fields_.shownAt, scheduler_.wallNow());
     const auto delay = screen->nextFrameDelay(elapsed);
     if (!delay) return;
     const auto wait =
         std::chrono::floor<std::chrono::milliseconds>(secondsDuration(*delay)) + kAnimationSlack;
-    state_.customAnimationTask = scheduler_.after(wait, [this, life = guard_.lifetime()] {
+    fields_.animationTask = scheduler_.after(wait, [this, life = guard_.lifetime()] {
         if (life.expired()) return;
         // A frame is skipped while the queue is busy; the next one is still due.
         if (state_.queuedFrames.empty()) applyValues();
@@ -114,8 +113,8 @@ void CustomScreenUpdates::syncDataSources() {
 }
 
 void CustomScreenUpdates::linkDown() {
-    state_.customLayout.reset();
-    state_.customAnimationTask.cancel();
+    fields_.layout.reset();
+    fields_.animationTask.cancel();
     syncDataSources();
 }
 

@@ -2,8 +2,8 @@
 // The custom screen on show while it shows: its page drawn with the values of
 // its data sources, value changes (50 ms after the first) and animation
 // frames drawn as the differences from the layout the device holds, and the
-// device's client of the data sources following the screen on show. Its
-// state is the custom fields of DeviceState. Main thread only.
+// device's client of the data sources following the screen on show. It keeps
+// the layout the device holds and its two timers. Main thread only.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "pages/page_indicator.h"
+#include "screens/custom_screen_renderer.h"
 #include "screens/custom_screen_store.h"
 #include "screens/screen_data_sources.h"
 #include "screens/template.h"
@@ -21,11 +22,27 @@ namespace tarn {
 
 class CustomScreenUpdates final : public DeviceFeature {
 public:
-    CustomScreenUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
+    // The custom page the device holds (none while another page shows), when
+    // it was drawn whole (its animation clock counts from then), the pending
+    // value update and the pending animation frame.
+    struct Fields {
+        std::optional<CustomScreenRenderer::Layout> layout;
+        WallTime shownAt;
+        TaskHandle updateTask;
+        TaskHandle animationTask;
+    };
+
+    CustomScreenUpdates(const DeviceState& state, Scheduler& scheduler, DeviceLink& link,
                         CustomScreenStore& screens, ScreenDataSources& sources)
-        : state_(state), scheduler_(scheduler), link_(link), screens_(screens), sources_(sources) {}
+        : state_(state), scheduler_(scheduler), link_(link), screens_(screens), sources_(sources) {
+        fields_.shownAt = scheduler.wallNow();
+    }
     CustomScreenUpdates(const CustomScreenUpdates&) = delete;
     CustomScreenUpdates& operator=(const CustomScreenUpdates&) = delete;
+
+    const Fields& fields() const { return fields_; }
+    // Tests arrange the fields directly.
+    Fields& fields() { return fields_; }
 
     // The custom screen the store has under the id, when it is approved.
     const CustomScreen* approvedScreen(const std::string& id) const;
@@ -34,6 +51,8 @@ public:
                                   const PageIndicator& indicator);
     // The page was drawn whole at now: the layout the device holds from now on.
     void drawn(const CustomScreen& screen, WallTime now);
+    // Another whole page replaces the one the device holds.
+    void pageReplaced() { fields_.layout.reset(); }
 
     // A value of the screen changed: drawn 50 ms after the first change.
     void scheduleUpdate(const std::string& screenID);
@@ -49,11 +68,12 @@ private:
     Template::Values values(const std::string& screenID) const;
     std::vector<Frame> batchedPatchFrames(const std::vector<PatchOp>& ops);
 
-    DeviceState& state_;
+    const DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;
     CustomScreenStore& screens_;
     ScreenDataSources& sources_;
+    Fields fields_;
     LifetimeGuard guard_;
 };
 

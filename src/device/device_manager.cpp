@@ -54,7 +54,6 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
              &pageImages_, &nowPlaying_})
         connection_.add(*feature);
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
-    state_.customShownAt = state_.screensaver.lastInteraction;
     readSettings();
     if (services_.executor)
         fileReads_ = std::make_unique<BackgroundQueue>(*services_.executor, services_.scheduler,

@@ -173,6 +173,7 @@ public:
     CallPageUpdates& calls() { return calls_; }
     NotificationToasts& toasts() { return toasts_; }
     PageComposer& pages() { return pages_; }
+    CustomScreenUpdates& customUpdates() { return customUpdates_; }
 
     // The manager's own work.
     // Empties the traffic and event lists.

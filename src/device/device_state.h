@@ -143,14 +143,6 @@ struct DeviceState {
     // stocks, calculator and Now Playing at first.
     size_t renderedPageCount = 4;
 
-    // The custom page the device holds (none while another page shows), when
-    // it was drawn whole (its animation clock counts from then), the pending
-    // value update and the pending animation frame.
-    std::optional<CustomScreenRenderer::Layout> customLayout;
-    WallTime customShownAt;
-    TaskHandle customUpdateTask;
-    TaskHandle customAnimationTask;
-
     CalculatorState calculator;
 
     // Now Playing as the page shows it; whether the volume row is a slider.

@@ -162,8 +162,9 @@ void CustomScreenPage::sent(const DeviceScreen& screen, WallTime) {
 }
 
 void CustomScreenPage::tap(TouchPoint at) {
-    if (!state_.customLayout) return;
-    if (auto button = CustomScreenRenderer::buttonAt(at.x, at.y, state_.customLayout->buttons))
+    const auto& layout = updates_.fields().layout;
+    if (!layout) return;
+    if (auto button = CustomScreenRenderer::buttonAt(at.x, at.y, layout->buttons))
         keys_.fireKey(button->action, button->title);
 }
 
@@ -252,7 +253,7 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
     state_.clock.advance(now);  // the tick need not draw this minute again
     const auto order = navigator_.screenOrder();
     state_.renderedPageCount = order.size();
-    state_.customLayout.reset();
+    custom_.pageReplaced();
 
     const DeviceScreen shown = active;
     ScreenPage& shownPage = page(shown.kind());

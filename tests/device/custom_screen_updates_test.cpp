@@ -85,20 +85,20 @@ TEST_F(CustomScreenUpdatesTest, ValueChangesAreGatheredFor50Milliseconds) {
 
 TEST_F(CustomScreenUpdatesTest, NothingIsSentWithoutAChangeOnTheScreenTheDeviceHolds) {
     showScreen("thermo", kThermometer);
-    auto& fields = manager().fields();
+    auto& fields = manager().customUpdates().fields();
     const size_t drawn = patchCount();
 
     // The same values lay out the same: no frame, yet the layout is the new one.
-    fields.customLayout->buttons.emplace_back();
+    fields.layout->buttons.emplace_back();
     manager().applyCustomValues();
     settle();
     EXPECT_EQ(patchCount(), drawn);
-    EXPECT_TRUE(fields.customLayout->buttons.empty());
+    EXPECT_TRUE(fields.layout->buttons.empty());
 
     // Another screen's values; the page before any whole draw of it.
     manager().scheduleCustomUpdate("other");
-    EXPECT_FALSE(fields.customUpdateTask.active());
-    fields.customLayout.reset();
+    EXPECT_FALSE(fields.updateTask.active());
+    fields.layout.reset();
     push("temp", "30");
     services.scheduler.advance(100ms);
     EXPECT_EQ(patchCount(), drawn);
@@ -108,18 +108,18 @@ TEST_F(CustomScreenUpdatesTest, NothingIsSentWithoutAChangeOnTheScreenTheDeviceH
     settle();
     EXPECT_FALSE(services.screenData->clients.contains(Client::device));
     manager().scheduleCustomUpdate("thermo");
-    EXPECT_FALSE(fields.customUpdateTask.active());
+    EXPECT_FALSE(fields.updateTask.active());
 }
 
 TEST_F(CustomScreenUpdatesTest, AfterAnUnplugUpdatesAreScheduledButSendNothing) {
     showScreen("thermo", kThermometer);
     const size_t received = device->received().size();
     manager().disconnect();
-    EXPECT_FALSE(manager().fields().customLayout);
+    EXPECT_FALSE(manager().customUpdates().fields().layout);
     EXPECT_FALSE(services.screenData->clients.contains(Client::device));
 
     manager().scheduleCustomUpdate("thermo");
-    EXPECT_TRUE(manager().fields().customUpdateTask.active());
+    EXPECT_TRUE(manager().customUpdates().fields().updateTask.active());
     services.scheduler.advance(100ms);
     EXPECT_EQ(device->received().size(), received);
 }
@@ -143,7 +143,7 @@ TEST_F(CustomScreenUpdatesTest, AnAnimationIsRedrawnJustAfterEachFrameBoundary) 
         manager().enqueue({Frame{manager().takeSequence(), BacklightPayload{100}}});
     services.scheduler.advance(500ms);  // past 2.005 s
     EXPECT_EQ(patchCount(), drawn + 3);
-    EXPECT_TRUE(manager().fields().customAnimationTask.active());
+    EXPECT_TRUE(manager().customUpdates().fields().animationTask.active());
     device->clearAckRules();
     device->releaseWithheldAcks();
     services.scheduler.advance(500ms);  // past 2.505 s

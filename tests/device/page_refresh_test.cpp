@@ -200,8 +200,8 @@ TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
     manager().navigator().show(S::custom(id));
     settle();
     EXPECT_EQ(manager().fields().activeScreen, S::custom(id));
-    ASSERT_TRUE(manager().fields().customLayout);
-    EXPECT_EQ(manager().fields().customLayout->labels[0].text, "-- C");  // no value yet
+    ASSERT_TRUE(manager().customUpdates().fields().layout);
+    EXPECT_EQ(manager().customUpdates().fields().layout->labels[0].text, "-- C");  // no value yet
     EXPECT_TRUE(device->tree(PageSlot::current).contains(CustomScreenRenderer::widgetNode(0)));
     EXPECT_TRUE(device->sent(MessageType::rejected).empty());
 
@@ -210,7 +210,7 @@ TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
     settle();
     EXPECT_EQ(manager().fields().activeScreen, S::home());
     EXPECT_EQ(manager().fields().lastInteractiveScreen, S::home());
-    EXPECT_FALSE(manager().fields().customLayout);
+    EXPECT_FALSE(manager().customUpdates().fields().layout);
     EXPECT_EQ(manager().fields().renderedPageCount, 4u);
     EXPECT_EQ(systemLines().back(), "Screens: " + id + " no longer approved");
 }

@@ -196,7 +196,7 @@ TEST_F(TouchDispatcherTest, ATapOnACustomScreenFiresTheButtonUnderIt) {
     fields.activeScreen = S::custom("desk");
     CustomScreenRenderer::Layout layout;
     layout.buttons.push_back({{10, 40, 100, 50}, MacroAction::keystroke({0x2C, {}}), "Space"});
-    fields.customLayout = layout;
+    manager().customUpdates().fields().layout = layout;
     drag(200, 60, 0, 0);
     drag(20, 50, 0, 0);
     EXPECT_THAT(pressed(), ElementsAre(0x2C));
