@@ -7,6 +7,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using S = DeviceScreen;
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 class PeriodicTasksTest : public DeviceManagerTest {

@@ -136,7 +136,9 @@ TEST(StocksPage, AWidePriceLeavesAGapAfterTheSymbol) {
         const std::string symbol = textOf(tree, 611);
         EXPECT_EQ(number(611, "fontSize"), c.symbolSize) << c.symbol << " " << c.price;
         EXPECT_EQ(symbol != c.symbol, c.cut) << symbol;
-        if (c.cut) EXPECT_TRUE(symbol.ends_with("...")) << symbol;
+        if (c.cut) {
+            EXPECT_TRUE(symbol.ends_with("...")) << symbol;
+        }
         // As drawn: the symbol's text ends at least 8 pixels before the price's begins.
         const int symbolEnds = 12 + MontserratMetrics::width(symbol, number(611, "fontSize"));
         EXPECT_LE(symbolEnds + 8, number(613, "x")) << c.symbol << " " << c.price;

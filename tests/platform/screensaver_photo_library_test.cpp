@@ -250,8 +250,9 @@ TEST_F(PhotoLibraryTest, ReadsOnlyPlainFilesOfABoundedSize) {
         ScreensaverPhotoLibrary library(temp.path(), imaging_, executor_, scheduler_);
         const auto photos = library.loadAll();
         EXPECT_EQ(photos.size(), c.photos) << c.what;
-        if (!photos.empty() && photos[0].displayName != "B")
+        if (!photos.empty() && photos[0].displayName != "B") {
             EXPECT_EQ(photos[0].displayName, "Photo") << c.what;
+        }
     }
 }
 

@@ -267,8 +267,9 @@ TEST_F(SourcePickerViewTest, TabGoesInReadingOrderAndTheShownTabReadsSelected) {
                 !w->focusProxy())
                 stops.push_back(w);
         ASSERT_FALSE(stops.empty()) << title.toStdString();
-        if (find<QComboBox>("decimals")->isVisibleTo(view.get()))
+        if (find<QComboBox>("decimals")->isVisibleTo(view.get())) {
             EXPECT_EQ(stops.back(), find<QComboBox>("decimals")) << title.toStdString();
+        }
         int lastTop = tabs->mapTo(view.get(), QPoint()).y();
         for (QWidget* stop : stops) {
             const QRect at(stop->mapTo(view.get(), QPoint()), stop->size());
