@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -27,6 +29,7 @@ QString withoutMnemonic(QString text) {
 
 constexpr const char* kChoice = "tarnChoice";
 constexpr const char* kWindow = "tarnWindow";
+constexpr const char* kPopup = "tarnPopup";
 constexpr const char* kChoiceSelected = "tarnChoiceSelected";
 constexpr const char* kChoiceLabel = "tarnChoiceLabel";
 
@@ -222,9 +225,49 @@ public:
     explicit WindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 };
 
+// The popups shown that read as the application's children.
+QList<QWidget*> shownPopups() {
+    QList<QWidget*> popups;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->property(kPopup).toBool() && w->isVisible()) popups << w;
+    return popups;
+}
+
+class PopupInterface : public QAccessibleWidget, public OwnAccessibleInterface {
+public:
+    explicit PopupInterface(QWidget* popup) : QAccessibleWidget(popup, QAccessible::Dialog) {}
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(qApp);
+    }
+};
+
+// The application with its shown popups after its windows.
+class ApplicationInterface : public QAccessibleApplication, public OwnAccessibleInterface {
+public:
+    int childCount() const override {
+        return QAccessibleApplication::childCount() + static_cast<int>(shownPopups().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows) return QAccessibleApplication::child(index);
+        const QList<QWidget*> popups = shownPopups();
+        return index - windows < popups.size()
+                   ? QAccessible::queryAccessibleInterface(popups[index - windows])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int found = QAccessibleApplication::indexOfChild(child);
+        if (found >= 0 || !child) return found;
+        const auto at = shownPopups().indexOf(qobject_cast<QWidget*>(child->object()));
+        return at < 0 ? -1 : QAccessibleApplication::childCount() + static_cast<int>(at);
+    }
+};
+
 QAccessibleInterface* controlInterfaces(const QString&, QObject* object) {
+    if (object && object == qApp) return new ApplicationInterface;
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
+    if (widget->property(kPopup).toBool()) return new PopupInterface(widget);
     if (auto* disclosure = qobject_cast<DisclosureButton*>(widget))
         return new DisclosureInterface(disclosure);
     if (widget->property(kChoice).toBool())
@@ -304,6 +347,16 @@ void exposeAsWindow(QWidget& window) {
     install();
     window.setProperty(kWindow, true);
     dropPlainInterface(window);
+}
+
+void exposeAsPopup(QWidget& popup) {
+    install();
+    popup.setProperty(kPopup, true);
+    dropPlainInterface(popup);
+    // The application's own interface may have been made before ours could be.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    if (application && !dynamic_cast<OwnAccessibleInterface*>(application))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
 }
 
 void exposeSelectedTab(QTabBar& tabs) {

@@ -39,6 +39,10 @@ void setSelectedChoice(QAbstractButton& button, bool selected);
 void exposeSelectedTab(QTabBar& tabs);
 // A window of plain widgets reads as a frame, not as a filler.
 void exposeAsWindow(QWidget& window);
+// A popup window reads as a dialog that is a child of the application while
+// it shows: Qt leaves popups out of the application's children, so a screen
+// reader walking the tree would not meet it.
+void exposeAsPopup(QWidget& popup);
 
 // Installs the factory once for the running application: Qt forgets its
 // factories when the application goes.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/accessible_controls.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -625,6 +626,7 @@ FormSection& FormPage::addSection(const QString& header) {
 AnchoredPopup::AnchoredPopup(QWidget& anchor, Binding<bool> isOpen)
     : QFrame(&anchor, Qt::Popup), anchor_(anchor), isOpen_(std::move(isOpen)) {
     setFrameShape(QFrame::StyledPanel);
+    exposeAsPopup(*this);
 }
 
 void AnchoredPopup::refresh() {

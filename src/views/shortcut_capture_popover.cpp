@@ -34,6 +34,8 @@ ShortcutCapturePopover::ShortcutCapturePopover(QWidget& anchor, Binding<KeyChord
       caption_(new QLabel),
       allow_(new QPushButton(QStringLiteral("Allow in Accessibility…"))) {
     setFixedWidth(kWidth);
+    // It takes the keyboard itself, so that a screen reader hears it open.
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(10);
@@ -103,6 +105,7 @@ void ShortcutCapturePopover::setTrusted(bool trusted) {
 
 void ShortcutCapturePopover::showEvent(QShowEvent* event) {
     AnchoredPopup::showEvent(event);
+    setFocus(Qt::PopupFocusReason);
     setHeld({});
     setTrusted(trust_.isTrusted());
 }
