@@ -197,27 +197,26 @@ void CallPageUpdates::sendReaction(TeamsReaction reaction) {
 
 void CallPageUpdates::beginCallHold(const CallControl& control) {
     // A new touch ends the previous one, but keeps the key this one is on.
-    const std::optional<int> key = state_.callTouchKey;
+    const std::optional<int> key = hold_.homeKey;
     endCallHold();
-    state_.callTouchKey = key;
-    state_.heldKeyLit.reset();
-    state_.callTouch = control;
+    hold_.homeKey = key;
+    hold_.keyLit.reset();
+    hold_.control = control;
     state_.screensaver.lastInteraction = scheduler_.wallNow();
-    state_.onChange();
+    onHoldChange();
 
     switch (control.kind) {
         case CallControl::Kind::mic:
-            state_.unmutedOnPress = teams_.state.micMuted == true;
-            if (state_.unmutedOnPress) teams_.setMute(false);
-            state_.callHoldTask =
-                scheduler_.after(kPushToTalkDelay, [this, life = guard_.lifetime()] {
-                    if (life.expired()) return;
-                    if (state_.callTouch == CallControl::of(CallControl::Kind::mic) &&
-                        state_.unmutedOnPress) {
-                        state_.pushToTalk = true;
-                        log("Push to talk");
-                    }
-                });
+            hold_.unmutedOnPress = teams_.state.micMuted == true;
+            if (hold_.unmutedOnPress) teams_.setMute(false);
+            hold_.task = scheduler_.after(kPushToTalkDelay, [this, life = guard_.lifetime()] {
+                if (life.expired()) return;
+                if (hold_.control == CallControl::of(CallControl::Kind::mic) &&
+                    hold_.unmutedOnPress) {
+                    hold_.pushToTalk = true;
+                    log("Push to talk");
+                }
+            });
             return;
         case CallControl::Kind::camera:
             // A live camera is turned off by a tap, on release.
@@ -245,29 +244,29 @@ void CallPageUpdates::startHold(HeldControl held, Duration length, std::function
     const MonoTime start = scheduler_.now();
     auto step = [this, life = guard_.lifetime(), held, length, start, action = std::move(action)] {
         if (life.expired()) return;
-        if (state_.callTouch != controlOf(held)) {
-            state_.callHoldTask.cancel();
+        if (hold_.control != controlOf(held)) {
+            hold_.task.cancel();
             return;
         }
         const std::chrono::duration<double> elapsed = scheduler_.now() - start;
         const double fraction = std::min(1.0, elapsed / std::chrono::duration<double>(length));
         showHoldProgress(held, fraction);
         if (fraction < 1) return;
-        state_.callHoldTask.cancel();
-        state_.callTouch.reset();
-        state_.heldControl.reset();
-        state_.onChange();
+        hold_.task.cancel();
+        hold_.control.reset();
+        hold_.held.reset();
+        onHoldChange();
         action();
     };
-    state_.callHoldTask = scheduler_.every(kHoldProgressStep, step);
-    state_.heldControl = held;
+    hold_.task = scheduler_.every(kHoldProgressStep, step);
+    hold_.held = held;
     // The first progress shows at once, the rest one step apart.
     step();
 }
 
 void CallPageUpdates::showHoldProgress(HeldControl held, double fraction) {
     if (!state_.state.isCompatible()) return;
-    if (!state_.callTouchKey) {
+    if (!hold_.homeKey) {
         if (state_.activeScreen == DeviceScreen::call())
             link_.enqueue({ScreenBuilder::holdProgressFrame(held, link_.takeSequence(), fraction)});
         return;
@@ -276,7 +275,7 @@ void CallPageUpdates::showHoldProgress(HeldControl held, double fraction) {
     const MacroProfile& profile = profiles_.activeProfile();
     if (profile.grids.empty()) return;
     const MacroGrid& grid = profile.grids[std::min(profile.currentGrid, profile.grids.size() - 1)];
-    const int index = *state_.callTouchKey;
+    const int index = *hold_.homeKey;
     if (index < 0 || static_cast<size_t>(index) >= grid.size()) return;
     const MacroButton& button = grid[static_cast<size_t>(index)];
     const TeamsControl* control = button.action.teamsControl();
@@ -285,8 +284,8 @@ void CallPageUpdates::showHoldProgress(HeldControl held, double fraction) {
     // Lit while the hold runs, then as the call says.
     const bool holding = fraction > 0 && fraction < 1;
     const bool lit = holding || KeyGridPages::teamsKeyLit(*control, teams_.state);
-    if (state_.heldKeyLit == lit) return;
-    state_.heldKeyLit = lit;
+    if (hold_.keyLit == lit) return;
+    hold_.keyLit = lit;
     MacroButton shown = button;
     shown.isActive = lit;
     link_.enqueue({ScreenBuilder::keyHighlightFrame(index, KeyGridPages::homeKey(shown), lit,
@@ -294,35 +293,35 @@ void CallPageUpdates::showHoldProgress(HeldControl held, double fraction) {
 }
 
 void CallPageUpdates::endCallHold() {
-    const std::optional<HeldControl> held = state_.heldControl;
-    state_.heldControl.reset();
-    if (state_.pushToTalk || state_.unmutedOnPress) teams_.setMute(true);
-    state_.pushToTalk = false;
-    state_.unmutedOnPress = false;
-    const bool wasTouching = state_.callTouch.has_value();
-    state_.callTouch.reset();
-    state_.callHoldTask.cancel();
+    const std::optional<HeldControl> held = hold_.held;
+    hold_.held.reset();
+    if (hold_.pushToTalk || hold_.unmutedOnPress) teams_.setMute(true);
+    hold_.pushToTalk = false;
+    hold_.unmutedOnPress = false;
+    const bool wasTouching = hold_.control.has_value();
+    hold_.control.reset();
+    hold_.task.cancel();
     if (held) showHoldProgress(*held, 0);
-    state_.callTouchKey.reset();
-    state_.heldKeyLit.reset();
-    if (wasTouching) state_.onChange();
+    hold_.homeKey.reset();
+    hold_.keyLit.reset();
+    if (wasTouching) onHoldChange();
 }
 
 void CallPageUpdates::handleCallButton(const CallControl& control, const TouchPayload& touch) {
     bool onSame = false;
-    if (!state_.callTouchKey) {
+    if (!hold_.homeKey) {
         const auto at = ScreenBuilder::callControlAt(touch.x, touch.y, state_.callReactions,
                                                      state_.reactionsOpen);
         onSame = at && *at == control;
     } else {
         const auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y);
-        onSame = index && static_cast<int>(*index) == *state_.callTouchKey;
+        onSame = index && static_cast<int>(*index) == *hold_.homeKey;
     }
 
     switch (touch.phase) {
         case TouchPhase::move:
             // Leaving the control cancels a hold in progress.
-            if (state_.heldControl && !onSame) endCallHold();
+            if (hold_.held && !onSame) endCallHold();
             return;
         case TouchPhase::up:
             break;
@@ -331,20 +330,20 @@ void CallPageUpdates::handleCallButton(const CallControl& control, const TouchPa
             return;
     }
 
-    const bool pushToTalk = state_.pushToTalk;
-    const std::optional<HeldControl> held = state_.heldControl;
-    state_.heldControl.reset();
-    state_.callTouch.reset();
-    state_.callHoldTask.cancel();
-    state_.pushToTalk = false;
-    state_.onChange();
+    const bool pushToTalk = hold_.pushToTalk;
+    const std::optional<HeldControl> held = hold_.held;
+    hold_.held.reset();
+    hold_.control.reset();
+    hold_.task.cancel();
+    hold_.pushToTalk = false;
+    onHoldChange();
 
     switch (control.kind) {
         case CallControl::Kind::mic:
             // A muted microphone unmuted by the press stays open after a tap;
             // a live one is muted by a tap; push-to-talk mutes wherever it ends.
-            if (pushToTalk || (!state_.unmutedOnPress && onSame)) teams_.setMute(true);
-            state_.unmutedOnPress = false;
+            if (pushToTalk || (!hold_.unmutedOnPress && onSame)) teams_.setMute(true);
+            hold_.unmutedOnPress = false;
             break;
         case CallControl::Kind::camera:
             if (held)
@@ -375,8 +374,8 @@ void CallPageUpdates::handleCallButton(const CallControl& control, const TouchPa
             }
             break;
     }
-    state_.callTouchKey.reset();
-    state_.heldKeyLit.reset();
+    hold_.homeKey.reset();
+    hold_.keyLit.reset();
 }
 
 void CallPageUpdates::setReactionsOpen(bool open) {

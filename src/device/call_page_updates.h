@@ -3,8 +3,9 @@
 // the lock screensaver holds the device) and left for the screen it replaced
 // when it ends, the call time in its header, its reaction icons and reactions
 // tray, the lit state of the Teams keys on home, and the call controls a
-// touch holds there or on a Teams key of home. Its state is the call fields
-// of DeviceState; the page refresh draws the page through it. Main thread only.
+// touch holds there or on a Teams key of home. It keeps the hold of a control
+// itself; the rest of its state is the call fields of DeviceState. The page
+// composer draws the page through it. Main thread only.
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,12 +66,40 @@ public:
     void refreshTeamsKeys();
     bool teamsKeyLit(TeamsControl control) const;
 
+    // The call control held by the current touch and the home key it began
+    // on; the push-to-talk timer or the hold in progress; whether the
+    // microphone is open as push-to-talk, or was unmuted by this touch going
+    // down; the hold that acts once complete (camera on or leave), and the lit
+    // state last sent for the home key under the touch.
+    struct Hold {
+        std::optional<ScreenBuilder::CallControl> control;
+        std::optional<int> homeKey;
+        TaskHandle task;
+        bool pushToTalk = false;
+        bool unmutedOnPress = false;
+        std::optional<ScreenBuilder::HeldControl> held;
+        std::optional<bool> keyLit;
+    };
+    const Hold& hold() const { return hold_; }
+    // Emitted when a touch starts or stops holding a control.
+    Signal<> onHoldChange;
+
     // The touch going down on a control, its later moves and release, and its
     // end (a cancelled touch or the call ending), which mutes again a
-    // microphone the touch unmuted.
-    void beginCallHold(const ScreenBuilder::CallControl& control) override;
-    void handleCallButton(const ScreenBuilder::CallControl& control,
-                          const TouchPayload& touch) override;
+    // microphone the touch unmuted. The first keeps the home key of the
+    // touch before.
+    void beginCallHold(const ScreenBuilder::CallControl& control);
+    void beginCallHold(const ScreenBuilder::CallControl& control,
+                       std::optional<int> homeKey) override {
+        hold_.homeKey = homeKey;
+        beginCallHold(control);
+    }
+    bool continueHold(const TouchPayload& touch) override {
+        if (!hold_.control) return false;
+        handleCallButton(*hold_.control, touch);
+        return true;
+    }
+    void handleCallButton(const ScreenBuilder::CallControl& control, const TouchPayload& touch);
     void endCallHold() override;
     // The hold of a control that acts once held for length: its progress is
     // shown at once and every 80 ms, and the action runs when it is complete.
@@ -92,6 +121,7 @@ private:
     PageImages& images_;
     ScreenRefresh& screen_;
     BackgroundExecutor* executor_;
+    Hold hold_;
     LifetimeGuard guard_;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // The call controls a touch holds, on the call page or a Teams key of home.
 // Main thread only.
+#include <optional>
+
 #include "link/frame.h"
 #include "pages/call_page.h"
 
@@ -8,10 +10,11 @@ namespace tarn {
 
 class CallTouches {
 public:
-    virtual void beginCallHold(const ScreenBuilder::CallControl& control) = 0;
-    // Every later event of the touch that holds the control.
-    virtual void handleCallButton(const ScreenBuilder::CallControl& control,
-                                  const TouchPayload& touch) = 0;
+    // A touch went down on the control; on a Teams key of home, the key's index.
+    virtual void beginCallHold(const ScreenBuilder::CallControl& control,
+                               std::optional<int> homeKey) = 0;
+    // A later event of the touch: false when it holds no control.
+    virtual bool continueHold(const TouchPayload& touch) = 0;
     virtual void endCallHold() = 0;
 
 protected:

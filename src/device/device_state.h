@@ -124,18 +124,6 @@ struct DeviceState {
 
     // Touches: the pending tap or swipe.
     TouchTracker touches;
-    // The call control held by the current touch, and the home key it began on.
-    std::optional<ScreenBuilder::CallControl> callTouch;
-    std::optional<int> callTouchKey;
-    // The push-to-talk timer or the hold in progress; whether the microphone
-    // is open as push-to-talk, or was unmuted by this touch going down.
-    TaskHandle callHoldTask;
-    bool pushToTalk = false;
-    bool unmutedOnPress = false;
-    // The hold that acts once complete (camera on or leave), and the lit state
-    // last sent for the home key under the touch.
-    std::optional<ScreenBuilder::HeldControl> heldControl;
-    std::optional<bool> heldKeyLit;
 
     // The debounced home redraw after a profile change.
     TaskHandle homeRefreshTask;

@@ -5,8 +5,8 @@
 // backdrop, the volume row following the system volume, the page's
 // transport, seek and volume touches, and the clock moving the shown
 // position between readings. Every answer that arrives later is checked
-// against the track then current. Its state is the Now Playing fields of
-// DeviceState. Main thread only.
+// against the track then current. It keeps its drags itself; the rest of
+// its state is the Now Playing fields of DeviceState. Main thread only.
 #include <functional>
 #include <string>
 #include <vector>

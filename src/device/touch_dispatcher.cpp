@@ -59,10 +59,7 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
 }
 
 bool TouchDispatcher::handleHeld(const TouchPayload& touch) {
-    if (nowPlaying_.continueDrag(touch)) return true;
-    if (!state_.callTouch) return false;
-    calls_.handleCallButton(*state_.callTouch, touch);
-    return true;
+    return nowPlaying_.continueDrag(touch) || calls_.continueHold(touch);
 }
 
 void TouchDispatcher::handleDown(const TouchPayload& touch) {
@@ -84,8 +81,7 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
         if (auto control = ScreenBuilder::callControlAt(touch.x, touch.y, state_.callReactions,
                                                         state_.reactionsOpen)) {
             touches.touchStart.reset();
-            state_.callTouchKey.reset();
-            calls_.beginCallHold(*control);
+            calls_.beginCallHold(*control, std::nullopt);
             return;
         }
     }
@@ -93,8 +89,7 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
         if (auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y)) {
             if (auto control = homeTeamsControl(*index)) {
                 touches.touchStart.reset();
-                state_.callTouchKey = static_cast<int>(*index);
-                calls_.beginCallHold(*control);
+                calls_.beginCallHold(*control, static_cast<int>(*index));
                 return;
             }
         }

@@ -107,9 +107,9 @@ TEST_F(CallControlsTest, TheMicrophoneTapsAndPushToTalk) {
         touch(c.releasedOnIt ? mic : off, c.end);
         EXPECT_EQ(teams().presses, c.presses);
         EXPECT_EQ(std::ranges::count(systemLines(), "Push to talk"), c.pushToTalk ? 1 : 0);
-        EXPECT_FALSE(manager().fields().callTouch);
-        EXPECT_FALSE(manager().fields().pushToTalk);
-        EXPECT_FALSE(manager().fields().unmutedOnPress);
+        EXPECT_FALSE(manager().calls().hold().control);
+        EXPECT_FALSE(manager().calls().hold().pushToTalk);
+        EXPECT_FALSE(manager().calls().hold().unmutedOnPress);
         // Nothing runs late.
         services.scheduler.advance(1s);
         EXPECT_EQ(teams().presses, c.presses);
@@ -128,8 +128,8 @@ TEST_F(CallControlsTest, TurningTheCameraOnTakesAHeldPressShownEvery80Ms) {
     EXPECT_EQ(shown.back(), progress(Held::cameraOn, 1));
     EXPECT_THAT(teams().presses, ElementsAre("camera"));
     EXPECT_THAT(systemLines(), ::testing::Contains("Camera on"));
-    EXPECT_FALSE(manager().fields().callTouch);
-    EXPECT_FALSE(manager().fields().heldControl);
+    EXPECT_FALSE(manager().calls().hold().control);
+    EXPECT_FALSE(manager().calls().hold().held);
     // The release of a completed hold does nothing more.
     touch(camera, P::up);
     services.scheduler.advance(1s);
@@ -156,7 +156,7 @@ TEST_F(CallControlsTest, AHoldReleasedOrLeftEarlyOnlyResetsItsProgress) {
     touch(pointOf(std::nullopt), P::up);
     EXPECT_EQ(patches().size(), sent);
     EXPECT_THAT(teams().presses, IsEmpty());
-    EXPECT_FALSE(manager().fields().heldControl);
+    EXPECT_FALSE(manager().calls().hold().held);
 
     // Held on to the end, leave acts.
     touch(leave, P::down);
@@ -257,7 +257,7 @@ TEST_F(CallControlsTest, AHeldTeamsKeyIsLitWhileTheHoldRunsThenAsTheCallSays) {
     // Key 5 is at column 1, row 1.
     const Point key{150, 150};
     touch(key, P::down);
-    EXPECT_EQ(manager().fields().callTouchKey, 5);
+    EXPECT_EQ(manager().calls().hold().homeKey, 5);
     services.scheduler.advance(1100ms);
     EXPECT_THAT(patches(), ElementsAre(highlight(false), highlight(true), highlight(false)));
     EXPECT_THAT(teams().presses, ElementsAre("leave"));

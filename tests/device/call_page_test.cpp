@@ -144,7 +144,7 @@ TEST_F(CallPageTest, WithoutTheDeviceTheCallEndOnlyResetsTheTouchTrayAndTimer) {
     manager().setReactionsOpen(true);
     fields().state.value = ConnectionState::Disconnected{};
     endCall();
-    EXPECT_FALSE(fields().callTouch);
+    EXPECT_FALSE(manager().calls().hold().control);
     EXPECT_FALSE(fields().reactionsOpen);
     EXPECT_FALSE(fields().callTimerTask.active());
     EXPECT_EQ(fields().activeScreen, S::call());

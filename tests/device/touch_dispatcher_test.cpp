@@ -211,7 +211,7 @@ TEST_F(TouchDispatcherTest, DuringACallAPressOnATeamsKeyIsHeldNotTapped) {
     teams.state.inCall = true;
     teams.state.micMuted = true;
     touch(kKeyX, kKeyY, P::down);
-    EXPECT_EQ(manager().fields().callTouchKey, 5);
+    EXPECT_EQ(manager().calls().hold().homeKey, 5);
     touch(kKeyX, kKeyY, P::up);
     // The muted microphone is unmuted as the press goes down, not toggled by a tap.
     EXPECT_THAT(teams.presses, ElementsAre("unmute"));
