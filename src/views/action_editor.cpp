@@ -87,6 +87,13 @@ void ActionEditor::update() {
     }
 }
 
+void ActionEditor::showAnother() {
+    if (chord_ && chord_->isRecording())
+        rebuild();
+    else
+        update();
+}
+
 void ActionEditor::rebuild() {
     chord_.reset();
     if (section_) {

@@ -45,6 +45,8 @@ public:
     // Follows the bound action; hides QWidget::update(), which a host has no
     // other reason to call.
     void update();
+    // Follows another host's action: a recording begun for the old one ends.
+    void showAnother();
     // What "Choose…" runs: one app, written whole; a cancel writes nothing.
     void chooseApp();
 

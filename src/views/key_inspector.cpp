@@ -206,6 +206,22 @@ void KeyInspector::setButton(MacroButton button) {
     refresh();
 }
 
+void KeyInspector::showKey(size_t index, MacroButton button) {
+    iconPicker_->setPresented(false);
+    for (QComboBox* picker : findChildren<QComboBox*>()) picker->hidePopup();
+    index_ = index;
+    keySection_->header().setText(qs(Model::header(index_)));
+    kinds_.forget();
+    button_ = std::move(button);
+    actionEditor_->showAnother();
+    refresh();
+    // setText drops a field's own undo, which belonged to the old key.
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        const QSignalBlocker blocker(field);
+        field->setText(field->text());
+    }
+}
+
 void KeyInspector::edit(std::string_view actionName,
                         const std::function<void(MacroButton&)>& change) {
     Model::editKey(profiles_, index_, actionName, change);

@@ -1,8 +1,9 @@
 #pragma once
 // The inspector column of the macro keys pane: the form that edits the key at
-// one position of the active profile's current grid. Built once per position;
-// the host hands it the key again after every change (setButton) and it
-// follows in place, so the Label field keeps its focus and each typed
+// one position of the active profile's current grid. Built once and moved from
+// key to key (showKey), so a screen reader hears only what changed; the host
+// hands it the key again after every change (setButton) and it follows in
+// place, so the Label field keeps its focus and each typed
 // character stays one step. Every write goes through the profile store as one
 // named undo step on the key the store holds at the position now; an icon
 // choice is one "Change Icon" step. Test Key (Ctrl+T) runs the key as a tap
@@ -73,6 +74,9 @@ public:
     const MacroButton& button() const { return button_; }
     // The key as the store now holds it at this position.
     void setButton(MacroButton button);
+    // Another key: nothing begun on the old one (an open popup, a field's own
+    // undo, a remembered action) carries over.
+    void showKey(size_t index, MacroButton button);
 
     // What Test Key and Ctrl+T run, while Test Key is shown and enabled.
     void testKey();

@@ -409,12 +409,10 @@ void MacrosView::refreshInspector() {
         const size_t index = *selection_;
         if (keyInspector_ && keyInspector_->index() == index) {
             keyInspector_->setButton(grid[index]);
+        } else if (keyInspector_) {
+            // Moved, not rebuilt: a screen reader would hear the whole form go and come back.
+            keyInspector_->showKey(index, grid[index]);
         } else {
-            if (keyInspector_) {
-                inspectorStack_->removeWidget(keyInspector_);
-                keyInspector_->hide();
-                keyInspector_->deleteLater();
-            }
             keyInspector_ = new KeyInspector(
                 manager_.profiles(), manager_.keyPresses(), manager_.screenshots(),
                 {manager_.fields(), manager_.navigator(), manager_.customScreens()}, index,

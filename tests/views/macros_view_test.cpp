@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,10 +20,13 @@
 
 #include "base/undo_manager.h"
 #include "device/device_manager.h"
+#include "macros/key_inspector_model.h"
 #include "macros/profile_store.h"
 #include "macros/shortcuts_catalog.h"
 #include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
+#include "views/action_editor.h"
+#include "views/icon_picker.h"
 #include "views/inspector_toggle.h"
 #include "views/key_canvas.h"
 #include "views/key_inspector.h"
@@ -372,6 +376,95 @@ TEST_F(MacrosViewTest, ResendToTarnOnlyWhileConnected) {
     for (const auto& [enter, enabled] : states) {
         enter();
         EXPECT_EQ(view->resendButton().isEnabled(), enabled) << i++;
+    }
+}
+
+// Counts the hides of the objects it watches.
+class HideCounter : public QObject {
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) ++hides;
+        return false;
+    }
+};
+
+TEST_F(MacrosViewTest, ArrowsMoveOneInspectorFromKeyToKeyWithNothingOfTheOldKey) {
+    show();
+    struct Key {
+        std::string label;
+        MacroAction action;
+        std::optional<std::string> emoji;
+        KeyTint tint;
+        bool latching;
+    };
+    // The first two keys share a kind, so the action's rows follow in place.
+    const Key keys[] = {
+        {"Greet", MacroAction::typeText("hello"), "🙂", KeyTint::amber, false},
+        {"Bye", MacroAction::typeText("goodbye"), "⭐", KeyTint::green, true},
+        // What the second reads after the "!" typed on it: the field keeps its text.
+        {"Bye!", MacroAction::openURL("https://docs.example"), std::nullopt, KeyTint::red, false},
+    };
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        KeyInspectorModel::editKey(store(), i, "Set Up", [&](MacroButton& key) {
+            key.label = keys[i].label;
+            key.action = keys[i].action;
+            key.icon.reset();
+            key.emoji = keys[i].emoji;
+            key.tint = keys[i].tint;
+            key.isToggle = keys[i].latching;
+        });
+    }
+    view->setSelection(0);
+    KeyInspector* inspector = view->keyInspector();
+    ASSERT_NE(inspector, nullptr);
+    HideCounter counter;
+    for (QWidget* watched : std::initializer_list<QWidget*>{inspector, &inspector->keySection(),
+                                                            &inspector->appearanceSection(),
+                                                            &inspector->actionEditor()})
+        watched->installEventFilter(&counter);
+    // Typing leaves the field an undo history of its own.
+    QTest::keyClicks(&inspector->labelField(), "!");
+    ASSERT_TRUE(inspector->labelField().isUndoAvailable());
+    inspector->iconPicker().setPresented(true);
+
+    for (size_t at = 1; at < std::size(keys); ++at) {
+        SCOPED_TRACE(at);
+        const Key& key = keys[at];
+        const std::string before = active().grids[0][at - 1].label;
+        view->canvas().setFocus();
+        QTest::keyClick(&view->canvas(), Qt::Key_Right);
+        ASSERT_EQ(view->selection(), at);
+        EXPECT_EQ(view->keyInspector(), inspector);
+        EXPECT_EQ(counter.hides, 0);
+        EXPECT_TRUE(inspector->isVisible());
+        EXPECT_EQ(inspector->index(), at);
+        EXPECT_EQ(inspector->keySection().header().text().toStdString(),
+                  KeyInspectorModel::header(at));
+        EXPECT_EQ(inspector->labelField().text().toStdString(), key.label);
+        EXPECT_FALSE(inspector->labelField().isUndoAvailable());
+        EXPECT_FALSE(inspector->iconPicker().isPresented());
+        EXPECT_EQ(inspector->actionPicker().currentIndex(), static_cast<int>(key.action.kind()));
+        ActionEditor& editor = inspector->actionEditor();
+        if (key.action.text()) {
+            ASSERT_NE(editor.textField(), nullptr);
+            EXPECT_EQ(editor.textField()->text().toStdString(), *key.action.text());
+        } else {
+            ASSERT_NE(editor.urlField(), nullptr);
+            EXPECT_EQ(editor.urlField()->text().toStdString(), *key.action.url());
+        }
+        EXPECT_EQ(inspector->iconPicker().previewText().text().toStdString(),
+                  key.emoji.value_or("None"));
+        for (const TintSwatch& swatch : KeyInspectorModel::swatches())
+            EXPECT_EQ(inspector->swatch(swatch.tint).isChecked(), swatch.tint == key.tint);
+        EXPECT_EQ(inspector->latchingSwitch().isChecked(), key.latching);
+
+        // An edit now goes to this key only.
+        QTest::keyClicks(&inspector->labelField(), "!");
+        EXPECT_EQ(active().grids[0][at].label, key.label + "!");
+        EXPECT_EQ(active().grids[0][at - 1].label, before);
     }
 }
 
