@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QPushButton>
 #include <algorithm>
 
 #include "views/accessible_controls.h"
