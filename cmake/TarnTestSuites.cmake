@@ -33,7 +33,9 @@ endforeach()
 
 # A program whose tests passed but for some skipped exits with 77 (see
 # tests/support/test_main.cpp): CTest then reports it skipped, not passed.
-set(props "LABELS;${LABEL};ENVIRONMENT;QT_QPA_PLATFORM=offscreen;SKIP_RETURN_CODE;77")
+# A suite that hangs fails after 15 min, named, rather than holding the run
+# until CI gives up on it; the slowest takes about 75 s with sanitizers.
+set(props "LABELS;${LABEL};ENVIRONMENT;QT_QPA_PLATFORM=offscreen;SKIP_RETURN_CODE;77;TIMEOUT;900")
 set(script "")
 foreach(suite IN LISTS suites)
   set(excluded "")
