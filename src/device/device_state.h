@@ -21,15 +21,12 @@
 #include "link/frame.h"
 #include "link/frame_parser.h"
 #include "link/rejection_recovery.h"
-#include "media/media_playback_service.h"
-#include "media/now_playing_backdrop.h"
 #include "pages/calculator_state.h"
 #include "pages/call_page.h"
 #include "pages/device_chrome.h"
 #include "pages/device_clock.h"
 #include "pages/device_screen.h"
 #include "pages/notification_toast.h"
-#include "pages/now_playing_state.h"
 #include "pages/sprite_sheet.h"
 #include "screens/custom_screen_renderer.h"
 
@@ -132,30 +129,6 @@ struct DeviceState {
     size_t renderedPageCount = 4;
 
     CalculatorState calculator;
-
-    // Now Playing as the page shows it; whether the volume row is a slider.
-    NowPlayingState nowPlaying;
-    std::optional<bool> volumeRowIsSlider;
-    // The artwork the backdrop was last built from, and the one that failed.
-    std::optional<std::string> cachedArtworkIdentity;
-    std::optional<std::string> failedArtworkIdentity;
-    // The track whose cover was last asked for, when, and the backdrop built
-    // from cachedArtworkIdentity.
-    std::optional<std::string> requestedArtworkIdentity;
-    MonoTime artworkRequestedAt{};
-    std::optional<NowPlayingBackdrop> cachedBackdrop;
-    // The last reading's route and refused player, each logged when it changes.
-    std::optional<MediaPlaybackService::Route> nowPlayingRoute;
-    std::optional<std::string> nowPlayingBlockedBy;
-    // The position the page's clock runs from, and when it was taken.
-    struct PlaybackSample {
-        double position = 0;
-        WallTime takenAt{};
-    };
-    std::optional<PlaybackSample> playbackSample;
-    // Draws the position as each second of the track begins.
-    TaskHandle playbackClockTask;
-    TaskHandle lateCoverTask;
 
     // The call as the last change left it; the screen to return to when a
     // Teams call ends; the task that keeps the call time on the page current

@@ -124,8 +124,8 @@ void NowPlayingUpdates::refreshTask() {
 }
 
 void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::function<void()> done) {
-    if (state_.nowPlayingRoute != reading.route) {
-        state_.nowPlayingRoute = reading.route;
+    if (fields_.nowPlayingRoute != reading.route) {
+        fields_.nowPlayingRoute = reading.route;
         if (reading.route == MediaPlaybackService::Route::musicAndSpotify) {
             link_.log(
                 Direction::system,
@@ -138,8 +138,8 @@ void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::func
                       "Now Playing: reading every app through the desktop's Now Playing");
         }
     }
-    if (reading.blockedPlayer != state_.nowPlayingBlockedBy) {
-        state_.nowPlayingBlockedBy = reading.blockedPlayer;
+    if (reading.blockedPlayer != fields_.nowPlayingBlockedBy) {
+        fields_.nowPlayingBlockedBy = reading.blockedPlayer;
         if (const auto& name = reading.blockedPlayer) {
             link_.log(Direction::system,
                       "Now Playing: the desktop isn't letting Tarn read " + *name);
@@ -152,11 +152,11 @@ void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::func
     NowPlayingState next = reading.state;
     const bool fetches = shouldFetchArtwork(next);
     next.hasArtwork = state_.backdropIdentity.has_value() && fetches;
-    next.accent = fetches && state_.cachedBackdrop ? state_.cachedBackdrop->accent : kPlainAccent;
+    next.accent = fetches && fields_.cachedBackdrop ? fields_.cachedBackdrop->accent : kPlainAccent;
 
-    const NowPlayingState old = state_.nowPlaying;
+    const NowPlayingState old = fields_.nowPlaying;
     const WallTime now = scheduler_.wallNow();
-    auto& sample = state_.playbackSample;
+    auto& sample = fields_.playbackSample;
     bool keepSample = false;
     if (sample && old.isPlaying && next.isPlaying) {
         double expected = old.elapsed;
@@ -169,15 +169,15 @@ void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::func
     if (keepSample)
         next.elapsed = old.elapsed;  // the clock keeps moving the shown position smoothly
     else
-        sample = DeviceState::PlaybackSample{next.elapsed, now};
+        sample = PlaybackSample{next.elapsed, now};
     const bool dragging = drag_.scrubFraction.has_value();
     if (dragging) next.elapsed = old.elapsed;
 
     const bool equal = next == old;
     const bool changed = next.title != old.title || next.artist != old.artist ||
                          next.isPlaying != old.isPlaying || next.accent != old.accent;
-    state_.nowPlaying = next;
-    state_.onChange();
+    fields_.nowPlaying = next;
+    onChange();
     if (!equal) {
         if (state_.activeScreen == DeviceScreen::nowPlaying()) {
             if (!dragging) updateScreen();
@@ -187,10 +187,10 @@ void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::func
     }
 
     // A cover that was not found is not asked for again.
-    if (!identity.empty() && identity != state_.requestedArtworkIdentity &&
-        identity != state_.failedArtworkIdentity) {
-        state_.requestedArtworkIdentity = identity;
-        state_.artworkRequestedAt = scheduler_.now();
+    if (!identity.empty() && identity != fields_.requestedArtworkIdentity &&
+        identity != fields_.failedArtworkIdentity) {
+        fields_.requestedArtworkIdentity = identity;
+        fields_.artworkRequestedAt = scheduler_.now();
         mediaLog.debug("track changed; asking for its cover");
         fetchArtwork(next, identity, std::move(done));
         return;
@@ -208,26 +208,26 @@ void NowPlayingUpdates::fetchArtwork(const NowPlayingState& state, const std::st
     media_->cover(state, true, [this, life, state, identity, done](NowPlayingMedia::Cover cover) {
         if (life.expired()) return;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            scheduler_.now() - state_.artworkRequestedAt)
+                            scheduler_.now() - fields_.artworkRequestedAt)
                             .count();
         const char* outcome = !cover ? "missing" : cover->isStandIn ? "stood in" : "rendered";
         mediaLog.debug(std::string("cover ") + outcome + " after " + std::to_string(ms) + " ms");
         // Another track's own request decides for it.
-        if (identityOf(state_.nowPlaying) != identity) {
+        if (identityOf(fields_.nowPlaying) != identity) {
             if (done) done();
             return;
         }
         if (!cover) {
-            state_.failedArtworkIdentity = identity;
-            state_.nowPlaying.hasArtwork = false;
-            state_.nowPlaying.accent = kPlainAccent;
-            state_.onChange();
+            fields_.failedArtworkIdentity = identity;
+            fields_.nowPlaying.hasArtwork = false;
+            fields_.nowPlaying.accent = kPlainAccent;
+            onChange();
             if (state_.activeScreen == DeviceScreen::nowPlaying()) updateScreen();
         } else {
-            state_.cachedBackdrop = cover->backdrop;
-            state_.cachedArtworkIdentity = identity;
-            state_.nowPlaying.accent = cover->backdrop.accent;
-            state_.onChange();
+            fields_.cachedBackdrop = cover->backdrop;
+            fields_.cachedArtworkIdentity = identity;
+            fields_.nowPlaying.accent = cover->backdrop.accent;
+            onChange();
             if (state_.activeScreen == DeviceScreen::nowPlaying())
                 sendBackdrop();
             else
@@ -240,17 +240,17 @@ void NowPlayingUpdates::fetchArtwork(const NowPlayingState& state, const std::st
 
 void NowPlayingUpdates::retryLateCover(const NowPlayingState& state, const std::string& identity) {
     const Lifetime life = guard_.lifetime();
-    state_.lateCoverTask = scheduler_.after(kLateCoverDelay, [this, life, state, identity] {
+    lateCoverTask_ = scheduler_.after(kLateCoverDelay, [this, life, state, identity] {
         if (life.expired() || !media_) return;
-        if (identityOf(state_.nowPlaying) != identity || state_.cachedArtworkIdentity != identity)
+        if (identityOf(fields_.nowPlaying) != identity || fields_.cachedArtworkIdentity != identity)
             return;
         media_->cover(state, false, [this, life, identity](NowPlayingMedia::Cover cover) {
-            if (life.expired() || !cover || identityOf(state_.nowPlaying) != identity) return;
-            state_.cachedBackdrop = cover->backdrop;
-            state_.nowPlaying.accent = cover->backdrop.accent;
+            if (life.expired() || !cover || identityOf(fields_.nowPlaying) != identity) return;
+            fields_.cachedBackdrop = cover->backdrop;
+            fields_.nowPlaying.accent = cover->backdrop.accent;
             // The placeholder on the device goes; the next upload sends the cover.
             if (state_.backdropIdentity == identity) state_.backdropIdentity.reset();
-            state_.onChange();
+            onChange();
             link_.log(Direction::system,
                       "Now Playing: the cover arrived after the track; replacing the stand-in");
             if (state_.activeScreen == DeviceScreen::nowPlaying()) sendBackdrop();
@@ -259,35 +259,35 @@ void NowPlayingUpdates::retryLateCover(const NowPlayingState& state, const std::
 }
 
 void NowPlayingUpdates::sendBackdrop() {
-    if (!state_.cachedBackdrop) return;
+    if (!fields_.cachedBackdrop) return;
     const bool deviceHasIt =
-        state_.backdropIdentity && state_.backdropIdentity == state_.cachedArtworkIdentity;
-    if (deviceHasIt && state_.nowPlaying.hasArtwork) return;
+        state_.backdropIdentity && state_.backdropIdentity == fields_.cachedArtworkIdentity;
+    if (deviceHasIt && fields_.nowPlaying.hasArtwork) return;
     if (!deviceHasIt) {
-        queueFullScreenImage(link_, state_.cachedBackdrop->pixels);
-        state_.backdropIdentity = state_.cachedArtworkIdentity;
+        queueFullScreenImage(link_, fields_.cachedBackdrop->pixels);
+        state_.backdropIdentity = fields_.cachedArtworkIdentity;
     }
-    state_.nowPlaying.hasArtwork = true;
-    state_.onChange();
+    fields_.nowPlaying.hasArtwork = true;
+    onChange();
     updateScreen();
 }
 
 std::vector<PatchOp> NowPlayingUpdates::page(const std::string& clockText,
                                              const PageIndicator& indicator, bool held) {
-    const bool fetches = shouldFetchArtwork(state_.nowPlaying);
+    const bool fetches = shouldFetchArtwork(fields_.nowPlaying);
     if (!held) {
-        state_.nowPlaying.hasArtwork = state_.backdropIdentity.has_value() && fetches;
-        return ScreenBuilder::nowPlayingPage(state_.nowPlaying, clockText, indicator,
+        fields_.nowPlaying.hasArtwork = state_.backdropIdentity.has_value() && fetches;
+        return ScreenBuilder::nowPlayingPage(fields_.nowPlaying, clockText, indicator,
                                              volumeSnapshot());
     }
-    NowPlayingState shown = state_.nowPlaying;
+    NowPlayingState shown = fields_.nowPlaying;
     shown.hasArtwork = state_.backdropIdentity &&
-                       state_.backdropIdentity == state_.cachedArtworkIdentity && fetches;
+                       state_.backdropIdentity == fields_.cachedArtworkIdentity && fetches;
     return ScreenBuilder::nowPlayingPage(shown, clockText, indicator, volumeSnapshot());
 }
 
 void NowPlayingUpdates::drawn() {
-    state_.volumeRowIsSlider = volumeSnapshot().level.has_value();
+    fields_.volumeRowIsSlider = volumeSnapshot().level.has_value();
     scheduler_.post([this, life = guard_.lifetime()] {
         if (life.expired()) return;
         syncStream();
@@ -297,16 +297,16 @@ void NowPlayingUpdates::drawn() {
 
 bool NowPlayingUpdates::shouldFetchArtwork(const NowPlayingState& state) const {
     auto identity = state.artworkIdentity();
-    return identity && *identity != state_.failedArtworkIdentity;
+    return identity && *identity != fields_.failedArtworkIdentity;
 }
 
 void NowPlayingUpdates::queueHeldBackdrop() {
     // A held page shows the cover only once the device holds its backdrop.
-    if (!state_.cachedBackdrop || !shouldFetchArtwork(state_.nowPlaying)) return;
-    if (state_.cachedArtworkIdentity != identityOf(state_.nowPlaying)) return;
-    if (state_.backdropIdentity == state_.cachedArtworkIdentity) return;
-    queueFullScreenImage(link_, state_.cachedBackdrop->pixels);
-    state_.backdropIdentity = state_.cachedArtworkIdentity;
+    if (!fields_.cachedBackdrop || !shouldFetchArtwork(fields_.nowPlaying)) return;
+    if (fields_.cachedArtworkIdentity != identityOf(fields_.nowPlaying)) return;
+    if (state_.backdropIdentity == fields_.cachedArtworkIdentity) return;
+    queueFullScreenImage(link_, fields_.cachedBackdrop->pixels);
+    state_.backdropIdentity = fields_.cachedArtworkIdentity;
 }
 
 void NowPlayingUpdates::updateScreen() {
@@ -316,7 +316,7 @@ void NowPlayingUpdates::updateScreen() {
     }
     const PageIndicator indicator = navigator_.pageIndicator();
     link_.enqueue(
-        {ScreenBuilder::nowPlayingUpdate(state_.nowPlaying, link_.takeSequence(), indicator)});
+        {ScreenBuilder::nowPlayingUpdate(fields_.nowPlaying, link_.takeSequence(), indicator)});
     updateVolumeRow();
 }
 
@@ -327,10 +327,9 @@ void NowPlayingUpdates::mediaControl(MediaControl control) {
     keys_.sendMediaKey(keys[static_cast<size_t>(control)]);
     if (control == MediaControl::playPause) {
         // The glyph flips before any reading confirms it.
-        state_.nowPlaying.isPlaying = !state_.nowPlaying.isPlaying;
-        state_.playbackSample =
-            DeviceState::PlaybackSample{state_.nowPlaying.elapsed, scheduler_.wallNow()};
-        state_.onChange();
+        fields_.nowPlaying.isPlaying = !fields_.nowPlaying.isPlaying;
+        fields_.playbackSample = PlaybackSample{fields_.nowPlaying.elapsed, scheduler_.wallNow()};
+        onChange();
         updateScreen();
     }
     link_.log(Direction::system, std::string("Media control: ") + controlName(control));
@@ -360,17 +359,17 @@ void NowPlayingUpdates::pruneTransportTasks() {
 }
 
 bool NowPlayingUpdates::beginDrag(const TouchPayload& touch) {
-    if (state_.nowPlaying.source.kind() != NowPlayingState::Source::Kind::none &&
-        state_.nowPlaying.duration > 0) {
+    if (fields_.nowPlaying.source.kind() != NowPlayingState::Source::Kind::none &&
+        fields_.nowPlaying.duration > 0) {
         if (auto fraction = ScreenBuilder::seekFraction(touch.x, touch.y)) {
             drag_.scrubFraction = *fraction;
             drag_.lastScrubFrame = scheduler_.wallNow();
             link_.enqueue(
-                {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), *fraction)});
+                {ScreenBuilder::scrubFrame(fields_.nowPlaying, link_.takeSequence(), *fraction)});
             return true;
         }
     }
-    if (state_.volumeRowIsSlider != true) return false;
+    if (fields_.volumeRowIsSlider != true) return false;
     auto hit = ScreenBuilder::volumeRowTouch(touch.x, touch.y, volume_.level);
     if (!hit || hit->kind != ScreenBuilder::VolumeTouch::Kind::setLevel) return false;
     drag_.volumeDragging = true;
@@ -392,7 +391,7 @@ bool NowPlayingUpdates::continueDrag(const TouchPayload& touch) {
 void NowPlayingUpdates::cancelDrag() {
     if (drag_.scrubFraction && state_.activeScreen == DeviceScreen::nowPlaying())
         link_.enqueue({Frame{link_.takeSequence(),
-                             PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
+                             PatchPayload{ScreenBuilder::scrubEndOps(fields_.nowPlaying)}}});
     drag_.scrubFraction.reset();
     drag_.volumeDragging = false;
 }
@@ -402,7 +401,7 @@ void NowPlayingUpdates::tap(TouchPoint at) {
         mediaControl(*control);
         return;
     }
-    if (!state_.volumeRowIsSlider) return;
+    if (!fields_.volumeRowIsSlider) return;
     auto hit = ScreenBuilder::volumeRowTouch(at.x, at.y, volume_.level);
     if (!hit || hit->kind != ScreenBuilder::VolumeTouch::Kind::toggleMute) return;
     volume_.backend().setMute(!volume_.isMuted);
@@ -414,29 +413,29 @@ void NowPlayingUpdates::scrubSeek(const TouchPayload& touch) {
     const double fraction = ScreenBuilder::seekFractionAlong(touch.x);
     if (drag_.scrubFraction != fraction) {
         drag_.scrubFraction = fraction;
-        onDragChange();
+        onChange();
     }
     const WallTime now = scheduler_.wallNow();
     if (touch.phase == TouchPhase::move) {
         if (now - drag_.lastScrubFrame < kDragInterval) return;
         drag_.lastScrubFrame = now;
         link_.enqueue(
-            {ScreenBuilder::scrubFrame(state_.nowPlaying, link_.takeSequence(), fraction)});
+            {ScreenBuilder::scrubFrame(fields_.nowPlaying, link_.takeSequence(), fraction)});
         return;
     }
     if (touch.phase != TouchPhase::up) return;
 
     drag_.scrubFraction.reset();
-    onDragChange();
+    onChange();
     if (state_.activeScreen != DeviceScreen::nowPlaying()) return;
-    const double target = fraction * state_.nowPlaying.duration;
-    state_.nowPlaying.elapsed = target;
-    state_.playbackSample = DeviceState::PlaybackSample{target, now};
-    link_.enqueue(
-        {Frame{link_.takeSequence(), PatchPayload{ScreenBuilder::scrubEndOps(state_.nowPlaying)}}});
+    const double target = fraction * fields_.nowPlaying.duration;
+    fields_.nowPlaying.elapsed = target;
+    fields_.playbackSample = PlaybackSample{target, now};
+    link_.enqueue({Frame{link_.takeSequence(),
+                         PatchPayload{ScreenBuilder::scrubEndOps(fields_.nowPlaying)}}});
     link_.log(Direction::system, "Seek to " + NowPlayingState::formatTime(target));
     if (!media_) return;
-    const NowPlayingState::Source source = state_.nowPlaying.source;
+    const NowPlayingState::Source source = fields_.nowPlaying.source;
     media_->seek(target, source, [this, life = guard_.lifetime(), source](bool accepted) {
         if (life.expired()) return;
         if (!accepted) {
@@ -453,7 +452,7 @@ void NowPlayingUpdates::dragVolume(const TouchPayload& touch) {
     const int percent = ScreenBuilder::volumePercent(touch.x);
     if (touch.phase == TouchPhase::up) {
         drag_.volumeDragging = false;
-        onDragChange();
+        onChange();
         volume_.setLevel(percent);
         link_.log(Direction::system,
                   "Volume " + (volume_.level ? std::to_string(*volume_.level) + "%"
@@ -467,30 +466,30 @@ void NowPlayingUpdates::dragVolume(const TouchPayload& touch) {
 }
 
 void NowPlayingUpdates::advancePlaybackClock(WallTime now) {
-    state_.playbackClockTask.cancel();
-    const NowPlayingState& playing = state_.nowPlaying;
+    playbackClockTask_.cancel();
+    const NowPlayingState& playing = fields_.nowPlaying;
     if (state_.activeScreen != DeviceScreen::nowPlaying() || drag_.scrubFraction ||
-        !playing.isPlaying || !state_.playbackSample)
+        !playing.isPlaying || !fields_.playbackSample)
         return;
     double position = playing.elapsed;
     double next = 0;  // when the shown second runs out
     if (playing.duration > 0) {
-        const auto& sample = *state_.playbackSample;
+        const auto& sample = *fields_.playbackSample;
         const double p = sample.position + seconds(now - sample.takenAt);
         position = std::min(p <= 0 ? 0 : p, playing.duration);
         next = std::floor(position) + 1 - position;
     }
     if (NowPlayingState::formatTime(position) != NowPlayingState::formatTime(playing.elapsed)) {
-        state_.nowPlaying.elapsed = position;
-        state_.onChange();
+        fields_.nowPlaying.elapsed = position;
+        onChange();
         link_.enqueue({Frame{link_.takeSequence(),
-                             PatchPayload{ScreenBuilder::progressOps(state_.nowPlaying)}}});
+                             PatchPayload{ScreenBuilder::progressOps(fields_.nowPlaying)}}});
     }
     // The tick runs at a phase of its own and may come a little early or
     // late: each second of the track is drawn just after it begins instead,
     // so none is shown twice or skipped.
     if (next <= 0 || position >= playing.duration) return;
-    state_.playbackClockTask =
+    playbackClockTask_ =
         scheduler_.after(secondsDuration(next) + kSecondMargin, [this, life = guard_.lifetime()] {
             if (life.alive() && state_.state.isCompatible())
                 advancePlaybackClock(scheduler_.wallNow());
@@ -498,14 +497,14 @@ void NowPlayingUpdates::advancePlaybackClock(WallTime now) {
 }
 
 bool NowPlayingUpdates::volumeRowFits() const {
-    if (state_.activeScreen != DeviceScreen::nowPlaying() || !state_.volumeRowIsSlider)
+    if (state_.activeScreen != DeviceScreen::nowPlaying() || !fields_.volumeRowIsSlider)
         return false;
-    return volume_.level.has_value() == *state_.volumeRowIsSlider;
+    return volume_.level.has_value() == *fields_.volumeRowIsSlider;
 }
 
 void NowPlayingUpdates::volumeChanged() {
     if (!state_.state.isConnected() || state_.activeScreen != DeviceScreen::nowPlaying() ||
-        !state_.volumeRowIsSlider)
+        !fields_.volumeRowIsSlider)
         return;
     if (volumeRowFits())
         updateVolumeRow();
@@ -516,7 +515,7 @@ void NowPlayingUpdates::volumeChanged() {
 void NowPlayingUpdates::updateVolumeRow() {
     if (!volumeRowFits()) return;
     link_.enqueue({ScreenBuilder::volumeRowFrame(volume_.level, volume_.isMuted, volume_.outputName,
-                                                 state_.nowPlaying, link_.takeSequence())});
+                                                 fields_.nowPlaying, link_.takeSequence())});
 }
 
 VolumeSnapshot NowPlayingUpdates::volumeSnapshot() const {

@@ -5,8 +5,8 @@
 // backdrop, the volume row following the system volume, the page's
 // transport, seek and volume touches, and the clock moving the shown
 // position between readings. Every answer that arrives later is checked
-// against the track then current. It keeps its drags itself; the rest of
-// its state is the Now Playing fields of DeviceState. Main thread only.
+// against the track then current. It keeps its fields and its drags, and
+// tells of their changes. Main thread only.
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,14 +21,40 @@
 #include "device/page_images.h"
 #include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
+#include "media/media_playback_service.h"
+#include "media/now_playing_backdrop.h"
 #include "media/now_playing_media.h"
 #include "media/system_volume.h"
+#include "pages/now_playing_state.h"
 #include "pages/page_indicator.h"
 
 namespace tarn {
 
 class NowPlayingUpdates final : public DeviceFeature, public NowPlayingTouches {
 public:
+    // The position the page's clock runs from, and when it was taken.
+    struct PlaybackSample {
+        double position = 0;
+        WallTime takenAt{};
+    };
+    struct Fields {
+        // Now Playing as the page shows it; whether the volume row is a slider.
+        NowPlayingState nowPlaying;
+        std::optional<bool> volumeRowIsSlider;
+        // The artwork the backdrop was last built from, and the one that failed.
+        std::optional<std::string> cachedArtworkIdentity;
+        std::optional<std::string> failedArtworkIdentity;
+        // The track whose cover was last asked for, when, and the backdrop
+        // built from cachedArtworkIdentity.
+        std::optional<std::string> requestedArtworkIdentity;
+        MonoTime artworkRequestedAt{};
+        std::optional<NowPlayingBackdrop> cachedBackdrop;
+        // The last reading's route and refused player, each logged when it changes.
+        std::optional<MediaPlaybackService::Route> nowPlayingRoute;
+        std::optional<std::string> nowPlayingBlockedBy;
+        std::optional<PlaybackSample> playbackSample;
+    };
+
     // Without media nothing is read, streamed, sought or fetched.
     NowPlayingUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
                       NowPlayingMedia* media, SystemVolume& volume, KeyPresses& keys,
@@ -44,6 +70,13 @@ public:
           images_(images) {}
     NowPlayingUpdates(const NowPlayingUpdates&) = delete;
     NowPlayingUpdates& operator=(const NowPlayingUpdates&) = delete;
+
+    // Emitted once per change of the fields, and when a drag starts following
+    // the finger elsewhere or ends.
+    Signal<> onChange;
+    const Fields& fields() const { return fields_; }
+    // Tests arrange the fields directly.
+    Fields& fields() { return fields_; }
 
     // The page on show (or held beside it while the device pages by itself).
     bool isShown() const;
@@ -108,8 +141,6 @@ public:
     const Drag& drag() const { return drag_; }
     // Tests arrange a drag directly.
     Drag& drag() { return drag_; }
-    // Emitted when a drag starts following the finger elsewhere or ends.
-    Signal<> onDragChange;
 
     // The backdrop the device holds is unknown again.
     void imagesLost() override { state_.backdropIdentity.reset(); }
@@ -136,7 +167,11 @@ private:
     const ScreenNavigator& navigator_;
     ScreenRefresh& screen_;
     PageImages& images_;
+    Fields fields_;
     Drag drag_;
+    // Draws the position as each second of the track begins.
+    TaskHandle playbackClockTask_;
+    TaskHandle lateCoverTask_;
     // The transport's follow-up readings.
     std::vector<TaskHandle> transportTasks_;
     LifetimeGuard guard_;

@@ -126,7 +126,7 @@ void NowPlayingScreenPage::built(const DeviceScreen&, WallTime) {
 }
 
 void NowPlayingScreenPage::sent(const DeviceScreen&, WallTime) {
-    if (nowPlaying_.shouldFetchArtwork(state_.nowPlaying)) nowPlaying_.sendBackdrop();
+    if (nowPlaying_.shouldFetchArtwork(nowPlaying_.fields().nowPlaying)) nowPlaying_.sendBackdrop();
 }
 
 void NowPlayingScreenPage::tap(TouchPoint at) {
@@ -202,7 +202,7 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
       home_(profiles, grids, images, keys),
       stocks_(state, scheduler, link, stocks, stockService, navigator, grids, images, *this),
       calculator_(state, grids, keys),
-      nowPlayingPage_(state, grids, nowPlaying),
+      nowPlayingPage_(grids, nowPlaying),
       call_(grids, calls),
       customPage_(state, custom, images, keys),
       screensaver_(state, link, screensaver) {}

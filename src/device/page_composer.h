@@ -108,9 +108,8 @@ private:
 
 class NowPlayingScreenPage final : public ScreenPage {
 public:
-    NowPlayingScreenPage(const DeviceState& state, KeyGridPages& grids,
-                         NowPlayingUpdates& nowPlaying)
-        : state_(state), grids_(grids), nowPlaying_(nowPlaying) {}
+    NowPlayingScreenPage(KeyGridPages& grids, NowPlayingUpdates& nowPlaying)
+        : grids_(grids), nowPlaying_(nowPlaying) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void built(const DeviceScreen& screen, WallTime now) override;
@@ -118,7 +117,6 @@ public:
     void tap(TouchPoint at) override;
 
 private:
-    const DeviceState& state_;
     KeyGridPages& grids_;
     NowPlayingUpdates& nowPlaying_;
 };

@@ -37,9 +37,9 @@ void showButton(QToolButton& button, const NowPlayingModel::Button& look) {
 
 }  // namespace
 
-NowPlayingView::NowPlayingView(const DeviceState& fields, NowPlayingUpdates& nowPlaying,
+NowPlayingView::NowPlayingView(const DeviceState& device, NowPlayingUpdates& nowPlaying,
                                QWidget* parent)
-    : FormPage(parent), fields_(fields), nowPlaying_(nowPlaying) {
+    : FormPage(parent), device_(device), nowPlaying_(nowPlaying) {
     blocked_ = &addSection();
     auto* warning = new QWidget(blocked_);
     auto* warningLayout = new QHBoxLayout(warning);
@@ -96,12 +96,13 @@ NowPlayingView::NowPlayingView(const DeviceState& fields, NowPlayingUpdates& now
     connect(refresh_, &QPushButton::clicked, this, [this] { nowPlaying_.refreshTask(); });
     controls.addRow(QStringLiteral("Metadata"), refresh_);
 
-    fieldsChanged_ = fields_.onChange.connect([this] { redraw(); });
+    deviceChanged_ = device_.onChange.connect([this] { redraw(); });
+    nowPlayingChanged_ = nowPlaying_.onChange.connect([this] { redraw(); });
     redraw();
 }
 
 void NowPlayingView::redraw() {
-    const DeviceState& fields = fields_;
+    const NowPlayingUpdates::Fields& fields = nowPlaying_.fields();
     const NowPlayingState playing = fields.nowPlaying;
 
     blocked_->setVisible(fields.nowPlayingBlockedBy.has_value());
@@ -115,7 +116,7 @@ void NowPlayingView::redraw() {
     playback_->setFooter(qs(NowPlayingModel::playbackFooter(fields.nowPlayingRoute)));
 
     showButton(*playPause_, NowPlayingModel::playPauseButton(playing.isPlaying));
-    transport_->setEnabled(fields.state.isConnected());
+    transport_->setEnabled(device_.state.isConnected());
 }
 
 }  // namespace tarn

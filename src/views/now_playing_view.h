@@ -2,7 +2,8 @@
 // The main window's Now Playing pane: a player's refused access while the
 // manager reports it, the Playback rows, and the transport keys (sent through
 // the device, so usable only while it is connected) with a manual refresh.
-// It keeps nothing of its own and redraws from the device's fields.
+// It keeps nothing of its own and redraws from the link's and the Now
+// Playing feature's fields as either changes.
 #include "base/signal.h"
 #include "views/pane_kit.h"
 
@@ -17,7 +18,7 @@ class NowPlayingUpdates;
 
 class NowPlayingView : public FormPage {
 public:
-    NowPlayingView(const DeviceState& fields, NowPlayingUpdates& nowPlaying,
+    NowPlayingView(const DeviceState& device, NowPlayingUpdates& nowPlaying,
                    QWidget* parent = nullptr);
 
     FormSection& blockedSection() const { return *blocked_; }
@@ -37,7 +38,7 @@ public:
 private:
     void redraw();
 
-    const DeviceState& fields_;
+    const DeviceState& device_;
     NowPlayingUpdates& nowPlaying_;
     FormSection* blocked_;
     QLabel* blockedTitle_;
@@ -51,7 +52,8 @@ private:
     QToolButton* playPause_;
     QToolButton* next_;
     QPushButton* refresh_;
-    Connection fieldsChanged_;
+    Connection deviceChanged_;
+    Connection nowPlayingChanged_;
 };
 
 }  // namespace tarn

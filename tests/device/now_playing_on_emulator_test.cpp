@@ -120,7 +120,9 @@ protected:
         return device->tree(slot).find(id);
     }
     size_t assetUploads() const { return device->received(MessageType::assetEnd).size(); }
-    const NowPlayingState& nowPlaying() { return manager().fields().nowPlaying; }
+    const NowPlayingState& nowPlaying() {
+        return manager().nowPlayingUpdates().fields().nowPlaying;
+    }
     void touch(uint16_t x, uint16_t y, TouchPhase phase) {
         device->sendTouch(x, y, phase);
         settle();
@@ -196,7 +198,7 @@ TEST_F(NowPlayingTest, RouteAndBlockedPlayerAreLoggedOncePerChange) {
         EXPECT_EQ(count(everyApp), step.everyApp);
         EXPECT_EQ(count(fallback), step.fallback);
         EXPECT_EQ(count(blocked), step.blocked);
-        EXPECT_EQ(manager().fields().nowPlayingBlockedBy, step.blockedPlayer);
+        EXPECT_EQ(manager().nowPlayingUpdates().fields().nowPlayingBlockedBy, step.blockedPlayer);
     }
 }
 
@@ -206,9 +208,9 @@ TEST_F(NowPlayingTest, AReadingCloseToTheClockKeepsTheSample) {
     playing(track("Song", ""));
     manager().refreshNowPlaying();
     settle();
-    auto& fields = manager().fields();
+    auto& fields = manager().nowPlayingUpdates().fields();
     const WallTime takenAt = services.scheduler.wallNow() - 2s;
-    fields.playbackSample = DeviceState::PlaybackSample{30, takenAt};
+    fields.playbackSample = NowPlayingUpdates::PlaybackSample{30, takenAt};
     fields.nowPlaying.elapsed = 30;
 
     playing(track("Song", "", 32.4));
@@ -276,7 +278,7 @@ TEST_F(NowPlayingTest, CoversAreFetchedOncePerTrackAndLateOnesDropped) {
 
     // No cover for the third: remembered and never asked for again.
     answerCover(2, std::nullopt);
-    EXPECT_EQ(manager().fields().failedArtworkIdentity, "Spotify:3");
+    EXPECT_EQ(manager().nowPlayingUpdates().fields().failedArtworkIdentity, "Spotify:3");
     EXPECT_FALSE(nowPlaying().hasArtwork);
     EXPECT_EQ(nowPlaying().accent, 0xFFB020u);
     playing(track("Four", "4"));
@@ -374,7 +376,7 @@ TEST_F(NowPlayingTest, ASeekDragIsLimitedAndAppliedOnRelease) {
     touch(348, 140, TouchPhase::up);
     EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_EQ(nowPlaying().elapsed, 100);
-    EXPECT_EQ(manager().fields().playbackSample->position, 100);
+    EXPECT_EQ(manager().nowPlayingUpdates().fields().playbackSample->position, 100);
     EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, "1:40");
     EXPECT_EQ(count("Seek to 1:40"), 1u);
     ASSERT_EQ(media->seeks.size(), 1u);
@@ -457,24 +459,24 @@ TEST_F(NowPlayingTest, TheClockMovesOnlyWhenTheShownSecondsChange) {
     playing(track("Song", "", 10, 200));
     manager().refreshNowPlaying();
     settle();
-    auto& fields = manager().fields();
+    auto& fields = manager().nowPlayingUpdates().fields();
     const WallTime now = services.scheduler.wallNow();
     const size_t patches = device->received(MessageType::patch).size();
 
-    fields.playbackSample = DeviceState::PlaybackSample{10, now - 600ms};
+    fields.playbackSample = NowPlayingUpdates::PlaybackSample{10, now - 600ms};
     manager().advancePlaybackClock(now);
     settle();
     EXPECT_EQ(nowPlaying().elapsed, 10);
     EXPECT_EQ(device->received(MessageType::patch).size(), patches);
 
-    fields.playbackSample = DeviceState::PlaybackSample{10, now - 1200ms};
+    fields.playbackSample = NowPlayingUpdates::PlaybackSample{10, now - 1200ms};
     manager().advancePlaybackClock(now);
     settle();
     EXPECT_DOUBLE_EQ(nowPlaying().elapsed, 11.2);
     EXPECT_EQ(device->received(MessageType::patch).size(), patches + 1);
     EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, "0:11");
 
-    fields.playbackSample = DeviceState::PlaybackSample{10, now - 1000s};
+    fields.playbackSample = NowPlayingUpdates::PlaybackSample{10, now - 1000s};
     manager().advancePlaybackClock(now);
     EXPECT_EQ(nowPlaying().elapsed, 200);
 }
@@ -490,8 +492,8 @@ TEST_F(NowPlayingTest, EachSecondOfTheTrackIsDrawnAsItBegins) {
     const Duration sinceTick = (services.scheduler.now().time_since_epoch() - 1h) % 1s;
     services.scheduler.advance(1s - sinceTick + 1ms);
     const Duration toSecond = 299ms;
-    manager().fields().playbackSample =
-        DeviceState::PlaybackSample{10.701, services.scheduler.wallNow()};
+    manager().nowPlayingUpdates().fields().playbackSample =
+        NowPlayingUpdates::PlaybackSample{10.701, services.scheduler.wallNow()};
     media->reading.state.elapsed = 12;  // readings agree with the clock meanwhile
 
     const MonoTime start = services.scheduler.now();

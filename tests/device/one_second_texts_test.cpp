@@ -96,10 +96,11 @@ TEST(OneSecondTexts, EachSecondIsSentOnceOnTheRealScheduler) {
     LinkedManager playing(scheduler);
     call.manager->teamsCall().state.inCall = true;
     DeviceState& fields = playing.manager->fields();
-    fields.nowPlaying.title = "Song";
-    fields.nowPlaying.isPlaying = true;
-    fields.nowPlaying.duration = 300;
-    fields.nowPlaying.elapsed = 20;
+    NowPlayingUpdates::Fields& track = playing.manager->nowPlayingUpdates().fields();
+    track.nowPlaying.title = "Song";
+    track.nowPlaying.isPlaying = true;
+    track.nowPlaying.duration = 300;
+    track.nowPlaying.elapsed = 20;
     fields.activeScreen = S::nowPlaying();
 
     // Just past a whole second: the call time's first sleep, a little over a
@@ -111,7 +112,7 @@ TEST(OneSecondTexts, EachSecondIsSentOnceOnTheRealScheduler) {
     call.manager->teamsCall().state.since = since;
     call.manager->teamsCallChanged();
     const WallTime shown = scheduler.wallNow();
-    fields.playbackSample = DeviceState::PlaybackSample{
+    track.playbackSample = NowPlayingUpdates::PlaybackSample{
         20 + std::chrono::duration<double>(shown - (second + 1ms)).count(), shown};
     playing.manager->refreshScreen();
 

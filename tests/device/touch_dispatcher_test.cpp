@@ -151,7 +151,7 @@ TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
 TEST_F(TouchDispatcherTest, NowPlayingTransportAndMute) {
     auto& fields = manager().fields();
     fields.activeScreen = S::nowPlaying();
-    fields.volumeRowIsSlider = true;
+    manager().nowPlayingUpdates().fields().volumeRowIsSlider = true;
     manager().systemVolume().refresh();
     drag(340, 200, 0, 0);  // play or pause
     const auto reports = port->writtenOf(MessageType::hidEmit);
@@ -170,7 +170,7 @@ TEST_F(TouchDispatcherTest, NowPlayingTransportAndMute) {
 TEST_F(TouchDispatcherTest, ACancelEndsAVolumeDragWithoutAFinalChange) {
     auto& fields = manager().fields();
     fields.activeScreen = S::nowPlaying();
-    fields.volumeRowIsSlider = true;
+    manager().nowPlayingUpdates().fields().volumeRowIsSlider = true;
     manager().systemVolume().refresh();
     touch(340, 260, P::down);  // half way along the track
     EXPECT_TRUE(manager().nowPlayingUpdates().drag().volumeDragging);
@@ -221,15 +221,16 @@ TEST_F(TouchDispatcherTest, DuringACallAPressOnATeamsKeyIsHeldNotTapped) {
 TEST_F(TouchDispatcherTest, APressOnTheSeekBarStartsAScrub) {
     auto& fields = manager().fields();
     fields.activeScreen = S::nowPlaying();
-    fields.nowPlaying.source = NowPlayingState::Source::spotify();
-    fields.nowPlaying.duration = 200;
+    NowPlayingState& playing = manager().nowPlayingUpdates().fields().nowPlaying;
+    playing.source = NowPlayingState::Source::spotify();
+    playing.duration = 200;
     const size_t written = port->written.size();
     touch(348, 130, P::down);
     ASSERT_TRUE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_DOUBLE_EQ(*manager().nowPlayingUpdates().drag().scrubFraction, 0.5);
     ASSERT_EQ(port->written.size(), written + 1);
     EXPECT_EQ(port->written.back(),
-              ScreenBuilder::scrubFrame(fields.nowPlaying, port->written.back().sequence(), 0.5));
+              ScreenBuilder::scrubFrame(playing, port->written.back().sequence(), 0.5));
     touch(348, 130, P::up);
     EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_TRUE(pressed().empty());

@@ -38,7 +38,7 @@ TEST_F(VolumeRowTest, ALevelOrMuteChangeIsPatchedInPlace) {
     backendChanged({.volume = 0.55f, .muted = true, .name = "Speakers"});
     EXPECT_EQ(pagePatches(), before + 1);
     EXPECT_EQ(node(NodeId::volumeText)->text, "55%");
-    EXPECT_EQ(manager().fields().volumeRowIsSlider, true);
+    EXPECT_EQ(manager().nowPlayingUpdates().fields().volumeRowIsSlider, true);
     EXPECT_TRUE(device->sent(MessageType::rejected).empty());
 
     // Nothing changed, nothing sent.
@@ -48,7 +48,7 @@ TEST_F(VolumeRowTest, ALevelOrMuteChangeIsPatchedInPlace) {
 
 TEST_F(VolumeRowTest, AnOutputWithoutVolumeControlRebuildsThePage) {
     backendChanged({.volume = std::nullopt, .muted = false, .name = "HDMI"});
-    EXPECT_EQ(manager().fields().volumeRowIsSlider, false);
+    EXPECT_EQ(manager().nowPlayingUpdates().fields().volumeRowIsSlider, false);
     ASSERT_NE(node(NodeId::volumeNoControl), nullptr);
     EXPECT_EQ(node(NodeId::volumeNoControl)->text,
               ScreenBuilder::noVolumeControlText("HDMI"));
@@ -56,7 +56,7 @@ TEST_F(VolumeRowTest, AnOutputWithoutVolumeControlRebuildsThePage) {
 
     // And back to a bar.
     backendChanged({.volume = 0.2f, .muted = false, .name = "Speakers"});
-    EXPECT_EQ(manager().fields().volumeRowIsSlider, true);
+    EXPECT_EQ(manager().nowPlayingUpdates().fields().volumeRowIsSlider, true);
     EXPECT_EQ(node(NodeId::volumeNoControl), nullptr);
     EXPECT_EQ(node(NodeId::volumeText)->text, "20%");
     EXPECT_TRUE(device->sent(MessageType::rejected).empty());

@@ -19,9 +19,10 @@ namespace {
 
 class NowPlayingViewTest : public ::testing::Test {
 protected:
-    void change(const std::function<void(DeviceState&)>& edit) {
-        edit(fixture.manager().fields());
-        fixture.manager().fields().onChange();
+    void change(const std::function<void(NowPlayingUpdates::Fields&)>& edit) {
+        NowPlayingUpdates& nowPlaying = fixture.manager().nowPlayingUpdates();
+        edit(nowPlaying.fields());
+        nowPlaying.onChange();
     }
     bool logged(const std::string& text) {
         const auto& lines = fixture.manager().diagnostics().traffic();
@@ -65,7 +66,7 @@ TEST_F(NowPlayingViewTest, TransportNeedsTheDeviceButRefreshDoesNot) {
 TEST_F(NowPlayingViewTest, RowsAndMiddleButtonFollowThePlayer) {
     NowPlayingView view(fixture.manager().fields(), fixture.manager().nowPlayingUpdates());
     view.show();
-    change([](DeviceState& fields) {
+    change([](NowPlayingUpdates::Fields& fields) {
         fields.nowPlaying.source = NowPlayingState::Source::spotify();
         fields.nowPlaying.title = "Song";
         fields.nowPlaying.artist = "Band";
@@ -96,14 +97,14 @@ TEST_F(NowPlayingViewTest, RowsAndMiddleButtonFollowThePlayer) {
     EXPECT_EQ(view.playPauseButton().accessibleName(), "Pause");
     EXPECT_EQ(view.playPauseButton().property("symbol").toString(), "pause.fill");
 
-    change([](DeviceState& fields) { fields.nowPlaying.isPlaying = false; });
+    change([](NowPlayingUpdates::Fields& fields) { fields.nowPlaying.isPlaying = false; });
     EXPECT_EQ(view.playPauseButton().text(), "Play");
     EXPECT_EQ(view.playPauseButton().property("symbol").toString(), "play.fill");
 
     // Pressing it flips the state at once, and the button with it.
     fixture.setConnected();
     view.playPauseButton().click();
-    EXPECT_TRUE(fixture.manager().fields().nowPlaying.isPlaying);
+    EXPECT_TRUE(fixture.manager().nowPlayingUpdates().fields().nowPlaying.isPlaying);
     EXPECT_EQ(view.playPauseButton().text(), "Pause");
     EXPECT_TRUE(logged("Media control: playPause"));
 }
@@ -113,7 +114,7 @@ TEST_F(NowPlayingViewTest, RefusedPlayerIsExplainedUntilTheFieldClears) {
     view.show();
     EXPECT_FALSE(view.blockedSection().isVisible());
 
-    change([](DeviceState& fields) { fields.nowPlayingBlockedBy = "Music"; });
+    change([](NowPlayingUpdates::Fields& fields) { fields.nowPlayingBlockedBy = "Music"; });
     ASSERT_TRUE(view.blockedSection().isVisible());
     EXPECT_EQ(view.blockedTitle().text(), "Tarn isn't allowed to control Music");
     EXPECT_EQ(view.blockedTitle().palette().color(QPalette::WindowText).rgb(),
@@ -124,7 +125,7 @@ TEST_F(NowPlayingViewTest, RefusedPlayerIsExplainedUntilTheFieldClears) {
     for (auto* label : view.blockedSection().findChildren<QLabel*>())
         EXPECT_FALSE(label->text().contains("System Settings")) << label->text().toStdString();
 
-    change([](DeviceState& fields) { fields.nowPlayingBlockedBy.reset(); });
+    change([](NowPlayingUpdates::Fields& fields) { fields.nowPlayingBlockedBy.reset(); });
     EXPECT_FALSE(view.blockedSection().isVisible());
 }
 
