@@ -1,8 +1,9 @@
 #pragma once
 // The hub of the program: owns the device link, the services that feed the
 // device's pages and the features that act on the device, and hands each
-// window the parts it reads and calls. Its state lives in one DeviceState
-// shared by the features. Every service comes in through DeviceServices, so
+// window the parts it reads and calls. The link's state lives in one
+// DeviceState shared by the features; a feature with fields of its own tells
+// of their changes itself. Every service comes in through DeviceServices, so
 // tests build it with fakes, a ManualScheduler and autoConnect false. The
 // link's sending half is DeviceLink, its receiving half DeviceConnection;
 // ScreenNavigator chooses the page on show.
@@ -129,8 +130,8 @@ public:
     DeviceManager& operator=(const DeviceManager&) = delete;
     ~DeviceManager();
 
-    // The observable fields; views listen to fields().onChange. Tests may
-    // arrange them directly.
+    // The link's observable fields; views listen to fields().onChange, and to
+    // a feature's own onChange for its fields. Tests may arrange them directly.
     const DeviceState& fields() const { return state_; }
     DeviceState& fields() { return state_; }
     const ConnectionState& state() const { return state_.state; }
