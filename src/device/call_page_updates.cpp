@@ -5,6 +5,7 @@
 
 #include "base/background_executor.h"
 #include "base/telemetry.h"
+#include "firmware/firmware_version.h"
 #include "pages/home_grid.h"
 #include "pages/page_vocabulary.h"
 
@@ -50,9 +51,18 @@ Duration untilNextCallSecond(std::optional<WallTime> since, WallTime now) {
 
 }  // namespace
 
+void CallPageUpdates::hello(const HelloPayload& hello) {
+    const auto version = parseFirmwareVersion(hello.fw);
+    fields_.callReactions =
+        DevicePaging::abilitiesOf(hello).grids && version &&
+        !firmwareVersionLess(*version, *parseFirmwareVersion(kReactionsMinimumFirmware));
+    fields_.reactionIconsSent = false;
+    onChange();
+}
+
 void CallPageUpdates::teamsCallChanged() {
     const TeamsCall::State& call = teams_.state;
-    const TeamsCall::State last = std::exchange(state_.lastTeamsState, call);
+    const TeamsCall::State last = std::exchange(fields_.lastTeamsState, call);
     if (call.inCall == last.inCall) {
         if (call.micMuted && last.micMuted != call.micMuted)
             log(*call.micMuted ? "Teams mic muted" : "Teams mic live");
@@ -61,7 +71,7 @@ void CallPageUpdates::teamsCallChanged() {
             images_.refreshHeldPage(DeviceScreen::call());
         else
             link_.enqueue(
-                {ScreenBuilder::callControls(call, link_.takeSequence(), state_.callReactions)});
+                {ScreenBuilder::callControls(call, link_.takeSequence(), fields_.callReactions)});
         refreshTeamsKeys();
         return;
     }
@@ -86,9 +96,9 @@ void CallPageUpdates::callStarted() {
         screen_.refreshScreen();
         return;
     }
-    state_.callReturnScreen = state_.activeScreen == DeviceScreen::screensaver()
-                                  ? state_.lastInteractiveScreen
-                                  : state_.activeScreen;
+    fields_.callReturnScreen = state_.activeScreen == DeviceScreen::screensaver()
+                                   ? state_.lastInteractiveScreen
+                                   : state_.activeScreen;
     state_.lastInteractiveScreen = DeviceScreen::call();
     screensaver.lastInteraction = scheduler_.wallNow();
     state_.activeScreen = DeviceScreen::call();
@@ -97,20 +107,20 @@ void CallPageUpdates::callStarted() {
 
 void CallPageUpdates::callEnded() {
     endCallHold();
-    state_.reactionsCloseTask.cancel();
-    state_.reactionsOpen = false;
-    state_.callTimerTask.cancel();
-    state_.onChange();
+    fields_.reactionsCloseTask.cancel();
+    fields_.reactionsOpen = false;
+    fields_.callTimerTask.cancel();
+    onChange();
     if (!state_.state.isCompatible()) return;
 
-    const DeviceScreen back = state_.callReturnScreen.value_or(DeviceScreen::home());
+    const DeviceScreen back = fields_.callReturnScreen.value_or(DeviceScreen::home());
     if (state_.activeScreen == DeviceScreen::call()) {
         state_.activeScreen = back;
         state_.lastInteractiveScreen = back;
     } else if (state_.lastInteractiveScreen == DeviceScreen::call()) {
         state_.lastInteractiveScreen = back;
     }
-    state_.callReturnScreen.reset();
+    fields_.callReturnScreen.reset();
     screen_.refreshScreen();
 }
 
@@ -120,29 +130,36 @@ std::vector<std::vector<PatchOp>> CallPageUpdates::page(const std::string& clock
     const TeamsCall::State& call = teams_.state;
     const std::string time = ScreenBuilder::callTimerText(call.since, now);
     if (!held) {
-        state_.reactionsOpen = false;
-        state_.callTimeShown = time;
+        fields_.callTimeShown = time;
+        if (std::exchange(fields_.reactionsOpen, false)) onChange();
     }
-    return ScreenBuilder::callPage(call, time, clockText, indicator, 0, state_.callReactions,
+    return ScreenBuilder::callPage(call, time, clockText, indicator, 0, fields_.callReactions,
                                    false);
 }
 
+void CallPageUpdates::sendReactionIcons() {
+    if (!fields_.callReactions || fields_.reactionIconsSent) return;
+    // Marked first: an emoji that cannot be drawn is not tried again until the next link.
+    fields_.reactionIconsSent = true;
+    images_.sendReactionIcons();
+}
+
 void CallPageUpdates::startCallTimer() {
-    state_.callTimerTask.cancel();
+    fields_.callTimerTask.cancel();
     scheduleCallTime();
 }
 
 void CallPageUpdates::scheduleCallTime() {
     const Duration delay = untilNextCallSecond(teams_.state.since, scheduler_.wallNow());
-    state_.callTimerTask = scheduler_.after(delay, [this, life = guard_.lifetime()] {
+    fields_.callTimerTask = scheduler_.after(delay, [this, life = guard_.lifetime()] {
         if (life.expired()) return;
         if (state_.activeScreen != DeviceScreen::call() || !state_.state.isCompatible()) return;
         const TeamsCall::State& call = teams_.state;
         const std::string time = ScreenBuilder::callTimerText(call.since, scheduler_.wallNow());
         // A timer may fire a little early, still in the second the page
         // shows: that second is not sent twice, the next one follows.
-        if (time != state_.callTimeShown) {
-            state_.callTimeShown = time;
+        if (time != fields_.callTimeShown) {
+            fields_.callTimeShown = time;
             link_.enqueue(
                 {Frame{link_.takeSequence(),
                        PatchPayload{{PatchOp::setText(
@@ -310,8 +327,7 @@ void CallPageUpdates::endCallHold() {
 void CallPageUpdates::handleCallButton(const CallControl& control, const TouchPayload& touch) {
     bool onSame = false;
     if (!hold_.homeKey) {
-        const auto at = ScreenBuilder::callControlAt(touch.x, touch.y, state_.callReactions,
-                                                     state_.reactionsOpen);
+        const auto at = controlAt(touch.x, touch.y);
         onSame = at && *at == control;
     } else {
         const auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y);
@@ -378,19 +394,23 @@ void CallPageUpdates::handleCallButton(const CallControl& control, const TouchPa
     hold_.keyLit.reset();
 }
 
+std::optional<CallControl> CallPageUpdates::controlAt(uint16_t x, uint16_t y) const {
+    return ScreenBuilder::callControlAt(x, y, fields_.callReactions, fields_.reactionsOpen);
+}
+
 void CallPageUpdates::setReactionsOpen(bool open) {
-    state_.reactionsCloseTask.cancel();
-    if (!open && !state_.reactionsOpen) return;
+    fields_.reactionsCloseTask.cancel();
+    if (!open && !fields_.reactionsOpen) return;
     // Opening an open tray starts its time again.
-    state_.reactionsOpen = open;
-    state_.onChange();
+    fields_.reactionsOpen = open;
+    onChange();
     if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::call()) {
         link_.enqueue({Frame{link_.takeSequence(),
                              PatchPayload{{PatchOp::setProps(
                                  NodeId::callTray, {boolProp(PropKey::hidden, !open)})}}}});
     }
     if (open) {
-        state_.reactionsCloseTask =
+        fields_.reactionsCloseTask =
             scheduler_.after(kReactionsOpenFor, [this, life = guard_.lifetime()] {
                 if (life.alive()) setReactionsOpen(false);
             });

@@ -3,16 +3,20 @@
 // the lock screensaver holds the device) and left for the screen it replaced
 // when it ends, the call time in its header, its reaction icons and reactions
 // tray, the lit state of the Teams keys on home, and the call controls a
-// touch holds there or on a Teams key of home. It keeps the hold of a control
-// itself; the rest of its state is the call fields of DeviceState. The page
-// composer draws the page through it. Main thread only.
+// touch holds there or on a Teams key of home. It keeps its fields and the
+// hold of a control, and tells of changes to each. A hello decides whether the
+// device has reactions. The page composer draws the page through it. Main
+// thread only.
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "device/call_touches.h"
+#include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/page_images.h"
@@ -25,8 +29,26 @@ namespace tarn {
 
 class BackgroundExecutor;
 
-class CallPageUpdates final : public CallTouches {
+class CallPageUpdates final : public DeviceFeature, public CallTouches {
 public:
+    static constexpr std::string_view kReactionsMinimumFirmware = "0.6.1";
+
+    // The call as the last change left it; the screen to return to when a
+    // Teams call ends; the task that keeps the call time on the page current
+    // and the time the page shows; whether the reaction tray is open, and the
+    // task that closes it. Reactions need firmware 0.6.1 and the key grids;
+    // their icons are sent once per hello.
+    struct Fields {
+        TeamsCallState lastTeamsState;
+        std::optional<DeviceScreen> callReturnScreen;
+        TaskHandle callTimerTask;
+        std::string callTimeShown;
+        bool reactionsOpen = false;
+        TaskHandle reactionsCloseTask;
+        bool callReactions = false;
+        bool reactionIconsSent = false;
+    };
+
     // Reactions are pressed in Teams on the executor; none: on the main thread.
     CallPageUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link, TeamsCall& teams,
                     ProfileStore& profiles, PageImages& images, ScreenRefresh& screen,
@@ -42,6 +64,15 @@ public:
     CallPageUpdates(const CallPageUpdates&) = delete;
     CallPageUpdates& operator=(const CallPageUpdates&) = delete;
 
+    // Emitted when the tray opens or closes, the call ends and a device says
+    // hello.
+    Signal<> onChange;
+    const Fields& fields() const { return fields_; }
+    // Tests arrange the fields directly.
+    Fields& fields() { return fields_; }
+
+    void hello(const HelloPayload& hello) override;
+
     // The call changed: its start or end, else its controls on the page (or
     // the held page) and the Teams keys.
     void teamsCallChanged();
@@ -54,12 +85,14 @@ public:
                                            const PageIndicator& indicator, WallTime now, bool held);
     // The five reaction icons, once per link while reactions are available;
     // an emoji that cannot be drawn is left out until the next link.
-    void sendReactionIcons() { images_.sendReactionIcons(); }
+    void sendReactionIcons();
     // Patches the call time in the header 20 ms after each whole second of
     // the call, for as long as the call page is on show.
     void startCallTimer();
     // Opens or closes the reactions tray; an open tray closes by itself after 6 s.
     void setReactionsOpen(bool open);
+    // The control of the call page under a point, with the tray as it is.
+    std::optional<ScreenBuilder::CallControl> controlAt(uint16_t x, uint16_t y) const override;
 
     // The lit state of the Teams keys on home, or home held again when it is
     // not on show.
@@ -121,6 +154,7 @@ private:
     PageImages& images_;
     ScreenRefresh& screen_;
     BackgroundExecutor* executor_;
+    Fields fields_;
     Hold hold_;
     LifetimeGuard guard_;
 };

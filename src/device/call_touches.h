@@ -1,6 +1,7 @@
 #pragma once
 // The call controls a touch holds, on the call page or a Teams key of home.
 // Main thread only.
+#include <cstdint>
 #include <optional>
 
 #include "link/frame.h"
@@ -16,6 +17,8 @@ public:
     // A later event of the touch: false when it holds no control.
     virtual bool continueHold(const TouchPayload& touch) = 0;
     virtual void endCallHold() = 0;
+    // The control of the call page under a point, none between controls.
+    virtual std::optional<ScreenBuilder::CallControl> controlAt(uint16_t x, uint16_t y) const = 0;
 
 protected:
     ~CallTouches() = default;

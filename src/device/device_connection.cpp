@@ -5,15 +5,10 @@
 
 #include "base/telemetry.h"
 #include "device/display_settings.h"
-#include "firmware/firmware_version.h"
 #include "link/frame_description.h"
 
 namespace tarn {
 namespace {
-
-bool passes(const std::optional<FirmwareVersion>& version, std::string_view minimum) {
-    return version && !firmwareVersionLess(*version, *parseFirmwareVersion(minimum));
-}
 
 void addBreadcrumb(TelemetryLevel level, std::string category, std::string message) {
     if (auto client = Telemetry::runningClient()) {
@@ -236,9 +231,6 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
     state_.chrome.isOn = abilities.chrome;
     if (state_.chrome.isOn) log("Device chrome on: the device draws the header and page dots");
     state_.paging.holdsGrids = abilities.grids;
-    state_.callReactions = state_.paging.holdsGrids &&
-                           passes(parseFirmwareVersion(hello.fw), callReactionsMinimumFirmware);
-    state_.reactionIconsSent = false;
     if (state_.paging.holdsGrids)
         log("Device grids on: the device runs up and down swipes between grids");
 

@@ -3,8 +3,8 @@
 // watcher reports (the first one wins), brings its bytes to the main thread,
 // cuts them into frames, records and dispatches each, answers the hello (which
 // decides what the device does itself: paging from firmware 0.3.0, the chrome
-// from 0.5.0, key grids from 0.6.0, call reactions from 0.6.1, each needing
-// the one before), handles refusals, and tears everything down when the port
+// from 0.5.0, key grids from 0.6.0, each needing the one before; the features
+// hear it too), handles refusals, and tears everything down when the port
 // closes or the device goes away. Every event becomes a system line in the
 // diagnostics; nothing throws. Main thread only, except the port's callbacks,
 // which only post to the main thread.
@@ -30,7 +30,6 @@ namespace tarn {
 
 class DeviceConnection {
 public:
-    static constexpr std::string_view callReactionsMinimumFirmware = "0.6.1";
     // A hello this soon after one from the same firmware only gets its answer.
     static constexpr Duration kRepeatedHelloWindow = std::chrono::milliseconds(500);
     static constexpr Duration kResendDelay = std::chrono::milliseconds(150);

@@ -51,7 +51,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     // device held.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{
              &firmwareLink_, &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_,
-             &pageImages_, &nowPlaying_})
+             &pageImages_, &nowPlaying_, &calls_})
         connection_.add(*feature);
     state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     readSettings();

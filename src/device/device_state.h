@@ -15,7 +15,6 @@
 #include "base/signal.h"
 #include "device/device_paging.h"
 #include "device/frame_port.h"
-#include "device/touch_tracker.h"
 #include "info/screensaver_state.h"
 #include "link/diagnostics_log.h"
 #include "link/frame.h"
@@ -87,10 +86,6 @@ struct DeviceState {
     RejectionRecovery recovery;
     DiagnosticsLog diagnostics;
     DevicePaging paging;
-    // Call reactions need firmware 0.6.1 and the key grids; their icons are
-    // sent once per hello.
-    bool callReactions = false;
-    bool reactionIconsSent = false;
     // What the device holds since the last hello: the page as a whole and the
     // full-screen picture's identity.
     bool deviceHoldsScreen = false;
@@ -119,9 +114,6 @@ struct DeviceState {
     };
     std::optional<PhotoCorner> photoCorner;
 
-    // Touches: the pending tap or swipe.
-    TouchTracker touches;
-
     // The debounced home redraw after a profile change.
     TaskHandle homeRefreshTask;
     // Pages in the swipe order when a page was last drawn whole: home,
@@ -129,17 +121,6 @@ struct DeviceState {
     size_t renderedPageCount = 4;
 
     CalculatorState calculator;
-
-    // The call as the last change left it; the screen to return to when a
-    // Teams call ends; the task that keeps the call time on the page current
-    // and the time the page shows; whether the call page's reaction tray is
-    // open.
-    TeamsCallState lastTeamsState;
-    std::optional<DeviceScreen> callReturnScreen;
-    TaskHandle callTimerTask;
-    std::string callTimeShown;
-    bool reactionsOpen = false;
-    TaskHandle reactionsCloseTask;
 
     // The device's image memory as the app last filled it: the identity of
     // each key image slot (0 to 35) and the frame in each sprite slot (0 to

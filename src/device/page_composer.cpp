@@ -199,6 +199,7 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
       custom_(custom),
       toasts_(toasts),
       nowPlaying_(nowPlaying),
+      calls_(calls),
       home_(profiles, grids, images, keys),
       stocks_(state, scheduler, link, stocks, stockService, navigator, grids, images, *this),
       calculator_(state, grids, keys),
@@ -238,7 +239,7 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
     nowPlaying_.dropSeek();
     DeviceScreen& active = state_.activeScreen;
     if (active == DeviceScreen::call() && !teams_.state.inCall) {
-        active = state_.callReturnScreen.value_or(DeviceScreen::home());
+        active = calls_.fields().callReturnScreen.value_or(DeviceScreen::home());
         if (state_.lastInteractiveScreen == DeviceScreen::call())
             state_.lastInteractiveScreen = active;
     }

@@ -223,6 +223,7 @@ private:
     CustomScreenUpdates& custom_;
     NotificationToasts& toasts_;
     NowPlayingUpdates& nowPlaying_;
+    const CallPageUpdates& calls_;
     HomeScreenPage home_;
     StocksScreenPage stocks_;
     CalculatorScreenPage calculator_;

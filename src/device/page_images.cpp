@@ -123,9 +123,6 @@ void PageImages::sendKeyImages(int grid) {
 }
 
 void PageImages::sendReactionIcons() {
-    if (!state_.callReactions || state_.reactionIconsSent) return;
-    // Marked first: an emoji that cannot be drawn is not tried again until the next link.
-    state_.reactionIconsSent = true;
     for (uint32_t i = 0; i < std::size(kReactionEmoji); ++i) {
         const std::string emoji = kReactionEmoji[i];
         auto rendered = state_.renderedEmoji.find(emoji);

@@ -60,7 +60,8 @@ public:
     // The frames of the screen's sprite sheets, in slots 0 to 7 in order,
     // unless the device holds them already.
     void sendSpriteSheets(const CustomScreen& screen);
-    // The five call reactions' emoji as assets 96 to 100, once per link.
+    // The five call reactions' emoji as assets 96 to 100; an emoji that
+    // cannot be drawn is left out.
     void sendReactionIcons();
     // The page before (previous) or after (next) the active one, into that slot.
     void sendHeldPage(PageSlot slot);

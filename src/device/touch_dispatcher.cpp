@@ -15,12 +15,11 @@ using CallControl = ScreenBuilder::CallControl;
 }  // namespace
 
 void TouchDispatcher::handleTouch(const TouchPayload& touch) {
-    TouchTracker& touches = state_.touches;
     // Nothing reacts while the computer is locked with the screensaver on lock,
     // not even to the release of a press that came while it was.
     if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked) {
-        touches.suppressTouchUp = touch.phase != TouchPhase::up;
-        touches.touchStart.reset();
+        touches_.suppressTouchUp = touch.phase != TouchPhase::up;
+        touches_.touchStart.reset();
         return;
     }
 
@@ -39,18 +38,18 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
     const bool onHome = state_.activeScreen == DeviceScreen::home();
     switch (touch.phase) {
         case TouchPhase::cancel:
-            touches.touchStart.reset();
-            touches.suppressTouchUp = false;
+            touches_.touchStart.reset();
+            touches_.suppressTouchUp = false;
             nowPlaying_.cancelDrag();
             calls_.endCallHold();
             return;
         case TouchPhase::move:
             if (handleHeld(touch)) return;
-            act(touches.move(at, onHome, state_.paging.isOn));
+            act(touches_.move(at, onHome, state_.paging.isOn));
             return;
         case TouchPhase::up:
             if (handleHeld(touch)) return;
-            act(touches.release(at, onHome, state_.paging.isOn));
+            act(touches_.release(at, onHome, state_.paging.isOn));
             return;
         case TouchPhase::down:
             handleDown(touch);
@@ -64,23 +63,21 @@ bool TouchDispatcher::handleHeld(const TouchPayload& touch) {
 
 void TouchDispatcher::handleDown(const TouchPayload& touch) {
     const DeviceScreen& screen = state_.activeScreen;
-    TouchTracker& touches = state_.touches;
     if (screen == DeviceScreen::screensaver()) {
         // The touch only wakes the page; its release presses nothing.
-        touches.suppressTouchUp = true;
+        touches_.suppressTouchUp = true;
         navigator_.dismissScreensaver();
         return;
     }
     stampInteraction();
 
     if (screen == DeviceScreen::nowPlaying() && nowPlaying_.beginDrag(touch)) {
-        touches.touchStart.reset();
+        touches_.touchStart.reset();
         return;
     }
     if (screen == DeviceScreen::call() && teams_.state.inCall) {
-        if (auto control = ScreenBuilder::callControlAt(touch.x, touch.y, state_.callReactions,
-                                                        state_.reactionsOpen)) {
-            touches.touchStart.reset();
+        if (auto control = calls_.controlAt(touch.x, touch.y)) {
+            touches_.touchStart.reset();
             calls_.beginCallHold(*control, std::nullopt);
             return;
         }
@@ -88,13 +85,13 @@ void TouchDispatcher::handleDown(const TouchPayload& touch) {
     if (screen == DeviceScreen::home() && teams_.state.inCall) {
         if (auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y)) {
             if (auto control = homeTeamsControl(*index)) {
-                touches.touchStart.reset();
+                touches_.touchStart.reset();
                 calls_.beginCallHold(*control, static_cast<int>(*index));
                 return;
             }
         }
     }
-    touches.press({touch.x, touch.y});
+    touches_.press({touch.x, touch.y});
 }
 
 std::optional<CallControl> TouchDispatcher::homeTeamsControl(size_t keyIndex) const {
@@ -144,8 +141,8 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
     if (auto* moved = std::get_if<DevicePaging::Moved>(&outcome)) {
         link_.log(Direction::system, "Swiped to " + navigator_.screenTitle(moved->screen));
         if (state_.pageRoot.hasToast) removeToastFrom(moved->kept);
-        state_.touches.touchStart.reset();
-        state_.touches.suppressTouchUp = false;
+        touches_.touchStart.reset();
+        touches_.suppressTouchUp = false;
         state_.lastInteractiveScreen = moved->screen;
         stampInteraction();
         state_.activeScreen = moved->screen;
@@ -153,8 +150,8 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
         screen_.refreshScreen({moved->refill}, {PageSlot::up, PageSlot::down});
     } else if (auto* grid = std::get_if<DevicePaging::MovedGrid>(&outcome)) {
         if (state_.pageRoot.hasToast) removeToastFrom(grid->kept);
-        state_.touches.touchStart.reset();
-        state_.touches.suppressTouchUp = false;
+        touches_.touchStart.reset();
+        touches_.suppressTouchUp = false;
         stampInteraction();
         state_.homeRefreshTask.cancel();
         profiles_.selectGrid(static_cast<size_t>(grid->grid));

@@ -22,6 +22,7 @@
 #include "device/screen_navigator.h"
 #include "device/screen_page.h"
 #include "device/screen_refresh.h"
+#include "device/touch_tracker.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
 #include "screens/custom_screen_renderer.h"
@@ -75,6 +76,8 @@ private:
     NotificationToasts& toasts_;
     NowPlayingTouches& nowPlaying_;
     CallTouches& calls_;
+    // The pending tap or swipe.
+    TouchTracker touches_;
 };
 
 }  // namespace tarn

@@ -44,11 +44,10 @@ protected:
 
     // A point of the call page on the control, or on none.
     Point pointOf(std::optional<Control> wanted) {
-        const auto& f = manager().fields();
+        const auto& calls = manager().calls();
         for (int y = 2; y < 320; y += 4)
             for (int x = 2; x < 480; x += 4)
-                if (ScreenBuilder::callControlAt(static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                                                 f.callReactions, f.reactionsOpen) == wanted)
+                if (calls.controlAt(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) == wanted)
                     return {x, y};
         ADD_FAILURE() << "no such point";
         return {};
@@ -187,11 +186,11 @@ TEST_F(CallControlsTest, TheHandFlipsItsLatchOnRelease) {
 }
 
 TEST_F(CallControlsTest, AReactionIsSentOnlyWhenReleasedOnItselfDuringTheCall) {
-    manager().fields().callReactions = true;
+    manager().calls().fields().callReactions = true;
     const Point react = pointOf(Control::of(Kind::react));
     touch(react, P::down);
     touch(react, P::up);
-    ASSERT_TRUE(manager().fields().reactionsOpen);
+    ASSERT_TRUE(manager().calls().fields().reactionsOpen);
     EXPECT_EQ(patches().back().ops,
               std::vector{PatchOp::setProps(NodeId::callTray, {boolProp(PropKey::hidden, false)})});
 
@@ -199,7 +198,7 @@ TEST_F(CallControlsTest, AReactionIsSentOnlyWhenReleasedOnItselfDuringTheCall) {
     touch(pointOf(Control::reaction(TeamsReaction::love)), P::down);
     touch(pointOf(Control::reaction(TeamsReaction::laugh)), P::up);
     EXPECT_THAT(reactionsPressed(), IsEmpty());
-    EXPECT_TRUE(manager().fields().reactionsOpen);
+    EXPECT_TRUE(manager().calls().fields().reactionsOpen);
 
     const Point love = pointOf(Control::reaction(TeamsReaction::love));
     touch(love, P::down);
@@ -208,7 +207,7 @@ TEST_F(CallControlsTest, AReactionIsSentOnlyWhenReleasedOnItselfDuringTheCall) {
     EXPECT_EQ(services.executor.pendingCount(), 1u);
     EXPECT_THAT(systemLines(), ::testing::Contains("Sent Love to the Teams call"));
     EXPECT_THAT(reactionsPressed(), ElementsAre(TeamsReaction::love));
-    EXPECT_FALSE(manager().fields().reactionsOpen);
+    EXPECT_FALSE(manager().calls().fields().reactionsOpen);
     EXPECT_EQ(patches().back().ops,
               std::vector{PatchOp::setProps(NodeId::callTray, {boolProp(PropKey::hidden, true)})});
 
@@ -220,18 +219,18 @@ TEST_F(CallControlsTest, AReactionIsSentOnlyWhenReleasedOnItselfDuringTheCall) {
     touch(love, P::up);
     EXPECT_THAT(reactionsPressed(), ElementsAre(TeamsReaction::love));
     EXPECT_EQ(std::ranges::count(systemLines(), "Sent Love to the Teams call"), 2);
-    EXPECT_FALSE(manager().fields().reactionsOpen);
+    EXPECT_FALSE(manager().calls().fields().reactionsOpen);
 }
 
 TEST_F(CallControlsTest, TheTrayClosesBy6sAfterItsLastOpening) {
-    manager().fields().callReactions = true;
+    manager().calls().fields().callReactions = true;
     manager().setReactionsOpen(true);
     services.scheduler.advance(4s);
     manager().setReactionsOpen(true);
     services.scheduler.advance(5s);
-    EXPECT_TRUE(manager().fields().reactionsOpen);
+    EXPECT_TRUE(manager().calls().fields().reactionsOpen);
     services.scheduler.advance(1s);
-    EXPECT_FALSE(manager().fields().reactionsOpen);
+    EXPECT_FALSE(manager().calls().fields().reactionsOpen);
 }
 
 TEST_F(CallControlsTest, AHeldTeamsKeyIsLitWhileTheHoldRunsThenAsTheCallSays) {

@@ -60,7 +60,7 @@ protected:
 TEST_F(CallPageOnEmulatorTest, TheReactionIconsArriveOncePerLinkAndShowInTheTray) {
     link();  // firmware 0.6.1: the device pages, holds grids and takes reactions
     settle();
-    ASSERT_TRUE(manager().fields().callReactions);
+    ASSERT_TRUE(manager().calls().fields().callReactions);
     startCall();
     ASSERT_EQ(manager().fields().activeScreen, S::call());
     EXPECT_TRUE(device->sent(MessageType::rejected).empty());

@@ -129,7 +129,7 @@ TEST_F(CallPageTest, TheCallPageComesAndGoesWithTheCall) {
         endCall();
         EXPECT_EQ(fields().activeScreen, f.afterCall);
         EXPECT_EQ(fields().lastInteractiveScreen, f.lastAfterCall);
-        EXPECT_FALSE(fields().callReturnScreen);
+        EXPECT_FALSE(manager().calls().fields().callReturnScreen);
         EXPECT_FALSE(drain().empty());
         EXPECT_THAT(systemLines(), Contains("Teams call started"));
         EXPECT_THAT(systemLines(), Contains("Teams call ended"));
@@ -145,10 +145,10 @@ TEST_F(CallPageTest, WithoutTheDeviceTheCallEndOnlyResetsTheTouchTrayAndTimer) {
     fields().state.value = ConnectionState::Disconnected{};
     endCall();
     EXPECT_FALSE(manager().calls().hold().control);
-    EXPECT_FALSE(fields().reactionsOpen);
-    EXPECT_FALSE(fields().callTimerTask.active());
+    EXPECT_FALSE(manager().calls().fields().reactionsOpen);
+    EXPECT_FALSE(manager().calls().fields().callTimerTask.active());
     EXPECT_EQ(fields().activeScreen, S::call());
-    EXPECT_EQ(fields().callReturnScreen, S::home());
+    EXPECT_EQ(manager().calls().fields().callReturnScreen, S::home());
     services.scheduler.advance(2s);
     EXPECT_THAT(teams().presses, ElementsAre("unmute", "mute"));
     EXPECT_THAT(systemLines(), ::testing::Not(Contains("Push to talk")));
@@ -202,7 +202,7 @@ TEST_F(CallPageTest, TheCallTimeTicks20MsPastEachWholeSecondWhileThePageIsShown)
     fields().activeScreen = S::home();
     services.scheduler.advance(3s);
     EXPECT_THAT(drain(), IsEmpty());
-    EXPECT_FALSE(fields().callTimerTask.active());
+    EXPECT_FALSE(manager().calls().fields().callTimerTask.active());
 }
 
 TEST_F(CallPageTest, ATimerThatFiresEarlySendsNoSecondTwice) {
@@ -226,25 +226,25 @@ TEST_F(CallPageTest, ATimerThatFiresEarlySendsNoSecondTwice) {
 }
 
 TEST_F(CallPageTest, ReactionIconsGoOncePerLinkAndAnUndrawableOneIsLeftOut) {
-    fields().callReactions = true;
+    manager().calls().fields().callReactions = true;
     services.bitmaps->undrawable = {"\u2764\uFE0F"};
     startCall();
     EXPECT_THAT(assetIDs(drain()), ElementsAre(96u, 98u, 99u, 100u));
-    EXPECT_TRUE(fields().reactionIconsSent);
+    EXPECT_TRUE(manager().calls().fields().reactionIconsSent);
     manager().refreshScreen();
     EXPECT_THAT(assetIDs(drain()), IsEmpty());
 
     // After the next hello they go again, from the images already drawn.
     services.bitmaps->undrawable.clear();
     services.bitmaps->drawn.clear();
-    fields().reactionIconsSent = false;
+    manager().calls().fields().reactionIconsSent = false;
     manager().refreshScreen();
     EXPECT_THAT(assetIDs(drain()), ElementsAre(96u, 97u, 98u, 99u, 100u));
     EXPECT_THAT(services.bitmaps->drawn, ElementsAre("\u2764\uFE0F"));
 
     // None without reactions.
-    fields().callReactions = false;
-    fields().reactionIconsSent = false;
+    manager().calls().fields().callReactions = false;
+    manager().calls().fields().reactionIconsSent = false;
     manager().refreshScreen();
     EXPECT_THAT(assetIDs(drain()), IsEmpty());
 }

@@ -80,8 +80,8 @@ TEST_F(DeviceConnectionPagesTest, FirmwareGatesEachNeedTheOneBefore) {
     };
     link(withFirmware("0.1.0"));
     for (const auto& c : cases) {
-        manager().fields().callReactions = !c.reactions;
-        manager().fields().reactionIconsSent = true;
+        manager().calls().fields().callReactions = !c.reactions;
+        manager().calls().fields().reactionIconsSent = true;
         manager().fields().chrome.headerSent = true;
         fromDevice(hello(c.firmware, c.pv));
         const DeviceState& s = manager().fields();
@@ -91,8 +91,8 @@ TEST_F(DeviceConnectionPagesTest, FirmwareGatesEachNeedTheOneBefore) {
         // Forgotten by the hello, then sent anew with the first page.
         EXPECT_EQ(s.chrome.headerSent, c.chrome) << row;
         EXPECT_EQ(s.paging.holdsGrids, c.grids) << row;
-        EXPECT_EQ(s.callReactions, c.reactions) << row;
-        EXPECT_FALSE(s.reactionIconsSent) << row;
+        EXPECT_EQ(manager().calls().fields().callReactions, c.reactions) << row;
+        EXPECT_FALSE(manager().calls().fields().reactionIconsSent) << row;
         services.scheduler.advance(1s);
     }
 }

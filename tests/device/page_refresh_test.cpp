@@ -157,7 +157,7 @@ TEST_F(PageRefreshTest, TheCallPageWithoutACallFallsBack) {
         auto& fields = manager().fields();
         fields.activeScreen = S::call();
         fields.lastInteractiveScreen = S::call();
-        fields.callReturnScreen = c.returnTo;
+        manager().calls().fields().callReturnScreen = c.returnTo;
         manager().refreshScreen();
         EXPECT_EQ(fields.activeScreen, c.expected) << c.expected.key();
         EXPECT_EQ(fields.lastInteractiveScreen, c.expected) << c.expected.key();
