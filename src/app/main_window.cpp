@@ -163,9 +163,8 @@ void MainWindow::buildPanes() {
                 pane = new StocksView(manager_, stack_);
                 break;
             case SidebarItem::screensaver:
-                pane = new ScreensaverView(manager_.fields(), manager_.screensaverControl(),
-                                           manager_.photoService(), manager_.scheduler(),
-                                           manager_.executor(), stack_);
+                pane = new ScreensaverView(manager_.screensaverControl(), manager_.photoService(),
+                                           manager_.scheduler(), manager_.executor(), stack_);
                 break;
         }
         stack_->addWidget(pane);

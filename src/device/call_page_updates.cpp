@@ -90,9 +90,8 @@ void CallPageUpdates::teamsCallChanged() {
 
 void CallPageUpdates::callStarted() {
     if (!state_.state.isCompatible()) return;
-    ScreensaverState& screensaver = state_.screensaver;
     // The screensaver that hides a locked computer keeps the device.
-    if (screensaver.startsWhenScreenLocks && screensaver.isScreenLocked) {
+    if (screensaver_.lockedWithScreensaver()) {
         screen_.refreshScreen();
         return;
     }
@@ -100,7 +99,7 @@ void CallPageUpdates::callStarted() {
                                    ? state_.lastInteractiveScreen
                                    : state_.activeScreen;
     state_.lastInteractiveScreen = DeviceScreen::call();
-    screensaver.lastInteraction = scheduler_.wallNow();
+    screensaver_.noteInteraction(scheduler_.wallNow());
     state_.activeScreen = DeviceScreen::call();
     screen_.refreshScreen();
 }
@@ -219,7 +218,7 @@ void CallPageUpdates::beginCallHold(const CallControl& control) {
     hold_.homeKey = key;
     hold_.keyLit.reset();
     hold_.control = control;
-    state_.screensaver.lastInteraction = scheduler_.wallNow();
+    screensaver_.noteInteraction(scheduler_.wallNow());
     onHoldChange();
 
     switch (control.kind) {

@@ -21,6 +21,7 @@
 #include "device/device_state.h"
 #include "device/page_images.h"
 #include "device/screen_refresh.h"
+#include "device/screensaver_watch.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
 #include "pages/page_indicator.h"
@@ -52,7 +53,7 @@ public:
     // Reactions are pressed in Teams on the executor; none: on the main thread.
     CallPageUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link, TeamsCall& teams,
                     ProfileStore& profiles, PageImages& images, ScreenRefresh& screen,
-                    BackgroundExecutor* executor)
+                    ScreensaverWatch& screensaver, BackgroundExecutor* executor)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
@@ -60,6 +61,7 @@ public:
           profiles_(profiles),
           images_(images),
           screen_(screen),
+          screensaver_(screensaver),
           executor_(executor) {}
     CallPageUpdates(const CallPageUpdates&) = delete;
     CallPageUpdates& operator=(const CallPageUpdates&) = delete;
@@ -153,6 +155,7 @@ private:
     ProfileStore& profiles_;
     PageImages& images_;
     ScreenRefresh& screen_;
+    ScreensaverWatch& screensaver_;
     BackgroundExecutor* executor_;
     Fields fields_;
     Hold hold_;

@@ -24,19 +24,20 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       snapshots_(state_, services_.scheduler, link_, services_.pngEncoder.get()),
       customUpdates_(state_, services_.scheduler, link_, services_.customScreens,
                      *services_.screenData),
-      toasts_(state_, services_.scheduler, link_),
       pages_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
              services_.stocks, services_.stockService.get(), navigator_, keyGrid_, pageImages_,
              customUpdates_, toasts_, nowPlaying_, calls_, screensaver_, keys_),
-      keyGrid_(state_, link_, services_.scheduler, services_.profiles, *services_.teamsCall,
-               services_.workspace.get(), pages_),
-      navigator_(state_, services_.scheduler, services_.settings, navigatorSources_, pages_),
-      pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
-                  *services_.bitmaps, navigator_, pages_),
       screensaver_(state_, services_.scheduler, services_.settings, link_, navigator_, pages_,
                    toasts_, services_.photoService, services_.photoImaging, services_.executor),
+      toasts_(state_, services_.scheduler, link_, screensaver_),
+      keyGrid_(state_, link_, services_.scheduler, services_.profiles, *services_.teamsCall,
+               services_.workspace.get(), pages_, screensaver_),
+      navigator_(state_, services_.scheduler, services_.settings, navigatorSources_, pages_,
+                 screensaver_),
+      pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
+                  *services_.bitmaps, navigator_, pages_),
       calls_(state_, services_.scheduler, link_, *services_.teamsCall, services_.profiles,
-             pageImages_, pages_, services_.executor),
+             pageImages_, pages_, screensaver_, services_.executor),
       firmwareLink_(*services_.firmware, link_, state_, pages_),
       connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher,
                   pages_, services_.makePort),
@@ -45,7 +46,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
                   *services_.systemVolume, keys_, navigator_, pages_, pageImages_),
       touches_(state_, services_.scheduler, link_, services_.profiles, pages_, *services_.teamsCall,
-               navigator_, pages_, keyGrid_, toasts_, nowPlaying_, calls_) {
+               navigator_, pages_, keyGrid_, toasts_, nowPlaying_, calls_, screensaver_) {
     // In this order the link's end fails an update under way, then drops the
     // custom screen, the toast, a snapshot under way and the images the
     // device held.
@@ -53,7 +54,6 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
              &firmwareLink_, &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_,
              &pageImages_, &nowPlaying_, &calls_})
         connection_.add(*feature);
-    state_.screensaver.lastInteraction = services_.scheduler.wallNow();
     readSettings();
     if (services_.executor)
         fileReads_ = std::make_unique<BackgroundQueue>(*services_.executor, services_.scheduler,
@@ -111,7 +111,7 @@ void DeviceManager::wireCallbacks() {
 }
 
 void DeviceManager::startServices() {
-    state_.screensaver.isScreenLocked = services_.lockObserver->isScreenLocked();
+    screensaver_.setScreenLocked(services_.lockObserver->isScreenLocked());
     services_.lockObserver->start();
     services_.customScreens.start();
     services_.watcher->start();

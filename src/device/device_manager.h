@@ -138,7 +138,7 @@ public:
     const DiagnosticsLog& diagnostics() const { return state_.diagnostics; }
     int backlightLevel() const { return state_.backlightLevel; }
     bool isDisplayFlipped() const { return state_.isDisplayFlipped; }
-    const ScreensaverState& screensaver() const { return state_.screensaver; }
+    const ScreensaverState& screensaver() const { return screensaver_.fields().screensaver; }
     const std::vector<SavedPhoto>& photoLibrary() const { return screensaver_.photoLibrary(); }
 
     // The services the manager was given.
@@ -355,12 +355,14 @@ private:
     NavigatorSources navigatorSources_;
     SnapshotCapture snapshots_;
     CustomScreenUpdates customUpdates_;
-    NotificationToasts toasts_;
     PageComposer pages_;
+    // Before the parts that hold it as their ScreensaverWatch: a reference
+    // to a base is taken only of a member already made.
+    DeviceScreensaver screensaver_;
+    NotificationToasts toasts_;
     KeyGridPages keyGrid_;
     ScreenNavigator navigator_;
     PageImages pageImages_;
-    DeviceScreensaver screensaver_;
     CallPageUpdates calls_;
     FirmwareLink firmwareLink_;
     DeviceConnection connection_;

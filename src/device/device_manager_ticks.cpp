@@ -9,8 +9,8 @@
 namespace tarn {
 
 void DeviceManager::tick(WallTime now) {
-    ScreensaverState& screensaver = state_.screensaver;
-    if (services_.teamsCall->state.inCall) screensaver.lastInteraction = now;
+    if (services_.teamsCall->state.inCall) screensaver_.noteInteraction(now);
+    const ScreensaverState& screensaver = screensaver_.fields().screensaver;
 
     // A device of another protocol version gets no page, so no clock either.
     const bool connected = state_.state.isCompatible();

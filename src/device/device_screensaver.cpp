@@ -47,6 +47,7 @@ DeviceScreensaver::DeviceScreensaver(DeviceState& state, Scheduler& scheduler, S
       toasts_(toasts),
       photos_(photos),
       imaging_(imaging) {
+    fields_.screensaver.lastInteraction = scheduler_.wallNow();
     library_ = photos_.loadAll();
     rebuildList();
     if (executor)
@@ -55,7 +56,7 @@ DeviceScreensaver::DeviceScreensaver(DeviceState& state, Scheduler& scheduler, S
 }
 
 void DeviceScreensaver::readSettings() {
-    ScreensaverState& screensaver = state_.screensaver;
+    ScreensaverState& screensaver = fields_.screensaver;
     if (auto enabled = settings_.boolean("screensaver.enabled").value)
         screensaver.isEnabled = *enabled;
     if (auto onLock = settings_.boolean("screensaver.onLock").value)
@@ -69,6 +70,15 @@ void DeviceScreensaver::readSettings() {
     }
 }
 
+bool DeviceScreensaver::lockedWithScreensaver() const {
+    return fields_.screensaver.startsWhenScreenLocks && fields_.screensaver.isScreenLocked;
+}
+
+void DeviceScreensaver::setScreenLocked(bool locked) {
+    fields_.screensaver.isScreenLocked = locked;
+    onChange();
+}
+
 void DeviceScreensaver::start() {
     if (!state_.state.isCompatible()) return;
     if (state_.activeScreen != DeviceScreen::screensaver()) {
@@ -80,47 +90,47 @@ void DeviceScreensaver::start() {
 }
 
 void DeviceScreensaver::setEnabled(bool enabled) {
-    ScreensaverState& screensaver = state_.screensaver;
+    ScreensaverState& screensaver = fields_.screensaver;
     screensaver.isEnabled = enabled;
     settings_.set("screensaver.enabled", enabled);
     screensaver.lastInteraction = scheduler_.wallNow();
-    state_.onChange();
+    onChange();
     if (!enabled) navigator_.dismissScreensaver();
 }
 
 void DeviceScreensaver::setStartsWhenScreenLocks(bool starts) {
-    state_.screensaver.startsWhenScreenLocks = starts;
+    fields_.screensaver.startsWhenScreenLocks = starts;
     settings_.set("screensaver.onLock", starts);
-    state_.onChange();
+    onChange();
 }
 
 void DeviceScreensaver::setTimeout(double seconds) {
-    ScreensaverState& screensaver = state_.screensaver;
+    ScreensaverState& screensaver = fields_.screensaver;
     screensaver.timeout = seconds;
     settings_.set("screensaver.timeout", seconds);
     screensaver.lastInteraction = scheduler_.wallNow();
-    state_.onChange();
+    onChange();
     // The idle page shows the time-out.
     if (state_.activeScreen == DeviceScreen::screensaver()) screen_.refreshScreen();
 }
 
 void DeviceScreensaver::setPhotoInterval(double seconds) {
-    state_.screensaver.photoInterval = seconds;
+    fields_.screensaver.photoInterval = seconds;
     settings_.set("screensaver.photoInterval", seconds);
-    state_.onChange();
+    onChange();
 }
 
 void DeviceScreensaver::setStyle(ScreensaverStyle style) {
-    if (style == state_.screensaver.style) return;
-    state_.screensaver.style = style;
+    if (style == fields_.screensaver.style) return;
+    fields_.screensaver.style = style;
     settings_.set("screensaver.style", std::string(screensaverStyleRawValue(style)));
-    state_.onChange();
+    onChange();
     if (state_.activeScreen == DeviceScreen::screensaver() && !library_.empty())
         screen_.refreshScreen();
 }
 
 void DeviceScreensaver::noteScreenSaved(const std::string& name) {
-    state_.screensaver.lastInteraction = scheduler_.wallNow();
+    noteInteraction(scheduler_.wallNow());
     if (state_.activeScreen == DeviceScreen::screensaver() &&
         state_.lastInteractiveScreen == DeviceScreen::custom(name))
         navigator_.dismissScreensaver();
@@ -128,9 +138,9 @@ void DeviceScreensaver::noteScreenSaved(const std::string& name) {
 
 void DeviceScreensaver::screenLockChanged(bool locked) {
     const bool connected = state_.state.isCompatible();
-    ScreensaverState& screensaver = state_.screensaver;
+    ScreensaverState& screensaver = fields_.screensaver;
     screensaver.isScreenLocked = locked;
-    state_.onChange();
+    onChange();
     link_.log(LogEntry::Direction::system, locked ? "Computer locked" : "Computer unlocked");
     const bool onLock = screensaver.startsWhenScreenLocks;
     if (onLock && locked) toasts_.dismiss();
@@ -143,10 +153,10 @@ void DeviceScreensaver::screenLockChanged(bool locked) {
 }
 
 std::optional<ScreensaverPhotoLayout> DeviceScreensaver::layout() {
-    if (state_.photoIndex >= library_.size()) return std::nullopt;
-    const SavedPhoto& photo = library_[state_.photoIndex];
-    const ScreensaverStyle style = state_.screensaver.style;
-    const auto& cached = state_.photoCorner;
+    if (fields_.photoIndex >= library_.size()) return std::nullopt;
+    const SavedPhoto& photo = library_[fields_.photoIndex];
+    const ScreensaverStyle style = fields_.screensaver.style;
+    const auto& cached = fields_.photoCorner;
     if (cached && cached->photoID == photo.id && cached->style == style)
         return ScreensaverPhotoLayout{style, cached->corner};
 
@@ -155,7 +165,7 @@ std::optional<ScreensaverPhotoLayout> DeviceScreensaver::layout() {
         corner = quietestCorner(photo.data);
     else if (style == ScreensaverStyle::minimal)
         corner = ScreensaverCorner::bottomRight;
-    state_.photoCorner = DeviceState::PhotoCorner{photo.id, style, corner};
+    fields_.photoCorner = PhotoCorner{photo.id, style, corner};
     return ScreensaverPhotoLayout{style, corner};
 }
 
@@ -163,7 +173,7 @@ void DeviceScreensaver::sendPhoto(WallTime date) {
     const auto shown = layout();
     if (!shown) return;
     // The library keeps its pixels unfaded.
-    std::vector<uint8_t> pixels = library_[state_.photoIndex].data;
+    std::vector<uint8_t> pixels = library_[fields_.photoIndex].data;
     const OverlayMetrics fade = overlayMetrics(shown->style, shown->corner);
     if (fade.edge != FadeEdge::none) applyFade(fade.edge, fade.band, pixels, fade.strength);
     // The photo takes the panel's one full-screen image from any backdrop.
@@ -172,34 +182,34 @@ void DeviceScreensaver::sendPhoto(WallTime date) {
     // After the image, so the labels move to the new photo's corner.
     if (auto update = shown->updatePatch(link_.takeSequence(), date))
         link_.enqueue({std::move(*update)});
-    state_.photoShownSince = date;
+    fields_.photoShownSince = date;
 }
 
 void DeviceScreensaver::advancePhoto(WallTime now) {
     if (state_.activeScreen != DeviceScreen::screensaver()) return;
-    if (state_.screensaver.photos.size() < 2 || library_.empty()) return;
-    const std::chrono::duration<double> shown = now - state_.photoShownSince;
-    if (shown.count() < state_.screensaver.photoInterval) return;
-    state_.photoIndex = (state_.photoIndex + 1) % library_.size();
-    state_.onChange();
+    if (fields_.screensaver.photos.size() < 2 || library_.empty()) return;
+    const std::chrono::duration<double> shown = now - fields_.photoShownSince;
+    if (shown.count() < fields_.screensaver.photoInterval) return;
+    fields_.photoIndex = (fields_.photoIndex + 1) % library_.size();
+    onChange();
     sendPhoto(now);
 }
 
 void DeviceScreensaver::rebuildList() {
     std::vector<ScreensaverState::Photo> photos;
     for (const SavedPhoto& photo : library_) photos.push_back({photo.id, photo.displayName});
-    state_.screensaver.photos = std::move(photos);
+    fields_.screensaver.photos = std::move(photos);
 }
 
 void DeviceScreensaver::beginImport(Import operation) {
-    state_.screensaver.photoError.reset();
-    state_.onChange();
+    fields_.screensaver.photoError.reset();
+    onChange();
     scheduler_.post([this, life = guard_.lifetime(), operation = std::move(operation)] {
         if (life.expired()) return;
         const size_t before = library_.size();
         operation([this, life, before](ImportResult result) {
             if (life.expired()) return;
-            ScreensaverState& screensaver = state_.screensaver;
+            ScreensaverState& screensaver = fields_.screensaver;
             if (result) {
                 library_.insert(library_.end(), result->begin(), result->end());
             } else {
@@ -208,7 +218,7 @@ void DeviceScreensaver::beginImport(Import operation) {
                 screensaver.photoError = result.error().description();
             }
             rebuildList();
-            state_.onChange();
+            onChange();
             photosLog.info("Photo import finished: " + std::to_string(library_.size()) +
                            " in library, error: " + screensaver.photoError.value_or("none"));
             if (state_.activeScreen == DeviceScreen::screensaver() && before == 0 &&
@@ -237,10 +247,10 @@ void DeviceScreensaver::importPicked(std::vector<PhotoItem> items, ScreensaverPh
 }
 
 void DeviceScreensaver::remove(const std::string& id) {
-    ScreensaverState& screensaver = state_.screensaver;
+    ScreensaverState& screensaver = fields_.screensaver;
     if (auto removed = photos_.remove(id); !removed) {
         screensaver.photoError = removed.error().description();
-        state_.onChange();
+        onChange();
         return;
     }
     const auto removedAt = positionOf(library_, id);
@@ -248,10 +258,10 @@ void DeviceScreensaver::remove(const std::string& id) {
     thumbnails_.erase(id);
     rebuildList();
     screensaver.photoError.reset();
-    state_.onChange();
+    onChange();
 
     const bool showing = state_.activeScreen == DeviceScreen::screensaver();
-    size_t& index = state_.photoIndex;
+    size_t& index = fields_.photoIndex;
     if (library_.empty()) {
         index = 0;
         if (showing) screen_.refreshScreen();  // the idle page
@@ -268,7 +278,7 @@ void DeviceScreensaver::remove(const std::string& id) {
 
 void DeviceScreensaver::move(const std::set<size_t>& positions, size_t destination) {
     std::optional<std::string> shown;
-    if (state_.photoIndex < library_.size()) shown = library_[state_.photoIndex].id;
+    if (fields_.photoIndex < library_.size()) shown = library_[fields_.photoIndex].id;
 
     std::vector<SavedPhoto> moved;
     std::vector<SavedPhoto> reordered;
@@ -287,19 +297,19 @@ void DeviceScreensaver::move(const std::set<size_t>& positions, size_t destinati
                    [](const std::string& id, const SavedPhoto& photo) { return id == photo.id; }))
         return;
 
-    ScreensaverState& screensaver = state_.screensaver;
+    ScreensaverState& screensaver = fields_.screensaver;
     if (auto stored = photos_.reorder(ids); !stored) {
         screensaver.photoError = stored.error().description();
-        state_.onChange();
+        onChange();
         return;
     }
     library_ = std::move(reordered);
     if (shown) {
-        if (auto at = positionOf(library_, *shown)) state_.photoIndex = *at;
+        if (auto at = positionOf(library_, *shown)) fields_.photoIndex = *at;
     }
     rebuildList();
     screensaver.photoError.reset();
-    state_.onChange();
+    onChange();
 }
 
 void DeviceScreensaver::move(const std::string& id, int offset) {
@@ -314,20 +324,20 @@ void DeviceScreensaver::move(const std::string& id, int offset) {
 void DeviceScreensaver::saveAdjustment(const PhotoAdjustment& adjustment, const std::string& id) {
     const auto at = positionOf(library_, id);
     if (!at || library_[*at].adjustment == adjustment) return;
-    ScreensaverState& screensaver = state_.screensaver;
+    ScreensaverState& screensaver = fields_.screensaver;
     auto updated = photos_.applyAdjustment(adjustment, library_[*at]);
     if (!updated) {
         screensaver.photoError = updated.error().description();
-        state_.onChange();
+        onChange();
         return;
     }
     library_[*at] = std::move(*updated);
     thumbnails_.erase(id);
     // New pixels: the quiet corner is measured again.
-    state_.photoCorner.reset();
+    fields_.photoCorner.reset();
     screensaver.photoError.reset();
-    state_.onChange();
-    if (state_.activeScreen == DeviceScreen::screensaver() && *at == state_.photoIndex)
+    onChange();
+    if (state_.activeScreen == DeviceScreen::screensaver() && *at == fields_.photoIndex)
         sendPhoto(scheduler_.wallNow());
 }
 

@@ -3,8 +3,8 @@
 // screen lock, the photo library it shows with the shown photo's layout and
 // quiet corner, moving on to the next photo, and the Screensaver pane's
 // photo operations (import, remove, reorder, re-frame), each keeping the
-// library, the pane's list and the panel in step. Its state is the
-// screensaver fields of DeviceState. Main thread only.
+// library, the pane's list and the panel in step. It keeps the screensaver's
+// fields and tells of their changes. Main thread only.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,19 +18,39 @@
 #include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "base/settings.h"
+#include "base/signal.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/notification_toasts.h"
 #include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
+#include "device/screensaver_watch.h"
 #include "info/photo_imaging.h"
 #include "info/screensaver_photo_layout.h"
 #include "info/screensaver_photo_service.h"
+#include "info/screensaver_state.h"
 
 namespace tarn {
 
-class DeviceScreensaver final {
+class DeviceScreensaver final : public ScreensaverWatch {
 public:
+    // The corner last worked out over a photo, for which photo and style.
+    struct PhotoCorner {
+        std::string photoID;
+        ScreensaverStyle style = ScreensaverStyle::corner;
+        ScreensaverCorner corner = ScreensaverCorner::bottomLeft;
+        bool operator==(const PhotoCorner&) const = default;
+    };
+    // The settings, the lock, the pane's photo list and the last photo
+    // failure; the library position of the photo on show, when a photo was
+    // last sent, and the corner last worked out.
+    struct Fields {
+        ScreensaverState screensaver;
+        size_t photoIndex = 0;
+        WallTime photoShownSince{};
+        std::optional<PhotoCorner> photoCorner;
+    };
+
     // Photo files are read on the executor (none: on the main thread); the
     // imaging makes crop sources and previews (none: there are neither).
     DeviceScreensaver(DeviceState& state, Scheduler& scheduler, Settings& settings,
@@ -39,6 +59,18 @@ public:
                       const PhotoImaging* imaging, BackgroundExecutor* executor);
     DeviceScreensaver(const DeviceScreensaver&) = delete;
     DeviceScreensaver& operator=(const DeviceScreensaver&) = delete;
+
+    // Emitted once per change of the fields the pane shows; not for the
+    // interaction stamp, which nothing shows.
+    Signal<> onChange;
+    const Fields& fields() const { return fields_; }
+    // Tests arrange the fields directly.
+    Fields& fields() { return fields_; }
+
+    bool lockedWithScreensaver() const override;
+    void noteInteraction(WallTime at) override { fields_.screensaver.lastInteraction = at; }
+    // The lock state found at start, taken without acting on it.
+    void setScreenLocked(bool locked);
 
     // The stored settings; values of the wrong type keep the defaults.
     void readSettings();
@@ -104,6 +136,7 @@ private:
     void rebuildList();
 
     DeviceState& state_;
+    Fields fields_;
     Scheduler& scheduler_;
     Settings& settings_;
     DeviceLink& link_;

@@ -15,7 +15,6 @@
 #include "base/signal.h"
 #include "device/device_paging.h"
 #include "device/frame_port.h"
-#include "info/screensaver_state.h"
 #include "link/diagnostics_log.h"
 #include "link/frame.h"
 #include "link/frame_parser.h"
@@ -101,18 +100,6 @@ struct DeviceState {
     int backlightLevel = 100;
     bool isDisplayFlipped = false;
 
-    ScreensaverState screensaver;
-    // The library position of the photo the screensaver shows, when a photo
-    // was last sent, and the corner last worked out, for which photo and style.
-    size_t photoIndex = 0;
-    WallTime photoShownSince{};
-    struct PhotoCorner {
-        std::string photoID;
-        ScreensaverStyle style = ScreensaverStyle::corner;
-        ScreensaverCorner corner = ScreensaverCorner::bottomLeft;
-        bool operator==(const PhotoCorner&) const = default;
-    };
-    std::optional<PhotoCorner> photoCorner;
 
     // The debounced home redraw after a profile change.
     TaskHandle homeRefreshTask;

@@ -107,7 +107,7 @@ void KeyGridPages::turnGrid(int step) {
     const MacroProfile& profile = profiles_.activeProfile();
     const auto target = static_cast<long long>(profile.currentGrid) + step;
     if (target < 0 || !profiles_.selectGrid(static_cast<size_t>(target))) return;
-    state_.screensaver.lastInteraction = clock_.wallNow();
+    screensaver_.noteInteraction(clock_.wallNow());
     state_.homeRefreshTask.cancel();
     link_.log(LogEntry::Direction::system,
               "Grid " + std::to_string(target + 1) + " of " +

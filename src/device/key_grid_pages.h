@@ -13,6 +13,7 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/screen_refresh.h"
+#include "device/screensaver_watch.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
 #include "pages/home_grid.h"
@@ -28,14 +29,16 @@ public:
     // The workspace finds the apps whose icons keys show (none: no app is
     // installed); screen redraws home for a new grid.
     KeyGridPages(DeviceState& state, DeviceLink& link, const Clock& clock, ProfileStore& profiles,
-                 const TeamsCall& teams, Workspace* workspace, ScreenRefresh& screen)
+                 const TeamsCall& teams, Workspace* workspace, ScreenRefresh& screen,
+                 ScreensaverWatch& screensaver)
         : state_(state),
           link_(link),
           clock_(clock),
           profiles_(profiles),
           teams_(teams),
           workspace_(workspace),
-          screen_(screen) {}
+          screen_(screen),
+          screensaver_(screensaver) {}
 
     // One patch frame per group of at most 64 operations, larger groups cut
     // by the batch rule; empty batches give no frame. Frames are numbered
@@ -69,6 +72,7 @@ private:
     const TeamsCall& teams_;
     Workspace* workspace_;
     ScreenRefresh& screen_;
+    ScreensaverWatch& screensaver_;
 };
 
 }  // namespace tarn

@@ -18,7 +18,7 @@ NotifyChannel::Reply NotificationToasts::show(const std::string& text, double se
     if (!state_.state.isConnected()) return Reply::failure("Tarn is not connected to the device");
     auto toast = NotificationToast::make(text);
     if (!toast) return Reply::failure("nothing in that text can be drawn by the device's font");
-    if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked) {
+    if (screensaver_.lockedWithScreensaver()) {
         link_.log(Direction::system, "Notification not shown: the computer is locked");
         return {.ok = true};
     }

@@ -12,6 +12,7 @@
 #include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/screensaver_watch.h"
 
 namespace tarn {
 
@@ -24,8 +25,9 @@ public:
         ToastTouchFilter touches;
     };
 
-    NotificationToasts(const DeviceState& state, Scheduler& scheduler, DeviceLink& link)
-        : state_(state), scheduler_(scheduler), link_(link) {}
+    NotificationToasts(const DeviceState& state, Scheduler& scheduler, DeviceLink& link,
+                       const ScreensaverWatch& screensaver)
+        : state_(state), scheduler_(scheduler), link_(link), screensaver_(screensaver) {}
     NotificationToasts(const NotificationToasts&) = delete;
     NotificationToasts& operator=(const NotificationToasts&) = delete;
 
@@ -54,6 +56,7 @@ private:
     Fields fields_;
     Scheduler& scheduler_;
     DeviceLink& link_;
+    const ScreensaverWatch& screensaver_;
     LifetimeGuard guard_;
 };
 

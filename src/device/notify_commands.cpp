@@ -149,7 +149,7 @@ NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,
 
 NotifyChannel::Reply DeviceManager::handleShowScreenCommand(const std::string& text) {
     if (!state().isConnected()) return Reply::failure("Tarn is not connected to the device");
-    if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked)
+    if (screensaver_.lockedWithScreensaver())
         return Reply::failure(
             "the computer is locked; Tarn keeps its screensaver up until it unlocks");
     std::string name = text;

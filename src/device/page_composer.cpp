@@ -173,7 +173,8 @@ std::vector<Frame> ScreensaverScreenPage::frames(const DeviceScreen&, const std:
     if (held) return {};
     if (auto layout = screensaver_.layout())
         return {layout->createPatch(link_.takeSequence(), now)};
-    const int minutes = std::max(1, static_cast<int>(state_.screensaver.timeout / 60));
+    const int minutes =
+        std::max(1, static_cast<int>(screensaver_.fields().screensaver.timeout / 60));
     return {ScreenBuilder::idlePage(link_.takeSequence(), now, minutes)};
 }
 
@@ -206,7 +207,7 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
       nowPlayingPage_(grids, nowPlaying),
       call_(grids, calls),
       customPage_(state, custom, images, keys),
-      screensaver_(state, link, screensaver) {}
+      screensaver_(link, screensaver) {}
 
 ScreenPage& PageComposer::page(DeviceScreen::Kind kind) {
     switch (kind) {

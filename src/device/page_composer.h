@@ -155,15 +155,13 @@ private:
 // The photo on show with its overlay, or the idle clock; never held.
 class ScreensaverScreenPage final : public ScreenPage {
 public:
-    ScreensaverScreenPage(const DeviceState& state, DeviceLink& link,
-                          DeviceScreensaver& screensaver)
-        : state_(state), link_(link), screensaver_(screensaver) {}
+    ScreensaverScreenPage(DeviceLink& link, DeviceScreensaver& screensaver)
+        : link_(link), screensaver_(screensaver) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void sent(const DeviceScreen& screen, WallTime now) override;
 
 private:
-    const DeviceState& state_;
     DeviceLink& link_;
     DeviceScreensaver& screensaver_;
 };

@@ -6,10 +6,6 @@
 
 namespace tarn {
 
-bool ScreenNavigator::lockedWithScreensaver() const {
-    return state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked;
-}
-
 std::vector<std::string> ScreenNavigator::approvedIDs() const {
     std::vector<std::string> ids;
     for (auto& screen : sources_.approvedScreens()) ids.push_back(std::move(screen.id));
@@ -17,7 +13,7 @@ std::vector<std::string> ScreenNavigator::approvedIDs() const {
 }
 
 void ScreenNavigator::stampInteraction() {
-    state_.screensaver.lastInteraction = clock_.wallNow();
+    screensaver_.noteInteraction(clock_.wallNow());
 }
 
 std::vector<DeviceScreen> ScreenNavigator::screenChoices() const {

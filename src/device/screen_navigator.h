@@ -14,6 +14,7 @@
 #include "device/device_feature.h"
 #include "device/device_state.h"
 #include "device/screen_refresh.h"
+#include "device/screensaver_watch.h"
 #include "pages/page_indicator.h"
 
 namespace tarn {
@@ -41,8 +42,13 @@ public:
 
     // Every change of the screen on show ends in a redraw through screen.
     ScreenNavigator(DeviceState& state, const Clock& clock, const Settings& settings,
-                    const Sources& sources, ScreenRefresh& screen)
-        : state_(state), clock_(clock), settings_(settings), sources_(sources), screen_(screen) {}
+                    const Sources& sources, ScreenRefresh& screen, ScreensaverWatch& screensaver)
+        : state_(state),
+          clock_(clock),
+          settings_(settings),
+          sources_(sources),
+          screen_(screen),
+          screensaver_(screensaver) {}
 
     // A screen a menu offers, under the title it shows.
     struct TitledScreen {
@@ -75,7 +81,7 @@ public:
     void linkUp() override { showInitialScreen(); }
 
 private:
-    bool lockedWithScreensaver() const;
+    bool lockedWithScreensaver() const { return screensaver_.lockedWithScreensaver(); }
     std::vector<std::string> approvedIDs() const;
     void stampInteraction();
 
@@ -84,6 +90,7 @@ private:
     const Settings& settings_;
     const Sources& sources_;
     ScreenRefresh& screen_;
+    ScreensaverWatch& screensaver_;
 };
 
 }  // namespace tarn

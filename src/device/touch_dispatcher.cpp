@@ -17,7 +17,7 @@ using CallControl = ScreenBuilder::CallControl;
 void TouchDispatcher::handleTouch(const TouchPayload& touch) {
     // Nothing reacts while the computer is locked with the screensaver on lock,
     // not even to the release of a press that came while it was.
-    if (state_.screensaver.startsWhenScreenLocks && state_.screensaver.isScreenLocked) {
+    if (screensaver_.lockedWithScreensaver()) {
         touches_.suppressTouchUp = touch.phase != TouchPhase::up;
         touches_.touchStart.reset();
         return;

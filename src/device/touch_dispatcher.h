@@ -22,6 +22,7 @@
 #include "device/screen_navigator.h"
 #include "device/screen_page.h"
 #include "device/screen_refresh.h"
+#include "device/screensaver_watch.h"
 #include "device/touch_tracker.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
@@ -34,7 +35,8 @@ public:
     TouchDispatcher(DeviceState& state, const Clock& clock, DeviceLink& link,
                     ProfileStore& profiles, PageTaps& taps, const TeamsCall& teams,
                     ScreenNavigator& navigator, ScreenRefresh& screen, KeyGridPages& grids,
-                    NotificationToasts& toasts, NowPlayingTouches& nowPlaying, CallTouches& calls)
+                    NotificationToasts& toasts, NowPlayingTouches& nowPlaying, CallTouches& calls,
+                    ScreensaverWatch& screensaver)
         : state_(state),
           clock_(clock),
           link_(link),
@@ -46,7 +48,8 @@ public:
           grids_(grids),
           toasts_(toasts),
           nowPlaying_(nowPlaying),
-          calls_(calls) {}
+          calls_(calls),
+          screensaver_(screensaver) {}
 
     void takeTouch(const TouchPayload& touch) override { handleTouch(touch); }
     void takePageTurn(const PageTurnPayload& turn) override { handlePageTurn(turn); }
@@ -61,7 +64,7 @@ private:
     // Drops queued page frames that another paging generation addressed.
     void dropStaleFrames();
     void removeToastFrom(PageSlot slot);
-    void stampInteraction() { state_.screensaver.lastInteraction = clock_.wallNow(); }
+    void stampInteraction() { screensaver_.noteInteraction(clock_.wallNow()); }
     std::optional<ScreenBuilder::CallControl> homeTeamsControl(size_t keyIndex) const;
 
     DeviceState& state_;
@@ -76,6 +79,7 @@ private:
     NotificationToasts& toasts_;
     NowPlayingTouches& nowPlaying_;
     CallTouches& calls_;
+    ScreensaverWatch& screensaver_;
     // The pending tap or swipe.
     TouchTracker touches_;
 };

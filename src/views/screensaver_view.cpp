@@ -18,7 +18,6 @@
 
 #include "base/log.h"
 #include "device/device_screensaver.h"
-#include "device/device_state.h"
 #include "platform/linux/file_dialog_photo_picker.h"
 #include "platform/linux/qt_text.h"
 #include "views/pane_kit.h"
@@ -137,23 +136,21 @@ bool carriesPhotoData(const QMimeData& mime) {
 
 }  // namespace
 
-ScreensaverView::ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
-                                 ScreensaverPhotoService& photos, Scheduler& scheduler,
-                                 BackgroundExecutor* executor, QWidget* parent)
-    : ScreensaverView(fields, screensaver, photos, scheduler, executor, nullptr, {}, parent) {}
+ScreensaverView::ScreensaverView(DeviceScreensaver& screensaver, ScreensaverPhotoService& photos,
+                                 Scheduler& scheduler, BackgroundExecutor* executor,
+                                 QWidget* parent)
+    : ScreensaverView(screensaver, photos, scheduler, executor, nullptr, {}, parent) {}
 
-ScreensaverView::ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
-                                 ScreensaverPhotoService& photos, Scheduler& scheduler,
-                                 PhotoPicker& picker, ChooseFiles chooseFiles, QWidget* parent)
-    : ScreensaverView(fields, screensaver, photos, scheduler, nullptr, &picker,
-                      std::move(chooseFiles), parent) {}
+ScreensaverView::ScreensaverView(DeviceScreensaver& screensaver, ScreensaverPhotoService& photos,
+                                 Scheduler& scheduler, PhotoPicker& picker, ChooseFiles chooseFiles,
+                                 QWidget* parent)
+    : ScreensaverView(screensaver, photos, scheduler, nullptr, &picker, std::move(chooseFiles),
+                      parent) {}
 
-ScreensaverView::ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
-                                 ScreensaverPhotoService& photos, Scheduler& scheduler,
-                                 BackgroundExecutor* executor, PhotoPicker* picker,
-                                 ChooseFiles chooseFiles, QWidget* parent)
+ScreensaverView::ScreensaverView(DeviceScreensaver& screensaver, ScreensaverPhotoService& photos,
+                                 Scheduler& scheduler, BackgroundExecutor* executor,
+                                 PhotoPicker* picker, ChooseFiles chooseFiles, QWidget* parent)
     : QWidget(parent),
-      fields_(fields),
       screensaver_(screensaver),
       photos_(photos),
       scheduler_(scheduler),
@@ -165,7 +162,7 @@ ScreensaverView::ScreensaverView(const DeviceState& fields, DeviceScreensaver& s
     }
     if (!chooseFiles_) chooseFiles_ = [this] { return openPanelFiles(this); };
     build();
-    changed_ = fields_.onChange.connect([this] { refresh(); });
+    changed_ = screensaver_.onChange.connect([this] { refresh(); });
     refresh();
 }
 
@@ -258,7 +255,7 @@ void ScreensaverView::build() {
 }
 
 void ScreensaverView::refresh() {
-    const ScreensaverState& saver = fields_.screensaver;
+    const ScreensaverState& saver = screensaver_.fields().screensaver;
     {
         const QSignalBlocker blocker(idle_);
         idle_->setChecked(saver.isEnabled);
@@ -285,7 +282,7 @@ void ScreensaverView::refresh() {
 }
 
 void ScreensaverView::refreshRows() {
-    const std::vector<ScreensaverState::Photo>& photos = fields_.screensaver.photos;
+    const std::vector<ScreensaverState::Photo>& photos = screensaver_.fields().screensaver.photos;
     if (photos != shownPhotos_) {
         // Later: a row's own menu may be what changed the list.
         for (ScreensaverPhotoRow* row : rows_) {

@@ -33,7 +33,6 @@ class Scheduler;
 class ScreensaverPhotoRow;
 class ScreensaverPhotoService;
 class WarningLine;
-struct DeviceState;
 struct PickedPhotoItems;
 
 class ScreensaverView : public QWidget {
@@ -44,13 +43,12 @@ public:
     // Imports go to the photo service; the scheduler names picked photos by
     // the time; the desktop's picker reads files on the executor (none: on
     // the main thread).
-    ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
-                    ScreensaverPhotoService& photos, Scheduler& scheduler,
-                    BackgroundExecutor* executor, QWidget* parent = nullptr);
+    ScreensaverView(DeviceScreensaver& screensaver, ScreensaverPhotoService& photos,
+                    Scheduler& scheduler, BackgroundExecutor* executor, QWidget* parent = nullptr);
     // With a picker and an open panel of the caller's (the picker outlives the view).
-    ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
-                    ScreensaverPhotoService& photos, Scheduler& scheduler, PhotoPicker& picker,
-                    ChooseFiles chooseFiles, QWidget* parent = nullptr);
+    ScreensaverView(DeviceScreensaver& screensaver, ScreensaverPhotoService& photos,
+                    Scheduler& scheduler, PhotoPicker& picker, ChooseFiles chooseFiles,
+                    QWidget* parent = nullptr);
     ~ScreensaverView() override;
 
     QCheckBox& idleSwitch() const { return *idle_; }
@@ -79,10 +77,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ScreensaverView(const DeviceState& fields, DeviceScreensaver& screensaver,
-                    ScreensaverPhotoService& photos, Scheduler& scheduler,
-                    BackgroundExecutor* executor, PhotoPicker* picker, ChooseFiles chooseFiles,
-                    QWidget* parent);
+    ScreensaverView(DeviceScreensaver& screensaver, ScreensaverPhotoService& photos,
+                    Scheduler& scheduler, BackgroundExecutor* executor, PhotoPicker* picker,
+                    ChooseFiles chooseFiles, QWidget* parent);
     void build();
     void refresh();
     void refreshRows();
@@ -94,7 +91,6 @@ private:
     void chooseFiles();
     void importItems(PickedPhotoItems items);
 
-    const DeviceState& fields_;
     DeviceScreensaver& screensaver_;
     ScreensaverPhotoService& photos_;
     Scheduler& scheduler_;

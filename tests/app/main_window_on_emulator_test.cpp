@@ -66,7 +66,7 @@ TEST_F(MainWindowOnEmulatorTest, PicksPagesOnTheDeviceAndFollowsTheConnection) {
     EXPECT_EQ(checkedRow(), "Stocks");
 
     // Locked with the screensaver on lock, a request to show is refused.
-    auto& screensaver = link->manager->fields().screensaver;
+    auto& screensaver = link->manager->screensaverControl().fields().screensaver;
     screensaver.startsWhenScreenLocks = true;
     screensaver.isScreenLocked = true;
     row("Now Playing")->trigger();

@@ -118,7 +118,7 @@ TEST_F(CallPageTest, TheCallPageComesAndGoesWithTheCall) {
         manager().clearDiagnostics();
         fields().activeScreen = f.active;
         fields().lastInteractiveScreen = f.lastInteractive;
-        fields().screensaver.isScreenLocked = f.locked;
+        manager().screensaverControl().fields().screensaver.isScreenLocked = f.locked;
         startCall();
         EXPECT_EQ(fields().activeScreen, f.duringCall);
         EXPECT_FALSE(drain().empty());  // drawn again in each case

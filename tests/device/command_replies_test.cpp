@@ -103,8 +103,8 @@ TEST_F(CommandRepliesTest, ListsFivePagesWithoutScreensAndRefusesShowingWithoutT
     EXPECT_EQ(ask({"screen.show", "stocks", 0}),
               (Reply{.ok = false, .message = "Tarn is not connected to the device"}));
     connect();
-    manager().fields().screensaver.startsWhenScreenLocks = true;
-    manager().fields().screensaver.isScreenLocked = true;
+    manager().screensaverControl().fields().screensaver.startsWhenScreenLocks = true;
+    manager().screensaverControl().fields().screensaver.isScreenLocked = true;
     EXPECT_EQ(ask({"screen.show", "stocks", 0}),
               (Reply{.ok = false,
                      .message = "the computer is locked; Tarn keeps its screensaver up until it "

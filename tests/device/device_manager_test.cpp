@@ -27,7 +27,7 @@ TEST_F(DeviceManagerTest, StartsWithDefaultsWhenNothingIsStored) {
     EXPECT_FALSE(s.isDisplayFlipped);
     ScreensaverState expected;
     expected.lastInteraction = services.scheduler.wallNow();
-    EXPECT_EQ(s.screensaver, expected);
+    EXPECT_EQ(manager().screensaver(), expected);
     EXPECT_THAT(services.starts, IsEmpty());  // a test run starts no service
 }
 

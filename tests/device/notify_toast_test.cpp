@@ -117,7 +117,7 @@ TEST_F(NotifyToastTest, LockedItShowsNothingAndALostLineForgetsIt) {
     link();
     services.scheduler.runPending();
     notify("Old", 60);
-    auto& screensaver = manager().fields().screensaver;
+    auto& screensaver = manager().screensaverControl().fields().screensaver;
     screensaver.startsWhenScreenLocks = true;
     screensaver.isScreenLocked = true;
     EXPECT_EQ(notify("New", 60), Reply{.ok = true});

@@ -63,7 +63,7 @@ struct LinkedManager {
     explicit LinkedManager(Scheduler& scheduler) {
         services.mainScheduler = &scheduler;
         manager = std::make_unique<DeviceManager>(services.make(), false);
-        manager->fields().screensaver.isEnabled = false;
+        manager->screensaverControl().fields().screensaver.isEnabled = false;
         auto made = std::make_unique<FakeFramePort>();
         port = made.get();
         port->onWrite = [this, &scheduler](const Frame& frame) {

@@ -171,7 +171,7 @@ TEST_F(PeriodicTasksTest, TheStockPassRunsOnlyOnTheStocksPageAndNeverTwiceAtOnce
     manager();
     FakeStockService& quotes = *services.stockService;
     answerEverything(linkedAt(S::home()));
-    manager().fields().screensaver.isEnabled = false;
+    manager().screensaverControl().fields().screensaver.isEnabled = false;
     services.scheduler.advance(900s);
     EXPECT_TRUE(quotes.refreshes.empty());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
+#include "info/screensaver_state.h"
 #include "support/manual_scheduler.h"
 
 namespace tarn {
@@ -18,7 +19,7 @@ using S = DeviceScreen;
 
 class ScreenNavigatorTest : public ::testing::Test {
 protected:
-    struct Sources : ScreenNavigator::Sources, ScreenRefresh {
+    struct Sources : ScreenNavigator::Sources, ScreenRefresh, ScreensaverWatch {
         std::vector<ScreenNavigator::ApprovedScreen> approvedScreens() const override {
             return approved;
         }
@@ -26,20 +27,25 @@ protected:
         void refreshScreen(const std::vector<PageSlot>&, const std::vector<PageSlot>&) override {
             ++refreshes;
         }
+        bool lockedWithScreensaver() const override {
+            return screensaver.startsWhenScreenLocks && screensaver.isScreenLocked;
+        }
+        void noteInteraction(WallTime at) override { screensaver.lastInteraction = at; }
         std::vector<ScreenNavigator::ApprovedScreen> approved{{"weather", "Weather"},
                                                               {"clock", "Weather"}};
         bool call = false;
         int refreshes = 0;
+        ScreensaverState screensaver;
     };
     Sources sources;
     std::vector<ScreenNavigator::ApprovedScreen>& approved = sources.approved;
     bool& inCall = sources.call;
     int& refreshes = sources.refreshes;
-    ScreenNavigator navigator{state, clock, settings, sources, sources};
+    ScreenNavigator navigator{state, clock, settings, sources, sources, sources};
 
     void lockWithScreensaverOnLock() {
-        state.screensaver.startsWhenScreenLocks = true;
-        state.screensaver.isScreenLocked = true;
+        sources.screensaver.startsWhenScreenLocks = true;
+        sources.screensaver.isScreenLocked = true;
     }
 
     DeviceState state;
@@ -77,12 +83,12 @@ TEST_F(ScreenNavigatorTest, ShowsAllowedScreensOnly) {
     navigator.show(S::custom("clock"));  // no longer approved
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(state.lastInteractiveScreen, S::home());
-    EXPECT_NE(state.screensaver.lastInteraction, clock.wallNow());
+    EXPECT_NE(sources.screensaver.lastInteraction, clock.wallNow());
 
     navigator.show(S::custom("weather"));
     EXPECT_EQ(state.activeScreen, S::custom("weather"));
     EXPECT_EQ(state.lastInteractiveScreen, S::custom("weather"));
-    EXPECT_EQ(state.screensaver.lastInteraction, clock.wallNow());
+    EXPECT_EQ(sources.screensaver.lastInteraction, clock.wallNow());
     EXPECT_EQ(refreshes, 1);
 
     // The screensaver leaves the screen to come back to alone.
@@ -90,10 +96,10 @@ TEST_F(ScreenNavigatorTest, ShowsAllowedScreensOnly) {
     navigator.show(S::screensaver());
     EXPECT_EQ(state.activeScreen, S::screensaver());
     EXPECT_EQ(state.lastInteractiveScreen, S::custom("weather"));
-    EXPECT_NE(state.screensaver.lastInteraction, clock.wallNow());
+    EXPECT_NE(sources.screensaver.lastInteraction, clock.wallNow());
     navigator.dismissScreensaver();
     EXPECT_EQ(state.activeScreen, S::custom("weather"));
-    EXPECT_EQ(state.screensaver.lastInteraction, clock.wallNow());
+    EXPECT_EQ(sources.screensaver.lastInteraction, clock.wallNow());
     navigator.dismissScreensaver();  // not on the screensaver
     EXPECT_EQ(refreshes, 3);
 }
@@ -112,7 +118,7 @@ TEST_F(ScreenNavigatorTest, StaysOnTheScreensaverWhileLockedButRecordsHome) {
     EXPECT_EQ(state.lastInteractiveScreen, S::home());
     EXPECT_EQ(refreshes, 2);
 
-    state.screensaver.isScreenLocked = false;
+    sources.screensaver.isScreenLocked = false;
     navigator.showHome();
     navigator.showHome();  // redraws even when already home
     EXPECT_EQ(state.activeScreen, S::home());
@@ -144,7 +150,7 @@ TEST_F(ScreenNavigatorTest, StartsOnTheStoredScreen) {
         else
             settings.remove(ScreenNavigator::initialScreenKey);
         inCall = c.inCall;
-        state.screensaver.isScreenLocked = c.locked;
+        sources.screensaver.isScreenLocked = c.locked;
         state.activeScreen = S::nowPlaying();
         const int before = refreshes;
         navigator.showInitialScreen();
@@ -153,7 +159,7 @@ TEST_F(ScreenNavigatorTest, StartsOnTheStoredScreen) {
         EXPECT_EQ(state.lastInteractiveScreen, c.lastInteractive) << name;
         EXPECT_EQ(refreshes, before + 1) << name;
     }
-    state.screensaver.isScreenLocked = false;
+    sources.screensaver.isScreenLocked = false;
     settings.set(ScreenNavigator::initialScreenKey, int64_t{3});  // the wrong type
     navigator.showInitialScreen();
     EXPECT_EQ(state.activeScreen, S::home());

@@ -154,7 +154,9 @@ TEST_F(ScreensaverOnDeviceTest, PhotosFollowEachOtherAtTheIntervalAndWrap) {
     m().startScreensaver();
     EXPECT_TRUE(showsPhotoPage());
     ASSERT_EQ(photoUploads(), 1u);
-    auto shown = [&] { return m().photoLibrary()[m().fields().photoIndex].id; };
+    auto shown = [&] {
+        return m().photoLibrary()[m().screensaverControl().fields().photoIndex].id;
+    };
     EXPECT_EQ(shown(), kA);
     // The panel's picture is the shown photo; the Now Playing backdrop must go again.
     m().fields().backdropIdentity = "cover";
@@ -189,19 +191,22 @@ TEST_F(ScreensaverOnDeviceTest, TheQuietCornerIsMeasuredOncePerPhotoAndStyle) {
     services.photoService.photos = {photo(kA, 0xFFFF, true)};
     link();
     // A corner already worked out for this photo and style is used as it is.
-    m().fields().photoCorner = {kA, ScreensaverStyle::quietCorner, ScreensaverCorner::bottomRight};
+    m().screensaverControl().fields().photoCorner = {kA, ScreensaverStyle::quietCorner,
+                                                     ScreensaverCorner::bottomRight};
     m().setScreensaverStyle(ScreensaverStyle::quietCorner);
     m().startScreensaver();
     wait(61s);
     m().refreshScreen();
-    EXPECT_EQ(m().fields().photoCorner->corner, ScreensaverCorner::bottomRight);
+    EXPECT_EQ(m().screensaverControl().fields().photoCorner->corner,
+              ScreensaverCorner::bottomRight);
     EXPECT_GT(clockTop(), 160);
 
     m().setScreensaverStyle(ScreensaverStyle::corner);
-    EXPECT_EQ(m().fields().photoCorner,
-              (DeviceState::PhotoCorner{kA, ScreensaverStyle::corner, ScreensaverCorner::bottomLeft}));
+    EXPECT_EQ(m().screensaverControl().fields().photoCorner,
+              (DeviceScreensaver::PhotoCorner{kA, ScreensaverStyle::corner,
+                                              ScreensaverCorner::bottomLeft}));
     m().setScreensaverStyle(ScreensaverStyle::quietCorner);
-    EXPECT_EQ(m().fields().photoCorner->corner, ScreensaverCorner::topRight);
+    EXPECT_EQ(m().screensaverControl().fields().photoCorner->corner, ScreensaverCorner::topRight);
     EXPECT_LT(clockTop(), 160);
     EXPECT_EQ(m().screensaverLayout(),
               (ScreensaverPhotoLayout{ScreensaverStyle::quietCorner, ScreensaverCorner::topRight}));

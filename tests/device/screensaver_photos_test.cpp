@@ -73,7 +73,8 @@ TEST_F(ScreensaverPhotosTest, AFirstImportReplacesTheIdlePageAndLaterOnesJoinThe
     EXPECT_EQ(photoLines, std::vector<std::string>{"Photo import finished: 2 in library, error: none"});
     EXPECT_TRUE(showsPhotoPage());
     EXPECT_EQ(photoUploads(), 1u);
-    EXPECT_EQ(m().photoLibrary()[m().fields().photoIndex].displayName, "red.png");
+    EXPECT_EQ(m().photoLibrary()[m().screensaverControl().fields().photoIndex].displayName,
+              "red.png");
 
     const size_t before = device->received().size();
     import({file("green.png", solidPng(Qt::green))});
@@ -104,7 +105,7 @@ TEST_F(ScreensaverPhotosTest, MovesKeepTheShownPhotoOnThePanel) {
             file("c.png", solidPng(Qt::blue))});
     const auto [a, b, c] = std::tuple{ids()[0], ids()[1], ids()[2]};
     m().startScreensaver();
-    m().fields().photoIndex = 1;  // b
+    m().screensaverControl().fields().photoIndex = 1;  // b
     settle();
     const size_t before = device->received().size();
 
@@ -114,11 +115,11 @@ TEST_F(ScreensaverPhotosTest, MovesKeepTheShownPhotoOnThePanel) {
     EXPECT_EQ(ids(), (std::vector<std::string>{a, b, c}));
     m().movePhoto(b, +1);
     EXPECT_EQ(ids(), (std::vector<std::string>{a, c, b}));
-    EXPECT_EQ(m().fields().photoIndex, 2u);
+    EXPECT_EQ(m().screensaverControl().fields().photoIndex, 2u);
     m().movePhoto(b, -1);
     m().movePhoto(b, -1);
     EXPECT_EQ(ids(), (std::vector<std::string>{b, a, c}));
-    EXPECT_EQ(m().fields().photoIndex, 0u);
+    EXPECT_EQ(m().screensaverControl().fields().photoIndex, 0u);
     EXPECT_EQ(names(), (std::vector<std::string>{"b.png", "a.png", "c.png"}));
     m().movePhotos({0, 2}, 2);  // b and c before a's old place
     EXPECT_EQ(ids(), (std::vector<std::string>{a, b, c}));
@@ -137,7 +138,7 @@ TEST_F(ScreensaverPhotosTest, RemovingTheLastPhotoShowsTheIdlePage) {
     m().removePhotos(a);
     EXPECT_TRUE(m().photoLibrary().empty());
     EXPECT_TRUE(m().screensaver().photos.empty());
-    EXPECT_EQ(m().fields().photoIndex, 0u);
+    EXPECT_EQ(m().screensaverControl().fields().photoIndex, 0u);
     EXPECT_TRUE(showsIdlePage());
     EXPECT_TRUE(library.loadAll().empty());
     EXPECT_FALSE(m().photoPreview(a));
@@ -162,12 +163,13 @@ TEST_F(ScreensaverPhotosTest, ANewFramingOfTheShownPhotoIsSentAndMeasuredAgain) 
     EXPECT_EQ(photoUploads(), uploads);
     EXPECT_EQ(m().photoPreview(a), preview);
 
-    m().fields().photoCorner->corner = ScreensaverCorner::topLeft;  // what a measure would not give
+    m().screensaverControl().fields().photoCorner->corner =
+        ScreensaverCorner::topLeft;  // what a measure would not give
     const PhotoAdjustment framed{.zoom = 2, .quarterTurns = 1};
     m().savePhotoAdjustment(framed, a);
     EXPECT_EQ(m().photoLibrary()[0].adjustment, framed);
     EXPECT_EQ(photoUploads(), uploads + 1);
-    EXPECT_NE(m().fields().photoCorner->corner, ScreensaverCorner::topLeft);
+    EXPECT_NE(m().screensaverControl().fields().photoCorner->corner, ScreensaverCorner::topLeft);
     EXPECT_NE(m().photoPreview(a), preview);
     EXPECT_FALSE(m().screensaver().photoError);
 
@@ -218,11 +220,12 @@ TEST_F(DeviceManagerTest, RemovingAPhotoKeepsOrSendsTheShownOne) {
         connect();
         DeviceState& fields = manager().fields();
         fields.activeScreen = S::screensaver();
-        fields.photoIndex = c.shown;
+        DeviceScreensaver::Fields& saver = manager().screensaverControl().fields();
+        saver.photoIndex = c.shown;
         manager().removePhotos(c.removed);
         const std::string label = std::string(c.removed) + " of " + std::to_string(c.shown);
-        EXPECT_EQ(fields.photoIndex, c.index) << label;
-        EXPECT_EQ(fields.photoShownSince == services.scheduler.wallNow(), c.sent) << label;
+        EXPECT_EQ(saver.photoIndex, c.index) << label;
+        EXPECT_EQ(saver.photoShownSince == services.scheduler.wallNow(), c.sent) << label;
         EXPECT_EQ(manager().screensaver().photos.size(), std::string(c.removed) == "X" ? 4u : 3u)
             << label;
     }

@@ -118,7 +118,7 @@ TEST_F(TouchDispatcherTest, TheFirstTouchOnTheScreensaverOnlyWakesIt) {
 }
 
 TEST_F(TouchDispatcherTest, NothingReactsWhileLockedAndThatPressStaysSwallowed) {
-    auto& saver = manager().fields().screensaver;
+    auto& saver = manager().screensaverControl().fields().screensaver;
     saver.startsWhenScreenLocks = true;
     saver.isScreenLocked = true;
     drag(kKeyX, kKeyY, 0, 0);
@@ -134,14 +134,14 @@ TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
     auto& fields = manager().fields();
     manager().toasts().fields().toast = NotificationToast::make("Build finished");
     fields.pageRoot.hasToast = true;
-    const WallTime before = fields.screensaver.lastInteraction;
+    const WallTime before = manager().screensaver().lastInteraction;
     services.scheduler.advance(5s);
     // Key 1 lies under the card; the finger slides off it before the release.
     touch(180, 60, P::down);
     touch(180, 200, P::move);
     touch(180, 200, P::up);
     EXPECT_TRUE(pressed().empty());
-    EXPECT_GT(fields.screensaver.lastInteraction, before);
+    EXPECT_GT(manager().screensaver().lastInteraction, before);
     // Without the toast on the device the same press is a key's.
     fields.pageRoot.hasToast = false;
     drag(180, 60, 0, 0);
@@ -250,7 +250,7 @@ protected:
             manager().fields(), services.scheduler, manager().link(), services.profiles,
             manager().pages(), manager().teamsCall(), manager().navigator(), recorder,
             manager().keyGrid(), manager().toasts(), manager().nowPlayingUpdates(),
-            manager().calls());
+            manager().calls(), manager().screensaverControl());
     }
     void turn(PageSlot slot, uint16_t gen) { dispatcher->handlePageTurn({slot, gen}); }
 

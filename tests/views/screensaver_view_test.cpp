@@ -70,7 +70,7 @@ protected:
         manager = std::make_unique<DeviceManager>(services.make(), false);
         files = std::make_unique<FileDialogPhotoPicker>(&services.executor, services.scheduler);
         picker = std::make_unique<ScriptedPhotoPicker>(*files);
-        view = std::make_unique<ScreensaverView>(manager->fields(), manager->screensaverControl(),
+        view = std::make_unique<ScreensaverView>(manager->screensaverControl(),
                                                  manager->photoService(), manager->scheduler(),
                                                  *picker, [this] {
                                                      ++panels;
@@ -213,8 +213,8 @@ TEST_F(ScreensaverViewTest, SwitchesActThroughAccessibilityAndFollowWithoutEchoi
         EXPECT_TRUE(manager->screensaver().*row.field) << row.key;
         EXPECT_EQ(services.settings.boolean(row.key).value, std::optional<bool>(true)) << row.key;
 
-        manager->fields().screensaver.*row.field = false;
-        manager->fields().onChange();
+        manager->screensaverControl().fields().screensaver.*row.field = false;
+        manager->screensaverControl().onChange();
         EXPECT_FALSE(row.box.isChecked()) << row.key;
         EXPECT_EQ(services.settings.boolean(row.key).value, std::optional<bool>(true)) << row.key;
     }
@@ -241,9 +241,9 @@ TEST_F(ScreensaverViewTest, SwitchesAndSecondsPickers) {
 
     // Values no choice has select nothing, and nothing goes wrong on the way.
     for (const double stored : {600.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
-        manager->fields().screensaver.timeout = stored;
-        manager->fields().screensaver.photoInterval = stored;
-        manager->fields().onChange();
+        manager->screensaverControl().fields().screensaver.timeout = stored;
+        manager->screensaverControl().fields().screensaver.photoInterval = stored;
+        manager->screensaverControl().onChange();
         EXPECT_EQ(view->idleTimeoutPicker().currentIndex(), -1) << stored;
         EXPECT_EQ(view->changeEveryPicker().currentIndex(), -1) << stored;
     }
