@@ -120,6 +120,7 @@ DeviceSettings::DeviceSettings(DeviceManager& manager, Scheduler& scheduler, QWi
 
     auto follow = [this] { refresh(); };
     connections_.push_back(manager_.fields().onChange.connect(follow));
+    connections_.push_back(manager_.display().onChange.connect(follow));
     connections_.push_back(manager_.firmware().onStatusChange.connect(follow));
     refresh();
 }

@@ -43,7 +43,7 @@ FlipDisplayToggle::FlipDisplayToggle(DeviceManager& manager, QObject* parent)
     setChecked(manager.isDisplayFlipped());
     connect(this, &QAction::triggered, this,
             [&manager](bool checked) { manager.setDisplayFlipped(checked); });
-    changed_ = manager.fields().onChange.connect([this, &manager] {
+    changed_ = manager.display().onChange.connect([this, &manager] {
         const QSignalBlocker blocker(this);
         setChecked(manager.isDisplayFlipped());
     });

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "base/telemetry.h"
-#include "device/display_settings.h"
 #include "link/frame_description.h"
 
 namespace tarn {
@@ -240,11 +239,6 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
 
     sendHelloAck(hello);
     if (!compatible) return;
-    link_.send(Frame{link_.takeSequence(), OrientationPayload{state_.isDisplayFlipped}});
-    if (storedBacklightLevel(settings_)) {
-        link_.send(Frame{link_.takeSequence(),
-                         BacklightPayload{static_cast<uint8_t>(state_.backlightLevel)}});
-    }
     for (DeviceFeature* feature : features_) feature->linkUp();
 }
 

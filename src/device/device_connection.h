@@ -19,7 +19,6 @@
 
 #include "base/lifetime.h"
 #include "base/scheduler.h"
-#include "base/settings.h"
 #include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
@@ -41,12 +40,10 @@ public:
     // stopped answering, and reports the port again when it is still there;
     // screen redraws a page the device refused.
     DeviceConnection(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
-                     const Settings& settings, DeviceWatcher& watcher, ScreenRefresh& screen,
-                     PortMaker makePort)
+                     DeviceWatcher& watcher, ScreenRefresh& screen, PortMaker makePort)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
-          settings_(settings),
           watcher_(watcher),
           screen_(screen),
           makePort_(std::move(makePort)) {
@@ -89,7 +86,6 @@ private:
     DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;
-    const Settings& settings_;
     DeviceWatcher& watcher_;
     ScreenRefresh& screen_;
     PortMaker makePort_;

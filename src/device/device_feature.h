@@ -17,7 +17,8 @@ public:
     virtual void takePageTurn(const PageTurnPayload&) {}
     // A device said hello, before it is answered; also one of another protocol.
     virtual void hello(const HelloPayload&) {}
-    // A device of our protocol was answered and has its display settings.
+    // A device of our protocol was answered; features added first act first
+    // (the display settings go before any page).
     virtual void linkUp() {}
     // The link went down: whatever the device held or was doing is gone.
     virtual void linkDown() {}

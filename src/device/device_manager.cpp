@@ -3,7 +3,6 @@
 #include "base/background_executor.h"
 #include "base/paths.h"
 #include "macros/accessibility_probe.h"
-#include "device/display_settings.h"
 
 namespace tarn {
 namespace {
@@ -20,6 +19,7 @@ constexpr Duration kStockInterval = 900s;
 DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
     : services_(std::move(services)),
       link_(state_, services_.scheduler, *services_.firmware),
+      display_(services_.settings, state_, link_),
       navigatorSources_(services_.customScreens, *services_.teamsCall),
       snapshots_(state_, services_.scheduler, link_, services_.pngEncoder.get()),
       customUpdates_(state_, services_.scheduler, link_, services_.customScreens,
@@ -39,8 +39,8 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       calls_(state_, services_.scheduler, link_, *services_.teamsCall, services_.profiles,
              pageImages_, pages_, screensaver_, services_.executor),
       firmwareLink_(*services_.firmware, link_, state_, pages_),
-      connection_(state_, services_.scheduler, link_, services_.settings, *services_.watcher,
-                  pages_, services_.makePort),
+      connection_(state_, services_.scheduler, link_, *services_.watcher, pages_,
+                  services_.makePort),
       keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
             *services_.actionRunner, navigator_, keyGrid_),
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
@@ -49,10 +49,10 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
                navigator_, pages_, keyGrid_, toasts_, nowPlaying_, calls_, screensaver_) {
     // In this order the link's end fails an update under way, then drops the
     // custom screen, the toast, a snapshot under way and the images the
-    // device held.
+    // device held; a link coming up gets the display settings before a page.
     for (DeviceFeature* feature : std::initializer_list<DeviceFeature*>{
-             &firmwareLink_, &customUpdates_, &toasts_, &snapshots_, &navigator_, &touches_,
-             &pageImages_, &nowPlaying_, &calls_})
+             &firmwareLink_, &display_, &customUpdates_, &toasts_, &snapshots_, &navigator_,
+             &touches_, &pageImages_, &nowPlaying_, &calls_})
         connection_.add(*feature);
     readSettings();
     if (services_.executor)
@@ -70,9 +70,6 @@ DeviceManager::~DeviceManager() {
 }
 
 void DeviceManager::readSettings() {
-    const Settings& settings = services_.settings;
-    state_.backlightLevel = storedBacklightLevel(settings).value_or(kMaximumBacklight);
-    state_.isDisplayFlipped = settings.boolean(kDisplayFlippedKey).valueOr(false);
     screensaver_.readSettings();
 }
 
@@ -165,38 +162,6 @@ std::vector<ScreenNavigator::ApprovedScreen> DeviceManager::NavigatorSources::ap
 
 void DeviceManager::clearDiagnostics() {
     state_.diagnostics.clearLines();
-    state_.onChange();
-}
-
-void DeviceManager::setDisplayFlipped(bool flipped) {
-    if (flipped == state_.isDisplayFlipped) return;
-    state_.isDisplayFlipped = flipped;
-    state_.onChange();
-    services_.settings.set(kDisplayFlippedKey, flipped);
-    if (state_.state.isCompatible()) send(Frame{takeSequence(), OrientationPayload{flipped}});
-}
-
-void DeviceManager::setBacklightLevel(int level) {
-    int clamped = clampBacklightLevel(level);
-    if (clamped != state_.backlightLevel) {
-        state_.backlightLevel = clamped;
-        state_.onChange();
-    }
-    services_.settings.set(kDisplayBacklightKey, clamped);
-    if (state_.state.isCompatible()) {
-        send(Frame{takeSequence(), BacklightPayload{static_cast<uint8_t>(clamped)}});
-    }
-}
-
-void DeviceManager::assignBacklightLevel(int level) {
-    if (level == state_.backlightLevel) return;
-    state_.backlightLevel = level;
-    state_.onChange();
-}
-
-void DeviceManager::assignDisplayFlipped(bool flipped) {
-    if (flipped == state_.isDisplayFlipped) return;
-    state_.isDisplayFlipped = flipped;
     state_.onChange();
 }
 

@@ -31,6 +31,7 @@
 #include "device/device_link.h"
 #include "device/device_screensaver.h"
 #include "device/device_state.h"
+#include "device/display_settings.h"
 #include "device/firmware_link.h"
 #include "device/full_screen_image.h"
 #include "device/key_grid_pages.h"
@@ -136,8 +137,8 @@ public:
     DeviceState& fields() { return state_; }
     const ConnectionState& state() const { return state_.state; }
     const DiagnosticsLog& diagnostics() const { return state_.diagnostics; }
-    int backlightLevel() const { return state_.backlightLevel; }
-    bool isDisplayFlipped() const { return state_.isDisplayFlipped; }
+    int backlightLevel() const { return display_.backlightLevel(); }
+    bool isDisplayFlipped() const { return display_.isFlipped(); }
     const ScreensaverState& screensaver() const { return screensaver_.fields().screensaver; }
     const std::vector<SavedPhoto>& photoLibrary() const { return screensaver_.photoLibrary(); }
 
@@ -165,6 +166,7 @@ public:
 
     // The features, each the one door to what it does beyond the forwarders below.
     DeviceLink& link() { return link_; }
+    DisplaySettings& display() { return display_; }
     KeyGridPages& keyGrid() { return keyGrid_; }
     ScreenNavigator& navigator() { return navigator_; }
     KeyPresses& keyPresses() { return keys_; }
@@ -179,15 +181,6 @@ public:
     // The manager's own work.
     // Empties the traffic and event lists.
     void clearDiagnostics();
-    // Display settings: stored at once, sent at once while connected.
-    // Flipping to the current value does nothing; the backlight is clamped to
-    // 10...100 and always stored and sent, even unchanged.
-    void setDisplayFlipped(bool flipped);
-    void setBacklightLevel(int level);
-    // Binding writes: store a differing value in the field only (no clamp, no
-    // setting, no frame).
-    void assignBacklightLevel(int level);
-    void assignDisplayFlipped(bool flipped);
     // Stops serving the command line (the app is quitting).
     void stopNotifyServer();
     // Answers one request of the command-line tool; done gets the reply,
@@ -198,6 +191,11 @@ public:
                              NotifyServer::ClientGone gone = {});
 
     // Forwarders: the features' operations known by the manager's name.
+    // Display settings: stored at once, sent at once while connected.
+    void setDisplayFlipped(bool flipped) { display_.setFlipped(flipped); }
+    void setBacklightLevel(int level) { display_.setBacklightLevel(level); }
+    void assignBacklightLevel(int level) { display_.assignBacklightLevel(level); }
+    void assignDisplayFlipped(bool flipped) { display_.assignFlipped(flipped); }
     // Page composition: the whole page of the active screen; the stocks.
     void refreshScreen() { pages_.refreshScreen(); }
     void refreshStocks(std::function<void()> done = {}) {
@@ -352,6 +350,7 @@ private:
     DeviceServices services_;
     DeviceState state_;
     DeviceLink link_;
+    DisplaySettings display_;
     NavigatorSources navigatorSources_;
     SnapshotCapture snapshots_;
     CustomScreenUpdates customUpdates_;

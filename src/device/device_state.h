@@ -96,11 +96,6 @@ struct DeviceState {
     DeviceChrome chrome;
     DeviceClock clock;
 
-    // Display settings.
-    int backlightLevel = 100;
-    bool isDisplayFlipped = false;
-
-
     // The debounced home redraw after a profile change.
     TaskHandle homeRefreshTask;
     // Pages in the swipe order when a page was last drawn whole: home,

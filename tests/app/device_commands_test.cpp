@@ -137,6 +137,9 @@ TEST_F(DeviceCommandsOnEmulatorTest, ShortcutsPickPagesByPositionWakeAndFlip) {
     EXPECT_FALSE(link->manager->isDisplayFlipped());
     link->pump();
     EXPECT_EQ(orientationFrames(), before + 1);
+    // The menu follows a flip made elsewhere.
+    link->manager->setDisplayFlipped(true);
+    EXPECT_TRUE(commands->flipAction().isChecked());
 }
 
 TEST(ApplicationMenu, ChecksOpensSettingsAndQuits) {

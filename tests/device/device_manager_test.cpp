@@ -23,8 +23,8 @@ TEST_F(DeviceManagerTest, StartsWithDefaultsWhenNothingIsStored) {
     const DeviceState& s = manager().fields();
     EXPECT_EQ(s.state, ConnectionState{});
     EXPECT_EQ(s.nextSequence, 1);
-    EXPECT_EQ(s.backlightLevel, 100);
-    EXPECT_FALSE(s.isDisplayFlipped);
+    EXPECT_EQ(manager().backlightLevel(), 100);
+    EXPECT_FALSE(manager().isDisplayFlipped());
     ScreensaverState expected;
     expected.lastInteraction = services.scheduler.wallNow();
     EXPECT_EQ(manager().screensaver(), expected);
@@ -148,7 +148,7 @@ TEST_F(DeviceManagerTest, FlippingStoresAndSendsOnlyChanges) {
 
 TEST_F(DeviceManagerTest, BindingWritesChangeOnlyTheField) {
     int changes = 0;
-    Connection c = manager().fields().onChange.connect([&] { ++changes; });
+    Connection c = manager().display().onChange.connect([&] { ++changes; });
     FakeFramePort& port = connect();
     manager().assignBacklightLevel(250);
     manager().assignBacklightLevel(250);

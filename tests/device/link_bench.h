@@ -1,7 +1,8 @@
 #pragma once
 // The device link without the device manager: a bare state in virtual time,
 // the firmware updater, a watcher the test plugs ports into, and the features
-// a test adds to the connection after the firmware update's. Redraws the
+// a test adds to the connection after the firmware update's and the display
+// settings'. Redraws the
 // connection asks for are counted.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "device/device_connection.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/display_settings.h"
 #include "device/firmware_link.h"
 #include "firmware/firmware_updater.h"
 #include "support/fake_device_watcher.h"
@@ -59,6 +61,7 @@ struct LinkBench {
     explicit LinkBench(std::optional<BundledFirmware> bundled = std::nullopt)
         : firmware(scheduler, std::move(bundled), 0) {
         connection.add(firmwareLink);
+        connection.add(display);
         attaching = watcher.onAttach.connect(
             [this](const DeviceWatcher::Device& device) { connection.attachDevice(device); });
         detaching = watcher.onDetach.connect([this](const DeviceWatcher::Device& device) {
@@ -85,12 +88,12 @@ struct LinkBench {
     DeviceLink link{state, scheduler, firmware};
     Redraws redraws;
     FirmwareLink firmwareLink{firmware, link, state, redraws};
+    DisplaySettings display{settings, state, link};
     // The port each attached device gets; none: a fake port.
     DeviceConnection::PortMaker makePort;
     DeviceConnection connection{state,
                                 scheduler,
                                 link,
-                                settings,
                                 watcher,
                                 redraws,
                                 [this](const std::string& path) -> std::unique_ptr<FramePort> {
