@@ -168,6 +168,7 @@ public:
     DeviceLink& link() { return link_; }
     DisplaySettings& display() { return display_; }
     KeyGridPages& keyGrid() { return keyGrid_; }
+    PageImages& pageImages() { return pageImages_; }
     ScreenNavigator& navigator() { return navigator_; }
     KeyPresses& keyPresses() { return keys_; }
     SnapshotCapture& snapshots() { return snapshots_; }

@@ -25,7 +25,6 @@
 #include "pages/device_clock.h"
 #include "pages/device_screen.h"
 #include "pages/notification_toast.h"
-#include "pages/sprite_sheet.h"
 #include "screens/custom_screen_renderer.h"
 
 namespace tarn {
@@ -96,20 +95,7 @@ struct DeviceState {
     DeviceChrome chrome;
     DeviceClock clock;
 
-    // The debounced home redraw after a profile change.
-    TaskHandle homeRefreshTask;
-    // Pages in the swipe order when a page was last drawn whole: home,
-    // stocks, calculator and Now Playing at first.
-    size_t renderedPageCount = 4;
-
     CalculatorState calculator;
-
-    // The device's image memory as the app last filled it: the identity of
-    // each key image slot (0 to 35) and the frame in each sprite slot (0 to
-    // 7); and every key image drawn so far, by identity.
-    std::map<int, std::string> deviceEmojiBySlot;
-    std::map<std::string, std::vector<uint8_t>> renderedEmoji;
-    std::map<int, SpriteSheet::FrameKey> deviceSpriteBySlot;
 
     // What the device's page root holds: the toast's place on the device.
     PageRootChildren pageRoot;

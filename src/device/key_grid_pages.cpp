@@ -108,7 +108,7 @@ void KeyGridPages::turnGrid(int step) {
     const auto target = static_cast<long long>(profile.currentGrid) + step;
     if (target < 0 || !profiles_.selectGrid(static_cast<size_t>(target))) return;
     screensaver_.noteInteraction(clock_.wallNow());
-    state_.homeRefreshTask.cancel();
+    cancelHomeRefresh();
     link_.log(LogEntry::Direction::system,
               "Grid " + std::to_string(target + 1) + " of " +
                   std::to_string(profiles_.activeProfile().grids.size()));

@@ -64,6 +64,11 @@ public:
     // Whether a Teams key is lit by the call state.
     static bool teamsKeyLit(TeamsControl control, const TeamsCall::State& call);
 
+    // The debounced home redraw after a profile change, replacing the one
+    // pending; a turn to another grid, which draws home anyway, drops it.
+    void setHomeRefresh(TaskHandle task) { homeRefresh_ = std::move(task); }
+    void cancelHomeRefresh() { homeRefresh_.cancel(); }
+
 private:
     DeviceState& state_;
     DeviceLink& link_;
@@ -73,6 +78,7 @@ private:
     Workspace* workspace_;
     ScreenRefresh& screen_;
     ScreensaverWatch& screensaver_;
+    TaskHandle homeRefresh_;
 };
 
 }  // namespace tarn

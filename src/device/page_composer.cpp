@@ -196,6 +196,7 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
       profiles_(profiles),
       teams_(teams),
       navigator_(navigator),
+      grids_(grids),
       images_(images),
       custom_(custom),
       toasts_(toasts),
@@ -254,7 +255,7 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
     const std::string clockText = ScreenBuilder::timeText(now);
     state_.clock.advance(now);  // the tick need not draw this minute again
     const auto order = navigator_.screenOrder();
-    state_.renderedPageCount = order.size();
+    renderedPageCount_ = order.size();
     custom_.pageReplaced();
 
     const DeviceScreen shown = active;
@@ -325,7 +326,7 @@ void PageComposer::customScreensChanged() {
         return;
     }
     if (active != DeviceScreen::screensaver() &&
-        navigator_.screenOrder().size() != state_.renderedPageCount) {
+        navigator_.screenOrder().size() != renderedPageCount_) {
         refreshScreen();
         return;
     }
@@ -342,13 +343,13 @@ void PageComposer::customSheetsChanged(const std::set<std::string>& screenIDs) {
 }
 
 void PageComposer::scheduleHomeRefresh() {
-    state_.homeRefreshTask = scheduler_.after(kHomeRefreshDelay, [this, life = guard_.lifetime()] {
+    grids_.setHomeRefresh(scheduler_.after(kHomeRefreshDelay, [this, life = guard_.lifetime()] {
         if (life.expired() || !state_.state.isCompatible()) return;
         if (state_.activeScreen == DeviceScreen::home())
             refreshScreen();
         else
             images_.refreshHeldPage(DeviceScreen::home());
-    });
+    }));
 }
 
 }  // namespace tarn

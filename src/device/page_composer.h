@@ -207,6 +207,9 @@ public:
     void scheduleHomeRefresh();
 
     StocksScreenPage& stocks() { return stocks_; }
+    // Pages in the swipe order when a page was last drawn whole: home,
+    // stocks, calculator and Now Playing at first.
+    size_t renderedPageCount() const { return renderedPageCount_; }
 
 private:
     ScreenPage& page(DeviceScreen::Kind kind);
@@ -217,6 +220,7 @@ private:
     ProfileStore& profiles_;
     const TeamsCall& teams_;
     ScreenNavigator& navigator_;
+    KeyGridPages& grids_;
     PageImages& images_;
     CustomScreenUpdates& custom_;
     NotificationToasts& toasts_;
@@ -229,6 +233,7 @@ private:
     CallScreenPage call_;
     CustomScreenPage customPage_;
     ScreensaverScreenPage screensaver_;
+    size_t renderedPageCount_ = 4;
     LifetimeGuard guard_;
 };
 

@@ -17,11 +17,11 @@ constexpr std::string_view kAppPrefix = "app:";
 
 // The emoji of each call reaction, in the order of TeamsReaction.
 constexpr const char* kReactionEmoji[] = {
-    "\U0001F44D",        // thumbs up
-    "\u2764\uFE0F",      // red heart
-    "\U0001F44F",        // clapping hands
-    "\U0001F602",        // face with tears of joy
-    "\U0001F62E",        // face with open mouth
+    "\U0001F44D",    // thumbs up
+    "\u2764\uFE0F",  // red heart
+    "\U0001F44F",    // clapping hands
+    "\U0001F602",    // face with tears of joy
+    "\U0001F62E",    // face with open mouth
 };
 
 bool isWithin(const fs::path& path, const fs::path& folder) {
@@ -97,11 +97,11 @@ void PageImages::sendKeyImages(int grid) {
         auto identity = imageIdentity(key);
         if (!identity || key.action.kind() == MacroAction::Kind::unassigned) continue;
         const int slot = i + ScreenBuilder::homeKeyCount * group;
-        if (auto held = state_.deviceEmojiBySlot.find(slot);
-            held != state_.deviceEmojiBySlot.end() && held->second == *identity)
+        if (auto held = fields_.deviceEmojiBySlot.find(slot);
+            held != fields_.deviceEmojiBySlot.end() && held->second == *identity)
             continue;
-        auto rendered = state_.renderedEmoji.find(*identity);
-        if (rendered == state_.renderedEmoji.end()) {
+        auto rendered = fields_.renderedEmoji.find(*identity);
+        if (rendered == fields_.renderedEmoji.end()) {
             auto image = identity->starts_with(kAppPrefix)
                              ? renderer_.appIconBitmap(identity->substr(kAppPrefix.size()))
                              : renderer_.emojiBitmap(*identity);
@@ -110,26 +110,25 @@ void PageImages::sendKeyImages(int grid) {
                           "Could not draw " + *identity + " for key " + std::to_string(i + 1));
                 continue;
             }
-            rendered = state_.renderedEmoji.emplace(*identity, std::move(*image)).first;
+            rendered = fields_.renderedEmoji.emplace(*identity, std::move(*image)).first;
         }
-        if (sendImage(rendered->second,
-                      {.id = ScreenBuilder::homeKeyAssetID(group, i),
-                       .width = EmojiIconRenderer::iconSize,
-                       .height = EmojiIconRenderer::iconSize,
-                       .chunkSize = keyImageChunk,
-                       .hasAlpha = true}))
-            state_.deviceEmojiBySlot[slot] = *identity;
+        if (sendImage(rendered->second, {.id = ScreenBuilder::homeKeyAssetID(group, i),
+                                         .width = EmojiIconRenderer::iconSize,
+                                         .height = EmojiIconRenderer::iconSize,
+                                         .chunkSize = keyImageChunk,
+                                         .hasAlpha = true}))
+            fields_.deviceEmojiBySlot[slot] = *identity;
     }
 }
 
 void PageImages::sendReactionIcons() {
     for (uint32_t i = 0; i < std::size(kReactionEmoji); ++i) {
         const std::string emoji = kReactionEmoji[i];
-        auto rendered = state_.renderedEmoji.find(emoji);
-        if (rendered == state_.renderedEmoji.end()) {
+        auto rendered = fields_.renderedEmoji.find(emoji);
+        if (rendered == fields_.renderedEmoji.end()) {
             auto image = renderer_.emojiBitmap(emoji);
             if (!image) continue;
-            rendered = state_.renderedEmoji.emplace(emoji, std::move(*image)).first;
+            rendered = fields_.renderedEmoji.emplace(emoji, std::move(*image)).first;
         }
         sendImage(rendered->second, {.id = ScreenBuilder::firstReactionAsset + i,
                                      .width = EmojiIconRenderer::iconSize,
@@ -161,9 +160,9 @@ void PageImages::sendSpriteSheets(const CustomScreen& screen) {
         }
         bool held = true;
         for (int k = 0; k < count && held; ++k) {
-            auto it = state_.deviceSpriteBySlot.find(first + k);
-            held =
-                it != state_.deviceSpriteBySlot.end() && it->second == keys[static_cast<size_t>(k)];
+            auto it = fields_.deviceSpriteBySlot.find(first + k);
+            held = it != fields_.deviceSpriteBySlot.end() &&
+                   it->second == keys[static_cast<size_t>(k)];
         }
         if (!held) {
             auto frames = path ? renderer_.spriteFrames(*path, count) : std::nullopt;
@@ -179,7 +178,7 @@ void PageImages::sendSpriteSheets(const CustomScreen& screen) {
                                    .height = SpriteSheet::frameHeight,
                                    .chunkSize = spriteChunk,
                                    .hasAlpha = true}))
-                        state_.deviceSpriteBySlot[slot] = keys[j];
+                        fields_.deviceSpriteBySlot[slot] = keys[j];
                 }
                 link_.log(Direction::system, "Sent " + std::to_string(frames->size()) +
                                                  " sprite frames from " + sheet.sheet);
@@ -268,8 +267,8 @@ void PageImages::sendHeldGrid(PageSlot slot) {
 }
 
 void PageImages::imagesLost() {
-    state_.deviceEmojiBySlot.clear();
-    state_.deviceSpriteBySlot.clear();
+    fields_.deviceEmojiBySlot.clear();
+    fields_.deviceSpriteBySlot.clear();
 }
 
 }  // namespace tarn

@@ -5,6 +5,7 @@
 // neighbour pages and grids that a device paging by itself holds in step.
 // Main thread only; a collaborator of the device manager over its state.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "device/device_state.h"
 #include "device/key_grid_pages.h"
 #include "device/screen_navigator.h"
+#include "pages/sprite_sheet.h"
 #include "platform/bitmap_renderer.h"
 #include "screens/custom_screen.h"
 
@@ -43,6 +45,15 @@ public:
     static constexpr int spriteSlots = 8;
     static constexpr uint32_t firstSpriteAsset = 32;
 
+    // The device's image memory as the app last filled it: the identity of
+    // each key image slot (0 to 35) and the frame in each sprite slot (0 to
+    // 7); and every key image drawn so far, by identity.
+    struct Fields {
+        std::map<int, std::string> deviceEmojiBySlot;
+        std::map<std::string, std::vector<uint8_t>> renderedEmoji;
+        std::map<int, SpriteSheet::FrameKey> deviceSpriteBySlot;
+    };
+
     PageImages(DeviceState& state, DeviceLink& link, const Clock& clock, ProfileStore& profiles,
                KeyGridPages& grids, BitmapRenderer& renderer, const ScreenNavigator& navigator,
                HeldPages& pages)
@@ -54,6 +65,10 @@ public:
           renderer_(renderer),
           navigator_(navigator),
           pages_(pages) {}
+
+    const Fields& fields() const { return fields_; }
+    // Tests arrange the fields directly.
+    Fields& fields() { return fields_; }
 
     // The bitmaps of that grid of the active profile that the device lacks.
     void sendKeyImages(int grid);
@@ -99,6 +114,7 @@ private:
     BitmapRenderer& renderer_;
     const ScreenNavigator& navigator_;
     HeldPages& pages_;
+    Fields fields_;
 };
 
 }  // namespace tarn

@@ -153,7 +153,7 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
         touches_.touchStart.reset();
         touches_.suppressTouchUp = false;
         stampInteraction();
-        state_.homeRefreshTask.cancel();
+        grids_.cancelHomeRefresh();
         profiles_.selectGrid(static_cast<size_t>(grid->grid));
         link_.log(Direction::system, "Grid " + std::to_string(grid->grid + 1) + " of " +
                                          std::to_string(profiles_.activeProfile().grids.size()));

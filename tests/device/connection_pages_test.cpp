@@ -128,13 +128,14 @@ TEST_F(DeviceConnectionPagesTest, AnotherProtocolVersionIsRefusedAndGetsNoPage) 
 TEST_F(DeviceConnectionPagesTest, TheImagesTheDeviceHeldAreForgottenOnARefusedImageAndAtTheEnd) {
     link();
     DeviceState& fields = manager().fields();
+    PageImages::Fields& images = manager().pageImages().fields();
     auto holdImages = [&] {
-        fields.deviceEmojiBySlot[3] = "x";
-        fields.deviceSpriteBySlot[1] = {};
+        images.deviceEmojiBySlot[3] = "x";
+        images.deviceSpriteBySlot[1] = {};
         fields.backdropIdentity = "cover";
     };
     auto forgotten = [&] {
-        return fields.deviceEmojiBySlot.empty() && fields.deviceSpriteBySlot.empty() &&
+        return images.deviceEmojiBySlot.empty() && images.deviceSpriteBySlot.empty() &&
                !fields.backdropIdentity;
     };
     holdImages();

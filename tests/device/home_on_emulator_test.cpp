@@ -191,7 +191,7 @@ TEST_F(HomeOnEmulatorTest, PutsTheKeysTheirImagesAndTheHeldGridsOnTheDevice) {
     for (uint32_t k = 0; k < 12; ++k) expected.push_back(76 + k);  // grid 2 below
     EXPECT_EQ(begins, expected);
     for (uint32_t id : expected) {
-        const auto& renderedEmoji = manager().fields().renderedEmoji;
+        const auto& renderedEmoji = manager().pageImages().fields().renderedEmoji;
         const auto bytes = emulator->call([id](EmulatedDevice& d) {
             const auto* asset = d.assets().find(id);
             return asset ? asset->bytes : std::vector<uint8_t>{};

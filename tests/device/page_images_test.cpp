@@ -119,8 +119,8 @@ TEST_F(PageImagesTest, UsesTheGridsImageGroupWhileTheDeviceHoldsGrids) {
     manager().sendKeyImages(2);
     manager().sendKeyImages(3);  // group 0
     EXPECT_EQ(assetsBegun(port), (std::vector<uint32_t>{64, 76, 16}));
-    EXPECT_EQ(manager().fields().deviceEmojiBySlot.size(), 3u);
-    EXPECT_EQ(manager().fields().deviceEmojiBySlot.at(24), "\U0001F600");
+    EXPECT_EQ(manager().pageImages().fields().deviceEmojiBySlot.size(), 3u);
+    EXPECT_EQ(manager().pageImages().fields().deviceEmojiBySlot.at(24), "\U0001F600");
 }
 
 TEST_F(PageImagesTest, SendsSpriteSheetsIntoTheEightSpriteSlots) {
@@ -137,7 +137,7 @@ TEST_F(PageImagesTest, SendsSpriteSheetsIntoTheEightSpriteSlots) {
     // 40,320 bytes in chunks of 4096: ten chunks.
     EXPECT_EQ(outgoingOf<AssetChunkPayload>(port).size(), 50u);
     EXPECT_EQ(systemLines(), std::vector<std::string>{"Sent 5 sprite frames from walk.png"});
-    EXPECT_EQ(manager().fields().deviceSpriteBySlot.at(4).index, 4);
+    EXPECT_EQ(manager().pageImages().fields().deviceSpriteBySlot.at(4).index, 4);
 
     forgetOutgoing(port);
     const auto twoSheets = screenWithSheets({{"walk.png", 5}, {"idle.png", 1}});

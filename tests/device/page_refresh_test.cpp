@@ -172,7 +172,7 @@ TEST_F(PageRefreshTest, TheCallPageWithoutACallFallsBack) {
 TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
     link(withFirmware("0.5.0"));  // paging and chrome, no grids
     settle();
-    ASSERT_EQ(manager().fields().renderedPageCount, 4u);
+    ASSERT_EQ(manager().pages().renderedPageCount(), 4u);
 
     // A screen that runs a command waits for approval: nothing changes.
     CustomScreenStore& store = services.customScreens;
@@ -193,7 +193,7 @@ TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
     before = device->received().size();
     store.trust().approve(store.screens()[0]);
     settle();
-    EXPECT_EQ(manager().fields().renderedPageCount, 5u);
+    EXPECT_EQ(manager().pages().renderedPageCount(), 5u);
     EXPECT_EQ(roles(before).front(), "page");
     EXPECT_EQ(device->pageIndicator()->pages, 5);
 
@@ -211,7 +211,7 @@ TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
     EXPECT_EQ(manager().fields().activeScreen, S::home());
     EXPECT_EQ(manager().fields().lastInteractiveScreen, S::home());
     EXPECT_FALSE(manager().customUpdates().fields().layout);
-    EXPECT_EQ(manager().fields().renderedPageCount, 4u);
+    EXPECT_EQ(manager().pages().renderedPageCount(), 4u);
     EXPECT_EQ(systemLines().back(), "Screens: " + id + " no longer approved");
 }
 
@@ -266,8 +266,7 @@ TEST_F(PageRefreshTest, APageTurnOfTheDeviceSendsTheNewPageOnce) {
     auto answer = [&](const StockService::Lookup& lookup) {
         ASSERT_FALSE(quotes.refreshes.empty());
         StockService::Lookups lookups;
-        for (const std::string& symbol : quotes.refreshes.back().symbols)
-            lookups[symbol] = lookup;
+        for (const std::string& symbol : quotes.refreshes.back().symbols) lookups[symbol] = lookup;
         quotes.refreshes.back().done(lookups);
         settle();
     };
