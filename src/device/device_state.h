@@ -19,8 +19,6 @@
 #include "link/frame.h"
 #include "link/frame_parser.h"
 #include "link/rejection_recovery.h"
-#include "pages/calculator_state.h"
-#include "pages/call_page.h"
 #include "pages/device_chrome.h"
 #include "pages/device_clock.h"
 #include "pages/device_screen.h"
@@ -94,8 +92,6 @@ struct DeviceState {
     DeviceScreen lastInteractiveScreen = DeviceScreen::home();
     DeviceChrome chrome;
     DeviceClock clock;
-
-    CalculatorState calculator;
 
     // What the device's page root holds: the toast's place on the device.
     PageRootChildren pageRoot;

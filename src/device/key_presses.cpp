@@ -170,11 +170,10 @@ void KeyPresses::calculatorTap(uint16_t x, uint16_t y) {
 
 void KeyPresses::pressCalculatorKey(std::string_view label) {
     if (state_.activeScreen != DeviceScreen::calculator()) return;
-    CalculatorState& calculator = state_.calculator;
-    calculator.press(label);
-    state_.onChange();
-    link_.enqueue(
-        {Frame{link_.takeSequence(), PatchPayload{ScreenBuilder::calculatorLinesOps(calculator)}}});
+    calculator_.press(label);
+    onCalculatorChange();
+    link_.enqueue({Frame{link_.takeSequence(),
+                         PatchPayload{ScreenBuilder::calculatorLinesOps(calculator_)}}});
     link_.log(Direction::system, "Calculator key: " + std::string(label));
 }
 

@@ -7,7 +7,8 @@
 // text goes one character every 40 ms, texts one after the other. Actions
 // that run on the computer go to the action runner, Teams controls to the
 // call, page jumps to the navigator. Failures become log lines and warnings.
-// Main thread only; a collaborator of the device manager over its state.
+// It keeps the calculator its keys work and tells of its changes. Main thread
+// only; a collaborator of the device manager over its state.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "macros/desktop_action_runner.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
+#include "pages/calculator_state.h"
 #include "pages/home_grid.h"
 
 namespace tarn {
@@ -46,6 +48,10 @@ public:
           grids_(grids) {}
     KeyPresses(const KeyPresses&) = delete;
     KeyPresses& operator=(const KeyPresses&) = delete;
+
+    // Emitted once per calculator key pressed.
+    Signal<> onCalculatorChange;
+    const CalculatorState& calculator() const { return calculator_; }
 
     // The key at that index of the active profile's current grid; an index
     // outside the grid and an unassigned key do nothing. A latching key
@@ -83,6 +89,7 @@ private:
     DesktopActionRunner& runner_;
     ScreenNavigator& navigator_;
     const KeyGridPages& grids_;
+    CalculatorState calculator_;
     // Texts to type, the first one under way: its characters still to type.
     std::deque<std::deque<std::string>> typing_;
     // The wait after the character just typed.

@@ -108,7 +108,7 @@ void StocksScreenPage::checkSymbol(int index) {
 std::vector<Frame> CalculatorScreenPage::frames(const DeviceScreen&, const std::string& clockText,
                                                 const PageIndicator& indicator, WallTime, bool) {
     return grids_.makePatchFrames(
-        ScreenBuilder::calculatorPage(state_.calculator, clockText, indicator));
+        ScreenBuilder::calculatorPage(keys_.calculator(), clockText, indicator));
 }
 
 void CalculatorScreenPage::tap(TouchPoint at) {
@@ -204,7 +204,7 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
       calls_(calls),
       home_(profiles, grids, images, keys),
       stocks_(state, scheduler, link, stocks, stockService, navigator, grids, images, *this),
-      calculator_(state, grids, keys),
+      calculator_(grids, keys),
       nowPlayingPage_(grids, nowPlaying),
       call_(grids, calls),
       customPage_(state, custom, images, keys),

@@ -94,14 +94,12 @@ private:
 
 class CalculatorScreenPage final : public ScreenPage {
 public:
-    CalculatorScreenPage(const DeviceState& state, KeyGridPages& grids, KeyPresses& keys)
-        : state_(state), grids_(grids), keys_(keys) {}
+    CalculatorScreenPage(KeyGridPages& grids, KeyPresses& keys) : grids_(grids), keys_(keys) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void tap(TouchPoint at) override;
 
 private:
-    const DeviceState& state_;
     KeyGridPages& grids_;
     KeyPresses& keys_;
 };

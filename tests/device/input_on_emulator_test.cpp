@@ -158,7 +158,7 @@ TEST_F(InputOnEmulatorTest, CalculatorTapsUpdateItsLinesOnTheDevice) {
         return std::pair(page.find(401)->text, page.find(402)->text);
     });
     EXPECT_EQ(texts.second, "15");
-    EXPECT_EQ(texts.first, manager().fields().calculator.expression);
+    EXPECT_EQ(texts.first, manager().keyPresses().calculator().expression);
     EXPECT_TRUE(
         device.emulator->call([](EmulatedDevice& d) { return d.sent(MessageType::rejected); })
             .empty());

@@ -237,7 +237,7 @@ TEST_F(KeyPressesTest, CalculatorKeysUpdateBothLines) {
     const auto [expression, display] = lastTexts();
     EXPECT_EQ(expression.id, 401u);
     EXPECT_EQ(display.id, 402u);
-    EXPECT_EQ(manager().fields().calculator.display.substr(0, 12), display.text);
+    EXPECT_EQ(manager().keyPresses().calculator().display.substr(0, 12), display.text);
     EXPECT_EQ(display.text.size(), 12u);
 
     // Off the calculator page a key does nothing.

@@ -188,7 +188,7 @@ TEST_F(TouchDispatcherTest, ACalculatorTapPressesItsKey) {
     manager().fields().activeScreen = S::calculator();
     drag(20, 120, 0, 0);   // "AC"
     drag(110, 120, 0, 0);  // "7"
-    EXPECT_EQ(manager().fields().calculator.display, "7");
+    EXPECT_EQ(manager().keyPresses().calculator().display, "7");
 }
 
 TEST_F(TouchDispatcherTest, ATapOnACustomScreenFiresTheButtonUnderIt) {
