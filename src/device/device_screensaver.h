@@ -60,8 +60,9 @@ public:
     DeviceScreensaver(const DeviceScreensaver&) = delete;
     DeviceScreensaver& operator=(const DeviceScreensaver&) = delete;
 
-    // Emitted once per change of the fields the pane shows; not for the
-    // interaction stamp, which nothing shows.
+    // Emitted once per change of the settings, the lock, the photo list,
+    // the failure or the photo on show; not for the interaction stamp, the
+    // send time or the corner, which nothing shows.
     Signal<> onChange;
     const Fields& fields() const { return fields_; }
     // Tests arrange the fields directly.
