@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "media/artwork_service.h"
+#include "pages/call_page.h"
 #include "pages/clock_pages.h"
 #include "pages/emoji_icon_renderer.h"
 #include "pages/screen_builder.h"
