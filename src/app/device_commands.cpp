@@ -31,6 +31,7 @@ DeviceCommands::DeviceCommands(DeviceManager& manager, QWidget* parent)
 
     auto follow = [this] { update(); };
     connections_.push_back(manager_.fields().onChange.connect(follow));
+    connections_.push_back(manager_.navigator().onChange.connect(follow));
     connections_.push_back(manager_.customScreens().onAnyChange.connect(follow));
     connect(this, &QMenu::aboutToShow, this, follow);
     update();
@@ -43,7 +44,7 @@ void DeviceCommands::update() {
         rebuildPages();
     }
     const bool connected = manager_.state().isConnected();
-    const DeviceScreen& active = manager_.fields().activeScreen;
+    const DeviceScreen& active = manager_.navigator().fields().activeScreen;
     sendProfile_->setEnabled(connected);
     for (qsizetype i = 0; i < pages_.size(); ++i) {
         pages_[i]->setEnabled(connected);

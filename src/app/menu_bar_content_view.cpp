@@ -19,6 +19,7 @@ MenuBarContentView::MenuBarContentView(DeviceManager& manager, AppUpdater& updat
     : QMenu(parent), manager_(manager), updater_(updater), build_(build) {
     auto follow = [this] { update(); };
     connections_.push_back(manager_.fields().onChange.connect(follow));
+    connections_.push_back(manager_.navigator().onChange.connect(follow));
     connections_.push_back(manager_.customScreens().onAnyChange.connect(follow));
     connections_.push_back(manager_.profiles().onAnyChange.connect(follow));
     connections_.push_back(manager_.autoSwitcher().onPauseChange.connect(follow));
@@ -47,7 +48,7 @@ std::vector<MenuBarContentView::Entry> MenuBarContentView::entries() {
         out.push_back({Kind::choice,
                        navigator.screenTitle(screen),
                        connected,
-                       screen == manager_.fields().activeScreen,
+                       screen == navigator.fields().activeScreen,
                        {},
                        [manager = &manager_, screen](bool) { manager->navigator().show(screen); }});
     }

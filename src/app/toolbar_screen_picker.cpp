@@ -22,6 +22,7 @@ ToolbarScreenPicker::ToolbarScreenPicker(const DeviceState& fields, ScreenNaviga
     group_->setExclusive(true);
     setMenu(menu_);
     changed_ = fields_.onChange.connect([this] { update(); });
+    screenChanged_ = navigator_.onChange.connect([this] { update(); });
     update();
 }
 
@@ -36,7 +37,7 @@ void ToolbarScreenPicker::update() {
         choices_ = std::move(choices);
         rebuildRows();
     }
-    setText(qs(navigator.screenTitle(fields_.activeScreen)));
+    setText(qs(navigator.screenTitle(navigator.fields().activeScreen)));
     setEnabled(fields_.state.isConnected());
     syncCheck();
 }
@@ -60,12 +61,13 @@ void ToolbarScreenPicker::rebuildRows() {
 }
 
 void ToolbarScreenPicker::syncCheck() {
-    const DeviceScreen& active = fields_.activeScreen;
+    const DeviceScreen& active = navigator_.fields().activeScreen;
     const QList<QAction*> rows = group_->actions();
     // An exclusive group cannot be left with nothing checked by unchecking.
     group_->setExclusive(false);
     for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i]->setChecked(static_cast<size_t>(i) < choices_.size() && choices_[i].screen == active);
+        rows[i]->setChecked(static_cast<size_t>(i) < choices_.size() &&
+                            choices_[i].screen == active);
     group_->setExclusive(true);
 }
 

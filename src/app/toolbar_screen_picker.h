@@ -37,7 +37,7 @@ private:
     QMenu* menu_ = nullptr;
     QActionGroup* group_ = nullptr;
     std::vector<ScreenNavigator::TitledScreen> choices_;
-    Connection changed_;
+    Connection changed_, screenChanged_;
 };
 
 }  // namespace tarn

@@ -67,7 +67,7 @@ void CallPageUpdates::teamsCallChanged() {
         if (call.micMuted && last.micMuted != call.micMuted)
             log(*call.micMuted ? "Teams mic muted" : "Teams mic live");
         if (!state_.state.isCompatible()) return;
-        if (state_.activeScreen != DeviceScreen::call())
+        if (navigator_.fields().activeScreen != DeviceScreen::call())
             images_.refreshHeldPage(DeviceScreen::call());
         else
             link_.enqueue(
@@ -95,12 +95,8 @@ void CallPageUpdates::callStarted() {
         screen_.refreshScreen();
         return;
     }
-    fields_.callReturnScreen = state_.activeScreen == DeviceScreen::screensaver()
-                                   ? state_.lastInteractiveScreen
-                                   : state_.activeScreen;
-    state_.lastInteractiveScreen = DeviceScreen::call();
+    fields_.callReturnScreen = navigator_.enterCall();
     screensaver_.noteInteraction(scheduler_.wallNow());
-    state_.activeScreen = DeviceScreen::call();
     screen_.refreshScreen();
 }
 
@@ -112,13 +108,7 @@ void CallPageUpdates::callEnded() {
     onChange();
     if (!state_.state.isCompatible()) return;
 
-    const DeviceScreen back = fields_.callReturnScreen.value_or(DeviceScreen::home());
-    if (state_.activeScreen == DeviceScreen::call()) {
-        state_.activeScreen = back;
-        state_.lastInteractiveScreen = back;
-    } else if (state_.lastInteractiveScreen == DeviceScreen::call()) {
-        state_.lastInteractiveScreen = back;
-    }
+    navigator_.leaveCall(fields_.callReturnScreen.value_or(DeviceScreen::home()));
     fields_.callReturnScreen.reset();
     screen_.refreshScreen();
 }
@@ -152,7 +142,9 @@ void CallPageUpdates::scheduleCallTime() {
     const Duration delay = untilNextCallSecond(teams_.state.since, scheduler_.wallNow());
     fields_.callTimerTask = scheduler_.after(delay, [this, life = guard_.lifetime()] {
         if (life.expired()) return;
-        if (state_.activeScreen != DeviceScreen::call() || !state_.state.isCompatible()) return;
+        if (navigator_.fields().activeScreen != DeviceScreen::call() ||
+            !state_.state.isCompatible())
+            return;
         const TeamsCall::State& call = teams_.state;
         const std::string time = ScreenBuilder::callTimerText(call.since, scheduler_.wallNow());
         // A timer may fire a little early, still in the second the page
@@ -186,7 +178,7 @@ void CallPageUpdates::refreshTeamsKeys() {
         keys.push_back({static_cast<int>(i), std::move(shown)});
     }
     if (keys.empty()) return;
-    if (state_.activeScreen != DeviceScreen::home()) {
+    if (navigator_.fields().activeScreen != DeviceScreen::home()) {
         images_.refreshHeldPage(DeviceScreen::home());
         return;
     }
@@ -283,11 +275,11 @@ void CallPageUpdates::startHold(HeldControl held, Duration length, std::function
 void CallPageUpdates::showHoldProgress(HeldControl held, double fraction) {
     if (!state_.state.isCompatible()) return;
     if (!hold_.homeKey) {
-        if (state_.activeScreen == DeviceScreen::call())
+        if (navigator_.fields().activeScreen == DeviceScreen::call())
             link_.enqueue({ScreenBuilder::holdProgressFrame(held, link_.takeSequence(), fraction)});
         return;
     }
-    if (state_.activeScreen != DeviceScreen::home()) return;
+    if (navigator_.fields().activeScreen != DeviceScreen::home()) return;
     const MacroProfile& profile = profiles_.activeProfile();
     if (profile.grids.empty()) return;
     const MacroGrid& grid = profile.grids[std::min(profile.currentGrid, profile.grids.size() - 1)];
@@ -403,7 +395,7 @@ void CallPageUpdates::setReactionsOpen(bool open) {
     // Opening an open tray starts its time again.
     fields_.reactionsOpen = open;
     onChange();
-    if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::call()) {
+    if (state_.state.isCompatible() && navigator_.fields().activeScreen == DeviceScreen::call()) {
         link_.enqueue({Frame{link_.takeSequence(),
                              PatchPayload{{PatchOp::setProps(
                                  NodeId::callTray, {boolProp(PropKey::hidden, !open)})}}}});

@@ -20,6 +20,7 @@
 #include "device/device_link.h"
 #include "device/device_state.h"
 #include "device/page_images.h"
+#include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
 #include "device/screensaver_watch.h"
 #include "macros/profile_store.h"
@@ -52,14 +53,16 @@ public:
 
     // Reactions are pressed in Teams on the executor; none: on the main thread.
     CallPageUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link, TeamsCall& teams,
-                    ProfileStore& profiles, PageImages& images, ScreenRefresh& screen,
-                    ScreensaverWatch& screensaver, BackgroundExecutor* executor)
+                    ProfileStore& profiles, PageImages& images, ScreenNavigator& navigator,
+                    ScreenRefresh& screen, ScreensaverWatch& screensaver,
+                    BackgroundExecutor* executor)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
           teams_(teams),
           profiles_(profiles),
           images_(images),
+          navigator_(navigator),
           screen_(screen),
           screensaver_(screensaver),
           executor_(executor) {}
@@ -154,6 +157,7 @@ private:
     TeamsCall& teams_;
     ProfileStore& profiles_;
     PageImages& images_;
+    ScreenNavigator& navigator_;
     ScreenRefresh& screen_;
     ScreensaverWatch& screensaver_;
     BackgroundExecutor* executor_;

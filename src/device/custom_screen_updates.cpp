@@ -53,7 +53,7 @@ Template::Values CustomScreenUpdates::values(const std::string& screenID) const 
 }
 
 void CustomScreenUpdates::scheduleUpdate(const std::string& screenID) {
-    const DeviceScreen& active = state_.activeScreen;
+    const DeviceScreen& active = navigator_.fields().activeScreen;
     if (!active.isCustom() || active.customID() != screenID) return;
     if (fields_.updateTask.active()) return;
     fields_.updateTask = scheduler_.after(kCustomUpdateDelay, [this, life = guard_.lifetime()] {
@@ -65,7 +65,7 @@ void CustomScreenUpdates::scheduleUpdate(const std::string& screenID) {
 
 void CustomScreenUpdates::applyValues() {
     if (!state_.state.isCompatible()) return;
-    const DeviceScreen& active = state_.activeScreen;
+    const DeviceScreen& active = navigator_.fields().activeScreen;
     if (!active.isCustom()) return;
     const CustomScreen* screen = approvedScreen(active.customID());
     if (!screen || !fields_.layout) return;
@@ -81,8 +81,8 @@ void CustomScreenUpdates::applyValues() {
 
 void CustomScreenUpdates::scheduleAnimation() {
     fields_.animationTask.cancel();
-    if (!state_.state.isCompatible() || !state_.activeScreen.isCustom()) return;
-    const CustomScreen* screen = approvedScreen(state_.activeScreen.customID());
+    if (!state_.state.isCompatible() || !navigator_.fields().activeScreen.isCustom()) return;
+    const CustomScreen* screen = approvedScreen(navigator_.fields().activeScreen.customID());
     if (!screen) return;
     const double elapsed = secondsBetween(fields_.shownAt, scheduler_.wallNow());
     const auto delay = screen->nextFrameDelay(elapsed);
@@ -100,7 +100,7 @@ void CustomScreenUpdates::scheduleAnimation() {
 void CustomScreenUpdates::syncDataSources() {
     using Client = ScreenDataSources::Client;
     ScreenDataSources& sources = sources_;
-    const DeviceScreen& active = state_.activeScreen;
+    const DeviceScreen& active = navigator_.fields().activeScreen;
     const CustomScreen* screen = state_.state.isCompatible() && active.isCustom()
                                      ? approvedScreen(active.customID())
                                      : nullptr;

@@ -12,6 +12,7 @@
 #include "device/device_feature.h"
 #include "device/device_link.h"
 #include "device/device_state.h"
+#include "device/screen_navigator.h"
 #include "pages/page_indicator.h"
 #include "screens/custom_screen_renderer.h"
 #include "screens/custom_screen_store.h"
@@ -32,9 +33,16 @@ public:
         TaskHandle animationTask;
     };
 
+    // The navigator is only kept here: it may be made after this.
     CustomScreenUpdates(const DeviceState& state, Scheduler& scheduler, DeviceLink& link,
-                        CustomScreenStore& screens, ScreenDataSources& sources)
-        : state_(state), scheduler_(scheduler), link_(link), screens_(screens), sources_(sources) {
+                        CustomScreenStore& screens, ScreenDataSources& sources,
+                        const ScreenNavigator& navigator)
+        : state_(state),
+          scheduler_(scheduler),
+          link_(link),
+          screens_(screens),
+          sources_(sources),
+          navigator_(navigator) {
         fields_.shownAt = scheduler.wallNow();
     }
     CustomScreenUpdates(const CustomScreenUpdates&) = delete;
@@ -73,6 +81,7 @@ private:
     DeviceLink& link_;
     CustomScreenStore& screens_;
     ScreenDataSources& sources_;
+    const ScreenNavigator& navigator_;
     Fields fields_;
     LifetimeGuard guard_;
 };

@@ -23,10 +23,10 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       navigatorSources_(services_.customScreens, *services_.teamsCall),
       snapshots_(state_, services_.scheduler, link_, services_.pngEncoder.get()),
       customUpdates_(state_, services_.scheduler, link_, services_.customScreens,
-                     *services_.screenData),
-      pages_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
-             services_.stocks, services_.stockService.get(), navigator_, keyGrid_, pageImages_,
-             customUpdates_, toasts_, nowPlaying_, calls_, screensaver_, keys_),
+                     *services_.screenData, navigator_),
+      pages_(state_, services_.scheduler, link_, services_.profiles, services_.stocks,
+             services_.stockService.get(), navigator_, keyGrid_, pageImages_, customUpdates_,
+             toasts_, nowPlaying_, calls_, screensaver_, keys_),
       screensaver_(state_, services_.scheduler, services_.settings, link_, navigator_, pages_,
                    toasts_, services_.photoService, services_.photoImaging, services_.executor),
       toasts_(state_, services_.scheduler, link_, screensaver_),
@@ -37,7 +37,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       pageImages_(state_, link_, services_.scheduler, services_.profiles, keyGrid_,
                   *services_.bitmaps, navigator_, pages_),
       calls_(state_, services_.scheduler, link_, *services_.teamsCall, services_.profiles,
-             pageImages_, pages_, screensaver_, services_.executor),
+             pageImages_, navigator_, pages_, screensaver_, services_.executor),
       firmwareLink_(*services_.firmware, link_, state_, pages_),
       connection_(state_, services_.scheduler, link_, *services_.watcher, pages_,
                   services_.makePort),
@@ -150,6 +150,11 @@ void DeviceManager::startRepeatingTasks() {
 
 void DeviceManager::scheduleStockPass() {
     stockTask_ = services_.scheduler.after(kStockInterval, weakly(&DeviceManager::stockPass));
+}
+
+bool DeviceManager::NavigatorSources::isApproved(const std::string& id) const {
+    const CustomScreen* screen = screens_.screen(id);
+    return screen && screens_.isApproved(*screen);
 }
 
 std::vector<ScreenNavigator::ApprovedScreen> DeviceManager::NavigatorSources::approvedScreens()

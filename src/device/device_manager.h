@@ -6,7 +6,7 @@
 // of their changes itself. Every service comes in through DeviceServices, so
 // tests build it with fakes, a ManualScheduler and autoConnect false. The
 // link's sending half is DeviceLink, its receiving half DeviceConnection;
-// ScreenNavigator chooses the page on show.
+// ScreenNavigator chooses the page on show and alone keeps it.
 //
 // Main thread only. Every callback handed to a service holds the manager
 // weakly: once the manager is gone it does nothing. The four repeating tasks
@@ -303,6 +303,7 @@ private:
             : screens_(screens), call_(call) {}
         std::vector<ScreenNavigator::ApprovedScreen> approvedScreens() const override;
         bool inCall() const override { return call_.state.inCall; }
+        bool isApproved(const std::string& id) const override;
 
     private:
         const CustomScreenStore& screens_;

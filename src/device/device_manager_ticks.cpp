@@ -14,7 +14,8 @@ void DeviceManager::tick(WallTime now) {
 
     // A device of another protocol version gets no page, so no clock either.
     const bool connected = state_.state.isCompatible();
-    if (state_.activeScreen != DeviceScreen::screensaver() && connected && screensaver.isEnabled) {
+    if (navigator_.fields().activeScreen != DeviceScreen::screensaver() && connected &&
+        screensaver.isEnabled) {
         const std::chrono::duration<double> idle = now - screensaver.lastInteraction;
         if (idle.count() >= screensaver.timeout) {
             startScreensaver();
@@ -34,7 +35,7 @@ void DeviceManager::tick(WallTime now) {
             enqueue(
                 {Frame{takeSequence(), PagePatchPayload{PageSlot::chrome, gen, std::move(ops)}}});
 
-        const DeviceScreen& active = state_.activeScreen;
+        const DeviceScreen& active = navigator_.fields().activeScreen;
         // Over a photo only the overlay moves on (photoOnly has none); the
         // idle page has its own clock.
         if (active == DeviceScreen::screensaver()) {
@@ -64,7 +65,7 @@ void DeviceManager::tick(WallTime now) {
 }
 
 void DeviceManager::stockPass() {
-    if (state_.state.isCompatible() && state_.activeScreen == DeviceScreen::stocks()) {
+    if (state_.state.isCompatible() && navigator_.fields().activeScreen == DeviceScreen::stocks()) {
         pages_.stocks().refresh([this, life = guard_.lifetime()] {
             if (life.alive()) scheduleStockPass();
         });

@@ -81,12 +81,7 @@ void DeviceScreensaver::setScreenLocked(bool locked) {
 
 void DeviceScreensaver::start() {
     if (!state_.state.isCompatible()) return;
-    if (state_.activeScreen != DeviceScreen::screensaver()) {
-        state_.lastInteractiveScreen = state_.activeScreen;
-        state_.activeScreen = DeviceScreen::screensaver();
-        state_.onChange();
-    }
-    screen_.refreshScreen();
+    navigator_.startScreensaver();
 }
 
 void DeviceScreensaver::setEnabled(bool enabled) {
@@ -111,7 +106,7 @@ void DeviceScreensaver::setTimeout(double seconds) {
     screensaver.lastInteraction = scheduler_.wallNow();
     onChange();
     // The idle page shows the time-out.
-    if (state_.activeScreen == DeviceScreen::screensaver()) screen_.refreshScreen();
+    if (navigator_.fields().activeScreen == DeviceScreen::screensaver()) screen_.refreshScreen();
 }
 
 void DeviceScreensaver::setPhotoInterval(double seconds) {
@@ -125,14 +120,14 @@ void DeviceScreensaver::setStyle(ScreensaverStyle style) {
     fields_.screensaver.style = style;
     settings_.set("screensaver.style", std::string(screensaverStyleRawValue(style)));
     onChange();
-    if (state_.activeScreen == DeviceScreen::screensaver() && !library_.empty())
+    if (navigator_.fields().activeScreen == DeviceScreen::screensaver() && !library_.empty())
         screen_.refreshScreen();
 }
 
 void DeviceScreensaver::noteScreenSaved(const std::string& name) {
     noteInteraction(scheduler_.wallNow());
-    if (state_.activeScreen == DeviceScreen::screensaver() &&
-        state_.lastInteractiveScreen == DeviceScreen::custom(name))
+    if (navigator_.fields().activeScreen == DeviceScreen::screensaver() &&
+        navigator_.fields().lastInteractiveScreen == DeviceScreen::custom(name))
         navigator_.dismissScreensaver();
 }
 
@@ -145,7 +140,7 @@ void DeviceScreensaver::screenLockChanged(bool locked) {
     const bool onLock = screensaver.startsWhenScreenLocks;
     if (onLock && locked) toasts_.dismiss();
     if (!onLock || !connected) return;
-    if (state_.activeScreen == DeviceScreen::screensaver()) {
+    if (navigator_.fields().activeScreen == DeviceScreen::screensaver()) {
         if (!locked) navigator_.dismissScreensaver();
     } else if (locked) {
         start();
@@ -186,7 +181,7 @@ void DeviceScreensaver::sendPhoto(WallTime date) {
 }
 
 void DeviceScreensaver::advancePhoto(WallTime now) {
-    if (state_.activeScreen != DeviceScreen::screensaver()) return;
+    if (navigator_.fields().activeScreen != DeviceScreen::screensaver()) return;
     if (fields_.screensaver.photos.size() < 2 || library_.empty()) return;
     const std::chrono::duration<double> shown = now - fields_.photoShownSince;
     if (shown.count() < fields_.screensaver.photoInterval) return;
@@ -221,7 +216,7 @@ void DeviceScreensaver::beginImport(Import operation) {
             onChange();
             photosLog.info("Photo import finished: " + std::to_string(library_.size()) +
                            " in library, error: " + screensaver.photoError.value_or("none"));
-            if (state_.activeScreen == DeviceScreen::screensaver() && before == 0 &&
+            if (navigator_.fields().activeScreen == DeviceScreen::screensaver() && before == 0 &&
                 !library_.empty())
                 screen_.refreshScreen();
         });
@@ -260,7 +255,7 @@ void DeviceScreensaver::remove(const std::string& id) {
     screensaver.photoError.reset();
     onChange();
 
-    const bool showing = state_.activeScreen == DeviceScreen::screensaver();
+    const bool showing = navigator_.fields().activeScreen == DeviceScreen::screensaver();
     size_t& index = fields_.photoIndex;
     if (library_.empty()) {
         index = 0;
@@ -337,7 +332,8 @@ void DeviceScreensaver::saveAdjustment(const PhotoAdjustment& adjustment, const 
     fields_.photoCorner.reset();
     screensaver.photoError.reset();
     onChange();
-    if (state_.activeScreen == DeviceScreen::screensaver() && *at == fields_.photoIndex)
+    if (navigator_.fields().activeScreen == DeviceScreen::screensaver() &&
+        *at == fields_.photoIndex)
         sendPhoto(scheduler_.wallNow());
 }
 

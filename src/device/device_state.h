@@ -87,9 +87,6 @@ struct DeviceState {
     bool deviceHoldsScreen = false;
     std::optional<std::string> backdropIdentity;
 
-    // The page the device shows (or is about to), and the one the screensaver returns to.
-    DeviceScreen activeScreen = DeviceScreen::home();
-    DeviceScreen lastInteractiveScreen = DeviceScreen::home();
     DeviceChrome chrome;
     DeviceClock clock;
 

@@ -32,7 +32,7 @@ void KeyPresses::fireMacroButton(int index) {
     fireKey(button.action, button.label);
     if (button.action.kind() == MacroAction::Kind::teams) return;
     const auto lit = profiles_.toggleLatch(static_cast<size_t>(index));
-    if (!lit || state_.activeScreen != DeviceScreen::home()) return;
+    if (!lit || navigator_.fields().activeScreen != DeviceScreen::home()) return;
     link_.enqueue({ScreenBuilder::keyHighlightFrame(
         index, KeyGridPages::homeKey(grids_.shownButton(button)), *lit, link_.takeSequence())});
 }
@@ -169,7 +169,7 @@ void KeyPresses::calculatorTap(uint16_t x, uint16_t y) {
 }
 
 void KeyPresses::pressCalculatorKey(std::string_view label) {
-    if (state_.activeScreen != DeviceScreen::calculator()) return;
+    if (navigator_.fields().activeScreen != DeviceScreen::calculator()) return;
     calculator_.press(label);
     onCalculatorChange();
     link_.enqueue({Frame{link_.takeSequence(),

@@ -55,7 +55,7 @@ bool NowPlayingUpdates::isPagingNeighbour() const {
 }
 
 bool NowPlayingUpdates::isShown() const {
-    return state_.activeScreen == DeviceScreen::nowPlaying() || isPagingNeighbour();
+    return navigator_.fields().activeScreen == DeviceScreen::nowPlaying() || isPagingNeighbour();
 }
 
 void NowPlayingUpdates::poll() {
@@ -179,7 +179,7 @@ void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::func
     fields_.nowPlaying = next;
     onChange();
     if (!equal) {
-        if (state_.activeScreen == DeviceScreen::nowPlaying()) {
+        if (navigator_.fields().activeScreen == DeviceScreen::nowPlaying()) {
             if (!dragging) updateScreen();
         } else if (changed) {
             images_.refreshHeldPage(DeviceScreen::nowPlaying());
@@ -222,13 +222,13 @@ void NowPlayingUpdates::fetchArtwork(const NowPlayingState& state, const std::st
             fields_.nowPlaying.hasArtwork = false;
             fields_.nowPlaying.accent = kPlainAccent;
             onChange();
-            if (state_.activeScreen == DeviceScreen::nowPlaying()) updateScreen();
+            if (navigator_.fields().activeScreen == DeviceScreen::nowPlaying()) updateScreen();
         } else {
             fields_.cachedBackdrop = cover->backdrop;
             fields_.cachedArtworkIdentity = identity;
             fields_.nowPlaying.accent = cover->backdrop.accent;
             onChange();
-            if (state_.activeScreen == DeviceScreen::nowPlaying())
+            if (navigator_.fields().activeScreen == DeviceScreen::nowPlaying())
                 sendBackdrop();
             else
                 images_.refreshHeldPage(DeviceScreen::nowPlaying());
@@ -253,7 +253,7 @@ void NowPlayingUpdates::retryLateCover(const NowPlayingState& state, const std::
             onChange();
             link_.log(Direction::system,
                       "Now Playing: the cover arrived after the track; replacing the stand-in");
-            if (state_.activeScreen == DeviceScreen::nowPlaying()) sendBackdrop();
+            if (navigator_.fields().activeScreen == DeviceScreen::nowPlaying()) sendBackdrop();
         });
     });
 }
@@ -310,7 +310,7 @@ void NowPlayingUpdates::queueHeldBackdrop() {
 }
 
 void NowPlayingUpdates::updateScreen() {
-    if (state_.activeScreen != DeviceScreen::nowPlaying()) {
+    if (navigator_.fields().activeScreen != DeviceScreen::nowPlaying()) {
         images_.refreshHeldPage(DeviceScreen::nowPlaying());
         return;
     }
@@ -389,7 +389,7 @@ bool NowPlayingUpdates::continueDrag(const TouchPayload& touch) {
 }
 
 void NowPlayingUpdates::cancelDrag() {
-    if (drag_.scrubFraction && state_.activeScreen == DeviceScreen::nowPlaying())
+    if (drag_.scrubFraction && navigator_.fields().activeScreen == DeviceScreen::nowPlaying())
         link_.enqueue({Frame{link_.takeSequence(),
                              PatchPayload{ScreenBuilder::scrubEndOps(fields_.nowPlaying)}}});
     drag_.scrubFraction.reset();
@@ -427,7 +427,7 @@ void NowPlayingUpdates::scrubSeek(const TouchPayload& touch) {
 
     drag_.scrubFraction.reset();
     onChange();
-    if (state_.activeScreen != DeviceScreen::nowPlaying()) return;
+    if (navigator_.fields().activeScreen != DeviceScreen::nowPlaying()) return;
     const double target = fraction * fields_.nowPlaying.duration;
     fields_.nowPlaying.elapsed = target;
     fields_.playbackSample = PlaybackSample{target, now};
@@ -468,7 +468,7 @@ void NowPlayingUpdates::dragVolume(const TouchPayload& touch) {
 void NowPlayingUpdates::advancePlaybackClock(WallTime now) {
     playbackClockTask_.cancel();
     const NowPlayingState& playing = fields_.nowPlaying;
-    if (state_.activeScreen != DeviceScreen::nowPlaying() || drag_.scrubFraction ||
+    if (navigator_.fields().activeScreen != DeviceScreen::nowPlaying() || drag_.scrubFraction ||
         !playing.isPlaying || !fields_.playbackSample)
         return;
     double position = playing.elapsed;
@@ -497,13 +497,15 @@ void NowPlayingUpdates::advancePlaybackClock(WallTime now) {
 }
 
 bool NowPlayingUpdates::volumeRowFits() const {
-    if (state_.activeScreen != DeviceScreen::nowPlaying() || !fields_.volumeRowIsSlider)
+    if (navigator_.fields().activeScreen != DeviceScreen::nowPlaying() ||
+        !fields_.volumeRowIsSlider)
         return false;
     return volume_.level.has_value() == *fields_.volumeRowIsSlider;
 }
 
 void NowPlayingUpdates::volumeChanged() {
-    if (!state_.state.isConnected() || state_.activeScreen != DeviceScreen::nowPlaying() ||
+    if (!state_.state.isConnected() ||
+        navigator_.fields().activeScreen != DeviceScreen::nowPlaying() ||
         !fields_.volumeRowIsSlider)
         return;
     if (volumeRowFits())

@@ -74,7 +74,7 @@ void StocksScreenPage::refresh(std::function<void()> done) {
 }
 
 void StocksScreenPage::redraw() {
-    if (state_.activeScreen != DeviceScreen::stocks()) {
+    if (navigator_.fields().activeScreen != DeviceScreen::stocks()) {
         images_.refreshHeldPage(DeviceScreen::stocks());
         return;
     }
@@ -185,16 +185,15 @@ void ScreensaverScreenPage::sent(const DeviceScreen&, WallTime now) {
 // --- the composer
 
 PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
-                           ProfileStore& profiles, const TeamsCall& teams, StockStore& stocks,
-                           StockService* stockService, ScreenNavigator& navigator,
-                           KeyGridPages& grids, PageImages& images, CustomScreenUpdates& custom,
-                           NotificationToasts& toasts, NowPlayingUpdates& nowPlaying,
-                           CallPageUpdates& calls, DeviceScreensaver& screensaver, KeyPresses& keys)
+                           ProfileStore& profiles, StockStore& stocks, StockService* stockService,
+                           ScreenNavigator& navigator, KeyGridPages& grids, PageImages& images,
+                           CustomScreenUpdates& custom, NotificationToasts& toasts,
+                           NowPlayingUpdates& nowPlaying, CallPageUpdates& calls,
+                           DeviceScreensaver& screensaver, KeyPresses& keys)
     : state_(state),
       scheduler_(scheduler),
       link_(link),
       profiles_(profiles),
-      teams_(teams),
       navigator_(navigator),
       grids_(grids),
       images_(images),
@@ -239,16 +238,7 @@ std::vector<Frame> PageComposer::pageFrames(const DeviceScreen& screen,
 void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
                                  const std::vector<PageSlot>& grids) {
     nowPlaying_.dropSeek();
-    DeviceScreen& active = state_.activeScreen;
-    if (active == DeviceScreen::call() && !teams_.state.inCall) {
-        active = calls_.fields().callReturnScreen.value_or(DeviceScreen::home());
-        if (state_.lastInteractiveScreen == DeviceScreen::call())
-            state_.lastInteractiveScreen = active;
-    }
-    if (active.isCustom() && !custom_.approvedScreen(active.customID())) {
-        active = DeviceScreen::home();
-        state_.lastInteractiveScreen = DeviceScreen::home();
-    }
+    navigator_.settle(calls_.fields().callReturnScreen.value_or(DeviceScreen::home()));
 
     const uint16_t pageSequence = link_.takeSequence();
     const WallTime now = scheduler_.wallNow();
@@ -258,7 +248,7 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
     renderedPageCount_ = order.size();
     custom_.pageReplaced();
 
-    const DeviceScreen shown = active;
+    const DeviceScreen shown = navigator_.fields().activeScreen;
     ScreenPage& shownPage = page(shown.kind());
     std::vector<Frame> frames =
         shownPage.frames(shown, clockText, navigator_.pageIndicator(shown, order), now, false);
@@ -294,11 +284,11 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
 }
 
 void PageComposer::tap(TouchPoint at) {
-    page(state_.activeScreen.kind()).tap(at);
+    page(navigator_.fields().activeScreen.kind()).tap(at);
 }
 
 void PageComposer::sendChromeHeader(const std::string& clockText) {
-    auto ops = state_.chrome.takeOps(state_.activeScreen, clockText);
+    auto ops = state_.chrome.takeOps(navigator_.fields().activeScreen, clockText);
     if (ops.empty()) return;
     state_.onChange();
     link_.enqueue(
@@ -314,13 +304,9 @@ void PageComposer::sendPage(std::vector<Frame> frames, uint16_t spareSequence) {
 }
 
 void PageComposer::customScreensChanged() {
-    const DeviceScreen& last = state_.lastInteractiveScreen;
-    if (last.isCustom() && !custom_.approvedScreen(last.customID())) {
-        state_.lastInteractiveScreen = DeviceScreen::home();
-        state_.onChange();
-    }
+    navigator_.customScreensChanged();
     if (!state_.state.isCompatible()) return;
-    const DeviceScreen& active = state_.activeScreen;
+    const DeviceScreen& active = navigator_.fields().activeScreen;
     if (active.isCustom()) {
         refreshScreen();
         return;
@@ -337,7 +323,7 @@ void PageComposer::customScreensChanged() {
 }
 
 void PageComposer::customSheetsChanged(const std::set<std::string>& screenIDs) {
-    const DeviceScreen& active = state_.activeScreen;
+    const DeviceScreen& active = navigator_.fields().activeScreen;
     if (state_.state.isCompatible() && active.isCustom() && screenIDs.contains(active.customID()))
         refreshScreen();
 }
@@ -345,7 +331,7 @@ void PageComposer::customSheetsChanged(const std::set<std::string>& screenIDs) {
 void PageComposer::scheduleHomeRefresh() {
     grids_.setHomeRefresh(scheduler_.after(kHomeRefreshDelay, [this, life = guard_.lifetime()] {
         if (life.expired() || !state_.state.isCompatible()) return;
-        if (state_.activeScreen == DeviceScreen::home())
+        if (navigator_.fields().activeScreen == DeviceScreen::home())
             refreshScreen();
         else
             images_.refreshHeldPage(DeviceScreen::home());

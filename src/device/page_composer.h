@@ -168,10 +168,9 @@ class PageComposer final : public ScreenRefresh, public PageImages::HeldPages, p
 public:
     // Every part is only kept here: the composer may be made before them.
     PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
-                 const TeamsCall& teams, StockStore& stocks, StockService* stockService,
-                 ScreenNavigator& navigator, KeyGridPages& grids, PageImages& images,
-                 CustomScreenUpdates& custom, NotificationToasts& toasts,
-                 NowPlayingUpdates& nowPlaying, CallPageUpdates& calls,
+                 StockStore& stocks, StockService* stockService, ScreenNavigator& navigator,
+                 KeyGridPages& grids, PageImages& images, CustomScreenUpdates& custom,
+                 NotificationToasts& toasts, NowPlayingUpdates& nowPlaying, CallPageUpdates& calls,
                  DeviceScreensaver& screensaver, KeyPresses& keys);
     PageComposer(const PageComposer&) = delete;
     PageComposer& operator=(const PageComposer&) = delete;
@@ -216,7 +215,6 @@ private:
     Scheduler& scheduler_;
     DeviceLink& link_;
     ProfileStore& profiles_;
-    const TeamsCall& teams_;
     ScreenNavigator& navigator_;
     KeyGridPages& grids_;
     PageImages& images_;

@@ -207,7 +207,7 @@ void PageImages::sendToSlot(PageSlot slot, std::vector<Frame> frames,
 
 void PageImages::sendHeldPage(PageSlot slot) {
     const auto order = navigator_.screenOrder();
-    auto [before, after] = DevicePaging::neighbours(state_.activeScreen, order);
+    auto [before, after] = DevicePaging::neighbours(navigator_.fields().activeScreen, order);
     const std::optional<DeviceScreen> page = slot == PageSlot::previous ? before : after;
     if (slot == PageSlot::previous)
         state_.paging.previous = page;
@@ -242,7 +242,7 @@ void PageImages::sendHeldGrid(PageSlot slot) {
     const int current =
         std::clamp(static_cast<int>(profile.currentGrid), 0, std::max(count - 1, 0));
     std::optional<int> target;
-    if (state_.activeScreen == DeviceScreen::home()) {
+    if (navigator_.fields().activeScreen == DeviceScreen::home()) {
         const int candidate = slot == PageSlot::up ? current - 1 : current + 1;
         if (candidate >= 0 && candidate < count) target = candidate;
     }

@@ -49,33 +49,33 @@ PageIndicator ScreenNavigator::pageIndicator(const DeviceScreen& screen,
 }
 
 void ScreenNavigator::show(const DeviceScreen& screen) {
-    if (screen == state_.activeScreen || lockedWithScreensaver()) return;
+    if (screen == fields_.activeScreen || lockedWithScreensaver()) return;
     if (screen != DeviceScreen::screensaver()) {
         if (screen.isCustom()) {
             const auto ids = approvedIDs();
             if (std::find(ids.begin(), ids.end(), screen.customID()) == ids.end()) return;
         }
-        state_.lastInteractiveScreen = screen;
+        fields_.lastInteractiveScreen = screen;
         stampInteraction();
     }
-    state_.activeScreen = screen;
-    state_.onChange();
+    fields_.activeScreen = screen;
+    onChange();
     screen_.refreshScreen();
 }
 
 void ScreenNavigator::showHome() {
-    state_.lastInteractiveScreen = DeviceScreen::home();
-    if (!lockedWithScreensaver()) state_.activeScreen = DeviceScreen::home();
+    fields_.lastInteractiveScreen = DeviceScreen::home();
+    if (!lockedWithScreensaver()) fields_.activeScreen = DeviceScreen::home();
     stampInteraction();
-    state_.onChange();
+    onChange();
     screen_.refreshScreen();
 }
 
 void ScreenNavigator::dismissScreensaver() {
-    if (state_.activeScreen != DeviceScreen::screensaver() || lockedWithScreensaver()) return;
-    state_.activeScreen = state_.lastInteractiveScreen;
+    if (fields_.activeScreen != DeviceScreen::screensaver() || lockedWithScreensaver()) return;
+    fields_.activeScreen = fields_.lastInteractiveScreen;
     stampInteraction();
-    state_.onChange();
+    onChange();
     screen_.refreshScreen();
 }
 
@@ -86,14 +86,74 @@ void ScreenNavigator::showInitialScreen() {
         const auto order = screenOrder();
         if (auto match = screenWithKey(*stored, order)) screen = *match;
     }
-    state_.activeScreen = screen;
-    state_.lastInteractiveScreen = screen;
+    fields_.activeScreen = screen;
+    fields_.lastInteractiveScreen = screen;
     stampInteraction();
     if (lockedWithScreensaver() ||
         (stored && unicode::equalsIgnoringCase(*stored, DeviceScreen::screensaver().key())))
-        state_.activeScreen = DeviceScreen::screensaver();
-    state_.onChange();
+        fields_.activeScreen = DeviceScreen::screensaver();
+    onChange();
     screen_.refreshScreen();
+}
+
+void ScreenNavigator::startScreensaver() {
+    if (fields_.activeScreen != DeviceScreen::screensaver()) {
+        fields_.lastInteractiveScreen = fields_.activeScreen;
+        fields_.activeScreen = DeviceScreen::screensaver();
+        onChange();
+    }
+    screen_.refreshScreen();
+}
+
+void ScreenNavigator::followTurn(const DeviceScreen& screen) {
+    fields_.lastInteractiveScreen = screen;
+    fields_.activeScreen = screen;
+    onChange();
+}
+
+DeviceScreen ScreenNavigator::enterCall() {
+    DeviceScreen covered = fields_.activeScreen == DeviceScreen::screensaver()
+                               ? fields_.lastInteractiveScreen
+                               : fields_.activeScreen;
+    fields_.lastInteractiveScreen = DeviceScreen::call();
+    fields_.activeScreen = DeviceScreen::call();
+    onChange();
+    return covered;
+}
+
+void ScreenNavigator::leaveCall(const DeviceScreen& back) {
+    if (fields_.activeScreen == DeviceScreen::call()) {
+        fields_.activeScreen = back;
+        fields_.lastInteractiveScreen = back;
+    } else if (fields_.lastInteractiveScreen == DeviceScreen::call()) {
+        fields_.lastInteractiveScreen = back;
+    } else {
+        return;
+    }
+    onChange();
+}
+
+void ScreenNavigator::settle(const DeviceScreen& callReturn) {
+    const Fields before = fields_;
+    DeviceScreen& active = fields_.activeScreen;
+    if (active == DeviceScreen::call() && !sources_.inCall()) {
+        active = callReturn;
+        if (fields_.lastInteractiveScreen == DeviceScreen::call())
+            fields_.lastInteractiveScreen = active;
+    }
+    if (active.isCustom() && !sources_.isApproved(active.customID())) {
+        active = DeviceScreen::home();
+        fields_.lastInteractiveScreen = DeviceScreen::home();
+    }
+    if (fields_ != before) onChange();
+}
+
+void ScreenNavigator::customScreensChanged() {
+    const DeviceScreen& last = fields_.lastInteractiveScreen;
+    if (last.isCustom() && !sources_.isApproved(last.customID())) {
+        fields_.lastInteractiveScreen = DeviceScreen::home();
+        onChange();
+    }
 }
 
 }  // namespace tarn

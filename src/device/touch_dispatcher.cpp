@@ -11,7 +11,6 @@ namespace {
 using Direction = LogEntry::Direction;
 using CallControl = ScreenBuilder::CallControl;
 
-
 }  // namespace
 
 void TouchDispatcher::handleTouch(const TouchPayload& touch) {
@@ -35,7 +34,7 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
     }
 
     const TouchPoint at{touch.x, touch.y};
-    const bool onHome = state_.activeScreen == DeviceScreen::home();
+    const bool onHome = navigator_.fields().activeScreen == DeviceScreen::home();
     switch (touch.phase) {
         case TouchPhase::cancel:
             touches_.touchStart.reset();
@@ -62,7 +61,7 @@ bool TouchDispatcher::handleHeld(const TouchPayload& touch) {
 }
 
 void TouchDispatcher::handleDown(const TouchPayload& touch) {
-    const DeviceScreen& screen = state_.activeScreen;
+    const DeviceScreen& screen = navigator_.fields().activeScreen;
     if (screen == DeviceScreen::screensaver()) {
         // The touch only wakes the page; its release presses nothing.
         touches_.suppressTouchUp = true;
@@ -120,8 +119,8 @@ void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
                    [this](const TouchTracker::GridTurn& turn) { grids_.turnGrid(turn.step); },
                    [this](const TouchTracker::PageSwipe& swipe) {
                        const auto order = navigator_.screenOrder();
-                       if (auto target = DeviceScreen::swipeTarget(swipe.dx, swipe.dy, order,
-                                                                   state_.activeScreen))
+                       if (auto target = DeviceScreen::swipeTarget(
+                               swipe.dx, swipe.dy, order, navigator_.fields().activeScreen))
                            navigator_.show(*target);
                    },
                    [this](const TouchTracker::Tap& tapped) { taps_.tap(tapped.at); },
@@ -132,7 +131,7 @@ void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
 void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
     DevicePaging& paging = state_.paging;
     if (!paging.isOn) return;
-    const auto outcome = paging.applyTurn(turn, state_.activeScreen,
+    const auto outcome = paging.applyTurn(turn, navigator_.fields().activeScreen,
                                           static_cast<int>(profiles_.activeProfile().currentGrid));
     if (std::holds_alternative<DevicePaging::Ignore>(outcome)) return;
     dropStaleFrames();
@@ -143,10 +142,8 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
         if (state_.pageRoot.hasToast) removeToastFrom(moved->kept);
         touches_.touchStart.reset();
         touches_.suppressTouchUp = false;
-        state_.lastInteractiveScreen = moved->screen;
         stampInteraction();
-        state_.activeScreen = moved->screen;
-        state_.onChange();
+        navigator_.followTurn(moved->screen);
         screen_.refreshScreen({moved->refill}, {PageSlot::up, PageSlot::down});
     } else if (auto* grid = std::get_if<DevicePaging::MovedGrid>(&outcome)) {
         if (state_.pageRoot.hasToast) removeToastFrom(grid->kept);

@@ -63,13 +63,11 @@ QLabel* customScreensNote(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CustomScreenFilesForm::CustomScreenFilesForm(const DeviceState& fields, CustomScreenStore& store,
-                                             ScreenDataSources& data, ScreenNavigator& navigator,
-                                             Workspace& workspace,
+CustomScreenFilesForm::CustomScreenFilesForm(CustomScreenStore& store, ScreenDataSources& data,
+                                             ScreenNavigator& navigator, Workspace& workspace,
                                              std::unique_ptr<FileRevealer> revealer,
                                              QWidget* parent)
     : QWidget(parent),
-      fields_(fields),
       store_(store),
       data_(data),
       navigator_(navigator),
@@ -192,7 +190,8 @@ CustomScreenFilesForm::~CustomScreenFilesForm() = default;
 
 void CustomScreenFilesForm::fillTemplates(QMenu& menu) {
     for (const ScreenTemplate& screenTemplate : ScreenTemplate::catalog()) {
-        QAction* action = menu.addAction(symbolIcon(screenTemplate.symbol), qs(screenTemplate.name));
+        QAction* action =
+            menu.addAction(symbolIcon(screenTemplate.symbol), qs(screenTemplate.name));
         connect(action, &QAction::triggered, this,
                 [this, &screenTemplate] { addFromTemplate(screenTemplate); });
     }
@@ -326,11 +325,12 @@ void CustomScreenFilesForm::review(const CustomScreen& screen) {
 }
 
 ScreenFileRow* CustomScreenFilesForm::makeRow(const std::string& fileName) {
-    auto* row = new ScreenFileRow(fields_, store_, data_, fileName, [this, fileName](QMenu& menu) {
-        if (const auto* report = reportOf(fileName))
-            fileActions(menu, store_, navigator_, *report, workspace_, *revealer_,
-                        *actionHandlers_);
-    });
+    auto* row =
+        new ScreenFileRow(navigator_, store_, data_, fileName, [this, fileName](QMenu& menu) {
+            if (const auto* report = reportOf(fileName))
+                fileActions(menu, store_, navigator_, *report, workspace_, *revealer_,
+                            *actionHandlers_);
+        });
     connect(row, &ScreenFileRow::reviewRequested, this,
             [this](const CustomScreen& screen) { review(screen); });
     connect(row, &ScreenFileRow::openRequested, this, [this, fileName] {

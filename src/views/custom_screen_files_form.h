@@ -38,19 +38,18 @@ class ScreenNavigator;
 class ScreenPermissionsSheet;
 class WarningLine;
 class Workspace;
-struct DeviceState;
 struct ScreenFileActionHandlers;
 
 class CustomScreenFilesForm : public QWidget {
     Q_OBJECT
 
 public:
-    // The rows follow the fields, the store and the data sources' failures;
+    // The rows follow the page on show, the store and the data sources' failures;
     // "Show on Device" and a new screen go through the navigator. Files open
     // as text through the workspace, and are revealed through the file
     // manager unless a revealer is given.
-    CustomScreenFilesForm(const DeviceState& fields, CustomScreenStore& store,
-                          ScreenDataSources& data, ScreenNavigator& navigator, Workspace& workspace,
+    CustomScreenFilesForm(CustomScreenStore& store, ScreenDataSources& data,
+                          ScreenNavigator& navigator, Workspace& workspace,
                           std::unique_ptr<FileRevealer> revealer = {}, QWidget* parent = nullptr);
     ~CustomScreenFilesForm() override;
 
@@ -97,7 +96,6 @@ private:
     std::filesystem::path fileOf(const std::string& fileName) const;
     void openWithDefaultApplication(const std::filesystem::path& file);
 
-    const DeviceState& fields_;
     CustomScreenStore& store_;
     ScreenDataSources& data_;
     ScreenNavigator& navigator_;

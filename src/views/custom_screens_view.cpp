@@ -20,10 +20,10 @@ namespace tarn {
 namespace {
 
 bool askToLeave(ScreenEditorView& editor) {
-    QMessageBox box(QMessageBox::Warning, editor.navigationTitle(),
-                    QStringLiteral("The last changes to %1 could not be saved.")
-                        .arg(editor.navigationTitle()),
-                    QMessageBox::NoButton, editor.window());
+    QMessageBox box(
+        QMessageBox::Warning, editor.navigationTitle(),
+        QStringLiteral("The last changes to %1 could not be saved.").arg(editor.navigationTitle()),
+        QMessageBox::NoButton, editor.window());
     box.setInformativeText(
         QStringLiteral("Leaving the editor now drops them. Fix the problem shown under the "
                        "page to save them."));
@@ -46,9 +46,8 @@ CustomScreensView::CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoM
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
-    form_ = new CustomScreenFilesForm(manager_.fields(), manager_.customScreens(),
-                                      manager_.screenData(), manager_.navigator(),
-                                      manager_.workspace(), {}, stack_);
+    form_ = new CustomScreenFilesForm(manager_.customScreens(), manager_.screenData(),
+                                      manager_.navigator(), manager_.workspace(), {}, stack_);
     connect(form_, &CustomScreenFilesForm::editRequested, this,
             [this](const std::filesystem::path& file) { push(file); });
     root_ = form_;
@@ -64,7 +63,8 @@ CustomScreensView::CustomScreensView(DeviceManager& manager, std::weak_ptr<UndoM
     addActions(form_->toolbarActions());
 
     if (editScreen.value)
-        if (auto file = editTarget(*editScreen.value, manager_.customScreens().folder())) push(*file);
+        if (auto file = editTarget(*editScreen.value, manager_.customScreens().folder()))
+            push(*file);
 }
 
 CustomScreensView::~CustomScreensView() {

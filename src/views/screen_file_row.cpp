@@ -8,7 +8,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "device/device_state.h"
 #include "device/screen_navigator.h"
 #include "platform/file_revealer.h"
 #include "platform/linux/qt_text.h"
@@ -35,18 +34,21 @@ PaletteColor rowTone(RowColor color) {
 
 QColor rowColor(RowColor color, const QPalette& palette) {
     switch (color) {
-        case RowColor::secondary: return secondaryLabelColor(palette);
-        case RowColor::orange: return readableColor(kWarningOrange, palette);
-        case RowColor::red: return readableColor(kFailureRed, palette);
+        case RowColor::secondary:
+            return secondaryLabelColor(palette);
+        case RowColor::orange:
+            return readableColor(kWarningOrange, palette);
+        case RowColor::red:
+            return readableColor(kFailureRed, palette);
     }
     return secondaryLabelColor(palette);
 }
 
-ScreenFileRow::ScreenFileRow(const DeviceState& fields, CustomScreenStore& store,
+ScreenFileRow::ScreenFileRow(const ScreenNavigator& navigator, CustomScreenStore& store,
                              ScreenDataSources& data, std::string fileName, FillMenu fillMenu,
                              QWidget* parent)
     : QWidget(parent),
-      fields_(fields),
+      navigator_(navigator),
       store_(store),
       data_(data),
       fileName_(std::move(fileName)),
@@ -123,7 +125,7 @@ ScreenFileRow::ScreenFileRow(const DeviceState& fields, CustomScreenStore& store
     column->addWidget(notesBox_);
 
     auto follow = [this] { refresh(); };
-    stateChanged_ = fields_.onChange.connect(follow);
+    screenChanged_ = navigator_.onChange.connect(follow);
     screensChanged_ = store_.onAnyChange.connect(follow);
     approvalsChanged_ = store_.trust().onChange.connect(follow);
     failuresChanged_ = data_.onFailuresChange.connect(follow);
@@ -137,7 +139,8 @@ void ScreenFileRow::refresh() {
         if (report.fileName == fileName_) report_ = report;
     report_.fileName = fileName_;
     model_ = screenFileRow(report_, store.screen(screenIDOfFile(fileName_)), store.trust(),
-                           fields_.activeScreen, sourceFailures(data_.failures(), fileName_));
+                           navigator_.fields().activeScreen,
+                           sourceFailures(data_.failures(), fileName_));
 
     setSymbolPixmap(*status_, model_.statusSymbol, 20, rowTone(model_.statusColor));
     status_->setToolTip(qs(model_.statusHelp));
@@ -249,13 +252,16 @@ void fileActions(QMenu& menu, CustomScreenStore& store, ScreenNavigator& navigat
                     if (duplicate) duplicate(report);
                 };
                 break;
-            case Kind::reveal: run = [&revealer, file] { revealer.reveal(file); }; break;
+            case Kind::reveal:
+                run = [&revealer, file] { revealer.reveal(file); };
+                break;
             case Kind::trash:
                 run = [trash = handlers.trash, report] {
                     if (trash) trash(report);
                 };
                 break;
-            case Kind::divider: break;
+            case Kind::divider:
+                break;
         }
         QObject::connect(action, &QAction::triggered, action, [run] { run(); });
     }

@@ -25,7 +25,6 @@ class FileRevealer;
 class ScreenDataSources;
 class ScreenNavigator;
 class Workspace;
-struct DeviceState;
 
 class ScreenFileRow : public QWidget {
     Q_OBJECT
@@ -35,8 +34,9 @@ public:
     // Fills the actions menu, anew at each opening.
     using FillMenu = std::function<void(QMenu&)>;
 
-    ScreenFileRow(const DeviceState& fields, CustomScreenStore& store, ScreenDataSources& data,
-                  std::string fileName, FillMenu fillMenu, QWidget* parent = nullptr);
+    ScreenFileRow(const ScreenNavigator& navigator, CustomScreenStore& store,
+                  ScreenDataSources& data, std::string fileName, FillMenu fillMenu,
+                  QWidget* parent = nullptr);
 
     const ScreenFileRowModel& model() const { return model_; }
     void refresh();
@@ -65,7 +65,7 @@ protected:
 private:
     void showNotes();
 
-    const DeviceState& fields_;
+    const ScreenNavigator& navigator_;
     CustomScreenStore& store_;
     ScreenDataSources& data_;
     std::string fileName_;
@@ -83,7 +83,7 @@ private:
     QWidget* notesBox_;
     QVBoxLayout* notes_;
     std::vector<Note> shownNotes_;
-    Connection stateChanged_, screensChanged_, approvalsChanged_, failuresChanged_;
+    Connection screenChanged_, screensChanged_, approvalsChanged_, failuresChanged_;
 };
 
 // What the actions menu's items do beyond the row: the form's state and operations.

@@ -45,7 +45,7 @@ protected:
         QTest::keyClick(window.get(), static_cast<Qt::Key>(key), modifiers);
         ASSERT_TRUE(link->drain());
     }
-    DeviceScreen active() { return link->manager->fields().activeScreen; }
+    DeviceScreen active() { return link->manager->navigator().fields().activeScreen; }
     bool deviceShowsStocks() {
         return link->emulator->call([](EmulatedDevice& device) {
             const NodeTree::Node* title = device.tree(PageSlot::current).find(603);

@@ -200,9 +200,9 @@ TEST(MenuBarContentView, FollowsItsModelsAndActsOnlyWhenAToggleIsSwitchedOn) {
         // Switching the shown page's toggle off leaves it on and changes nothing.
         entry(menu, "Home")->trigger();
         EXPECT_TRUE(entry(menu, "Home")->isChecked());
-        EXPECT_EQ(f.manager->fields().activeScreen, DeviceScreen::home());
+        EXPECT_EQ(f.manager->navigator().fields().activeScreen, DeviceScreen::home());
         entry(menu, "Stocks")->trigger();
-        EXPECT_EQ(f.manager->fields().activeScreen, DeviceScreen::stocks());
+        EXPECT_EQ(f.manager->navigator().fields().activeScreen, DeviceScreen::stocks());
         EXPECT_TRUE(entry(menu, "Stocks")->isChecked());
         EXPECT_FALSE(entry(menu, "Home")->isChecked());
 

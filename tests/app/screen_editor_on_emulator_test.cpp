@@ -121,7 +121,7 @@ TEST_F(ScreenEditorOnEmulatorTest, ACaptionReachesFileAndDeviceOnceAndCtrlZTakes
     start(kEditedSystem);
     EXPECT_EQ(window->paneTitle(), "system.json");
     ASSERT_TRUE(until([&] { return deviceShows("Up"); }));
-    EXPECT_EQ(fields().activeScreen, DeviceScreen::custom("system"));
+    EXPECT_EQ(link->manager->navigator().fields().activeScreen, DeviceScreen::custom("system"));
 
     int writes = 0;
     auto write = model().writeFile;
@@ -204,7 +204,8 @@ TEST_F(ScreenEditorOnEmulatorTest, AnotherPaneSavesAtOnceAndRefusedEditsAskFirst
     EXPECT_EQ(onDisk(), fixedSystem("Uptime"));
 }
 
-TEST_F(ScreenEditorOnEmulatorTest, AnUnapprovedScreenIsNeitherShownNorRunUntilApprovedAndASaveDoesNotApproveIt) {
+TEST_F(ScreenEditorOnEmulatorTest,
+       AnUnapprovedScreenIsNeitherShownNorRunUntilApprovedAndASaveDoesNotApproveIt) {
     start(R"({"title": "System", "grid": {"cols": 2, "rows": 2},
       "sources": {"up": {"shell": "touch marker", "every": 1}},
       "widgets": [{"type": "card", "at": [0, 0], "caption": "Up", "value": "{{up}}"}]})");
@@ -216,7 +217,7 @@ TEST_F(ScreenEditorOnEmulatorTest, AnUnapprovedScreenIsNeitherShownNorRunUntilAp
     link->services.customScreens.reload();
     runFor(200ms);
 
-    EXPECT_EQ(fields().activeScreen, DeviceScreen::home());
+    EXPECT_EQ(link->manager->navigator().fields().activeScreen, DeviceScreen::home());
     // Neither the device's sources nor the editor's preview ran the command.
     EXPECT_TRUE(link->services.sourceProcesses.runs.empty());
     const CustomScreen* screen = link->services.customScreens.screen("system");
@@ -247,8 +248,9 @@ TEST_F(ScreenEditorOnEmulatorTest, TheDeviceKeepsTheScreenWhoseSaveRenewsItsAppr
     ASSERT_EQ(onDisk().find("b.example"), std::string::npos);
     store.reload();
     runFor(200ms);
-    EXPECT_EQ(fields().activeScreen, DeviceScreen::custom("system"));
-    EXPECT_EQ(fields().lastInteractiveScreen, DeviceScreen::custom("system"));
+    EXPECT_EQ(link->manager->navigator().fields().activeScreen, DeviceScreen::custom("system"));
+    EXPECT_EQ(link->manager->navigator().fields().lastInteractiveScreen,
+              DeviceScreen::custom("system"));
     EXPECT_TRUE(until([&] { return deviceShows("A") && !deviceShows("B"); }));
 }
 
@@ -256,13 +258,13 @@ TEST_F(ScreenEditorOnEmulatorTest, ASaveLeavesTheScreensaverShownAfterTheEditedS
     start(kEditedSystem);
     ASSERT_TRUE(until([&] { return deviceShows("Up"); }));
     link->manager->startScreensaver();
-    ASSERT_EQ(fields().activeScreen, DeviceScreen::screensaver());
+    ASSERT_EQ(link->manager->navigator().fields().activeScreen, DeviceScreen::screensaver());
     ASSERT_TRUE(link->drain());
 
     model().updateWidget(model().document()->widgets[0].id, "Change Caption", std::nullopt,
                          [](ScreenDocument::Widget& w) { w.setString("caption", "Uptime"); });
     runFor(ScreenEditorModel::kSaveDelay + 200ms);
-    EXPECT_EQ(fields().activeScreen, DeviceScreen::custom("system"));
+    EXPECT_EQ(link->manager->navigator().fields().activeScreen, DeviceScreen::custom("system"));
     link->services.customScreens.reload();
     EXPECT_TRUE(until([&] { return deviceShows("Uptime"); }));
 }

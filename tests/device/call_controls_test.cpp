@@ -28,7 +28,7 @@ protected:
         teams().state.inCall = true;
         teams().state.micMuted = false;
         teams().state.cameraOn = false;
-        manager().fields().activeScreen = DeviceScreen::call();
+        manager().navigator().fields().activeScreen = DeviceScreen::call();
         // The first tick sends the clock; the next minute is far away.
         services.scheduler.advance(1s);
         patches();
@@ -240,7 +240,7 @@ TEST_F(CallControlsTest, AHeldTeamsKeyIsLitWhileTheHoldRunsThenAsTheCallSays) {
     profile.grids[0][5].action = MacroAction::teams(TeamsControl::leave);
     profile.grids[0][5].label = "Leave";
     services.profiles.applyEdit(profile, "Edit");
-    manager().fields().activeScreen = DeviceScreen::home();
+    manager().navigator().fields().activeScreen = DeviceScreen::home();
     // Past the redraw of home that the edit brings.
     services.scheduler.advance(400ms);
     patches();

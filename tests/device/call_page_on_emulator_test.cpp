@@ -62,7 +62,7 @@ TEST_F(CallPageOnEmulatorTest, TheReactionIconsArriveOncePerLinkAndShowInTheTray
     settle();
     ASSERT_TRUE(manager().calls().fields().callReactions);
     startCall();
-    ASSERT_EQ(manager().fields().activeScreen, S::call());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::call());
     EXPECT_TRUE(device->sent(MessageType::rejected).empty());
 
     // Each icon complete with its alpha plane, its CRC-32 accepted.
@@ -101,7 +101,7 @@ TEST_F(CallPageOnEmulatorTest, TheReactionIconsArriveOncePerLinkAndShowInTheTray
     services.scheduler.advance(1s);
     fromDevice(hello("0.6.1"));
     settle();
-    manager().fields().activeScreen = S::call();
+    manager().navigator().fields().activeScreen = S::call();
     manager().refreshScreen();
     manager().refreshScreen();
     settle();

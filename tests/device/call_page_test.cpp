@@ -24,6 +24,7 @@ protected:
 
     FakeTeamsCall& teams() { return static_cast<FakeTeamsCall&>(manager().teamsCall()); }
     DeviceState& fields() { return manager().fields(); }
+    ScreenNavigator::Fields& screens() { return manager().navigator().fields(); }
 
     void change(const std::function<void(TeamsCallState&)>& edit) {
         edit(teams().state);
@@ -116,19 +117,19 @@ TEST_F(CallPageTest, TheCallPageComesAndGoesWithTheCall) {
     for (const Flow& f : flows) {
         SCOPED_TRACE(f.name);
         manager().clearDiagnostics();
-        fields().activeScreen = f.active;
-        fields().lastInteractiveScreen = f.lastInteractive;
+        screens().activeScreen = f.active;
+        screens().lastInteractiveScreen = f.lastInteractive;
         manager().screensaverControl().fields().screensaver.isScreenLocked = f.locked;
         startCall();
-        EXPECT_EQ(fields().activeScreen, f.duringCall);
+        EXPECT_EQ(screens().activeScreen, f.duringCall);
         EXPECT_FALSE(drain().empty());  // drawn again in each case
         if (f.movedTo) {
-            fields().activeScreen = f.movedTo->first;
-            fields().lastInteractiveScreen = f.movedTo->second;
+            screens().activeScreen = f.movedTo->first;
+            screens().lastInteractiveScreen = f.movedTo->second;
         }
         endCall();
-        EXPECT_EQ(fields().activeScreen, f.afterCall);
-        EXPECT_EQ(fields().lastInteractiveScreen, f.lastAfterCall);
+        EXPECT_EQ(screens().activeScreen, f.afterCall);
+        EXPECT_EQ(screens().lastInteractiveScreen, f.lastAfterCall);
         EXPECT_FALSE(manager().calls().fields().callReturnScreen);
         EXPECT_FALSE(drain().empty());
         EXPECT_THAT(systemLines(), Contains("Teams call started"));
@@ -138,7 +139,7 @@ TEST_F(CallPageTest, TheCallPageComesAndGoesWithTheCall) {
 
 TEST_F(CallPageTest, WithoutTheDeviceTheCallEndOnlyResetsTheTouchTrayAndTimer) {
     startCall();
-    ASSERT_EQ(fields().activeScreen, S::call());
+    ASSERT_EQ(screens().activeScreen, S::call());
     // The microphone held open by a touch, the tray open.
     manager().beginCallHold(ScreenBuilder::CallControl::of(ScreenBuilder::CallControl::Kind::mic));
     manager().setReactionsOpen(true);
@@ -147,7 +148,7 @@ TEST_F(CallPageTest, WithoutTheDeviceTheCallEndOnlyResetsTheTouchTrayAndTimer) {
     EXPECT_FALSE(manager().calls().hold().control);
     EXPECT_FALSE(manager().calls().fields().reactionsOpen);
     EXPECT_FALSE(manager().calls().fields().callTimerTask.active());
-    EXPECT_EQ(fields().activeScreen, S::call());
+    EXPECT_EQ(screens().activeScreen, S::call());
     EXPECT_EQ(manager().calls().fields().callReturnScreen, S::home());
     services.scheduler.advance(2s);
     EXPECT_THAT(teams().presses, ElementsAre("unmute", "mute"));
@@ -179,7 +180,7 @@ TEST_F(CallPageTest, TheCallTimeTicks20MsPastEachWholeSecondWhileThePageIsShown)
         s.title = "Standup";
         s.since = now - 12300ms;
     });
-    ASSERT_EQ(fields().activeScreen, S::call());
+    ASSERT_EQ(screens().activeScreen, S::call());
     drain();
     services.scheduler.advance(719ms);
     EXPECT_THAT(drain(), IsEmpty());
@@ -199,7 +200,7 @@ TEST_F(CallPageTest, TheCallTimeTicks20MsPastEachWholeSecondWhileThePageIsShown)
     EXPECT_EQ(frames[0].p, header("00:14"));
 
     // Another page on show ends it.
-    fields().activeScreen = S::home();
+    screens().activeScreen = S::home();
     services.scheduler.advance(3s);
     EXPECT_THAT(drain(), IsEmpty());
     EXPECT_FALSE(manager().calls().fields().callTimerTask.active());
@@ -220,9 +221,9 @@ TEST_F(CallPageTest, ATimerThatFiresEarlySendsNoSecondTwice) {
     services.scheduler.advance(50ms);
     const auto frames = drain();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].p, (Frame::Payload{PatchPayload{{PatchOp::setText(
-                               NodeId::callTitle,
-                               ScreenBuilder::callTitleLine(teams().state, "00:13"))}}}));
+    EXPECT_EQ(frames[0].p,
+              (Frame::Payload{PatchPayload{{PatchOp::setText(
+                  NodeId::callTitle, ScreenBuilder::callTitleLine(teams().state, "00:13"))}}}));
 }
 
 TEST_F(CallPageTest, ReactionIconsGoOncePerLinkAndAnUndrawableOneIsLeftOut) {
@@ -260,7 +261,7 @@ TEST_F(CallPageTest, TeamsKeysOnHomeShowTheCall) {
     services.profiles.applyEdit(profile, "Edit");
     services.scheduler.advance(400ms);
     startCall();
-    fields().activeScreen = S::home();
+    screens().activeScreen = S::home();
     drain();
 
     change([](TeamsCallState& s) {

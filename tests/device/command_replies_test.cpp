@@ -86,14 +86,14 @@ TEST_F(CommandRepliesTest, AnswersEachWord) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ask(c.request), c.reply) << c.request.command << " " << c.request.text;
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::custom("build"));
+    EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::custom("build"));
     EXPECT_EQ(manager().pushedValues().entries().at("build").text, "green");
 
     // Approved, the screen loses its mark and can be shown.
     services.customScreens.trust().approve(services.customScreens.screens()[1]);
     EXPECT_EQ(ask({"screen.list", "", 0}).lines->back(), "weather\tWeather");
     EXPECT_EQ(ask({"screen.show", "Weather.Json", 0}), Reply{.ok = true});
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::custom("weather"));
+    EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::custom("weather"));
 }
 
 TEST_F(CommandRepliesTest, ListsFivePagesWithoutScreensAndRefusesShowingWithoutTheDevice) {
@@ -109,7 +109,7 @@ TEST_F(CommandRepliesTest, ListsFivePagesWithoutScreensAndRefusesShowingWithoutT
               (Reply{.ok = false,
                      .message = "the computer is locked; Tarn keeps its screensaver up until it "
                                 "unlocks"}));
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::home());
 }
 
 TEST_F(CommandRepliesTest, ReportsAScreenFile) {
@@ -174,9 +174,9 @@ TEST_F(CommandRepliesTest, AFileWithAnErrorIsNotOk) {
     EXPECT_EQ(ask({"screen.check", path, 0}),
               (Reply{.ok = false, .lines = Lines{colour, noW, noH}}));
     // What was placed, then the errors.
-    EXPECT_EQ(ask({"screen.cells", path, 0}),
-              (Reply{.ok = false,
-                     .lines = Lines{"widgets[0] box \u2192 x 0 y 40 w 10 h 10", noW, noH}}));
+    EXPECT_EQ(
+        ask({"screen.cells", path, 0}),
+        (Reply{.ok = false, .lines = Lines{"widgets[0] box \u2192 x 0 y 40 w 10 h 10", noW, noH}}));
 }
 
 TEST_F(CommandRepliesTest, ReadsOnlyRegularFilesOfAtMostOneMebibyte) {

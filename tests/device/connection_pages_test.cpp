@@ -46,7 +46,7 @@ TEST_F(DeviceConnectionPagesTest, AnswersTheHelloWithItsSettingsAndTheStartScree
                             "Device paging on: the device runs swipes itself",
                             "Device chrome on: the device draws the header and page dots",
                             "Device grids on: the device runs up and down swipes between grids"));
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::stocks());
 
     // Pings and their acknowledgements stay out of the traffic.
     services.scheduler.advance(2s);
@@ -109,7 +109,7 @@ TEST_F(DeviceConnectionPagesTest, AnotherProtocolVersionIsRefusedAndGetsNoPage) 
     EXPECT_EQ(*device->received(MessageType::helloAck)[0].get<HelloAckPayload>(),
               (HelloAckPayload{1, false, "Protocol version mismatch"}));
     EXPECT_TRUE(manager().state().isConnected());
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::home());
     EXPECT_FALSE(manager().fields().paging.isOn);
 
     EXPECT_THAT(telemetry.client().counts(),

@@ -26,7 +26,7 @@ protected:
         store.reload();
         manager().navigator().show(S::custom(id));
         settle();
-        ASSERT_EQ(manager().fields().activeScreen, S::custom(id));
+        ASSERT_EQ(manager().navigator().fields().activeScreen, S::custom(id));
     }
 
     void push(const std::string& name, const std::string& value) {

@@ -210,7 +210,7 @@ TEST_F(HomeOnEmulatorTest, PutsTheNeighbourPagesInTheirSlots) {
     ASSERT_FALSE(manager().fields().paging.holdsGrids);
 
     // On the stocks page home is the page before it.
-    manager().fields().activeScreen = S::stocks();
+    manager().navigator().fields().activeScreen = S::stocks();
     manager().sendHeldPage(PageSlot::previous);
     manager().sendHeldPage(PageSlot::next);
     manager().sendHeldGrid(PageSlot::up);  // grids are not held: nothing

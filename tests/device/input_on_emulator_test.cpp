@@ -96,10 +96,10 @@ TEST_F(InputOnEmulatorTest, ASixtyPixelSwipeTurnsThePageAndFiftyNineDoesNot) {
     ASSERT_FALSE(manager().fields().paging.isOn);
     swipe(300, 150, -59, 0);
     settle();
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
     swipe(300, 150, -60, 0);
     settle();
-    EXPECT_EQ(manager().fields().activeScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     EXPECT_EQ(device.hidReportCount(), 0u);
 }
 
@@ -110,14 +110,14 @@ TEST_F(InputOnEmulatorTest, TheDevicesOwnPageTurnIsAdoptedAndOnlyTheFreedSlotIsS
     // A horizontal swipe is the device's: the app does not turn the page itself.
     swipe(300, 150, -100, 0);
     settle();
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
 
     const size_t before =
         device.emulator->call([](EmulatedDevice& d) { return d.received().size(); });
     onDevice([](EmulatedDevice& d) { d.sendPayload(PageTurnPayload{PageSlot::next, 1}); });
     settle();
     ASSERT_TRUE(device.drain());
-    EXPECT_EQ(manager().fields().activeScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     EXPECT_EQ(manager().fields().paging.previous, S::home());
     EXPECT_EQ(manager().fields().paging.next, S::calculator());
     EXPECT_EQ(manager().fields().paging.generation, 1);

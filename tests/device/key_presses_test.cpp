@@ -132,11 +132,11 @@ TEST_F(KeyPressesTest, TypingEndsWithTheManager) {
 TEST_F(KeyPressesTest, ShowScreenFindsThePageByNameIgnoringCase) {
     connect();
     manager().fireKey(MacroAction::showScreen("NOWPLAYING"), "Music");
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::nowPlaying());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::nowPlaying());
 
     // The call page is not among the pages a key may show.
     manager().fireKey(MacroAction::showScreen("call"), "Call");
-    EXPECT_EQ(manager().fields().activeScreen, DeviceScreen::nowPlaying());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::nowPlaying());
     EXPECT_EQ(systemLines().back(), "Call failed: there is no page named \"call\"");
 }
 
@@ -213,7 +213,7 @@ TEST_F(KeyPressesTest, TappingALatchingKeyLightsItAndTappingAgainPutsItOut) {
 
 TEST_F(KeyPressesTest, CalculatorKeysUpdateBothLines) {
     FakeFramePort& port = connect();
-    manager().fields().activeScreen = DeviceScreen::calculator();
+    manager().navigator().fields().activeScreen = DeviceScreen::calculator();
     auto lastTexts = [&] {
         const auto& ops = std::get<PatchPayload>(port.written.back().p).ops;
         EXPECT_EQ(ops.size(), 2u);
@@ -241,7 +241,7 @@ TEST_F(KeyPressesTest, CalculatorKeysUpdateBothLines) {
     EXPECT_EQ(display.text.size(), 12u);
 
     // Off the calculator page a key does nothing.
-    manager().fields().activeScreen = DeviceScreen::home();
+    manager().navigator().fields().activeScreen = DeviceScreen::home();
     const size_t written = port.written.size();
     manager().pressCalculatorKey("7");
     EXPECT_EQ(port.written.size(), written);

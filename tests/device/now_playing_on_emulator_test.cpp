@@ -183,12 +183,9 @@ TEST_F(NowPlayingTest, RouteAndBlockedPlayerAreLoggedOncePerChange) {
         size_t everyApp, fallback, blocked;
     };
     const Step steps[] = {
-        {Route::everyApp, std::nullopt, 1, 0, 0},
-        {Route::everyApp, std::nullopt, 1, 0, 0},
-        {Route::musicAndSpotify, "Music", 1, 1, 1},
-        {Route::musicAndSpotify, "Music", 1, 1, 1},
-        {Route::musicAndSpotify, std::nullopt, 1, 1, 1},
-        {Route::musicAndSpotify, "Music", 1, 1, 2},
+        {Route::everyApp, std::nullopt, 1, 0, 0},        {Route::everyApp, std::nullopt, 1, 0, 0},
+        {Route::musicAndSpotify, "Music", 1, 1, 1},      {Route::musicAndSpotify, "Music", 1, 1, 1},
+        {Route::musicAndSpotify, std::nullopt, 1, 1, 1}, {Route::musicAndSpotify, "Music", 1, 1, 2},
     };
     for (const Step& step : steps) {
         playing(NowPlayingState::nothingPlaying(NowPlayingState::kMusicAndSpotifyHint), step.route,
@@ -392,7 +389,7 @@ TEST_F(NowPlayingTest, ASeekDragIsLimitedAndAppliedOnRelease) {
 
     // Released after the page was left: only the drag ends.
     touch(300, 140, TouchPhase::down);
-    manager().fields().activeScreen = S::calculator();
+    manager().navigator().fields().activeScreen = S::calculator();
     touch(348, 140, TouchPhase::up);
     EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_EQ(media->seeks.size(), 1u);
@@ -406,9 +403,7 @@ TEST_F(NowPlayingTest, TheKnobHidesWhenTheScrubEnds) {
     playing(track("Song", "", 30, 200));
     manager().refreshNowPlaying();
     settle();
-    auto knobHidden = [&] {
-        return node(NodeId::nowPlayingScrubKnob)->props.at("hidden");
-    };
+    auto knobHidden = [&] { return node(NodeId::nowPlayingScrubKnob)->props.at("hidden"); };
     auto fillWidth = [&] {
         return std::get<int32_t>(node(NodeId::nowPlayingProgress)->props.at("w").value);
     };
@@ -431,7 +426,8 @@ TEST_F(NowPlayingTest, TheKnobHidesWhenTheScrubEnds) {
     touch(400, 140, TouchPhase::cancel);
     EXPECT_FALSE(manager().nowPlayingUpdates().drag().scrubFraction);
     EXPECT_EQ(knobHidden(), PropValue::boolean(true)) << "a cancelled drag";
-    EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text, NowPlayingState::formatTime(nowPlaying().elapsed))
+    EXPECT_EQ(node(NodeId::nowPlayingElapsed)->text,
+              NowPlayingState::formatTime(nowPlaying().elapsed))
         << "back to the position";
     EXPECT_EQ(fillWidth(), ScreenBuilder::progressWidth(nowPlaying()));
 }

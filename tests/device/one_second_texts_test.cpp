@@ -26,8 +26,8 @@ public:
     static constexpr WallTime kMinute{std::chrono::minutes(30'000'000)};
     MonoTime now() const override { return qt_.now(); }
     WallTime wallNow() const override {
-        return WallTime(std::chrono::duration_cast<WallTime::duration>(
-            qt_.now().time_since_epoch() + offset_));
+        return WallTime(
+            std::chrono::duration_cast<WallTime::duration>(qt_.now().time_since_epoch() + offset_));
     }
     void post(std::function<void()> fn) override { qt_.post(std::move(fn)); }
     TaskHandle after(Duration delay, std::function<void()> fn) override {
@@ -46,8 +46,8 @@ public:
             std::this_thread::sleep_for(1s + 2ms - sinceSecond);
             const Duration steady = now().time_since_epoch();
             if (steady % 1s >= 10ms && tries < 3) continue;
-            offset_ = kMinute.time_since_epoch() - 5s -
-                      std::chrono::floor<std::chrono::seconds>(steady);
+            offset_ =
+                kMinute.time_since_epoch() - 5s - std::chrono::floor<std::chrono::seconds>(steady);
             return kMinute - 5s;
         }
     }
@@ -95,13 +95,12 @@ TEST(OneSecondTexts, EachSecondIsSentOnceOnTheRealScheduler) {
     LinkedManager call(scheduler);
     LinkedManager playing(scheduler);
     call.manager->teamsCall().state.inCall = true;
-    DeviceState& fields = playing.manager->fields();
     NowPlayingUpdates::Fields& track = playing.manager->nowPlayingUpdates().fields();
     track.nowPlaying.title = "Song";
     track.nowPlaying.isPlaying = true;
     track.nowPlaying.duration = 300;
     track.nowPlaying.elapsed = 20;
-    fields.activeScreen = S::nowPlaying();
+    playing.manager->navigator().fields().activeScreen = S::nowPlaying();
 
     // Just past a whole second: the call time's first sleep, a little over a
     // second, runs on a coarse timer, which gathers on whole seconds. The

@@ -212,7 +212,7 @@ TEST_F(PageImagesTest, FillsTheGridSlotsAroundTheCurrentGrid) {
     EXPECT_EQ(outgoingOf<PagePatchPayload>(port).size(), 1u);
 
     // Away from home no grid is held; without grids nothing is touched.
-    fields.activeScreen = S::stocks();
+    manager().navigator().fields().activeScreen = S::stocks();
     manager().sendHeldGrid(PageSlot::up);
     EXPECT_EQ(fields.paging.up, std::nullopt);
     fields.paging.holdsGrids = false;
@@ -227,7 +227,7 @@ TEST_F(PageImagesTest, FillsThePageSlotsWithTheNeighbours) {
     auto& fields = manager().fields();
     fields.paging.isOn = true;
     fields.paging.generation = 3;
-    fields.activeScreen = S::stocks();
+    manager().navigator().fields().activeScreen = S::stocks();
 
     manager().sendHeldPage(PageSlot::previous);
     manager().sendHeldPage(PageSlot::next);
@@ -248,7 +248,7 @@ TEST_F(PageImagesTest, FillsThePageSlotsWithTheNeighbours) {
     EXPECT_GT(patches.size() - static_cast<size_t>(next - patches.begin()), 1u);
 
     // Home is first in the order: its previous slot is emptied.
-    fields.activeScreen = S::home();
+    manager().navigator().fields().activeScreen = S::home();
     forgetOutgoing(port);
     manager().sendHeldPage(PageSlot::previous);
     EXPECT_EQ(fields.paging.previous, std::nullopt);

@@ -154,19 +154,19 @@ struct CallEnd {
 
 TEST_F(PageRefreshTest, TheCallPageWithoutACallFallsBack) {
     for (const CallEnd& c : {CallEnd{S::calculator(), S::calculator()}, CallEnd{{}, S::home()}}) {
-        auto& fields = manager().fields();
-        fields.activeScreen = S::call();
-        fields.lastInteractiveScreen = S::call();
+        auto& screens = manager().navigator().fields();
+        screens.activeScreen = S::call();
+        screens.lastInteractiveScreen = S::call();
         manager().calls().fields().callReturnScreen = c.returnTo;
         manager().refreshScreen();
-        EXPECT_EQ(fields.activeScreen, c.expected) << c.expected.key();
-        EXPECT_EQ(fields.lastInteractiveScreen, c.expected) << c.expected.key();
+        EXPECT_EQ(screens.activeScreen, c.expected) << c.expected.key();
+        EXPECT_EQ(screens.lastInteractiveScreen, c.expected) << c.expected.key();
     }
     // While the call goes on the page stays.
     manager().teamsCall().state.inCall = true;
-    manager().fields().activeScreen = S::call();
+    manager().navigator().fields().activeScreen = S::call();
     manager().refreshScreen();
-    EXPECT_EQ(manager().fields().activeScreen, S::call());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::call());
 }
 
 TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
@@ -199,7 +199,7 @@ TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
 
     manager().navigator().show(S::custom(id));
     settle();
-    EXPECT_EQ(manager().fields().activeScreen, S::custom(id));
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::custom(id));
     ASSERT_TRUE(manager().customUpdates().fields().layout);
     EXPECT_EQ(manager().customUpdates().fields().layout->labels[0].text, "-- C");  // no value yet
     EXPECT_TRUE(device->tree(PageSlot::current).contains(CustomScreenRenderer::widgetNode(0)));
@@ -208,8 +208,8 @@ TEST_F(PageRefreshTest, CustomScreensComeAndGoWithTheirApproval) {
     // Revoked, the next refresh falls back to home.
     store.trust().revoke(id);
     settle();
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
-    EXPECT_EQ(manager().fields().lastInteractiveScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().lastInteractiveScreen, S::home());
     EXPECT_FALSE(manager().customUpdates().fields().layout);
     EXPECT_EQ(manager().pages().renderedPageCount(), 4u);
     EXPECT_EQ(systemLines().back(), "Screens: " + id + " no longer approved");
@@ -275,18 +275,18 @@ TEST_F(PageRefreshTest, APageTurnOfTheDeviceSendsTheNewPageOnce) {
     size_t from = device->received().size();
     device->swipe(SwipeDirection::left);
     settle();
-    ASSERT_EQ(manager().fields().activeScreen, S::stocks());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     answer(StockService::Unreachable{});
     EXPECT_EQ(pagesFrom(from), 1u);
 
     // On to the calculator and back: stocks is shown again, and drawn once.
     device->swipe(SwipeDirection::left);
     settle();
-    ASSERT_EQ(manager().fields().activeScreen, S::calculator());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::calculator());
     from = device->received().size();
     device->swipe(SwipeDirection::right);
     settle();
-    ASSERT_EQ(manager().fields().activeScreen, S::stocks());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     answer(StockService::NotFound{});
     EXPECT_EQ(pagesFrom(from), 1u);
 

@@ -83,7 +83,7 @@ TEST_F(PagesOnPanelTest, HomeAndStocksAsTheAppSendsThem) {
 
     link();  // the device draws the chrome and the page dots
     settle();
-    ASSERT_EQ(manager().fields().activeScreen, S::home());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::home());
     ASSERT_TRUE(device->sent(MessageType::rejected).empty());
     QImage image = paint();
 
@@ -108,7 +108,7 @@ TEST_F(PagesOnPanelTest, HomeAndStocksAsTheAppSendsThem) {
 
     manager().navigator().show(S::stocks());
     settle();
-    ASSERT_EQ(manager().fields().activeScreen, S::stocks());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     ASSERT_TRUE(device->sent(MessageType::rejected).empty());
     image = paint();
 

@@ -16,7 +16,7 @@ protected:
     FakeFramePort& linkedAt(const S& screen) {
         FakeFramePort& port = connect();
         ackAll();
-        manager().fields().activeScreen = screen;
+        manager().navigator().fields().activeScreen = screen;
         manager().fields().clock.advance(services.scheduler.wallNow());
         return port;
     }
@@ -132,14 +132,15 @@ TEST_F(PeriodicTasksTest, TheScreensaverStartsAfterItsTimeOutButNeverDuringACall
     FakeFramePort& port = linkedAt(S::stocks());
     answerEverything(port);
     services.scheduler.advance(299s);
-    EXPECT_EQ(manager().fields().activeScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     port.written.clear();
     services.scheduler.shiftWallClock(60s);  // the tick that starts it is also a new minute
     services.scheduler.advance(1s);
-    EXPECT_EQ(manager().fields().activeScreen, S::screensaver());
-    EXPECT_EQ(manager().fields().lastInteractiveScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::screensaver());
+    EXPECT_EQ(manager().navigator().fields().lastInteractiveScreen, S::stocks());
     // The idle page is drawn whole; no clock update comes in that tick.
-    const Frame clockFrame = ScreenBuilder::clockFrame(S::stocks(), 0, services.scheduler.wallNow());
+    const Frame clockFrame =
+        ScreenBuilder::clockFrame(S::stocks(), 0, services.scheduler.wallNow());
     const auto* clock = clockFrame.get<PatchPayload>();
     ASSERT_FALSE(port.written.empty());
     for (const Frame& frame : port.written) {
@@ -155,16 +156,16 @@ TEST_F(PeriodicTasksTest, TheScreensaverStartsAfterItsTimeOutButNeverDuringACall
     ASSERT_EQ(updates.size(), 2u);
     EXPECT_EQ(updates[0].node, NodeId::clockTime);
 
-    manager().fields().activeScreen = S::home();
+    manager().navigator().fields().activeScreen = S::home();
     manager().teamsCall().state.inCall = true;
     services.scheduler.advance(3600s);
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
 
     // Disconnected, the time-out is not even evaluated.
     manager().teamsCall().state.inCall = false;
     manager().fields().state.value = ConnectionState::Disconnected{};
     services.scheduler.advance(3600s);
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
 }
 
 TEST_F(PeriodicTasksTest, TheStockPassRunsOnlyOnTheStocksPageAndNeverTwiceAtOnce) {
@@ -175,7 +176,7 @@ TEST_F(PeriodicTasksTest, TheStockPassRunsOnlyOnTheStocksPageAndNeverTwiceAtOnce
     services.scheduler.advance(900s);
     EXPECT_TRUE(quotes.refreshes.empty());
 
-    manager().fields().activeScreen = S::stocks();
+    manager().navigator().fields().activeScreen = S::stocks();
     services.scheduler.advance(900s);
     ASSERT_EQ(quotes.refreshes.size(), 1u);
     EXPECT_EQ(quotes.refreshes[0].symbols,

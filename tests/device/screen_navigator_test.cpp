@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/settings.h"
 #include "info/screensaver_state.h"
 #include "support/manual_scheduler.h"
@@ -24,6 +26,10 @@ protected:
             return approved;
         }
         bool inCall() const override { return call; }
+        bool isApproved(const std::string& id) const override {
+            return std::any_of(approved.begin(), approved.end(),
+                               [&](const auto& screen) { return screen.id == id; });
+        }
         void refreshScreen(const std::vector<PageSlot>&, const std::vector<PageSlot>&) override {
             ++refreshes;
         }
@@ -42,6 +48,7 @@ protected:
     bool& inCall = sources.call;
     int& refreshes = sources.refreshes;
     ScreenNavigator navigator{state, clock, settings, sources, sources, sources};
+    ScreenNavigator::Fields& screens = navigator.fields();
 
     void lockWithScreensaverOnLock() {
         sources.screensaver.startsWhenScreenLocks = true;
@@ -68,10 +75,10 @@ TEST_F(ScreenNavigatorTest, ListsChoicesOrderAndTitles) {
     EXPECT_EQ(navigator.screenTitle(S::custom("gone")), "gone");
     EXPECT_EQ(navigator.screenTitle(S::nowPlaying()), "Now Playing");
 
-    state.activeScreen = S::custom("clock");
+    screens.activeScreen = S::custom("clock");
     state.chrome.isOn = true;
     EXPECT_EQ(navigator.pageIndicator(), (PageIndicator{7, 6, true}));
-    state.activeScreen = S::screensaver();
+    screens.activeScreen = S::screensaver();
     EXPECT_EQ(navigator.pageIndicator(), (PageIndicator{7, std::nullopt, true}));
 }
 
@@ -82,23 +89,23 @@ TEST_F(ScreenNavigatorTest, ShowsAllowedScreensOnly) {
     approved.pop_back();
     navigator.show(S::custom("clock"));  // no longer approved
     EXPECT_EQ(refreshes, 0);
-    EXPECT_EQ(state.lastInteractiveScreen, S::home());
+    EXPECT_EQ(screens.lastInteractiveScreen, S::home());
     EXPECT_NE(sources.screensaver.lastInteraction, clock.wallNow());
 
     navigator.show(S::custom("weather"));
-    EXPECT_EQ(state.activeScreen, S::custom("weather"));
-    EXPECT_EQ(state.lastInteractiveScreen, S::custom("weather"));
+    EXPECT_EQ(screens.activeScreen, S::custom("weather"));
+    EXPECT_EQ(screens.lastInteractiveScreen, S::custom("weather"));
     EXPECT_EQ(sources.screensaver.lastInteraction, clock.wallNow());
     EXPECT_EQ(refreshes, 1);
 
     // The screensaver leaves the screen to come back to alone.
     clock.shiftWallClock(10s);
     navigator.show(S::screensaver());
-    EXPECT_EQ(state.activeScreen, S::screensaver());
-    EXPECT_EQ(state.lastInteractiveScreen, S::custom("weather"));
+    EXPECT_EQ(screens.activeScreen, S::screensaver());
+    EXPECT_EQ(screens.lastInteractiveScreen, S::custom("weather"));
     EXPECT_NE(sources.screensaver.lastInteraction, clock.wallNow());
     navigator.dismissScreensaver();
-    EXPECT_EQ(state.activeScreen, S::custom("weather"));
+    EXPECT_EQ(screens.activeScreen, S::custom("weather"));
     EXPECT_EQ(sources.screensaver.lastInteraction, clock.wallNow());
     navigator.dismissScreensaver();  // not on the screensaver
     EXPECT_EQ(refreshes, 3);
@@ -109,19 +116,19 @@ TEST_F(ScreenNavigatorTest, StaysOnTheScreensaverWhileLockedButRecordsHome) {
     lockWithScreensaverOnLock();
     navigator.show(S::stocks());
     navigator.dismissScreensaver();
-    EXPECT_EQ(state.activeScreen, S::screensaver());
+    EXPECT_EQ(screens.activeScreen, S::screensaver());
     EXPECT_EQ(refreshes, 1);
 
-    state.lastInteractiveScreen = S::stocks();
+    screens.lastInteractiveScreen = S::stocks();
     navigator.showHome();
-    EXPECT_EQ(state.activeScreen, S::screensaver());
-    EXPECT_EQ(state.lastInteractiveScreen, S::home());
+    EXPECT_EQ(screens.activeScreen, S::screensaver());
+    EXPECT_EQ(screens.lastInteractiveScreen, S::home());
     EXPECT_EQ(refreshes, 2);
 
     sources.screensaver.isScreenLocked = false;
     navigator.showHome();
     navigator.showHome();  // redraws even when already home
-    EXPECT_EQ(state.activeScreen, S::home());
+    EXPECT_EQ(screens.activeScreen, S::home());
     EXPECT_EQ(refreshes, 4);
 }
 
@@ -151,18 +158,18 @@ TEST_F(ScreenNavigatorTest, StartsOnTheStoredScreen) {
             settings.remove(ScreenNavigator::initialScreenKey);
         inCall = c.inCall;
         sources.screensaver.isScreenLocked = c.locked;
-        state.activeScreen = S::nowPlaying();
+        screens.activeScreen = S::nowPlaying();
         const int before = refreshes;
         navigator.showInitialScreen();
         const std::string name = c.stored.value_or("(none)");
-        EXPECT_EQ(state.activeScreen, c.active) << name;
-        EXPECT_EQ(state.lastInteractiveScreen, c.lastInteractive) << name;
+        EXPECT_EQ(screens.activeScreen, c.active) << name;
+        EXPECT_EQ(screens.lastInteractiveScreen, c.lastInteractive) << name;
         EXPECT_EQ(refreshes, before + 1) << name;
     }
     sources.screensaver.isScreenLocked = false;
     settings.set(ScreenNavigator::initialScreenKey, int64_t{3});  // the wrong type
     navigator.showInitialScreen();
-    EXPECT_EQ(state.activeScreen, S::home());
+    EXPECT_EQ(screens.activeScreen, S::home());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
         services.scheduler.runPending();
     }
 
-    const S& active() { return m().fields().activeScreen; }
+    const S& active() { return m().navigator().fields().activeScreen; }
     std::string pageText(uint32_t id) {
         const auto* node = page().find(id);
         return node ? node->text : "<none>";
@@ -79,7 +79,7 @@ TEST_F(ScreensaverOnDeviceTest, StartsAfterTheIdleTimeOutButNeverDuringACall) {
     EXPECT_EQ(active(), S::home());
     wait(1s);
     EXPECT_EQ(active(), S::screensaver());
-    EXPECT_EQ(m().fields().lastInteractiveScreen, S::home());
+    EXPECT_EQ(m().navigator().fields().lastInteractiveScreen, S::home());
     // The empty library shows the idle page with the time-out in minutes.
     EXPECT_EQ(pageText(NodeId::idleNote), ScreenBuilder::idleNoteText(5));
 
@@ -101,7 +101,7 @@ TEST_F(ScreensaverOnDeviceTest, TheLockHoldsTheScreensaverOnlyWithOnLock) {
     // Connecting while still locked shows the screensaver first.
     plug();
     EXPECT_EQ(active(), S::screensaver());
-    EXPECT_EQ(m().fields().lastInteractiveScreen, S::home());
+    EXPECT_EQ(m().navigator().fields().lastInteractiveScreen, S::home());
 
     // Touches and screen changes do nothing while locked.
     device->tap(60, 70);
@@ -221,7 +221,10 @@ TEST_F(ScreensaverOnDeviceTest, StyleAndTimeOutChangesRedrawOnlyWhatShows) {
     m().setScreensaverStyle(ScreensaverStyle::pill);
     EXPECT_EQ(framesSince(mark), 0u);
     EXPECT_EQ(services.settings.string("screensaver.style").valueOr(""), "pill");
-    struct TimeOut { double seconds; int minutes; };
+    struct TimeOut {
+        double seconds;
+        int minutes;
+    };
     for (TimeOut t : {TimeOut{90, 1}, {30, 1}, {600, 10}}) {
         m().setScreensaverTimeout(t.seconds);
         EXPECT_EQ(pageText(NodeId::idleNote), ScreenBuilder::idleNoteText(t.minutes)) << t.seconds;

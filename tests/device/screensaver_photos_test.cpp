@@ -70,7 +70,8 @@ TEST_F(ScreensaverPhotosTest, AFirstImportReplacesTheIdlePageAndLaterOnesJoinThe
     import({file("red.png", solidPng(Qt::red)), file("blue.png", solidPng(Qt::blue))});
     EXPECT_EQ(names(), (std::vector<std::string>{"red.png", "blue.png"}));
     EXPECT_FALSE(m().screensaver().photoError);
-    EXPECT_EQ(photoLines, std::vector<std::string>{"Photo import finished: 2 in library, error: none"});
+    EXPECT_EQ(photoLines,
+              std::vector<std::string>{"Photo import finished: 2 in library, error: none"});
     EXPECT_TRUE(showsPhotoPage());
     EXPECT_EQ(photoUploads(), 1u);
     EXPECT_EQ(m().photoLibrary()[m().screensaverControl().fields().photoIndex].displayName,
@@ -209,7 +210,7 @@ TEST_F(DeviceManagerTest, RemovingAPhotoKeepsOrSendsTheShownOne) {
         bool sent;
     };
     const Case cases[] = {
-        {2, "C", 2, true}, {2, "B", 1, true}, {2, "A", 1, false},
+        {2, "C", 2, true},  {2, "B", 1, true},  {2, "A", 1, false},
         {2, "D", 2, false}, {3, "D", 2, false}, {2, "X", 2, false},
     };
     for (const Case& c : cases) {
@@ -218,8 +219,7 @@ TEST_F(DeviceManagerTest, RemovingAPhotoKeepsOrSendsTheShownOne) {
             services.photoService.photos.push_back({id, std::vector<uint8_t>(307200), id, {}});
         manager_.reset();
         connect();
-        DeviceState& fields = manager().fields();
-        fields.activeScreen = S::screensaver();
+        manager().navigator().fields().activeScreen = S::screensaver();
         DeviceScreensaver::Fields& saver = manager().screensaverControl().fields();
         saver.photoIndex = c.shown;
         manager().removePhotos(c.removed);

@@ -48,7 +48,7 @@ TEST_F(ShownKeysTest, AnUninstalledAppsKeyShowsItsEmojiOnTheDevice) {
     services.workspace->installed = {{"org.example.Files", "/usr/share/applications/files"}};
     manager().refreshScreen();
     settle();
-    ASSERT_EQ(manager().fields().activeScreen, S::home());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::home());
     ASSERT_TRUE(device->sent(MessageType::rejected).empty());
 
     // The emoji's picture under the first key's asset, the installed app's
@@ -81,7 +81,7 @@ TEST_F(ShownKeysTest, ACallsOwnTextsReachTheDeviceFoldedAndInsideThePanel) {
     call.presence = "Besch\u00E4ftigt " + std::string(60, 'W');
     manager().navigator().show(S::call());
     settle();
-    ASSERT_EQ(manager().fields().activeScreen, S::call());
+    ASSERT_EQ(manager().navigator().fields().activeScreen, S::call());
     ASSERT_TRUE(device->sent(MessageType::rejected).empty());
 
     const NodeTree::Node& title = node(NodeId::callTitle);

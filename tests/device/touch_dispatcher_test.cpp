@@ -74,26 +74,26 @@ TEST_F(TouchDispatcherTest, ATapFiresTheKeyWhereTheFingerWentDownOnce) {
 }
 
 TEST_F(TouchDispatcherTest, ASixtyPixelSwipeTurnsThePageDuringTheMove) {
-    manager().fields().activeScreen = S::stocks();
+    manager().navigator().fields().activeScreen = S::stocks();
     touch(300, 150, P::down);
     touch(240, 209, P::move);  // 60 left, 59 down
-    EXPECT_EQ(manager().fields().activeScreen, S::calculator());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::calculator());
     touch(240, 209, P::up);
-    EXPECT_EQ(manager().fields().activeScreen, S::calculator());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::calculator());
 
     drag(300, 150, 60, 0);  // back
-    EXPECT_EQ(manager().fields().activeScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     drag(300, 150, 59, 0);  // not far enough
-    EXPECT_EQ(manager().fields().activeScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     drag(100, 150, 200, 0);  // home is first: no page before it
     drag(100, 150, 200, 0);
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
     EXPECT_TRUE(pressed().empty());
 
     // The device runs horizontal swipes itself while it pages.
     manager().fields().paging.isOn = true;
     drag(300, 150, -100, 0);
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
 }
 
 TEST_F(TouchDispatcherTest, AVerticalSwipeOnHomeTurnsTheGridEvenWhileTheDevicePages) {
@@ -108,9 +108,9 @@ TEST_F(TouchDispatcherTest, AVerticalSwipeOnHomeTurnsTheGridEvenWhileTheDevicePa
 }
 
 TEST_F(TouchDispatcherTest, TheFirstTouchOnTheScreensaverOnlyWakesIt) {
-    manager().fields().activeScreen = S::screensaver();
+    manager().navigator().fields().activeScreen = S::screensaver();
     touch(kKeyX, kKeyY, P::down);
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
     touch(kKeyX, kKeyY, P::up);
     EXPECT_TRUE(pressed().empty());
     drag(kKeyX, kKeyY, 0, 0);
@@ -149,8 +149,7 @@ TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
 }
 
 TEST_F(TouchDispatcherTest, NowPlayingTransportAndMute) {
-    auto& fields = manager().fields();
-    fields.activeScreen = S::nowPlaying();
+    manager().navigator().fields().activeScreen = S::nowPlaying();
     manager().nowPlayingUpdates().fields().volumeRowIsSlider = true;
     manager().systemVolume().refresh();
     drag(340, 200, 0, 0);  // play or pause
@@ -168,8 +167,7 @@ TEST_F(TouchDispatcherTest, NowPlayingTransportAndMute) {
 }
 
 TEST_F(TouchDispatcherTest, ACancelEndsAVolumeDragWithoutAFinalChange) {
-    auto& fields = manager().fields();
-    fields.activeScreen = S::nowPlaying();
+    manager().navigator().fields().activeScreen = S::nowPlaying();
     manager().nowPlayingUpdates().fields().volumeRowIsSlider = true;
     manager().systemVolume().refresh();
     touch(340, 260, P::down);  // half way along the track
@@ -185,15 +183,14 @@ TEST_F(TouchDispatcherTest, ACancelEndsAVolumeDragWithoutAFinalChange) {
 }
 
 TEST_F(TouchDispatcherTest, ACalculatorTapPressesItsKey) {
-    manager().fields().activeScreen = S::calculator();
+    manager().navigator().fields().activeScreen = S::calculator();
     drag(20, 120, 0, 0);   // "AC"
     drag(110, 120, 0, 0);  // "7"
     EXPECT_EQ(manager().keyPresses().calculator().display, "7");
 }
 
 TEST_F(TouchDispatcherTest, ATapOnACustomScreenFiresTheButtonUnderIt) {
-    auto& fields = manager().fields();
-    fields.activeScreen = S::custom("desk");
+    manager().navigator().fields().activeScreen = S::custom("desk");
     CustomScreenRenderer::Layout layout;
     layout.buttons.push_back({{10, 40, 100, 50}, MacroAction::keystroke({0x2C, {}}), "Space"});
     manager().customUpdates().fields().layout = layout;
@@ -219,8 +216,7 @@ TEST_F(TouchDispatcherTest, DuringACallAPressOnATeamsKeyIsHeldNotTapped) {
 }
 
 TEST_F(TouchDispatcherTest, APressOnTheSeekBarStartsAScrub) {
-    auto& fields = manager().fields();
-    fields.activeScreen = S::nowPlaying();
+    manager().navigator().fields().activeScreen = S::nowPlaying();
     NowPlayingState& playing = manager().nowPlayingUpdates().fields().nowPlaying;
     playing.source = NowPlayingState::Source::spotify();
     playing.duration = 200;
@@ -278,8 +274,8 @@ TEST_F(PageTurnTest, AdoptsThePageTheDeviceMovedToAndRefillsOnlyTheFreedSlot) {
     const size_t written = port->written.size();
 
     turn(PageSlot::next, 5);
-    EXPECT_EQ(fields.activeScreen, S::stocks());
-    EXPECT_EQ(fields.lastInteractiveScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
+    EXPECT_EQ(manager().navigator().fields().lastInteractiveScreen, S::stocks());
     EXPECT_EQ(fields.paging.previous, S::home());
     EXPECT_EQ(systemLines().back(), "Swiped to Stocks");
     ASSERT_EQ(refreshes.size(), 1u);
@@ -319,7 +315,7 @@ TEST_F(PageTurnTest, AnUnknownTurnSendsEverythingAgainAndAKnownOneNothing) {
         EXPECT_THAT(pages, ElementsAre(PageSlot::previous, PageSlot::next));
         EXPECT_THAT(grids, ElementsAre(PageSlot::up, PageSlot::down));
     }
-    EXPECT_EQ(manager().fields().activeScreen, S::home());
+    EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
 
     manager().fields().paging.isOn = false;
     turn(PageSlot::current, 9);

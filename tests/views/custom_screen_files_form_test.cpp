@@ -38,8 +38,8 @@ const std::string kFormUptimeScreen =
 class CustomScreenFilesFormTest : public ::testing::Test {
 protected:
     CustomScreenFilesFormTest() {
-        store().moveToTrashAction = [this](const std::filesystem::path& file)
-            -> Result<Unit, files::FileError> {
+        store().moveToTrashAction =
+            [this](const std::filesystem::path& file) -> Result<Unit, files::FileError> {
             if (trashFailure) return fail(files::FileError{*trashFailure});
             auto moved = trash::moveToTrash(file, trashDir.path());
             if (!moved) return fail(moved.error());
@@ -131,9 +131,10 @@ TEST_F(CustomScreenFilesFormTest, EmptyGridsOpenInTheEditorWhichASecondFileRepla
     EXPECT_TRUE(form().failureLine().isHidden());
     EXPECT_EQ(form().fromTemplateButton().text(), "From Template");
     QStringList templates;
-    for (QAction* action : form().fromTemplateButton().menu()->actions()) templates << action->text();
-    EXPECT_EQ(templates, (QStringList{"System Stats", "Stat Cards", "Button Grid", "Pushed Values",
-                                      "Blank"}));
+    for (QAction* action : form().fromTemplateButton().menu()->actions())
+        templates << action->text();
+    EXPECT_EQ(templates,
+              (QStringList{"System Stats", "Stat Cards", "Button Grid", "Pushed Values", "Blank"}));
     QStringList toolbar;
     for (QAction* action : view->actions())
         if (action->isVisible()) toolbar << action->text() + "|" + action->toolTip();
@@ -191,23 +192,24 @@ TEST_F(CustomScreenFilesFormTest, EmptyStateAndListShowTheirNotesWhole) {
 TEST_F(CustomScreenFilesFormTest, TemplatesOpenAsTextAndShowOnlyWhatNeedsNoApproval) {
     write("system.json", ScreenTemplate::catalog().front().json);
     store().reload();
-    const DeviceScreen before = fixture.manager().fields().activeScreen;
+    const DeviceScreen before = fixture.manager().navigator().fields().activeScreen;
 
     runNewScreen("System Stats");
     runNewScreen("Stat Cards");
-    EXPECT_EQ(fixture.manager().fields().activeScreen, before);
+    EXPECT_EQ(fixture.manager().navigator().fields().activeScreen, before);
     runNewScreen("Blank");
-    EXPECT_EQ(fixture.manager().fields().activeScreen, DeviceScreen::custom("blank"));
+    EXPECT_EQ(fixture.manager().navigator().fields().activeScreen, DeviceScreen::custom("blank"));
     QAction* pushed = itemOf(*form().fromTemplateButton().menu(), "Pushed Values");
     ASSERT_TRUE(pushed);
     pushed->trigger();
-    EXPECT_EQ(fixture.manager().fields().activeScreen, DeviceScreen::custom("pushed"));
+    EXPECT_EQ(fixture.manager().navigator().fields().activeScreen, DeviceScreen::custom("pushed"));
 
     EXPECT_EQ(read(folder() / "system-2.json"), ScreenTemplate::catalog()[0].json);
     EXPECT_EQ(read(folder() / "cards.json"), ScreenTemplate::catalog()[1].json);
-    EXPECT_EQ(openedURLs(), (std::vector<std::string>{
-                                fileURL(folder() / "system-2.json"), fileURL(folder() / "cards.json"),
-                                fileURL(folder() / "blank.json"), fileURL(folder() / "pushed.json")}));
+    EXPECT_EQ(openedURLs(),
+              (std::vector<std::string>{
+                  fileURL(folder() / "system-2.json"), fileURL(folder() / "cards.json"),
+                  fileURL(folder() / "blank.json"), fileURL(folder() / "pushed.json")}));
     EXPECT_EQ(view->editor(), nullptr);
 
     form().showInFileManagerAction().trigger();

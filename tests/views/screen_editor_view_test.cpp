@@ -80,7 +80,7 @@ TEST_F(ScreenEditorViewTest, OpensTheLaunchValueAndShowsTheScreen) {
     EXPECT_TRUE(editor().hasAppeared());
     EXPECT_EQ(editor().navigationTitle(), QStringLiteral("system.json"));
     EXPECT_FALSE(editor().showPending());
-    EXPECT_EQ(pane.manager().fields().activeScreen, DeviceScreen::custom("system"));
+    EXPECT_EQ(pane.manager().navigator().fields().activeScreen, DeviceScreen::custom("system"));
     EXPECT_EQ(editor().statusLine()->counter().text(), QStringLiteral("3 of 108 nodes"));
     EXPECT_TRUE(editor().inspectorColumn().isVisible());
 }
@@ -153,7 +153,8 @@ TEST_F(ScreenEditorViewTest, LaunchValuesNameAFile) {
     const std::filesystem::path folder = "/data/Screens";
     EXPECT_EQ(CustomScreensView::editTarget("system", folder), folder / "system.json");
     EXPECT_EQ(CustomScreensView::editTarget("system.json", folder), folder / "system.json");
-    EXPECT_EQ(CustomScreensView::editTarget("/tmp/x.json", folder), std::filesystem::path("/tmp/x.json"));
+    EXPECT_EQ(CustomScreensView::editTarget("/tmp/x.json", folder),
+              std::filesystem::path("/tmp/x.json"));
     EXPECT_EQ(CustomScreensView::editTarget("", folder), std::nullopt);
 }
 
@@ -178,7 +179,8 @@ TEST_F(ScreenEditorViewTest, EmptyStatesForAFileGoneOrEditedByHand) {
     EXPECT_EQ(editor().emptyDescription().text(), QStringLiteral("system.json is gone."));
 
     ASSERT_TRUE(files::writeAtomically(
-        file, R"({"grid": {"cols": 2, "rows": 2}, "widgets": [{"type": "card", "at": [0, 0], "value": "1", "frames": []}]})"));
+        file,
+        R"({"grid": {"cols": 2, "rows": 2}, "widgets": [{"type": "card", "at": [0, 0], "value": "1", "frames": []}]})"));
     pane.manager().customScreens().reload();
     EXPECT_TRUE(editor().emptyState().isVisibleTo(&editor()));
     EXPECT_EQ(editor().emptyTitle().text(), QStringLiteral("Edited by Hand"));
@@ -322,12 +324,12 @@ protected:
         // Each note is written under another name and renamed, so that it
         // appears whole; the URL's comes last.
         const std::string note = opened.string();
-        EXPECT_TRUE(files::writeAtomically(
-            bin / "xdg-open",
-            "#!/bin/sh\ncat \"${1#file://}\" > '" + note + ".text.part' && mv '" + note +
-                ".text.part' '" + note + ".text'\nprintf '%s' \"$1\" > '" + note +
-                ".part' && mv '" + note + ".part' '" + note + "'\n",
-            0755));
+        EXPECT_TRUE(files::writeAtomically(bin / "xdg-open",
+                                           "#!/bin/sh\ncat \"${1#file://}\" > '" + note +
+                                               ".text.part' && mv '" + note + ".text.part' '" +
+                                               note + ".text'\nprintf '%s' \"$1\" > '" + note +
+                                               ".part' && mv '" + note + ".part' '" + note + "'\n",
+                                           0755));
         ::setenv("PATH", (bin.string() + ":" + savedPath_).c_str(), 1);
         DeviceServices made = services.make();
         made.workspace = std::make_unique<XdgWorkspace>(runner);

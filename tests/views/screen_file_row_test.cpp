@@ -26,8 +26,8 @@ const std::string kGrid = R"("grid": {"cols": 3, "rows": 2}, )";
 const std::string kCommandScreen =
     R"({"title": "Uptime", )" + kGrid + R"("sources": {"up": {"shell": "uptime", "every": 60}},
         "widgets": [{"type": "text", "at": [0, 0], "text": "{{up}}"}]})";
-const std::string kQuietScreen =
-    R"({"title": "Quiet", )" + kGrid + R"("widgets": [{"type": "text", "at": [0, 0], "text": "Hi"}]})";
+const std::string kQuietScreen = R"({"title": "Quiet", )" + kGrid +
+                                 R"("widgets": [{"type": "text", "at": [0, 0], "text": "Hi"}]})";
 
 class RecordingRevealer : public FileRevealer {
 public:
@@ -59,7 +59,7 @@ protected:
     // A row wired as the form wires it: its menu is fileActions.
     std::unique_ptr<ScreenFileRow> row(const std::string& name) {
         auto made = std::make_unique<ScreenFileRow>(
-            fixture.manager().fields(), store(), fixture.manager().screenData(), name,
+            fixture.manager().navigator(), store(), fixture.manager().screenData(), name,
             [this, name](QMenu& menu) { fillMenu(menu, name); });
         QObject::connect(made.get(), &ScreenFileRow::reviewRequested,
                          [this](const CustomScreen& screen) { reviewed.push_back(screen.id); });
@@ -72,7 +72,8 @@ protected:
         fillMenu(menu, name);
         QStringList out;
         for (QAction* action : menu.actions())
-            out << (action->isSeparator() ? "-" : action->text() + (action->isEnabled() ? "" : " (off)"));
+            out << (action->isSeparator() ? "-"
+                                          : action->text() + (action->isEnabled() ? "" : " (off)"));
         return out;
     }
     QAction* menuItem(QMenu& menu, const std::string& name, const QString& title) {
@@ -130,13 +131,13 @@ TEST_F(ScreenFileRowTest, TheBadgeMovesWithThePageOnTheDevice) {
     EXPECT_TRUE(uptime->badge().isHidden());
     EXPECT_TRUE(quiet->badge().isHidden());
 
-    fixture.manager().fields().activeScreen = DeviceScreen::custom("quiet");
-    fixture.manager().fields().onChange();
+    fixture.manager().navigator().fields().activeScreen = DeviceScreen::custom("quiet");
+    fixture.manager().navigator().onChange();
     EXPECT_TRUE(uptime->badge().isHidden());
     EXPECT_FALSE(quiet->badge().isHidden());
 
-    fixture.manager().fields().activeScreen = DeviceScreen::custom("uptime");
-    fixture.manager().fields().onChange();
+    fixture.manager().navigator().fields().activeScreen = DeviceScreen::custom("uptime");
+    fixture.manager().navigator().onChange();
     EXPECT_FALSE(uptime->badge().isHidden());
     EXPECT_TRUE(quiet->badge().isHidden());
 }
@@ -145,7 +146,7 @@ TEST_F(ScreenFileRowTest, TheBadgeMovesWithThePageOnTheDevice) {
 // each scheme.
 TEST_F(ScreenFileRowTest, TheBadgeReadsUnderEveryScheme) {
     const QPalette light = QApplication::palette();
-    fixture.manager().fields().activeScreen = DeviceScreen::custom("quiet");
+    fixture.manager().navigator().fields().activeScreen = DeviceScreen::custom("quiet");
     for (const auto& [name, palette] :
          {std::pair{"light", light}, std::pair{"dark", breezeDarkPalette()},
           std::pair{"high contrast", highContrastPalette()}}) {
@@ -185,7 +186,8 @@ TEST_F(ScreenFileRowTest, FailingSourcesAndBrokenFilesShowAsNotes) {
     failed.errorOutput = "uptime: not found";
     fixture.services.sourceProcesses.runs.back().done(failed);
     ASSERT_EQ(uptime->noteLabels().size(), 1u);
-    EXPECT_TRUE(uptime->noteLabels()[0]->text().startsWith("{{up}}: ")) << uptime->noteLabels()[0]->text().toStdString();
+    EXPECT_TRUE(uptime->noteLabels()[0]->text().startsWith("{{up}}: "))
+        << uptime->noteLabels()[0]->text().toStdString();
 
     // The file breaks: the last good note comes first, the row stays in place.
     write("uptime.json", R"({"title": "Uptime", )");
@@ -212,7 +214,7 @@ TEST_F(ScreenFileRowTest, TheMenuRunsTheFormsOperationsAndTheDesktops) {
         ASSERT_TRUE(action) << title;
         action->trigger();
     }
-    EXPECT_EQ(fixture.manager().fields().activeScreen, DeviceScreen::custom("quiet"));
+    EXPECT_EQ(fixture.manager().navigator().fields().activeScreen, DeviceScreen::custom("quiet"));
     EXPECT_EQ(edited, std::vector<std::string>{file.string()});
     ASSERT_EQ(workspace.urls.size(), 1u);
     EXPECT_EQ(workspace.urls[0].url, fileURL(file));
@@ -265,8 +267,8 @@ TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
         ScreenPermissionsSheet sheet(screen, trust);
         sheet.show();
         sheet.allowButton().click();
-        EXPECT_EQ(stored(), StoredValue(StoredValue::Dictionary{
-                                {"uptime", *ScreenTrust::identity(screen)}}));
+        EXPECT_EQ(stored(),
+                  StoredValue(StoredValue::Dictionary{{"uptime", *ScreenTrust::identity(screen)}}));
         EXPECT_TRUE(sheet.isHidden());
     }
     {
