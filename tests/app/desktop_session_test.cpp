@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "emulator/pty_emulator.h"
 #include "link/message_type.h"
@@ -44,6 +45,22 @@ public:
         const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
         std::free(reply);
         return owned;
+    }
+
+    // Asks the window manager to close `window`, as its close button or key
+    // would: it then sends the window WM_DELETE_WINDOW.
+    void askToClose(xcb_window_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("_NET_CLOSE_WINDOW");
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = 2;  // from a pager or the user
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
     }
 
     // Whether a window of `pid` sits, at any depth, inside a window of `host`.
@@ -160,13 +177,14 @@ protected:
 };
 
 TEST_F(DesktopSessionTest, WithoutATrayClosingKeepsTheDeviceDrivenAndASecondStartShowsTheWindow) {
-    // Closed as a person would, through the window manager: Alt+F4 typed
-    // into the focused window, not sent to it, since the window is gone
-    // before the key's own request could end.
+    // Closed as a person would, through the window manager. Not by typing
+    // Alt+F4: openbox now and then misses a key typed while it takes its key
+    // bindings again after a keyboard map change, and the window stays.
     ASSERT_EQ(xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(app), "--name",
-                       "^Tarn$", "windowactivate", "--sync"}),
+                       "^Tarn$"}),
               0);
-    ASSERT_EQ(xdotool({"key", "--clearmodifiers", "alt+F4"}), 0) << xdotoolText();
+    DisplayWindows windows(xvfb.display());
+    windows.askToClose(static_cast<xcb_window_t>(std::stoul(xdotoolText())));
     ASSERT_TRUE(waitFor([&] { return !mainWindowShown(); }, 10s));
     const size_t before = pings();
     ASSERT_TRUE(waitFor([&] { return pings() >= before + 3; }, 10s)) << "the pings stopped";
