@@ -175,7 +175,7 @@ public:
     PageComposer(const PageComposer&) = delete;
     PageComposer& operator=(const PageComposer&) = delete;
 
-    // The whole page of the active screen, after putting the active screen
+    // The whole page of the active screen, after the navigator has put it
     // right (the call page without a call, a custom screen that is gone or
     // unapproved), in this order: the chrome, the page (with the toast on
     // top), the page indicator, the grid indicator, the page's images, and,

@@ -115,9 +115,9 @@ DeviceScreen ScreenNavigator::enterCall() {
     DeviceScreen covered = fields_.activeScreen == DeviceScreen::screensaver()
                                ? fields_.lastInteractiveScreen
                                : fields_.activeScreen;
-    fields_.lastInteractiveScreen = DeviceScreen::call();
-    fields_.activeScreen = DeviceScreen::call();
-    onChange();
+    const Fields before = fields_;
+    fields_ = {DeviceScreen::call(), DeviceScreen::call()};
+    if (fields_ != before) onChange();
     return covered;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/settings.h"
 #include "info/screensaver_state.h"
@@ -170,6 +171,45 @@ TEST_F(ScreenNavigatorTest, StartsOnTheStoredScreen) {
     settings.set(ScreenNavigator::initialScreenKey, int64_t{3});  // the wrong type
     navigator.showInitialScreen();
     EXPECT_EQ(screens.activeScreen, S::home());
+}
+
+// The features change the page through the navigator, which tells of each
+// change once and of no change at all; only the screensaver's start redraws.
+TEST_F(ScreenNavigatorTest, TellsOfTheFeaturesChangesOnceEach) {
+    int told = 0;
+    Connection listening = std::as_const(navigator).onChange.connect([&] { ++told; });
+    auto is = [&](const S& active, const S& last) {
+        return screens.activeScreen == active && screens.lastInteractiveScreen == last;
+    };
+
+    navigator.followTurn(S::stocks());
+    EXPECT_TRUE(is(S::stocks(), S::stocks()));
+    navigator.startScreensaver();
+    navigator.startScreensaver();  // redrawn again, unchanged
+    EXPECT_TRUE(is(S::screensaver(), S::stocks()));
+    EXPECT_EQ(navigator.enterCall(), S::stocks());  // the page under the screensaver
+    EXPECT_TRUE(is(S::call(), S::call()));
+    EXPECT_EQ(navigator.enterCall(), S::call());
+    navigator.leaveCall(S::calculator());
+    EXPECT_TRUE(is(S::calculator(), S::calculator()));
+    navigator.leaveCall(S::home());  // no call page to leave
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(refreshes, 2);
+
+    screens = {S::call(), S::call()};
+    navigator.settle(S::nowPlaying());
+    EXPECT_TRUE(is(S::nowPlaying(), S::nowPlaying()));
+    screens = {S::custom("clock"), S::custom("clock")};
+    navigator.settle(S::home());  // still approved
+    approved.pop_back();
+    navigator.customScreensChanged();
+    EXPECT_TRUE(is(S::custom("clock"), S::home()));
+    navigator.settle(S::nowPlaying());
+    EXPECT_TRUE(is(S::home(), S::home()));
+    navigator.settle(S::nowPlaying());
+    navigator.customScreensChanged();
+    EXPECT_EQ(told, 7);
+    EXPECT_EQ(refreshes, 2);
 }
 
 }  // namespace
