@@ -1,7 +1,9 @@
 #pragma once
-// The state the device manager's collaborators share: one struct, owned by
-// DeviceManager; the views are handed it and listen to onChange. Main thread
-// only.
+// The link's state, which the device manager's features share: the
+// connection, the send path, the log, and what the device holds since its
+// hello. Owned by DeviceManager; views get it const and listen to onChange.
+// A feature's own fields live in the feature, which tells of their changes
+// itself. Main thread only.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -56,7 +58,7 @@ struct ConnectionState {
 };
 
 struct DeviceState {
-    // Views listen here; emitted once per change of an observed field.
+    // Emitted once per change of a field the views read.
     Signal<> onChange;
 
     // Link.

@@ -28,7 +28,6 @@
 #include "info/stock_service.h"
 #include "info/stock_store.h"
 #include "macros/profile_store.h"
-#include "media/teams_call.h"
 
 namespace tarn {
 
