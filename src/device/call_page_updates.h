@@ -52,10 +52,10 @@ public:
     };
 
     // Reactions are pressed in Teams on the executor; none: on the main thread.
-    CallPageUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link, TeamsCall& teams,
-                    ProfileStore& profiles, PageImages& images, ScreenNavigator& navigator,
-                    ScreenRefresh& screen, ScreensaverWatch& screensaver,
-                    BackgroundExecutor* executor)
+    CallPageUpdates(const DeviceState& state, Scheduler& scheduler, DeviceLink& link,
+                    TeamsCall& teams, ProfileStore& profiles, PageImages& images,
+                    ScreenNavigator& navigator, ScreenRefresh& screen,
+                    ScreensaverWatch& screensaver, BackgroundExecutor* executor)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
@@ -151,7 +151,7 @@ private:
     void sendReaction(TeamsReaction reaction);
     void log(std::string text) { link_.log(LogEntry::Direction::system, std::move(text)); }
 
-    DeviceState& state_;
+    const DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;
     TeamsCall& teams_;

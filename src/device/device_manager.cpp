@@ -41,7 +41,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       firmwareLink_(*services_.firmware, link_, state_, pages_),
       connection_(state_, services_.scheduler, link_, *services_.watcher, pages_,
                   services_.makePort),
-      keys_(state_, services_.scheduler, link_, services_.profiles, *services_.teamsCall,
+      keys_(services_.scheduler, link_, services_.profiles, *services_.teamsCall,
             *services_.actionRunner, navigator_, keyGrid_),
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
                   *services_.systemVolume, keys_, navigator_, pages_, pageImages_),

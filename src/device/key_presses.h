@@ -35,11 +35,9 @@ class KeyPresses {
 public:
     static constexpr Duration typingInterval = std::chrono::milliseconds(40);
 
-    KeyPresses(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
-               TeamsCall& teams, DesktopActionRunner& runner, ScreenNavigator& navigator,
-               const KeyGridPages& grids)
-        : state_(state),
-          scheduler_(scheduler),
+    KeyPresses(Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles, TeamsCall& teams,
+               DesktopActionRunner& runner, ScreenNavigator& navigator, const KeyGridPages& grids)
+        : scheduler_(scheduler),
           link_(link),
           profiles_(profiles),
           teams_(teams),
@@ -81,7 +79,6 @@ private:
     void pressTeams(TeamsControl control, const std::string& label);
     void showScreenNamed(const std::string& name, const std::string& label);
 
-    DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;
     ProfileStore& profiles_;
