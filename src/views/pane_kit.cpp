@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "views/accessible_controls.h"
 #include "views/symbol_icons.h"
@@ -130,6 +132,39 @@ QColor secondaryLabelColor(const QPalette& palette) {
 
 namespace {
 
+class PaletteFollower;
+
+// The one filter on the application for the followers that take only its
+// palette changes: it sees every object's events, and hands a window's
+// ApplicationPaletteChange to the followers in that window.
+class ApplicationPaletteChanges final : public QObject {
+public:
+    static void add(PaletteFollower& follower) {
+        QPointer<ApplicationPaletteChanges>& changes = current();
+        if (!changes) changes = new ApplicationPaletteChanges(*qApp);
+        changes->followers_.push_back(&follower);
+    }
+    static void remove(PaletteFollower& follower) {
+        if (ApplicationPaletteChanges* changes = current())
+            std::erase(changes->followers_, &follower);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit ApplicationPaletteChanges(QCoreApplication& application) : QObject(&application) {
+        application.installEventFilter(this);
+    }
+    // Gone with the application; a later one gets a filter of its own.
+    static QPointer<ApplicationPaletteChanges>& current() {
+        static QPointer<ApplicationPaletteChanges> changes;
+        return changes;
+    }
+
+    std::vector<PaletteFollower*> followers_;
+};
+
 // Calls its widget's `apply` again after a change of palette or style; its
 // own changes to the widget (a palette, a style sheet) are not changes.
 class PaletteFollower : public QObject {
@@ -139,12 +174,15 @@ public:
     // polishes, and takes no palette from its parent.
     enum class Changes { widget, application };
     PaletteFollower(QWidget& widget, const char* key, Changes changes, std::function<void()> apply)
-        : QObject(&widget), changes_(changes), apply_(std::move(apply)) {
+        : QObject(&widget), widget_(widget), changes_(changes), apply_(std::move(apply)) {
         setObjectName(QLatin1String(key));
         if (changes == Changes::widget)
             widget.installEventFilter(this);
         else
-            qApp->installEventFilter(this);
+            ApplicationPaletteChanges::add(*this);
+    }
+    ~PaletteFollower() override {
+        if (changes_ == Changes::application) ApplicationPaletteChanges::remove(*this);
     }
     void setApply(std::function<void()> apply) { apply_ = std::move(apply); }
     void run() {
@@ -153,24 +191,23 @@ public:
         apply_();
         applying_ = false;
     }
+    // The window passes the new palette on only after its
+    // ApplicationPaletteChange.
+    void runAfterApplicationChange(const QObject* window) {
+        if (window == widget_.window())
+            QMetaObject::invokeMethod(
+                this, [this] { run(); }, Qt::QueuedConnection);
+    }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A filter on the application sees every object's events: the
-        // window's tells that the application's palette changed.
-        if (changes_ == Changes::application &&
-            (event->type() != QEvent::ApplicationPaletteChange ||
-             watched != static_cast<QWidget*>(parent())->window()))
-            return false;
+    bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
             case QEvent::PaletteChange:
             case QEvent::StyleChange:
-                if (changes_ == Changes::widget) run();
+                run();
                 break;
             case QEvent::ApplicationPaletteChange:
-                // The window passes the new palette on only after this event.
-                QMetaObject::invokeMethod(
-                    this, [this] { run(); }, Qt::QueuedConnection);
+                runAfterApplicationChange(widget_.window());
                 break;
             default:
                 break;
@@ -179,10 +216,17 @@ protected:
     }
 
 private:
+    QWidget& widget_;
     Changes changes_;
     std::function<void()> apply_;
     bool applying_ = false;
 };
+
+bool ApplicationPaletteChanges::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        for (PaletteFollower* follower : followers_) follower->runAfterApplicationChange(watched);
+    return false;
+}
 
 void follow(QWidget& widget, const char* key, PaletteFollower::Changes changes,
             std::function<void()> apply) {
