@@ -28,7 +28,6 @@
 #include "base/telemetry.h"
 #include "base/thread_pool.h"
 #include "cli/command_line_tool_installer.h"
-#include "cli/notify_client.h"
 #include "cli/socket_notify_server.h"
 #include "device/build_info.h"
 #include "device/serial_frame_port.h"
@@ -92,23 +91,10 @@ QIcon gridIcon() {
 
 }  // namespace
 
-std::optional<int> TarnApp::showRunningCopy() {
-    auto answer = NotifyClient::ask({.command = std::string(showWindowCommand), .text = {}},
-                                    NotifyChannel::socketPath().string(), 5);
-    if (answer) {
-        if (answer->ok) return 0;
-        std::fprintf(stderr, "%s is already running: %s\n", appDisplayName().c_str(),
-                     answer->message.value_or("it did not show its window").c_str());
-        return 1;
-    }
-    const NotifyClient::Failure& failure = answer.error();
-    if (failure.kind == NotifyClient::Failure::Kind::notRunning ||
-        (failure.kind == NotifyClient::Failure::Kind::failed && !failure.connected))
-        return std::nullopt;
-    // A second copy would fight the first for the device.
-    std::fprintf(stderr, "%s is already running but did not show its window: %s\n",
-                 appDisplayName().c_str(), failure.description().c_str());
-    return 1;
+RunningCopy::Outcome TarnApp::claimOrShowRunningCopy() {
+    return RunningCopy::claim(NotifyChannel::socketPath(),
+                              {.command = std::string(showWindowCommand), .text = {}},
+                              kRunningCopyWaitSeconds);
 }
 
 TarnApp::TarnApp(Options options) {

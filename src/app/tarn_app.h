@@ -16,6 +16,7 @@
 
 #include "app/app_updater.h"
 #include "base/settings.h"
+#include "cli/running_copy.h"
 #include "device/device_manager.h"
 
 class QSystemTrayIcon;
@@ -51,9 +52,12 @@ public:
 
     // What a second start sends the running copy.
     static constexpr std::string_view showWindowCommand = "window.show";
-    // Asks a copy already running to show its window: the exit status for
-    // this start when one answered or is there but stuck, none when no copy runs.
-    static std::optional<int> showRunningCopy();
+    // How long a second start waits for the running copy to answer, which
+    // may itself still be starting.
+    static constexpr double kRunningCopyWaitSeconds = 60;
+    // Run by main before anything else: this copy runs (holding the lock for
+    // its life) or asks the copy that holds it to show its window.
+    static RunningCopy::Outcome claimOrShowRunningCopy();
 
     explicit TarnApp(Options options);
     ~TarnApp();

@@ -37,8 +37,12 @@ public:
     }
     // For the programs started after this, such as a private session bus.
     void set(const std::string& name, const std::string& value) {
-        std::erase_if(variables_, [&](const std::string& v) { return v.starts_with(name + "="); });
+        unset(name);
         variables_.push_back(name + "=" + value);
+        point();
+    }
+    void unset(const std::string& name) {
+        std::erase_if(variables_, [&](const std::string& v) { return v.starts_with(name + "="); });
         point();
     }
     char** get() { return pointers_.data(); }

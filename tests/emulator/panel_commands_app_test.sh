@@ -14,7 +14,7 @@ pids+=($!)
 exec 3>"$dir/commands"
 wait_for "$dir/emulator.log" "Type tap X Y"
 
-env -u TARN_TEST_RUN -u TARN_DEVICE \
+env -u TARN_TEST_RUN -u TARN_DEVICE -u XDG_RUNTIME_DIR \
   XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_STATE_HOME="$dir/state" \
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
   "$app" --device "$dir/device" </dev/null >"$dir/app.log" 2>&1 &

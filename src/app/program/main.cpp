@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,16 @@ void requestQuit(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // One copy drives the device; starting another shows that one's window.
-    if (!tarn::isRunningTests())
-        if (auto status = tarn::TarnApp::showRunningCopy()) return *status;
+    // One copy drives the device and owns the user's files; starting another
+    // shows that one's window. Decided before any file is read; the lock is
+    // declared first so that it is let go last.
+    std::optional<tarn::RunningCopyLock> runningCopy;
+    if (!tarn::isRunningTests()) {
+        auto claimed = tarn::TarnApp::claimOrShowRunningCopy();
+        if (!claimed.message.empty()) std::fprintf(stderr, "%s\n", claimed.message.c_str());
+        if (!claimed.run) return claimed.status;
+        runningCopy = std::move(claimed.lock);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(tarn::qs(tarn::appDisplayName()));
     // Desktops match windows to tarn.desktop (name, icon) by this id.
