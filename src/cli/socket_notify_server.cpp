@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,10 +127,12 @@ struct SocketNotifyServer::Presence {
 
 // Owned by the serving thread alone.
 struct SocketNotifyServer::Connection {
-    // queued: read whole while maxAtWork requests are at the handler.
+    // queued: read whole, waiting for its turn at the handler.
     enum class Stage { reading, queued, handling, writing, done };
     uint64_t number = 0;
     int fd = -1;
+    pid_t client = 0;      // the peer's process
+    uint64_t arrival = 0;  // of the request read whole, for its turn
     Stage stage = Stage::reading;
     std::string bytes;  // the request read so far, then the reply
     size_t written = 0;
@@ -244,19 +248,35 @@ void SocketNotifyServer::serveLoop() {
     // by requests at work.
     const size_t maxAtWork =
         std::clamp<size_t>(limits.maxAtWork, 1, std::max<size_t>(1, maxHeld / 2));
-    // In the order accepted, so the first idle one is the oldest.
+    // Places at the handler kept for processes with none there: one client
+    // waiting on a silent device cannot take them all.
+    const size_t keptAtWork = maxAtWork / 4;
+    // In the order accepted, so the first idle one of a process is its oldest.
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
+    struct ClientProcess {
+        size_t held = 0;
+        size_t atWork = 0;
+        uint64_t lastTurn = 0;  // when one of its requests last went to the handler; 0: never
+    };
+    std::unordered_map<pid_t, ClientProcess> clients;
     size_t atWork = 0;  // requests at the handler
     size_t held = 0;
+    size_t queued = 0;
     size_t buffered = 0;  // request bytes of idle connections
     uint64_t nextNumber = 0;
+    uint64_t nextArrival = 1;
+    uint64_t nextTurn = 1;
     Clock::time_point pausedUntil{};
 
     // Before a connection leaves its stage: what the stage counted goes.
     auto forget = [&](Connection& connection) {
         if (connection.idle()) buffered -= connection.bytes.size();
-        if (connection.stage == Stage::handling) --atWork;
+        if (connection.stage == Stage::queued) --queued;
+        if (connection.stage == Stage::handling) {
+            --atWork;
+            --clients[connection.client].atWork;
+        }
     };
     auto close = [&](Connection& connection) {
         forget(connection);
@@ -266,6 +286,7 @@ void SocketNotifyServer::serveLoop() {
             ::close(connection.fd);
         connection.stage = Stage::done;
         --held;
+        if (--clients[connection.client].held == 0) clients.erase(connection.client);
     };
     auto writeSome = [&](Connection& connection) {
         while (connection.written < connection.bytes.size()) {
@@ -299,22 +320,24 @@ void SocketNotifyServer::serveLoop() {
     };
     // Its place is wanted: nothing of it was done, so it may come again.
     auto letGo = [&](Connection& connection) { cut(connection, busy()); };
-    // The request line is in bytes; the handler gets it when fewer than
-    // maxAtWork are there, or it waits its turn.
+    // The request line is in bytes: it waits its turn at the handler, at
+    // most the deadline again.
+    auto queue = [&](Connection& connection) {
+        connection.stage = Stage::queued;
+        connection.arrival = nextArrival++;
+        connection.deadline = Clock::now() + shared.deadline;
+        ++queued;
+    };
     auto handle = [&](Connection& connection) {
         // Its client is gone: nobody would hear how the work went.
         if (hungUp(connection.fd)) return close(connection);
-        if (atWork >= maxAtWork) {
-            if (connection.stage != Stage::queued) {
-                connection.stage = Stage::queued;
-                connection.deadline = Clock::now() + shared.deadline;
-            }
-            return;
-        }
         auto request = NotifyChannel::decodeRequest(connection.bytes);
         if (!request) return answer(connection, notARequest());
         forget(connection);
         ++atWork;
+        ClientProcess& client = clients[connection.client];
+        ++client.atWork;
+        client.lastTurn = nextTurn++;
         connection.stage = Stage::handling;
         connection.bytes = std::string();  // lets a long line's buffer go
         connection.presence = std::make_shared<Presence>();
@@ -330,14 +353,76 @@ void SocketNotifyServer::serveLoop() {
             },
             [presence = connection.presence] { return presence->gone(); });
     };
-    auto oldest = [&](auto&& matches) -> Connection* {
-        auto found = std::find_if(connections.begin(), connections.end(), matches);
-        return found == connections.end() ? nullptr : &*found;
+    // Hands waiting requests over while places at the handler are free. A
+    // process has its requests handed over in the order they came. Between
+    // processes, the one with fewest at the handler goes first, then the one
+    // whose turn is longest ago, then the one that asked last (among many
+    // one-request processes, the newcomer). While others wait, a process
+    // holds at most its share of the places, and the last few go only to
+    // processes with none there.
+    struct WaitingProcess {
+        pid_t pid = 0;
+        std::vector<size_t> requests;  // indexes into connections, by arrival
+        size_t nextRequest = 0;
+        uint64_t lastArrival = 0;
     };
-    // Only one accepted before `round` began may make room: a newer one has
-    // not yet had its chance to be read.
-    auto oldestIdle = [&](uint64_t round) {
-        return oldest([round](const Connection& c) { return c.idle() && c.number < round; });
+    std::vector<WaitingProcess> waiting;
+    auto dispatch = [&] {
+        if (queued == 0 || atWork >= maxAtWork) return;
+        waiting.clear();
+        for (size_t i = 0; i < connections.size(); ++i) {
+            const Connection& connection = connections[i];
+            if (connection.stage != Stage::queued) continue;
+            auto process = std::find_if(waiting.begin(), waiting.end(),
+                                        [&](const auto& p) { return p.pid == connection.client; });
+            if (process == waiting.end())
+                process = waiting.insert(waiting.end(), {.pid = connection.client});
+            process->requests.push_back(i);
+            process->lastArrival = std::max(process->lastArrival, connection.arrival);
+        }
+        for (auto& process : waiting)
+            std::ranges::sort(process.requests, {},
+                              [&](size_t i) { return connections[i].arrival; });
+        while (atWork < maxAtWork) {
+            size_t asking = waiting.size();
+            for (const auto& entry : clients)
+                if (entry.second.atWork > 0 && std::ranges::none_of(waiting, [&](const auto& p) {
+                        return p.pid == entry.first;
+                    }))
+                    ++asking;
+            const size_t share = std::max<size_t>(1, (maxAtWork - keptAtWork) / asking);
+            const bool onlyKeptLeft = maxAtWork - atWork <= keptAtWork;
+            WaitingProcess* next = nullptr;
+            auto key = [&](const WaitingProcess& p) {
+                const ClientProcess& client = clients[p.pid];
+                return std::tuple(client.atWork, client.lastTurn, ~p.lastArrival);
+            };
+            for (auto& process : waiting) {
+                const size_t itsAtWork = clients[process.pid].atWork;
+                if (onlyKeptLeft ? itsAtWork > 0 : itsAtWork >= share) continue;
+                if (!next || key(process) < key(*next)) next = &process;
+            }
+            if (!next) return;
+            handle(connections[next->requests[next->nextRequest++]]);
+            if (next->nextRequest == next->requests.size())
+                waiting.erase(waiting.begin() + (next - waiting.data()));
+            if (waiting.empty()) return;
+        }
+    };
+    // When every place is taken, the process holding the most that has one
+    // idle gives up its oldest idle connection. Only one accepted before
+    // `round` began may go, as a newer one has not yet had its chance to be
+    // read: while that process has only such, nobody else gives one up for
+    // it, and accepting waits for the next round.
+    auto roomFrom = [&](uint64_t round) -> Connection* {
+        size_t most = 0;
+        for (const auto& connection : connections)
+            if (connection.idle()) most = std::max(most, clients[connection.client].held);
+        for (auto& connection : connections)
+            if (connection.idle() && connection.number < round &&
+                clients[connection.client].held == most)
+                return &connection;
+        return nullptr;
     };
     // Accepting reports a lack of descriptors whether or not anyone waits.
     auto someoneWaits = [&] {
@@ -359,12 +444,13 @@ void SocketNotifyServer::serveLoop() {
             // Past the bound on bytes held, the oldest partial requests go
             // first, this one among them when it is the oldest.
             while (buffered > limits.maxBufferedBytes)
-                letGo(*oldest([](const Connection& c) { return c.idle() && !c.bytes.empty(); }));
+                letGo(*std::ranges::find_if(
+                    connections, [](const Connection& c) { return c.idle() && !c.bytes.empty(); }));
             if (connection.stage != Stage::reading) return;
             if (const size_t end = connection.bytes.find('\n', before); end != std::string::npos) {
                 buffered -= connection.bytes.size() - end;
                 connection.bytes.resize(end);
-                return handle(connection);
+                return queue(connection);
             }
             if (connection.bytes.size() > NotifyChannel::maxLineBytes)
                 return answer(connection, notARequest());
@@ -373,7 +459,7 @@ void SocketNotifyServer::serveLoop() {
     auto accept = [&] {
         const uint64_t round = nextNumber;
         for (;;) {
-            Connection* room = held < maxHeld ? nullptr : oldestIdle(round);
+            Connection* room = held < maxHeld ? nullptr : roomFrom(round);
             if (held >= maxHeld && !room) return;
             const int fd =
                 ::accept4(shared.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -383,7 +469,7 @@ void SocketNotifyServer::serveLoop() {
                     someoneWaits()) {
                     // Out of descriptors: an idle connection gives its own up, or accepting
                     // rests, as the listener would wake it again at once.
-                    if (Connection* idle = room ? room : oldestIdle(round)) {
+                    if (Connection* idle = room ? room : roomFrom(round)) {
                         letGo(*idle);
                         continue;
                     }
@@ -402,12 +488,15 @@ void SocketNotifyServer::serveLoop() {
             // May move the vector: no pointer into it is kept past here.
             connections.push_back({.number = nextNumber++,
                                    .fd = fd,
+                                   .client = peer.pid,
+                                   .arrival = 0,
                                    .stage = Stage::reading,
                                    .bytes = {},
                                    .written = 0,
                                    .deadline = Clock::now() + shared.deadline,
                                    .presence = nullptr});
             ++held;
+            ++clients[peer.pid].held;
         }
     };
 
@@ -421,15 +510,12 @@ void SocketNotifyServer::serveLoop() {
             cut(connection, connection.stage == Stage::reading ? notARequest() : busy());
         }
         std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
-        // The newest first: when more wait than are served, the oldest are
-        // the ones let go for room or time, so their turn would come last.
-        for (auto waiting = connections.rbegin();
-             waiting != connections.rend() && atWork < maxAtWork; ++waiting)
-            if (waiting->stage == Stage::queued) handle(*waiting);
+        dispatch();
+        std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
 
         // The listener is left out while every place is being served, or
         // while accepting rests for want of descriptors.
-        const bool accepting = now >= pausedUntil && (held < maxHeld || oldestIdle(nextNumber));
+        const bool accepting = now >= pausedUntil && (held < maxHeld || roomFrom(nextNumber));
         fds.assign({{shared.wakeRead, POLLIN, 0}, {accepting ? shared.listener : -1, POLLIN, 0}});
         std::optional<Clock::time_point> next;
         if (now < pausedUntil) next = pausedUntil;

@@ -7,14 +7,22 @@
 // A connection costs a descriptor, not a turn: a client is read as soon as
 // it sends, however many others sit idle. At most maxHeld are open at once
 // (and never more than half the process's descriptors), holding at most
-// maxBufferedBytes of requests read in part. At most maxAtWork requests, from
-// all clients together, are at the handler at once; the others wait, read,
-// for their turn, which goes to the newest first: under a flood the oldest
-// are the ones let go. When a newcomer finds every place taken, or accepting
-// finds no descriptor left, the oldest connection not yet handed on is let go
-// to make room, told that Tarn is busy. Only while every one held is being
-// served do newcomers wait in the listen backlog; without descriptors and
-// nothing to let go, accepting rests a moment rather than trying again at once.
+// maxBufferedBytes of requests read in part. Places are shared by client
+// process, as the socket names its peer: when a newcomer finds every place
+// taken, or accepting finds no descriptor left, the process holding the most
+// lets its oldest connection not yet handed on go to make room, told that
+// Tarn is busy, so a process that asks again at once pushes out only its
+// own. Only while none can be let go do newcomers wait in the listen
+// backlog; without descriptors and nothing to let go, accepting rests a
+// moment rather than trying again at once.
+//
+// At most maxAtWork requests, from all clients together, are at the handler
+// at once; the others wait, read, for their turn. A process's requests are
+// handed on in the order they came; between processes, the one with fewest
+// at the handler goes first. Work waiting there (a snapshot on a silent
+// device) counts against its process: with others waiting it holds at most
+// its share, and the last quarter of the places goes only to processes with
+// none there.
 //
 // A request must arrive whole within the deadline of its turn to be read
 // (else it gets the "not a request" reply), wait at most that long again for

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -286,9 +288,10 @@ TEST_F(SocketNotifyServerTest, AFewRequestsAreUnderWayAndTheRestWait) {
     for (const auto& answer : answers) EXPECT_EQ(answer, Reply{.ok = true});
 
     // Clients that give up while their requests are handled free their
-    // places, and the handler can tell they have gone.
+    // places, and the handler can tell they have gone. Three are all one
+    // process may have there: the last place is kept for others.
     std::vector<int> leaving;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         leaving.push_back(connectTo(socket()));
         ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), leaving.back()));
     }
@@ -449,8 +452,8 @@ std::vector<std::string> answersOf(std::vector<int>& sockets, size_t count) {
 }
 
 // Many client processes with slow requests take no more of the handler than
-// one would: the requests beyond its bound wait, and are let go, oldest
-// first, for a newcomer, whose request is the next handled.
+// one would: the requests beyond its bound wait, and are let go for a
+// newcomer, whose request is the next handled.
 TEST_F(SocketNotifyServerTest, AFloodOfClientProcessesLeavesRoomForANewcomer) {
     HeldRequests held;
     SocketNotifyServer server(socket(), held.handler(),
@@ -489,6 +492,200 @@ TEST_F(SocketNotifyServerTest, AFloodOfClientProcessesLeavesRoomForANewcomer) {
     ::close(newcomer);
     for (int fd : flood)
         if (fd >= 0) ::close(fd);
+}
+
+// A client process of its own (tarn-test-flood) that keeps `connections`
+// requests open and sends each again the moment it is answered.
+class FloodProcess {
+public:
+    FloodProcess(const std::filesystem::path& socket, size_t connections,
+                 const std::string& command, const std::string& text = "") {
+        int input[2], output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        const std::string count = std::to_string(connections);
+        std::vector<std::string> words{TARN_FLOOD_PROGRAM, socket.string(), count, command, text};
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, TARN_FLOOD_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = ::fdopen(output[0], "r");
+    }
+    ~FloodProcess() { stop(); }
+    FloodProcess(const FloodProcess&) = delete;
+    FloodProcess& operator=(const FloodProcess&) = delete;
+
+    // The next line it prints; empty once it has ended.
+    std::string nextLine() {
+        char line[256] = "";
+        if (!output_ || !std::fgets(line, sizeof line, output_)) return {};
+        std::string text(line);
+        if (text.ends_with('\n')) text.pop_back();
+        return text;
+    }
+    // Once every request has been sent.
+    bool ready() { return pid_ > 0 && nextLine() == "ready"; }
+    // Ends the flood; its tally of answers.
+    std::string stop() {
+        if (pid_ <= 0) return {};
+        ::close(input_);
+        std::string tally = nextLine();
+        ::fclose(output_);
+        output_ = nullptr;
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return tally;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    FILE* output_ = nullptr;
+};
+
+// Answers requests one at a time on a thread of its own, as the app's main
+// thread does: under a flood, every place at the handler stays taken. It
+// keeps the order in which the values of `set` reached it, and holds
+// "snapshot" requests unanswered, as for a device that never answers one.
+class WorkerHandler {
+public:
+    NotifyServer::Handler handler() {
+        return [this](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone) {
+            std::lock_guard lock(mutex_);
+            if (request.command == "set") setValues_.push_back(request.text);
+            if (request.command == "snapshot") {
+                silent_.push_back(std::move(reply));
+                changed_.notify_all();
+                return;
+            }
+            work_.push_back({std::move(request.command), std::move(reply)});
+            changed_.notify_all();
+        };
+    }
+    std::vector<std::string> setValues() {
+        std::lock_guard lock(mutex_);
+        return setValues_;
+    }
+    // The number of snapshot requests held once `count` are, or after 10 s.
+    size_t waitForSilent(size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return silent_.size() >= count; });
+        return silent_.size();
+    }
+
+private:
+    void serve(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        while (!stop.stop_requested()) {
+            if (work_.empty()) {
+                changed_.wait(lock, stop, [&] { return !work_.empty(); });
+                continue;
+            }
+            auto [command, reply] = std::move(work_.front());
+            work_.pop_front();
+            lock.unlock();
+            reply({.ok = true, .message = command});
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<std::pair<std::string, NotifyServer::Reply>> work_;
+    std::vector<NotifyServer::Reply> silent_;
+    std::vector<std::string> setValues_;
+    std::jthread worker_{[this](std::stop_token stop) { serve(stop); }};
+};
+
+// Client processes that hold many connections and ask again the moment
+// they are answered take their own places, not a newcomer's: every `set`
+// is answered without a second try.
+TEST_F(SocketNotifyServerTest, ProcessesThatAskAgainAtOnceDenyNoNewcomer) {
+    struct Case {
+        size_t processes;
+        size_t connections;  // each
+        const char* command;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 40, "screen.check", "/heavy.json"},
+        {1, 60, "ping", ""},
+    };
+    for (const auto& c : cases) {
+        WorkerHandler worker;
+        SocketNotifyServer server(socket(), worker.handler(),
+                                  {.deadlineSeconds = 600, .maxHeld = 32, .maxAtWork = 4});
+        ASSERT_TRUE(server.start());
+        std::vector<std::unique_ptr<FloodProcess>> floods;
+        for (size_t i = 0; i < c.processes; ++i) {
+            floods.push_back(
+                std::make_unique<FloodProcess>(socket(), c.connections, c.command, c.text));
+            ASSERT_TRUE(floods.back()->ready()) << c.command;
+        }
+        for (int i = 0; i < 20; ++i) {
+            auto set = NotifyClient::send({"set", "passing", 0, "build"}, socket().string(), 30);
+            ASSERT_TRUE(set) << c.command << " " << i << ": " << set.error().description();
+            EXPECT_EQ(*set, (Reply{.ok = true, .message = "set"}))
+                << c.command << " " << i << ": " << set->message.value_or("");
+        }
+    }
+}
+
+// A process whose requests wait on a device that never answers holds no
+// more than its share of the places at the handler: others are still served.
+TEST_F(SocketNotifyServerTest, AProcessWaitingOnASilentDeviceLeavesRoomForOthers) {
+    WorkerHandler worker;
+    SocketNotifyServer server(socket(), worker.handler(),
+                              {.deadlineSeconds = 600, .maxAtWork = 16});
+    ASSERT_TRUE(server.start());
+    FloodProcess snapshots(socket(), 20, "snapshot");
+    ASSERT_TRUE(snapshots.ready());
+    ASSERT_GE(worker.waitForSilent(12), 12u);
+    for (const auto& request :
+         {Request{"set", "passing", 0, "build"}, kPing, Request{"set", "failing", 0, "build"}}) {
+        auto reply = NotifyClient::send(request, socket().string(), 30);
+        ASSERT_TRUE(reply) << request.command << ": " << reply.error().description();
+        EXPECT_EQ(*reply, (Reply{.ok = true, .message = request.command}));
+    }
+    // Three quarters of the places, the most one process may take.
+    EXPECT_EQ(worker.waitForSilent(0), 12u);
+    snapshots.stop();
+}
+
+// Requests one process sends in turn, on connections of their own, are
+// handed over in that order, however many another process sends meanwhile.
+TEST_F(SocketNotifyServerTest, RequestsOfOneProcessAreHandedOverInTheirOrder) {
+    WorkerHandler worker;
+    SocketNotifyServer server(socket(), worker.handler(),
+                              {.deadlineSeconds = 600, .maxHeld = 32, .maxAtWork = 4});
+    ASSERT_TRUE(server.start());
+    FloodProcess flood(socket(), 60, "ping");
+    ASSERT_TRUE(flood.ready());
+    const std::string ok = "{\"ok\":true,\"message\":\"set\"}";
+    std::vector<std::string> sent;
+    for (int round = 0; round < 30; ++round) {
+        std::vector<int> fds;
+        for (const char* value : {"a", "b"}) {
+            fds.push_back(connectTo(socket()));
+            ASSERT_TRUE(NotifyChannel::writeAll(
+                NotifyChannel::encodeLine(Request{"set", value, 0, "ord.k"}), fds.back()));
+            sent.push_back(value);
+        }
+        for (int fd : fds) {
+            EXPECT_EQ(NotifyChannel::readLine(fd).value_or("(none)"), ok) << round;
+            ::close(fd);
+        }
+    }
+    flood.stop();
+    EXPECT_EQ(worker.setValues(), sent);
 }
 
 // A request that waits its turn longer than the deadline is told that Tarn
