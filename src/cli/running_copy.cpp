@@ -38,7 +38,8 @@ std::string secondsText(double seconds) {
 Result<RunningCopyLock, std::string> RunningCopyLock::open(const std::filesystem::path& folder) {
     if (auto problem = makePrivateFolder(folder)) return fail(std::move(*problem));
     const std::filesystem::path path = folder / fileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -70,6 +71,30 @@ bool RunningCopyLock::take() {
 }
 
 namespace RunningCopy {
+namespace {
+
+Outcome refusedBy(const NotifyChannel::Reply& answer) {
+    return {.status = 1,
+            .message = appDisplayName() + " is already running: " +
+                       answer.message.value_or("it did not show its window")};
+}
+
+// A copy of a version from before the lock, still running after an update,
+// serves the socket without holding it.
+Outcome unlessServedWithoutLock(RunningCopyLock lock, const std::filesystem::path& socketPath,
+                                const NotifyChannel::Request& request) {
+    auto answer = NotifyClient::ask(request, socketPath.string(), kRunningCopyAskSeconds);
+    if (answer) return answer->ok ? Outcome{.status = 0} : refusedBy(*answer);
+    const NotifyClient::Failure& failure = answer.error();
+    if (failure.kind == NotifyClient::Failure::Kind::notRunning ||
+        (failure.kind == NotifyClient::Failure::Kind::failed && !failure.connected))
+        return {.run = true, .lock = std::move(lock)};
+    return {.status = 1,
+            .message = appDisplayName() +
+                       " is already running but did not show its window: " + failure.description()};
+}
+
+}  // namespace
 
 Outcome claim(const std::filesystem::path& socketPath, const NotifyChannel::Request& request,
               double waitSeconds) {
@@ -84,18 +109,15 @@ Outcome claim(const std::filesystem::path& socketPath, const NotifyChannel::Requ
     std::string lastFailure = "its socket did not come up";
     for (;;) {
         // Taken as well when the holder quit while this copy waited.
-        if (lock->take()) return {.run = true, .lock = std::move(*lock)};
+        if (lock->take()) return unlessServedWithoutLock(std::move(*lock), socketPath, request);
         const double left =
             std::chrono::duration<double>(deadline - RunningCopyClock::now()).count();
         if (left <= 0) break;
-        auto answer = NotifyClient::ask(request, socketPath.string(),
-                                        std::min(kRunningCopyAskSeconds, left));
+        auto answer =
+            NotifyClient::ask(request, socketPath.string(), std::min(kRunningCopyAskSeconds, left));
         if (answer) {
             if (answer->ok) return {.status = 0};
-            if (!answer->saysBusy())
-                return {.status = 1,
-                        .message = name + " is already running: " +
-                                   answer->message.value_or("it did not show its window")};
+            if (!answer->saysBusy()) return refusedBy(*answer);
             lastFailure = *answer->message;
         } else if (answer.error().kind != NotifyClient::Failure::Kind::notRunning) {
             lastFailure = answer.error().description();

@@ -50,9 +50,10 @@ struct Outcome {
 
 // Takes the lock in the socket's folder, or else sends request to the copy
 // holding it, trying again while nothing answers for up to waitSeconds; when
-// the holder quits meanwhile, this copy takes the lock and runs. A folder
-// that cannot be made private leaves no way to tell: the copy runs, with a
-// message saying so.
+// the holder quits meanwhile, this copy takes the lock and runs. With the
+// lock taken, a copy of an earlier version that serves the socket without it
+// is asked once, and this copy ends when it is there. A folder that cannot be
+// made private leaves no way to tell: the copy runs, with a message saying so.
 Outcome claim(const std::filesystem::path& socketPath, const NotifyChannel::Request& request,
               double waitSeconds);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -91,8 +92,8 @@ TEST(RunningCopyLock, RefusesAFolderOrFileItCannotKeepPrivate) {
              Case{dir.path() / "file", (dir.path() / "file").string() + " is not a folder"},
              Case{linkedLock, "cannot open " + (linkedLock / "tarn.lock").string() +
                                   ": Too many levels of symbolic links"},
-             Case{folderLock, "cannot open " + (folderLock / "tarn.lock").string() +
-                                  ": Is a directory"},
+             Case{folderLock,
+                  "cannot open " + (folderLock / "tarn.lock").string() + ": Is a directory"},
          }) {
         auto lock = RunningCopyLock::open(c.folder);
         EXPECT_EQ(lock.ok() ? "" : lock.error(), c.error) << c.folder;
@@ -109,14 +110,18 @@ public:
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address;
         NotifyChannel::makeAddress(path.string(), address);
-        listening_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                     ::listen(fd_, 8) == 0;
+        listening_ =
+            ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(fd_, 8) == 0;
     }
     ~HolderSocket() { ::close(fd_); }
     bool listening() const { return listening_; }
     // The request of the next connection, answered with reply or, without
     // one, left unanswered.
+    // None when no one comes within a minute.
     std::optional<Request> serve(std::optional<Reply> reply) {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 60'000) != 1) return std::nullopt;
         const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         auto line = NotifyChannel::readLine(connection);
         if (reply) NotifyChannel::writeAll(NotifyChannel::encodeLine(*reply), connection);
@@ -140,7 +145,8 @@ TEST(RunningCopy, TheFirstRunsAndALaterOneAsksItUntilItAnswers) {
     // Still starting: the first connection ends unanswered, the next is answered.
     HolderSocket holder(socket);
     ASSERT_TRUE(holder.listening());
-    auto second = std::async(std::launch::async, [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
+    auto second = std::async(std::launch::async,
+                             [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
     EXPECT_EQ(holder.serve(std::nullopt), kShowWindowRequest);
     EXPECT_EQ(holder.serve(Reply{.ok = true}), kShowWindowRequest);
     auto shown = second.get();
@@ -150,7 +156,8 @@ TEST(RunningCopy, TheFirstRunsAndALaterOneAsksItUntilItAnswers) {
     EXPECT_EQ(shown.message, "");
 
     // A refusal ends the start at once.
-    auto refused = std::async(std::launch::async, [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
+    auto refused = std::async(std::launch::async,
+                              [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
     holder.serve(Reply::failure("no window here"));
     auto told = refused.get();
     EXPECT_FALSE(told.run);
@@ -171,11 +178,26 @@ TEST(RunningCopy, ALaterOneEndsWhenNothingAnswersAndRunsWhenTheHolderQuits) {
               "Tarn is already running but did not answer within 0.2 seconds (its socket did not "
               "come up); this copy does not start");
 
-    auto waiting = std::async(std::launch::async, [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
+    auto waiting = std::async(std::launch::async,
+                              [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
     first.lock.reset();
     auto next = waiting.get();
     EXPECT_TRUE(next.run);
     EXPECT_TRUE(next.lock.has_value());
+}
+
+TEST(RunningCopy, ACopyOfAnEarlierVersionServingTheSocketWithoutTheLockIsAskedToo) {
+    TempDir dir;
+    const fs::path socket = dir.path() / "Tarn" / "tarn.sock";
+    fs::create_directories(socket.parent_path());
+    HolderSocket earlier(socket);
+    ASSERT_TRUE(earlier.listening());
+    auto started = std::async(std::launch::async,
+                              [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
+    EXPECT_EQ(earlier.serve(Reply{.ok = true}), kShowWindowRequest);
+    auto shown = started.get();
+    EXPECT_FALSE(shown.run);
+    EXPECT_EQ(shown.status, 0);
 }
 
 TEST(RunningCopy, RunsWithoutTheLockWhereItCannotBeHad) {
