@@ -15,6 +15,12 @@ struct FileError {
     std::string message;  // "Cannot write /path: No space left on device"
     int code = 0;         // errno, when one caused it
     const std::string& description() const { return message; }
+    // Without the file it names, to quote in a sentence of its own: what
+    // follows the last ": ", "No space left on device".
+    std::string reason() const {
+        const auto colon = message.rfind(": ");
+        return colon == std::string::npos ? message : message.substr(colon + 2);
+    }
 };
 
 // Reads a regular file of at most limit bytes: every file the app reads for
@@ -33,8 +39,11 @@ Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::
                                         unsigned mode = 0644);
 // Renames an unreadable file to "<name>.corrupt-<UTC time of now>", such as
 // "settings.json.corrupt-20270115T080000Z", so that it stays for the user
-// instead of being written over; returns that path, renamed or not.
-std::filesystem::path moveAside(const std::filesystem::path& path,
-                                std::chrono::system_clock::time_point now);
+// instead of being written over. Nothing already there is replaced, not even
+// a link: a taken name gets a counter ("...Z-2", up to kAsideNames). Returns
+// the new path, or why the file stays where it was.
+inline constexpr int kAsideNames = 100;
+Result<std::filesystem::path, FileError> moveAside(const std::filesystem::path& path,
+                                                   std::chrono::system_clock::time_point now);
 
 }  // namespace tarn::files

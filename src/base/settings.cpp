@@ -96,39 +96,52 @@ void FileSettings::load(WallTime now) {
     if (!std::filesystem::exists(file_, ec)) return;
     // A FIFO or device in the file's place is refused rather than waited on.
     auto text = files::readRegular(file_, kFileLimit);
-    if (!text.ok() && text.error().code == EFBIG) {
-        // The first save would write over it: it is kept as an unreadable one is.
-        const auto aside = files::moveAside(file_, now);
-        settingsLog.error("Settings file " + file_.string() + " is unreadable (larger than " +
-                          std::to_string(kFileLimit >> 20) + " MiB); moved it to " +
-                          aside.filename().string() + " and started with defaults");
+    std::string damage;  // why the file is set aside
+    if (text.ok()) {
+        auto parsed = JSONValue::parse(*text);
+        if (const JSONObject* object = parsed.ok() ? parsed->objectValue() : nullptr) {
+            for (const auto& entry : object->entries())
+                values_.insert_or_assign(entry.key, decode(entry.value));
+            return;
+        }
+        damage = parsed.ok() ? std::string("not an object") : parsed.error().description();
+    } else if (text.error().code == EFBIG) {
+        damage = "larger than " + std::to_string(kFileLimit >> 20) + " MiB";
+    } else if (text.error().code == ENOENT) {
+        return;  // gone since it was seen: nothing to keep
+    } else {
+        // What cannot be read may still be the user's: no save replaces it.
+        kept_ = "it could not be read (" + text.error().reason() + ") and is left as it is";
+        settingsLog.error(text.error().description() +
+                          "; starting with default settings and leaving the file as it is");
         return;
     }
-    if (!text.ok()) {
-        settingsLog.error(text.error().description() + "; starting with default settings");
+    // Keep the user's file for inspection instead of overwriting it.
+    const auto aside = files::moveAside(file_, now);
+    if (aside.ok()) {
+        settingsLog.error("Settings file " + file_.string() + " is unreadable (" + damage +
+                          "); moved it to " + aside->filename().string() +
+                          " and started with defaults");
         return;
     }
-    auto parsed = JSONValue::parse(*text);
-    const JSONObject* object = parsed.ok() ? parsed->objectValue() : nullptr;
-    if (!object) {
-        // Keep the user's file for inspection instead of overwriting it.
-        const auto aside = files::moveAside(file_, now);
-        settingsLog.error(
-            "Settings file " + file_.string() + " is unreadable (" +
-            (parsed.ok() ? std::string("not an object") : parsed.error().description()) +
-            "); moved it to " + aside.filename().string() + " and started with defaults");
-        return;
-    }
-    for (const auto& entry : object->entries())
-        values_.insert_or_assign(entry.key, decode(entry.value));
+    kept_ = "it could neither be read nor moved aside (" + aside.error().reason() +
+            ") and is left as it is";
+    settingsLog.error("Settings file " + file_.string() + " is unreadable (" + damage +
+                      ") and cannot be moved aside (" + aside.error().reason() +
+                      "); started with defaults and left the file as it is");
 }
 
 void FileSettings::save() {
-    JSONObject object;
-    for (const auto& [key, value] : values_) object.setValue(key, encode(value));
-    // Through a symbolic link to its target, never over a read-only file.
-    auto written =
-        files::replaceContents(file_, JSONValue(std::move(object)).serialized() + "\n", 0600);
+    // Through a symbolic link to its target, never over a read-only file nor
+    // over the one left as it was found.
+    auto write = [this]() -> Result<Unit, files::FileError> {
+        if (kept_) return fail(files::FileError{"Cannot write " + file_.string() + ": " + *kept_});
+        JSONObject object;
+        for (const auto& [key, value] : values_) object.setValue(key, encode(value));
+        return files::replaceContents(file_, JSONValue(std::move(object)).serialized() + "\n",
+                                      0600);
+    };
+    const auto written = write();
     if (written.ok()) {
         unsaved_ = false;
     } else if (!unsaved_) {

@@ -58,8 +58,10 @@ private:
 
 // The user's settings: one JSON object in a file, rewritten atomically after
 // every change. A file that does not read as a settings object, or is larger
-// than kFileLimit, is moved aside to "<name>.corrupt-<time>" and the store
-// starts empty. Writes go through a
+// than kFileLimit, is moved aside to "<name>.corrupt-<time>" (under a free
+// name) and the store starts empty. A file that cannot be read for another
+// reason, or cannot be moved aside, is left as it is: the store starts empty
+// and no save replaces it while the store lives. Writes go through a
 // symbolic link to its target; a file that is read-only or not a regular
 // file is left alone. A failed write is logged once, until a write succeeds
 // again, and the values in memory stay.
@@ -90,6 +92,8 @@ private:
     std::filesystem::path file_;
     std::map<std::string, StoredValue, std::less<>> values_;
     bool unsaved_ = false;
+    // Why the file found at start is left as it is; saves are refused then.
+    std::optional<std::string> kept_;
 };
 
 }  // namespace tarn

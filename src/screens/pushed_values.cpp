@@ -85,6 +85,7 @@ void PushedValues::save() const {
 
 std::optional<std::string> PushedValues::write(const Entries& entries) const {
     if (!file_) return std::nullopt;
+    if (kept_) return "Cannot write " + file_->string() + ": " + *kept_;
     // Through a symbolic link to its target, never over a read-only file or a
     // FIFO; private to the user, as scripts may push what others should not read.
     const auto written = files::replaceContents(*file_, encode(entries), 0600);
@@ -131,25 +132,37 @@ void PushedValues::load(WallTime now) {
     if (!std::filesystem::exists(*file_, ec)) return;
     // A FIFO or device in the file's place is refused rather than waited on.
     const auto bytes = files::readRegular(*file_, kMaxFileBytes);
+    std::string why;  // why the file is set aside
+    if (bytes.ok()) {
+        if (auto decoded = decode(*bytes)) {
+            entries_ = std::move(*decoded);
+            return;
+        }
+    } else if (bytes.error().code == EFBIG) {
+        why = " (larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB)";
+    } else if (bytes.error().code == ENOENT) {
+        return;  // gone since it was seen: nothing to keep
+    } else {
+        // What cannot be read may still be the user's: no push replaces it.
+        kept_ = "it could not be read (" + bytes.error().reason() + ") and is left as it is";
+        pushedValuesLog.warning(bytes.error().description() +
+                                "; started empty and left the file as it is");
+        return;
+    }
     // Keep a damaged or oversized file for the user instead of writing over
     // it on the next push.
-    auto setAside = [&](const std::string& why) {
-        const auto aside = files::moveAside(*file_, now);
+    const auto aside = files::moveAside(*file_, now);
+    if (aside.ok()) {
         pushedValuesLog.warning("Pushed values file " + file_->string() + " is unreadable" + why +
-                                "; moved it to " + aside.filename().string() +
+                                "; moved it to " + aside->filename().string() +
                                 " and started empty");
-    };
-    if (!bytes.ok() && bytes.error().code == EFBIG)
-        return setAside(" (larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB)");
-    if (!bytes.ok()) {
-        pushedValuesLog.warning(bytes.error().description());
         return;
     }
-    if (auto decoded = decode(*bytes)) {
-        entries_ = std::move(*decoded);
-        return;
-    }
-    setAside("");
+    kept_ = "it could neither be read nor moved aside (" + aside.error().reason() +
+            ") and is left as it is";
+    pushedValuesLog.warning("Pushed values file " + file_->string() + " is unreadable" + why +
+                            " and cannot be moved aside (" + aside.error().reason() +
+                            "); started empty and left the file as it is");
 }
 
 }  // namespace tarn

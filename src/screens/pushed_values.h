@@ -6,8 +6,10 @@
 // target; a new file is made 0600 less the umask. Main thread only.
 //
 // A file that cannot be decoded, or is larger than kMaxFileBytes, starts the
-// store empty and is moved aside to "pushed-values.json.corrupt-<time>" so
-// the next push does not destroy it.
+// store empty and is moved aside to "pushed-values.json.corrupt-<time>" (under
+// a free name) so the next push does not destroy it. One that cannot be read
+// for another reason, or cannot be moved aside, also starts the store empty
+// but stays as it is: every push is refused, saying why, while the store lives.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,6 +72,8 @@ private:
 
     std::optional<std::filesystem::path> file_;
     Entries entries_;
+    // Why the file found at start is left as it is; writes are refused then.
+    std::optional<std::string> kept_;
 };
 
 }  // namespace tarn

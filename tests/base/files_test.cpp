@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 
+#include "support/aside_names.h"
+#include "support/locked_folder.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -147,6 +150,76 @@ TEST(Files, ReplacingWritesThroughLinksAndLeavesWhatIsNoWritableFile) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             names.push_back(entry.path().filename().string());
         for (const auto& name : names) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+}
+
+const auto kAsideTime = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+
+constexpr std::string_view kAsideStamp = "20270115T080000Z";
+
+// A folder with something in it and links, dangling or not, hold the first
+// names: each stays as it was.
+TEST(Files, MovingAsideTakesAFreeNameAndReplacesNothing) {
+    TempDir dir;
+    const auto path = dir.path() / "a.json";
+    const auto elsewhere = dir.path() / "elsewhere";
+    std::ofstream(elsewhere) << "not to be replaced";
+    std::filesystem::create_directories(asideName(path, kAsideStamp, 1) / "inside");
+    std::filesystem::create_symlink(elsewhere, asideName(path, kAsideStamp, 2));
+    std::filesystem::create_symlink(dir.path() / "missing", asideName(path, kAsideStamp, 3));
+
+    std::ofstream(path) << "first";
+    const auto first = files::moveAside(path, kAsideTime);
+    ASSERT_TRUE(first.ok()) << first.error().description();
+    EXPECT_EQ(*first, asideName(path, kAsideStamp, 4));
+    // A second file set aside in the same second keeps a name of its own.
+    std::ofstream(path) << "second";
+    const auto second = files::moveAside(path, kAsideTime);
+    ASSERT_TRUE(second.ok()) << second.error().description();
+    EXPECT_EQ(*second, asideName(path, kAsideStamp, 5));
+
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(fileBytes(asideName(path, kAsideStamp, 4)), "first");
+    EXPECT_EQ(fileBytes(asideName(path, kAsideStamp, 5)), "second");
+    EXPECT_TRUE(std::filesystem::is_directory(asideName(path, kAsideStamp, 1) / "inside"));
+    EXPECT_EQ(std::filesystem::read_symlink(asideName(path, kAsideStamp, 2)), elsewhere);
+    EXPECT_EQ(fileBytes(elsewhere), "not to be replaced");
+    EXPECT_EQ(std::filesystem::read_symlink(asideName(path, kAsideStamp, 3)),
+              dir.path() / "missing");
+}
+
+TEST(Files, AFileThatCannotBeMovedAsideStaysAndSaysWhy) {
+    TempDir dir;
+    const auto path = dir.path() / "a.json";
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> place;  // held while it is moved
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"every name taken", [&] { return std::make_shared<TakenAsideNames>(path, kAsideStamp); },
+         "every name from a.json.corrupt-20270115T080000Z to a.json.corrupt-20270115T080000Z-100 "
+         "is taken"},
+        {"a folder that cannot be changed",
+         [&] {
+             EXPECT_TRUE(lockFolder(dir.path(), true));
+             return std::shared_ptr<void>(nullptr, [&](void*) { lockFolder(dir.path(), false); });
+         },
+         std::strerror(::geteuid() == 0 ? EPERM : EACCES)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << "kept";
+        const auto moved = [&] {
+            const auto placed = c.place();
+            return files::moveAside(path, kAsideTime);
+        }();
+        ASSERT_FALSE(moved.ok()) << *moved;
+        EXPECT_EQ(moved.error().description(),
+                  "Cannot move " + path.string() + " aside: " + c.reason);
+        EXPECT_EQ(moved.error().reason(), c.reason);
+        EXPECT_EQ(fileBytes(path), "kept");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
 }
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "base/files.h"
 #include "base/log.h"
+#include "support/aside_names.h"
+#include "support/locked_folder.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -127,6 +131,109 @@ TEST(Settings, AFileOverTheLimitIsMovedAsideNotReplaced) {
                                               "started with defaults"});
 }
 
+// A folder at the first set-aside name, and a second damaged file in the same
+// second: each file is kept under a name of its own.
+TEST(Settings, ADamagedFileIsMovedAsideUnderAFreeName) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    const auto aside = asideName(file, "20270115T080000Z");
+    std::filesystem::create_directories(aside / "inside");
+    const WallTime now(std::chrono::seconds(1'800'000'000));
+    std::vector<std::string> lines;
+    auto previous =
+        setLogSink([&](LogLevel, std::string_view, std::string_view m) { lines.emplace_back(m); });
+    for (const std::string damaged : {"[1]", "[2]"}) {
+        ASSERT_TRUE(files::writeAtomically(file, damaged).ok());
+        FileSettings settings(file, now);
+        settings.set("display.flipped", true);
+    }
+    setLogSink(previous);
+    EXPECT_EQ(fileBytes(asideName(file, "20270115T080000Z", 2)), "[1]");
+    EXPECT_EQ(fileBytes(asideName(file, "20270115T080000Z", 3)), "[2]");
+    EXPECT_TRUE(std::filesystem::is_directory(aside / "inside"));
+    EXPECT_EQ(FileSettings(file).boolean("display.flipped").value, true);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "Settings file " + file.string() +
+                      " is unreadable (not an object); moved it to "
+                      "settings.json.corrupt-20270115T080000Z-2 and started with defaults",
+                  "Settings file " + file.string() +
+                      " is unreadable (not an object); moved it to "
+                      "settings.json.corrupt-20270115T080000Z-3 and started with defaults"}));
+}
+
+// No save replaces such a file while the store lives, nor after a restart
+// that finds it so again.
+TEST(Settings, AFileThatCannotBeReadOrMovedAsideIsLeftAsItIs) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    const WallTime now(std::chrono::seconds(1'800'000'000));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        // Runs its argument in the case's conditions.
+        std::function<void(const std::function<void()>&)> under;
+        std::string loaded, kept;  // the line logged at start; why nothing is saved
+    };
+    const std::string lockedReason = std::strerror(::geteuid() == 0 ? EPERM : EACCES);
+    const Case cases[] = {
+        {"unreadable", R"({"display.backlight": 10})",
+         [](const std::function<void()>& run) {
+             NoFreeDescriptors none;
+             run();
+         },
+         "Cannot read " + file.string() +
+             ": Too many open files; starting with default settings and leaving the file as it is",
+         "it could not be read (Too many open files)"},
+        {"damaged, every set-aside name taken", "[1]",
+         [&](const std::function<void()>& run) {
+             TakenAsideNames taken(file, "20270115T080000Z");
+             run();
+         },
+         "Settings file " + file.string() +
+             " is unreadable (not an object) and cannot be moved aside (every name from "
+             "settings.json.corrupt-20270115T080000Z to settings.json.corrupt-20270115T080000Z-100 "
+             "is taken); started with defaults and left the file as it is",
+         "it could neither be read nor moved aside (every name from "
+         "settings.json.corrupt-20270115T080000Z to settings.json.corrupt-20270115T080000Z-100 "
+         "is taken)"},
+        {"damaged, in a folder that cannot be changed", "[1]",
+         [&](const std::function<void()>& run) {
+             ASSERT_TRUE(lockFolder(dir.path(), true));
+             run();
+             lockFolder(dir.path(), false);
+         },
+         "Settings file " + file.string() +
+             " is unreadable (not an object) and cannot be moved "
+             "aside (" +
+             lockedReason + "); started with defaults and left the file as it is",
+         "it could neither be read nor moved aside (" + lockedReason + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(files::writeAtomically(file, c.bytes).ok());
+        const std::string refused = "Settings cannot be saved (Cannot write " + file.string() +
+                                    ": " + c.kept +
+                                    " and is left as it is); changes last until "
+                                    "Tarn quits";
+        for (int start = 0; start < 2; ++start) {  // and again after a restart
+            std::vector<std::string> lines;
+            auto previous = setLogSink(
+                [&](LogLevel, std::string_view, std::string_view m) { lines.emplace_back(m); });
+            std::unique_ptr<FileSettings> settings;
+            c.under([&] { settings = std::make_unique<FileSettings>(file, now); });
+            EXPECT_TRUE(settings->integer("display.backlight").isAbsent());
+            settings->set("display.backlight", int64_t{80});
+            settings->set("display.flipped", true);
+            EXPECT_EQ(settings->integer("display.backlight").value, 80) << "kept in memory";
+            setLogSink(previous);
+            EXPECT_EQ(lines, (std::vector<std::string>{c.loaded, refused}));
+            EXPECT_EQ(fileBytes(file), c.bytes);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        }
+    }
+}
+
 TEST(Settings, FailedWriteLeavesThePreviousFileAndKeepsTheValueInMemory) {
     TempDir dir;
     const auto file = dir.path() / "settings.json";
@@ -195,9 +302,11 @@ TEST(Settings, KeepsTheFileAsTheUserKeepsIt) {
     EXPECT_TRUE(std::filesystem::is_fifo(file));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Cannot read " + file.string() +
-                             ": it is not a regular file; starting with default settings",
+                             ": it is not a regular file; starting with default settings and "
+                             "leaving the file as it is",
                          "Settings cannot be saved (Cannot write " + file.string() +
-                             ": it is not a regular file); changes last until Tarn quits"}));
+                             ": it could not be read (it is not a regular file) and is left as "
+                             "it is); changes last until Tarn quits"}));
     setLogSink(previous);
 }
 

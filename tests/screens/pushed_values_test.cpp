@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "base/files.h"
 #include "base/log.h"
 #include "base/reference_date.h"
+#include "support/aside_names.h"
+#include "support/locked_folder.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -200,6 +204,113 @@ TEST(PushedValues, DamagedOrOversizedFileStartsEmptyAndIsKeptAside) {
     }
 }
 
+constexpr std::string_view kT0Stamp = "20010102T000000Z";
+
+// A folder at the set-aside name does not keep an 18 MB file in place to be
+// written over, and a second file set aside in the same second gets a name
+// of its own.
+TEST(PushedValues, SetsAsideUnderAFreeNameAndKeepsEveryFile) {
+    TempDir dir;
+    const auto file = dir.path() / "pushed-values.json";
+    std::filesystem::create_directories(asideName(file, kT0Stamp, 1) / "inside");
+    const std::string text(1000, 'x');
+    std::string large = "{";
+    while (large.size() < 18'000'000)
+        large +=
+            R"("v)" + std::to_string(large.size()) + R"(":{"text":")" + text + R"(","date":1},)";
+    large.back() = '}';
+    const std::string damaged = R"({"a":{"text":"x"}})";
+    LogLines log;
+    for (const std::string& bytes : {large, damaged}) {
+        { std::ofstream(file) << bytes; }
+        PushedValues store(file, kT0);
+        EXPECT_TRUE(store.entries().empty());
+        EXPECT_EQ(store.set("b", "y", kT0), std::nullopt);
+    }
+    EXPECT_THAT(filesIn(dir.path()),
+                ElementsAre(file, asideName(file, kT0Stamp, 1), asideName(file, kT0Stamp, 2),
+                            asideName(file, kT0Stamp, 3)));
+    EXPECT_TRUE(readFile(asideName(file, kT0Stamp, 2)) == large);
+    EXPECT_EQ(readFile(asideName(file, kT0Stamp, 3)), damaged);
+    EXPECT_TRUE(std::filesystem::is_directory(asideName(file, kT0Stamp, 1) / "inside"));
+    EXPECT_THAT(log.lines,
+                ElementsAre("Pushed values file " + file.string() +
+                                " is unreadable (larger than 16 MiB); moved it to "
+                                "pushed-values.json.corrupt-20010102T000000Z-2 and started empty",
+                            "Pushed values file " + file.string() +
+                                " is unreadable; moved it to "
+                                "pushed-values.json.corrupt-20010102T000000Z-3 and started empty"));
+}
+
+// Every push is refused, saying why, and the file stays byte for byte, also
+// after a restart that finds it so again.
+TEST(PushedValues, AFileThatCannotBeReadOrMovedAsideIsKeptAndNoPushIsSaved) {
+    TempDir dir;
+    const auto file = dir.path() / "pushed-values.json";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        // Runs its argument in the case's conditions.
+        std::function<void(const std::function<void()>&)> under;
+        std::string loaded, kept;  // the line logged at start; why nothing is saved
+    };
+    const std::string oversized =
+        R"({"a":{"text":")" + std::string(PushedValues::kMaxFileBytes, 'x') + R"(","date":1}})";
+    const std::string taken =
+        "every name from pushed-values.json.corrupt-20010102T000000Z to "
+        "pushed-values.json.corrupt-20010102T000000Z-100 is taken";
+    const std::string locked = std::strerror(::geteuid() == 0 ? EPERM : EACCES);
+    const Case cases[] = {
+        {"unreadable", R"({"a":{"text":"x","date":1}})",
+         [](const std::function<void()>& run) {
+             NoFreeDescriptors none;
+             run();
+         },
+         "Cannot read " + file.string() +
+             ": Too many open files; started empty and left the file as it is",
+         "it could not be read (Too many open files)"},
+        {"oversized, every set-aside name taken", oversized,
+         [&](const std::function<void()>& run) {
+             TakenAsideNames names(file, kT0Stamp);
+             run();
+         },
+         "Pushed values file " + file.string() +
+             " is unreadable (larger than 16 MiB) and cannot "
+             "be moved aside (" +
+             taken + "); started empty and left the file as it is",
+         "it could neither be read nor moved aside (" + taken + ")"},
+        {"undecodable, in a folder that cannot be changed", R"({"a":{"text":"x"}})",
+         [&](const std::function<void()>& run) {
+             ASSERT_TRUE(lockFolder(dir.path(), true));
+             run();
+             lockFolder(dir.path(), false);
+         },
+         "Pushed values file " + file.string() + " is unreadable and cannot be moved aside (" +
+             locked + "); started empty and left the file as it is",
+         "it could neither be read nor moved aside (" + locked + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(file) << c.bytes; }
+        for (int start = 0; start < 2; ++start) {  // and again after a restart
+            LogLines log;
+            std::unique_ptr<PushedValues> store;
+            c.under([&] { store = std::make_unique<PushedValues>(file, kT0); });
+            int changes = 0;
+            Connection counting = store->onChange.connect([&](const std::string&) { ++changes; });
+            EXPECT_TRUE(store->entries().empty());
+            EXPECT_EQ(store->set("b", "y", kT0), "the value was not saved: Cannot write " +
+                                                     file.string() + ": " + c.kept +
+                                                     " and is left as it is");
+            EXPECT_TRUE(store->entries().empty());
+            EXPECT_EQ(changes, 0);
+            EXPECT_THAT(log.lines, ElementsAre(c.loaded));
+            EXPECT_THAT(filesIn(dir.path()), ElementsAre(file));
+            EXPECT_TRUE(readFile(file) == c.bytes);
+        }
+    }
+}
+
 TEST(PushedValues, WithoutAFileReadsAndWritesNothing) {
     PushedValues store(std::nullopt, kT0);
     EXPECT_TRUE(store.entries().empty());
@@ -240,10 +351,12 @@ TEST(PushedValues, AFifoInTheFilesPlaceIsNeitherWaitedOnNorReplaced) {
     LogLines log;
     PushedValues store(file, kT0);  // returns at once
     EXPECT_TRUE(store.entries().empty());
-    EXPECT_THAT(log.lines,
-                ElementsAre("Cannot read " + file.string() + ": it is not a regular file"));
+    EXPECT_THAT(log.lines, ElementsAre("Cannot read " + file.string() +
+                                       ": it is not a regular file; started empty and left the "
+                                       "file as it is"));
     EXPECT_EQ(store.set("a", "1", kT0), "the value was not saved: Cannot write " + file.string() +
-                                            ": it is not a regular file");
+                                            ": it could not be read (it is not a regular file) "
+                                            "and is left as it is");
     EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 

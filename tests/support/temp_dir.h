@@ -3,9 +3,18 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace tarn {
+
+// The bytes of a file, or "<unreadable>", which no test expects.
+inline std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<unreadable>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class TempDir {
 public:
@@ -55,6 +64,33 @@ public:
 private:
     rlimit saved_{};
     sighandler_t previousHandler_;
+};
+
+}  // namespace tarn
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarn {
+
+// Makes every open fail with EMFILE while it lives: a read error that holds
+// for root too, whom a file's mode does not stop.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest >= 0) ::close(lowest);
+        rlimit limit = saved_;
+        limit.rlim_cur = lowest >= 0 ? static_cast<rlim_t>(lowest) : 0;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    rlimit saved_{};
 };
 
 }  // namespace tarn
