@@ -149,24 +149,18 @@ Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::
     return write(target, bytes, mode, info.st_mode & 07777);
 }
 
-Result<std::filesystem::path, FileError> moveAside(const std::filesystem::path& path,
-                                                   std::chrono::system_clock::time_point now) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+Result<std::filesystem::path, FileError> moveToFreeName(const std::filesystem::path& path,
+                                                        const std::filesystem::path& aside) {
     auto nameFor = [&](int count) {
-        auto aside = path;
-        aside += std::string(".corrupt-") + stamp;
-        if (count > 1) aside += "-" + std::to_string(count);
-        return aside;
+        auto name = aside;
+        if (count > 1) name += "-" + std::to_string(count);
+        return name;
     };
     for (int count = 1; count <= kAsideNames; ++count) {
-        const auto aside = nameFor(count);
+        const auto name = nameFor(count);
         // Checking first and renaming after would let something appear between.
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-            return aside;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
         if (errno != EEXIST) {
             const int error = errno;
             return fail(FileError{
@@ -176,6 +170,18 @@ Result<std::filesystem::path, FileError> moveAside(const std::filesystem::path& 
     const std::string taken = "every name from " + nameFor(1).filename().string() + " to " +
                               nameFor(kAsideNames).filename().string() + " is taken";
     return fail(FileError{"Cannot move " + path.string() + " aside: " + taken, EEXIST});
+}
+
+Result<std::filesystem::path, FileError> moveAside(const std::filesystem::path& path,
+                                                   std::chrono::system_clock::time_point now) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    auto aside = path;
+    aside += std::string(".corrupt-") + stamp;
+    return moveToFreeName(path, aside);
 }
 
 }  // namespace tarn::files

@@ -43,6 +43,9 @@ Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::
 // a link: a taken name gets a counter ("...Z-2", up to kAsideNames). Returns
 // the new path, or why the file stays where it was.
 inline constexpr int kAsideNames = 100;
+// Renames path to aside, or to the first of "<aside>-2" ... that is free.
+Result<std::filesystem::path, FileError> moveToFreeName(const std::filesystem::path& path,
+                                                        const std::filesystem::path& aside);
 Result<std::filesystem::path, FileError> moveAside(const std::filesystem::path& path,
                                                    std::chrono::system_clock::time_point now);
 

@@ -74,11 +74,9 @@ Result<Unit, files::FileError> save(const std::filesystem::path& file, const Ind
     if (index.setAside) {
         std::filesystem::path aside = file;
         aside += ".unreadable";
-        std::error_code ec;
-        std::filesystem::rename(file, aside, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory)
-            return fail(files::FileError{"Cannot move " + file.string() + " to " + aside.string() +
-                                         ": " + ec.message()});
+        // An index set aside before stays: the new one takes the next free name.
+        auto moved = files::moveToFreeName(file, aside);
+        if (!moved && moved.error().code != ENOENT) return fail(std::move(moved.error()));
     }
     return files::writeAtomically(file, encode(index));
 }

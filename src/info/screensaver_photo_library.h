@@ -9,8 +9,8 @@
 // index are serialised, and an import adds its records to the index as it is
 // when the import ends, so changes made meanwhile are kept. Index elements
 // that cannot be read are skipped and written back unchanged; an index that
-// is not a JSON array is moved aside to photos.json.unreadable before a new
-// one is written.
+// is not a JSON array is moved aside to photos.json.unreadable (or the first
+// free "-2", "-3"... after it) before a new one is written.
 #include <filesystem>
 #include <memory>
 #include <mutex>

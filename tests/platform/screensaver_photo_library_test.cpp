@@ -347,6 +347,13 @@ TEST_F(PhotoLibraryTest, SetsAnIndexThatIsNoArrayAsideBeforeWritingANewOne) {
     ASSERT_TRUE(result);
     EXPECT_EQ(read(folder() / "photos.json.unreadable"), R"({"not":"a list"})");
     EXPECT_EQ(read(index()), "[" + record(result->at(0).id, "a.png") + "]");
+
+    // A second bad index goes beside the first, which stays as it was.
+    write(index(), R"({"not":"a list either"})");
+    EXPECT_TRUE(library_.loadAll().empty());
+    ASSERT_TRUE(library_.importNow({{"b.png", solidPicture(Qt::blue)}}));
+    EXPECT_EQ(read(folder() / "photos.json.unreadable"), R"({"not":"a list"})");
+    EXPECT_EQ(read(folder() / "photos.json.unreadable-2"), R"({"not":"a list either"})");
 }
 
 TEST_F(PhotoLibraryTest, KeepsChangesMadeWhileAnImportRuns) {
