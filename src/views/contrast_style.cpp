@@ -93,6 +93,17 @@ void drawIndicator(const QStyleOption& option, QPainter& painter, bool round) {
     painter.restore();
 }
 
+// A field's or button's rounded edge, a pixel wide on pixel centres: one
+// between two pixels is drawn half as strong in each.
+void drawRoundedEdge(QPainter& painter, const QRect& rect, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter.restore();
+}
+
 // A popup's or menu's edge, a whole pixel wide.
 void drawWindowOutline(const QStyleOption& option, QPainter& painter) {
     painter.save();
@@ -188,6 +199,27 @@ QColor ContrastStyle::frameColor(const QPalette& palette) {
                             textGrounds(palette), kControl);
 }
 
+bool ContrastStyle::facelessControls(const QPalette& palette) {
+    // Near enough that no face painted from them stands out.
+    constexpr double kOneGround = 1.05;
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    return contrastRatio(window, palette.color(QPalette::Active, QPalette::Base)) < kOneGround &&
+           contrastRatio(window, palette.color(QPalette::Active, QPalette::Button)) < kOneGround;
+}
+
+QColor ContrastStyle::facelessEdgeColor(const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window);
+    // A scheme's disabled text may be as dark as its ground: a disabled
+    // button's edge then leans toward the active text.
+    QColor toward = palette.color(QPalette::WindowText);
+    if (contrastRatio(toward, window) < kControl)
+        toward = palette.color(QPalette::Active, QPalette::WindowText);
+    // Not frameColor(): the grounds it reads are painted as buttons, by this.
+    return contrastingColor(
+        window, toward, {window, palette.color(QPalette::Base), palette.color(QPalette::Button)},
+        kControl);
+}
+
 QColor ContrastStyle::checkedFaceColor(const QPalette& palette) {
     // Against the unchecked face the style paints, and what is around it.
     return contrastingColor(palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
@@ -227,17 +259,10 @@ void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
             return drawIndicator(*option, *painter, false);
         case PE_IndicatorRadioButton:
             return drawIndicator(*option, *painter, true);
-        case PE_FrameLineEdit: {
-            const bool focused = option->state & State_HasFocus;
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(
-                QPen(focused ? focusColor(option->palette) : frameColor(option->palette), 1));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-            painter->restore();
-            return;
-        }
+        case PE_FrameLineEdit:
+            return drawRoundedEdge(*painter, option->rect,
+                                   option->state & State_HasFocus ? focusColor(option->palette)
+                                                                  : frameColor(option->palette));
         case PE_Frame:
             // A text area's frame, as a field's.
             if (widget && (widget->inherits("QPlainTextEdit") || widget->inherits("QTextEdit")))
@@ -268,7 +293,15 @@ void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
                 painter->restore();
                 return;
             }
-            break;
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            // A button's or combo box's edge, over the style's own.
+            if (facelessControls(option->palette))
+                drawRoundedEdge(
+                    *painter, option->rect,
+                    (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)
+                        ? focusColor(option->palette)
+                        : facelessEdgeColor(option->palette));
+            return;
         default:
             break;
     }

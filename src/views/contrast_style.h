@@ -7,7 +7,8 @@
 // and handle of a slider and the outline of a popup or menu. Fusion
 // derives those from the window colour, which leaves them at 1.1:1 under a
 // dark scheme and undrawn under a white-on-black one. Placeholders read at
-// 4.5:1 on a field.
+// 4.5:1 on a field. Where the scheme gives controls no face of their own (a
+// high-contrast one), the edges of buttons and combo boxes reach 3:1 too.
 #include <QProxyStyle>
 
 namespace tarn {
@@ -22,6 +23,14 @@ public:
     static QColor checkedFaceColor(const QPalette& palette);
     // Text and symbols on that face, 4.5:1.
     static QColor onCheckedFaceColor(const QPalette& palette);
+    // Whether the palette gives controls no face of their own: its window,
+    // views and buttons are one colour, as a high-contrast scheme has them.
+    // A button then shows only by its edge. Decided on the active colours, so
+    // that a disabled control of a scheme is drawn as that scheme's.
+    static bool facelessControls(const QPalette& palette);
+    // The edge of a button, combo box or key where controls are faceless: 3:1
+    // against the one ground, from the palette's current colour group.
+    static QColor facelessEdgeColor(const QPalette& palette);
     // The palette with a placeholder colour that reads on a field.
     static QPalette withReadablePlaceholder(QPalette palette);
 

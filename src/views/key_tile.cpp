@@ -15,6 +15,7 @@
 #include "platform/linux/app_locator.h"
 #include "platform/linux/device_font.h"
 #include "platform/linux/qt_text.h"
+#include "views/contrast_style.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
@@ -57,7 +58,10 @@ QFont emojiFont() {
 }
 
 void paintEmptySlot(QPainter& painter, const QRectF& tile, const QPalette& palette) {
-    const QColor tertiary = tertiaryLabelColor(palette);
+    // Where controls show by their edges alone, the slot's reaches 3:1.
+    const QColor tertiary = ContrastStyle::facelessControls(palette)
+                                ? ContrastStyle::facelessEdgeColor(palette)
+                                : tertiaryLabelColor(palette);
     QPen dashes(tertiary, 1);
     dashes.setDashPattern({5, 4});
     dashes.setCapStyle(Qt::FlatCap);
@@ -116,7 +120,12 @@ void paintKeyTile(QPainter& painter, const QRectF& tile, const KeyTileLook& look
         const qreal w = look.borderWidth;
         const QPainterPath inner =
             roundedPath(tile.adjusted(w, w, -w, -w), std::max<qreal>(0, kRadius - w));
-        painter.fillPath(outer.subtracted(inner), rgb(look.border));
+        // The device's border, and one at 3:1 where controls show by their
+        // edges alone: the unlit tile is hardly darker than a black ground.
+        const bool faint = ContrastStyle::facelessControls(palette) &&
+                           contrastRatio(rgb(look.border), palette.color(QPalette::Window)) < 3;
+        const QColor border = faint ? ContrastStyle::facelessEdgeColor(palette) : rgb(look.border);
+        painter.fillPath(outer.subtracted(inner), border);
 
         const QColor content = rgb(look.content);
         const QFont font = labelFont(look.labelPointSize);

@@ -33,6 +33,7 @@
 #include "support/accessibility_checks.h"
 #include "support/temp_dir.h"
 #include "support/window_geometry_checks.h"
+#include "views/contrast_style.h"
 #include "views/custom_screens_view.h"
 #include "views/screen_editor_view.h"
 
@@ -90,6 +91,9 @@ void checkContrast(QWidget& topLevel, std::string_view what) {
             .push_back(std::move(one));
     expect(controls, 3, lowestControlContrast());
     expect(states, 3, lowestStateContrast());
+    // Where controls have no face of their own, buttons show by their edges.
+    if (ContrastStyle::facelessControls(QApplication::palette()))
+        expect(buttonEdgeContrasts(topLevel), 3, lowestButtonEdgeContrast());
 }
 
 }  // namespace
@@ -112,6 +116,11 @@ TextContrast& lowestControlContrast() {
 }
 
 TextContrast& lowestStateContrast() {
+    static TextContrast lowest;
+    return lowest;
+}
+
+TextContrast& lowestButtonEdgeContrast() {
     static TextContrast lowest;
     return lowest;
 }

@@ -10,7 +10,8 @@
 // default window size and maximised. TARN_WALK_LOG=1 prints each visit.
 // It checks, on the pixels drawn, that every enabled text shown reads at
 // 4.5:1 at least on its ground as drawn and that controls (boxes, fields,
-// sliders, popup outlines) and their states stand out at 3:1, that every enabled control shown has
+// sliders, popup outlines; buttons too where the scheme gives them no face of their own) and their
+// states stand out at 3:1, that every enabled control shown has
 // an accessible name of its own, and toggles every checkable one through its accessibility action,
 // as a screen reader does, expecting the saved files and the window to change as a click on it
 // changes them; a control is toggled the first time it is met.
@@ -63,6 +64,8 @@ TextContrast& lowestTextContrast();
 TextContrast& lowestControlContrast();
 // Of a checked or chosen face against an unchecked one beside it.
 TextContrast& lowestStateContrast();
+// Of a button's edge, measured where controls have no face of their own.
+TextContrast& lowestButtonEdgeContrast();
 
 class WindowWalk {
 public:

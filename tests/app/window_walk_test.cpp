@@ -79,6 +79,7 @@ protected:
         lowestTextContrast() = {};
         lowestControlContrast() = {};
         lowestStateContrast() = {};
+        lowestButtonEdgeContrast() = {};
         ASSERT_EQ(session.start(GetParam().maximised, GetParam().scheme), "");
     }
 
@@ -366,6 +367,7 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
         lowestTextContrast() = {};
         lowestControlContrast() = {};
         lowestStateContrast() = {};
+        lowestButtonEdgeContrast() = {};
     }
     walkEverything();
 
@@ -420,6 +422,13 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
                 lowestControlContrast().description.toStdString().c_str());
     std::printf("lowest state contrast met: %.2f:1, %s\n", lowestStateContrast().ratio,
                 lowestStateContrast().description.toStdString().c_str());
+    if (GetParam().scheme == WalkedApp::Scheme::highContrast ||
+        GetParam().changedTo == WalkedApp::Scheme::highContrast) {
+        EXPECT_LT(lowestButtonEdgeContrast().ratio, 21) << "no button edge measured";
+        std::printf("lowest button edge contrast met: %.2f:1, %s\n",
+                    lowestButtonEdgeContrast().ratio,
+                    lowestButtonEdgeContrast().description.toStdString().c_str());
+    }
     RecordProperty("lowestTextContrast", std::to_string(lowestTextContrast().ratio));
     RecordProperty("lowestControlContrast", std::to_string(lowestControlContrast().ratio));
     RecordProperty("lowestStateContrast", std::to_string(lowestStateContrast().ratio));

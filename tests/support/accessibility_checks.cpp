@@ -377,10 +377,8 @@ QRgb mostCommon(const QImage& image, const QRect& area) {
         ->first;
 }
 
-// How a box or a field stands out of what surrounds it: the most common
-// colour of a ring two pixels outside it is the ground; along the edge, the
-// pixel of the outer three that differs most from the ground; the median of
-// those along the four sides, corners left out.
+}  // namespace
+
 double edgeContrast(QWidget& window, const QRect& box) {
     const QRect around = box.adjusted(-3, -3, 3, 3);
     const QImage image = drawnIn(window, around);
@@ -413,6 +411,8 @@ double edgeContrast(QWidget& window, const QRect& box) {
     std::nth_element(edge.begin(), edge.begin() + static_cast<long>(edge.size() / 2), edge.end());
     return edge[edge.size() / 2];
 }
+
+namespace {
 
 // A slider's option as it paints itself.
 QStyleOptionSlider sliderOption(QSlider& slider) {
@@ -632,6 +632,27 @@ std::vector<TextContrast> controlContrasts(QWidget& root) {
                                  contrast(checked, unchecked)});
             }
         }
+    return found;
+}
+
+std::vector<TextContrast> buttonEdgeContrasts(QWidget& root) {
+    std::vector<TextContrast> found;
+    QWidget& window = *root.window();
+    QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    widgets.prepend(&root);
+    for (QWidget* widget : widgets) {
+        // Whole, for its edge to be measured.
+        if (!widget->isVisible() || widget->visibleRegion().boundingRect() != widget->rect())
+            continue;
+        if (auto* push = qobject_cast<QPushButton*>(widget); push && push->isFlat()) continue;
+        if (auto* tool = qobject_cast<QToolButton*>(widget); tool && tool->autoRaise()) continue;
+        if (!qobject_cast<QPushButton*>(widget) && !qobject_cast<QToolButton*>(widget) &&
+            !qobject_cast<QComboBox*>(widget))
+            continue;
+        found.push_back(
+            {"the edge of " + describeControl(*widget) + (widget->isEnabled() ? "" : ", disabled"),
+             edgeContrast(window, QRect(widget->mapTo(&window, QPoint()), widget->size()))});
+    }
     return found;
 }
 

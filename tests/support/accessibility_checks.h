@@ -101,6 +101,19 @@ std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs = Glyphs::w
 // of each.
 std::vector<TextContrast> controlContrasts(QWidget& root);
 
+// How the box (in the window's coordinates) stands out of what surrounds it,
+// on the pixels drawn: the most common colour of a ring two pixels outside it
+// is the ground; along the edge, the pixel of the outer three that differs
+// most from the ground; the median of those along the four sides, corners
+// left out.
+double edgeContrast(QWidget& window, const QRect& box);
+
+// The edges of the buttons under `root` (the root included) that the style
+// draws with one, enabled or not, measured as edgeContrast() measures them:
+// push buttons but flat ones, combo boxes, and tool buttons but those raised
+// only under the pointer. Those shown in part are left out.
+std::vector<TextContrast> buttonEdgeContrasts(QWidget& root);
+
 // A white-on-black high-contrast palette, as a desktop's high-contrast
 // scheme gives it: every ground black, text white, the selection cyan.
 QPalette highContrastPalette();

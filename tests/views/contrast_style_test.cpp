@@ -1,7 +1,8 @@
 // The app's style under a light, a dark and a white-on-black palette, measured
 // on what it draws: check boxes, radio buttons and empty fields stand out at
 // 3:1, a checked segment at 3:1 against an unchecked one with its text at
-// 4.5:1, and placeholders read at 4.5:1.
+// 4.5:1, and placeholders read at 4.5:1. Under the high-contrast palette, where
+// controls have no face of their own, buttons and keys show their edges at 3:1.
 #include "views/contrast_style.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,22 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
+#include "views/key_canvas.h"
+#include "views/key_tile.h"
 #include "views/pane_kit.h"
 
 namespace tarn {
@@ -119,6 +125,177 @@ TEST(ContrastStyle, BoxEdgesReachTheirColourAtEverySize) {
                 }
     }
     QApplication::setPalette(light);
+}
+
+// The controls a pane shows by their edges: push buttons (a disabled Save
+// too), a combo box, a tool button, segments of both kinds, and key tiles (a
+// selected one, one with an action, a lit one and an empty slot).
+struct EdgedControls {
+    QWidget window;
+    std::vector<QWidget*> controls;
+    KeyCanvas* keys = nullptr;
+
+    EdgedControls() {
+        auto* layout = new QVBoxLayout(&window);
+        auto* row = new QHBoxLayout;
+        layout->addLayout(row);
+        auto add = [&](QWidget* control) {
+            row->addWidget(control);
+            controls.push_back(control);
+        };
+        add(new QPushButton("Test Key"));
+        auto* save = new QPushButton("Save");
+        save->setEnabled(false);
+        add(save);
+        auto* profiles = new QComboBox;
+        profiles->addItems({"Default", "Work"});
+        add(profiles);
+        auto* tool = new QToolButton;
+        tool->setText("+");
+        add(tool);
+        for (const char* title : {"Symbols", "Emoji"}) {
+            auto* segment = new QPushButton(title);
+            segment->setCheckable(true);
+            segment->setChecked(title[0] == 'S');
+            add(segment);
+        }
+        for (const char* title : {"1", "2"}) {
+            auto* segment = new QToolButton;
+            segment->setText(title);
+            segment->setCheckable(true);
+            segment->setChecked(title[0] == '1');
+            add(segment);
+        }
+        MacroGrid grid(4);
+        for (MacroButton& key : grid) key.id = UUID::random();
+        grid[0].label = "Mute";
+        grid[0].action = MacroAction::media(MediaKey::mute);
+        grid[1].label = "Play";
+        grid[1].action = MacroAction::media(MediaKey::playPause);
+        grid[2].label = "Lit";
+        grid[2].action = MacroAction::media(MediaKey::mute);
+        grid[2].isToggle = grid[2].isActive = true;
+        keys = new KeyCanvas(
+            Binding<std::optional<size_t>>{[] { return std::optional<size_t>(0); }, {}});
+        keys->setButtons(grid);
+        keys->setFixedSize(KeyCanvas::kMaxWidth + 2 * KeyTile::kMargin,
+                           keys->heightForWidth(KeyCanvas::kMaxWidth + 2 * KeyTile::kMargin));
+        layout->addWidget(keys);
+    }
+
+    // Each control's and each tile's edge as drawn.
+    std::vector<TextContrast> edges() {
+        QApplication::processEvents();
+        std::vector<TextContrast> found;
+        for (QWidget* control : controls)
+            found.push_back(
+                {describeControl(*control),
+                 edgeContrast(window, QRect(control->mapTo(&window, QPoint()), control->size()))});
+        for (size_t i = 0; i < keys->count(); ++i) {
+            const QRect tile = keys->tileRect(i).translated(keys->mapTo(&window, QPoint()));
+            found.push_back(
+                {"key tile " + keys->tile(i).accessibleName(),
+                 keys->tile(i).look().isEmpty ? dashContrast(tile) : edgeContrast(window, tile)});
+        }
+        return found;
+    }
+
+    // A dashed edge by its dashes: along the top and bottom sides clear of
+    // the corners, the median contrast of the pixels drawn against the
+    // ground outside; 1 where dashes cover under a third of them.
+    double dashContrast(const QRect& box) {
+        const QImage drawn = window.grab(box.adjusted(-3, -3, 3, 3)).toImage();
+        const QColor ground(drawn.pixel(1, 1));
+        std::vector<double> dashes;
+        int along = 0;
+        for (int x = 3 + 12; x < 3 + box.width() - 12; ++x)
+            for (int y : {3, 3 + box.height() - 1}) {
+                ++along;
+                const double ratio = contrastRatio(QColor(drawn.pixel(x, y)), ground);
+                if (ratio > 1) dashes.push_back(ratio);
+            }
+        if (dashes.size() * 3 < static_cast<size_t>(along)) return 1;
+        std::nth_element(dashes.begin(), dashes.begin() + static_cast<long>(dashes.size() / 2),
+                         dashes.end());
+        return dashes[dashes.size() / 2];
+    }
+};
+
+// A push button, a combo box, a tool button and a key tile have no face of
+// their own under a high-contrast scheme: their edges reach 3:1 against the
+// ground, whether the scheme was given before the window was built or
+// switched to while it shows.
+TEST(ContrastStyle, ButtonsAndKeysShowTheirEdgesUnderHighContrast) {
+    const QPalette light = paneApplication().palette();
+    for (const bool whileShown : {false, true}) {
+        const char* when = whileShown ? "switched to while shown" : "given at start";
+        if (!whileShown) QApplication::setPalette(highContrastPalette());
+        EdgedControls shown;
+        shown.window.show();
+        if (whileShown) QApplication::setPalette(highContrastPalette());
+        const std::vector<TextContrast> edges = shown.edges();
+        EXPECT_EQ(edges.size(), shown.controls.size() + 4);
+        for (const TextContrast& edge : edges)
+            EXPECT_GE(edge.ratio, 3) << when << ": " << edge.description.toStdString();
+        QApplication::setPalette(light);
+    }
+}
+
+// Under the light and dark schemes a button's face sets it apart, and its
+// edge is the style's own, in every state.
+TEST(ContrastStyle, ButtonEdgesAreTheStylesOwnUnderLightAndDarkSchemes) {
+    const QPalette light = paneApplication().palette();
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_TRUE(style);
+    for (const auto& [name, palette] :
+         {std::pair{"light", light}, std::pair{"dark", breezeDarkPalette()}}) {
+        QApplication::setPalette(palette);
+        EXPECT_FALSE(ContrastStyle::facelessControls(QApplication::palette())) << name;
+        for (QStyle::State state :
+             {QStyle::State_Enabled | QStyle::State_Raised, QStyle::State(QStyle::State_Raised),
+              QStyle::State_Enabled | QStyle::State_Sunken,
+              QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange}) {
+            QStyleOptionButton option;
+            option.palette = QApplication::palette();
+            option.palette.setCurrentColorGroup(state & QStyle::State_Enabled ? QPalette::Active
+                                                                              : QPalette::Disabled);
+            option.state = state;
+            option.rect = QRect(2, 2, 80, 24);
+            auto drawnBy = [&option](const QStyle& by) {
+                QImage image(84, 28, QImage::Format_RGB32);
+                image.fill(option.palette.color(QPalette::Window));
+                QPainter painter(&image);
+                by.drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter);
+                return image;
+            };
+            EXPECT_TRUE(drawnBy(*style) == drawnBy(*style->baseStyle()))
+                << name << ", state " << state;
+        }
+        // Keys keep the device's border, and an empty slot its faint dashes.
+        MacroButton key;
+        key.action = MacroAction::media(MediaKey::mute);
+        const QColor ground = QApplication::palette().color(QPalette::Window);
+        for (const MacroButton& button : {key, MacroButton{}}) {
+            const KeyTileLook look = KeyTileLook::of(button);
+            QImage image(100, 80, QImage::Format_RGB32);
+            image.fill(ground);
+            QPainter painter(&image);
+            paintKeyTile(painter, QRectF(10, 10, 80, 60), look, KeyTileImage::of(button), false,
+                         QApplication::palette());
+            painter.end();
+            // Along the top edge, the pixel that stands out most (a dash).
+            double strongest = 1;
+            for (int x = 25; x < 75; ++x)
+                strongest = std::max(strongest, contrastRatio(QColor(image.pixel(x, 10)), ground));
+            const QColor expected =
+                look.isEmpty ? composited(tertiaryLabelColor(QApplication::palette()), ground)
+                             : QColor(QRgb(look.border));
+            EXPECT_NEAR(strongest, contrastRatio(expected, ground), 0.05)
+                << name << (look.isEmpty ? ", empty slot" : ", key");
+        }
+    }
+    QApplication::setPalette(light);
+    EXPECT_TRUE(ContrastStyle::facelessControls(highContrastPalette()));
 }
 
 }  // namespace
