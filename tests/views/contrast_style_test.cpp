@@ -224,21 +224,30 @@ struct EdgedControls {
 // A push button, a combo box, a tool button and a key tile have no face of
 // their own under a high-contrast scheme: their edges reach 3:1 against the
 // ground, whether the scheme was given before the window was built or
-// switched to while it shows.
+// switched to while it shows, and a disabled button's too where the scheme's
+// disabled text is as dark as its ground (as Qt reads a KDE high-contrast
+// scheme: its disabled colours made darker from the button's black).
 TEST(ContrastStyle, ButtonsAndKeysShowTheirEdgesUnderHighContrast) {
     const QPalette light = paneApplication().palette();
-    for (const bool whileShown : {false, true}) {
-        const char* when = whileShown ? "switched to while shown" : "given at start";
-        if (!whileShown) QApplication::setPalette(highContrastPalette());
-        EdgedControls shown;
-        shown.window.show();
-        if (whileShown) QApplication::setPalette(highContrastPalette());
-        const std::vector<TextContrast> edges = shown.edges();
-        EXPECT_EQ(edges.size(), shown.controls.size() + 4);
-        for (const TextContrast& edge : edges)
-            EXPECT_GE(edge.ratio, 3) << when << ": " << edge.description.toStdString();
-        QApplication::setPalette(light);
-    }
+    QPalette darkDisabledText = highContrastPalette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        darkDisabledText.setColor(QPalette::Disabled, role, Qt::black);
+    for (const auto& [name, palette] :
+         {std::pair{"high contrast", highContrastPalette()},
+          std::pair{"high contrast, disabled text black", darkDisabledText}})
+        for (const bool whileShown : {false, true}) {
+            const char* when = whileShown ? "switched to while shown" : "given at start";
+            if (!whileShown) QApplication::setPalette(palette);
+            EdgedControls shown;
+            shown.window.show();
+            if (whileShown) QApplication::setPalette(palette);
+            const std::vector<TextContrast> edges = shown.edges();
+            EXPECT_EQ(edges.size(), shown.controls.size() + 4);
+            for (const TextContrast& edge : edges)
+                EXPECT_GE(edge.ratio, 3)
+                    << name << ", " << when << ": " << edge.description.toStdString();
+            QApplication::setPalette(light);
+        }
 }
 
 // Under the light and dark schemes a button's face sets it apart, and its
