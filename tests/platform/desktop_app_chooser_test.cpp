@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
 #include <functional>
 
@@ -125,8 +126,11 @@ TEST_F(DesktopAppDialogTest, ShowsNamesAndIconsAndGivesBackThePickedApps) {
         EXPECT_EQ(list.item(1)->text(), "Mail");
         EXPECT_EQ(list.item(1)->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
         EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
+        // It opens on the first app, chosen: Open takes it as it is.
         QPushButton* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
-        EXPECT_FALSE(open->isEnabled());
+        EXPECT_EQ(list.currentRow(), 0);
+        EXPECT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.item(0)});
+        EXPECT_TRUE(open->isEnabled());
         list.setCurrentRow(1);
         EXPECT_TRUE(open->isEnabled());
         open->click();
@@ -134,8 +138,20 @@ TEST_F(DesktopAppDialogTest, ShowsNamesAndIconsAndGivesBackThePickedApps) {
     EXPECT_EQ(chooser.choose("Choose the app this key opens.", false),
               (std::vector<ChosenApp>{{"org.example.Mail", "Mail"}}));
 
+    // Return at once picks the first app.
+    whenDialogOpens([](QDialog& dialog, QListWidget& list) {
+        EXPECT_EQ(dialog.focusWidget(), &list);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&list, &press);
+        if (dialog.isVisible()) dialog.reject();
+    });
+    EXPECT_EQ(chooser.choose("Choose the app this key opens.", false),
+              (std::vector<ChosenApp>{{"org.example.Calc", "Calculator"}}));
+
+    // Among several, none is chosen for the user.
     whenDialogOpens([](QDialog& dialog, QListWidget& list) {
         EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+        EXPECT_TRUE(list.selectedItems().isEmpty());
         list.item(1)->setSelected(true);
         list.item(0)->setSelected(true);
         dialog.accept();

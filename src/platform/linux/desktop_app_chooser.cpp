@@ -98,6 +98,9 @@ std::vector<ChosenApp> DesktopAppChooser::choose(const std::string& message, boo
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    // One app to pick: it opens on the first, chosen, so Open takes it at once.
+    if (!allowsMultiple && list->count() > 0) list->setCurrentRow(0);
+    list->setFocus();
     dialog.resize(420, 480);
 
     std::vector<ChosenApp> apps;
