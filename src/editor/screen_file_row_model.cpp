@@ -59,12 +59,15 @@ ScreenFileRowModel screenFileRow(const CustomScreenStore::FileReport& report,
         row.statusSymbol = "xmark.octagon.fill";
         row.statusColor = RowColor::red;
         row.statusHelp = "This file has errors";
+        row.statusName = "Has errors";
     } else if (row.pendingScreen) {
         row.statusSymbol = "hand.raised.fill";
         row.statusColor = RowColor::orange;
         row.statusHelp = "Waiting for your approval: not on the device, and nothing in it runs";
+        row.statusName = "Waiting for approval";
     } else {
         row.statusSymbol = "rectangle.on.rectangle";
+        row.statusName = "Page on the device";
     }
     row.detail = detailOf(report);
     row.detailLine = row.pendingScreen ? "Waiting for approval · " + row.detail : row.detail;

@@ -36,6 +36,8 @@ struct ScreenFileRowModel {
     std::string statusSymbol;
     RowColor statusColor = RowColor::secondary;
     std::string statusHelp;  // empty: no help text
+    // What a screen reader reads for the icon: the state it shows.
+    std::string statusName;
     // The parsed screen while it waits for the user's approval.
     std::optional<CustomScreen> pendingScreen;
     bool isOnDevice = false;

@@ -144,6 +144,7 @@ void ScreenFileRow::refresh() {
 
     setSymbolPixmap(*status_, model_.statusSymbol, 20, rowTone(model_.statusColor));
     status_->setToolTip(qs(model_.statusHelp));
+    status_->setAccessibleName(qs(model_.statusName));
     title_->setText(qs(model_.title));
     badge_->setVisible(model_.isOnDevice);
     detail_->setText(qs(model_.detailLine));

@@ -26,8 +26,8 @@ public:
     // None hides the thumbnail; the name then begins the row.
     void setPreview(std::shared_ptr<const RgbaBitmap> preview);
     void setMoves(PhotoMoves moves) { moves_ = moves; }
-    // What the row is read as (see photoRowNames()): its name's, and its
-    // buttons' "Crop …" and "Remove …".
+    // What the row is read as (see photoRowNames()): its name's, its
+    // thumbnail's "Photo …" and its buttons' "Crop …" and "Remove …".
     void setSpokenName(const QString& name);
     const QString& spokenName() const { return spokenName_; }
     // The menu a secondary click opens, built afresh.

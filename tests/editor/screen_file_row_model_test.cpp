@@ -66,24 +66,24 @@ TEST_F(RowFixture, DetailStatusAndNotesFollowTheFile) {
     struct Case {
         std::string file, title, detail, symbol;
         RowColor color;
-        std::string help;
+        std::string help, name;
         std::vector<std::string> notes;
         std::string editHelp;
     };
     const Case cases[] = {
         {"one.json", "One", "one.json · 1 widget", "rectangle.on.rectangle", RowColor::secondary,
-         "", {}, ""},
+         "", "Page on the device", {}, ""},
         {"three.json", "Three", "three.json · 3 widgets · 2 sources", "rectangle.on.rectangle",
-         RowColor::secondary, "", {}, ""},
+         RowColor::secondary, "", "Page on the device", {}, ""},
         {"broken.json", "broken.json", "broken.json · not loaded", "xmark.octagon.fill",
-         RowColor::red, "This file has errors",
+         RowColor::red, "This file has errors", "Has errors",
          {"widgets[0].caption: must be text in quotes",
           "widgets[0].value: is missing or empty: the text along the card's bottom edge, usually a "
           "{{key}}"},
          "Opens as text: the editor cannot take this file (widgets[0].caption has an error: must "
          "be text in quotes)"},
         {"garbled.json", "garbled.json", "garbled.json · not loaded", "xmark.octagon.fill",
-         RowColor::red, "This file has errors", {"not valid JSON: expected a key at line 1, column 2"},
+         RowColor::red, "This file has errors", "Has errors", {"not valid JSON: expected a key at line 1, column 2"},
          "Opens as text: the editor cannot take this file (not valid JSON: expected a key at line "
          "1, column 2)"},
     };
@@ -96,6 +96,7 @@ TEST_F(RowFixture, DetailStatusAndNotesFollowTheFile) {
         EXPECT_EQ(r.statusSymbol, c.symbol);
         EXPECT_EQ(r.statusColor, c.color);
         EXPECT_EQ(r.statusHelp, c.help);
+        EXPECT_EQ(r.statusName, c.name);
         EXPECT_FALSE(r.pendingScreen);
         std::vector<std::string> notes;
         for (const auto& note : r.notes) {
@@ -132,6 +133,7 @@ TEST_F(RowFixture, AScreenThatRunsCommandsWaitsUntilAllowed) {
     EXPECT_EQ(r.statusSymbol, "hand.raised.fill");
     EXPECT_EQ(r.statusColor, RowColor::orange);
     EXPECT_EQ(r.statusHelp, "Waiting for your approval: not on the device, and nothing in it runs");
+    EXPECT_EQ(r.statusName, "Waiting for approval");
     EXPECT_EQ(r.detailLine, "Waiting for approval · waiting.json · 1 widget · 1 source");
     EXPECT_EQ(r.allowHelp, "See what waiting.json runs, and allow it");
     auto menu = actions("waiting.json");

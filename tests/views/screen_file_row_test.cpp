@@ -100,6 +100,7 @@ TEST_F(ScreenFileRowTest, AWaitingRowIsAllowedThroughTheSheetAndFollowsInPlace) 
               "Waiting for approval · uptime.json · 1 widget · 1 source");
     EXPECT_EQ(waiting->statusIcon().toolTip(),
               "Waiting for your approval: not on the device, and nothing in it runs");
+    EXPECT_EQ(waiting->statusIcon().accessibleName(), "Waiting for approval");
     EXPECT_FALSE(waiting->allowButton().isHidden());
     EXPECT_EQ(waiting->allowButton().toolTip(), "See what uptime.json runs, and allow it");
     EXPECT_EQ(waiting->actionsButton().accessibleName(), "Actions for uptime.json");
@@ -120,6 +121,7 @@ TEST_F(ScreenFileRowTest, AWaitingRowIsAllowedThroughTheSheetAndFollowsInPlace) 
     EXPECT_EQ(waiting->detailLabel().text(), "uptime.json · 1 widget · 1 source");
     EXPECT_TRUE(waiting->allowButton().isHidden());
     EXPECT_EQ(waiting->statusIcon().toolTip(), "");
+    EXPECT_EQ(waiting->statusIcon().accessibleName(), "Page on the device");
     EXPECT_EQ(menuTitles("uptime.json")[0], "Show on Device");
     EXPECT_EQ(menuTitles("uptime.json")[1], "What It Runs…");
     EXPECT_EQ(sheet.titleLabel().text(), "What “uptime.json” Runs");

@@ -382,8 +382,8 @@ TEST_F(ScreensaverViewTest, RemovingAsksWithTheNameInStraightQuotes) {
     EXPECT_TRUE(library.loadAll().empty());
 }
 
-// Pictures imported in the same minute take one name: their rows, buttons
-// and crop sheets still read apart, and the rows' buttons take Tab in the
+// Pictures imported in the same minute take one name: their rows,
+// thumbnails, buttons and crop sheets still read apart, and the rows' buttons take Tab in the
 // order they show, between the switches above and the add buttons below.
 TEST_F(ScreensaverViewTest, RowsOfOneNameReadApartAndTabInTheOrderTheyShow) {
     for (int i = 0; i < 3; ++i) addPhotos({"same.png"});
@@ -393,6 +393,8 @@ TEST_F(ScreensaverViewTest, RowsOfOneNameReadApartAndTabInTheOrderTheyShow) {
     EXPECT_EQ(rows[1]->cropButton().accessibleName(), "Crop same.png, 2 of 3");
     EXPECT_EQ(rows[2]->removeButton().accessibleName(), "Remove same.png, 3 of 3");
     EXPECT_EQ(rows[0]->nameLabel().accessibleName(), "same.png, 1 of 3");
+    EXPECT_EQ(rows[1]->thumbnail().accessibleName(), "Photo same.png, 2 of 3");
+    EXPECT_EQ(rows[3]->thumbnail().accessibleName(), "Photo other.png");
     EXPECT_EQ(rows[3]->cropButton().accessibleName(), "Crop other.png");
     EXPECT_EQ(sameNamedControls(*view), QStringList());
 
