@@ -190,6 +190,13 @@ private:
 class TabBarInterface : public QAccessibleWidget, public OwnAccessibleInterface {
 public:
     explicit TabBarInterface(QTabBar* bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+
+    // The focus is on its current tab (see TabFocusTeller).
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (bar()->currentIndex() >= 0) state.focused = false;
+        return state;
+    }
     ~TabBarInterface() override {
         for (QAccessible::Id id : tabs_) QAccessible::deleteAccessibleInterface(id);
     }
@@ -260,6 +267,52 @@ public:
         if (found >= 0 || !child) return found;
         const auto at = shownPopups().indexOf(qobject_cast<QWidget*>(child->object()));
         return at < 0 ? -1 : QAccessibleApplication::childCount() + static_cast<int>(at);
+    }
+};
+
+// Qt tells of the focus on a tab bar as the focus on the bar, an unnamed list
+// of tabs, right after the bar takes the focus; a screen reader should hear
+// the tab the keyboard is on. Armed as the bar takes the focus, the next
+// update goes out as the focus on its current tab, and every other update as
+// it came. Qt gives updates to the desktop only while no handler is set.
+class TabFocusTeller : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+            armedBar() = qobject_cast<QTabBar*>(watched);
+            if (!armed()) previous() = QAccessible::installUpdateHandler(tellOnce);
+            armed() = true;
+        }
+        return false;
+    }
+
+private:
+    static QPointer<QTabBar>& armedBar() {
+        static QPointer<QTabBar> bar;
+        return bar;
+    }
+    static bool& armed() {
+        static bool on = false;
+        return on;
+    }
+    static QAccessible::UpdateHandler& previous() {
+        static QAccessible::UpdateHandler handler = nullptr;
+        return handler;
+    }
+    static void tellOnce(QAccessibleEvent* event) {
+        QAccessible::installUpdateHandler(previous());
+        armed() = false;
+        QTabBar* bar = armedBar();
+        if (bar && event->type() == QAccessible::Focus && event->object() == bar &&
+            event->child() < 0 && bar->currentIndex() >= 0) {
+            QAccessibleEvent onTab(bar, QAccessible::Focus);
+            onTab.setChild(bar->currentIndex());
+            QAccessible::updateAccessibility(&onTab);
+            return;
+        }
+        QAccessible::updateAccessibility(event);
     }
 };
 
@@ -363,6 +416,7 @@ void exposeSelectedTab(QTabBar& tabs) {
     install();
     tabs.setProperty(kSelectedTab, true);
     dropPlainInterface(tabs);
+    tabs.installEventFilter(new TabFocusTeller(&tabs));
 }
 
 }  // namespace tarn

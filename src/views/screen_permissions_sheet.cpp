@@ -3,9 +3,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "editor/screen_file_row_model.h"
 #include "platform/linux/qt_text.h"
@@ -19,12 +21,54 @@ namespace {
 
 constexpr int kSheetWidth = 520;
 constexpr int kListHeightLimit = 320;
+constexpr int kEntryGap = 5;  // around each entry: twice that between two
+
+// Entries that wrap: each row is as tall as its entry at the list's width,
+// the list as tall as its rows up to its limit, then it scrolls.
+class PermissionList : public QListWidget {
+public:
+    PermissionList() {
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSpacing(kEntryGap);
+        setMaximumHeight(kListHeightLimit);
+    }
+    void fitRows() {
+        const int width = viewport()->width() - 2 * kEntryGap;
+        if (width <= 0) return;
+        int height = 2 * frameWidth();
+        for (int i = 0; i < count(); ++i) {
+            QWidget* entry = itemWidget(item(i));
+            const int entryHeight = entry->hasHeightForWidth() ? entry->heightForWidth(width)
+                                                               : entry->sizeHint().height();
+            item(i)->setSizeHint(QSize(width, entryHeight));
+            height += entryHeight + 2 * kEntryGap;
+        }
+        if (height == contentHeight_) return;
+        contentHeight_ = height;
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        return {QListWidget::sizeHint().width(), std::min(contentHeight_, kListHeightLimit)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListWidget::resizeEvent(event);
+        fitRows();
+    }
+
+private:
+    int contentHeight_ = kListHeightLimit;
+};
 
 QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     using Kind = CustomScreen::Permission::Kind;
     auto* entry = new QWidget;
     auto* column = new QVBoxLayout(entry);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(7, 2, 7, 2);
     column->setSpacing(2);
 
     auto* caption = new QHBoxLayout;
@@ -81,24 +125,23 @@ ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust&
     heading->addWidget(explanation_);
     column->addLayout(heading);
 
-    list_ = new QScrollArea;
-    list_->setWidgetResizable(true);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setMaximumHeight(kListHeightLimit);
+    // A list the keyboard reaches, named, each entry read whole: the sheet
+    // opens on it, so a screen reader starts with what the screen runs.
+    auto* list = new PermissionList;
+    list_ = list;
     list_->setObjectName("permissionList");
+    list_->setAccessibleName(QStringLiteral("What “%1.json” runs").arg(qs(screen_.id)));
+    list_->setFrameShape(QFrame::NoFrame);
     list_->setStyleSheet("#permissionList { border-radius: 8px; }");
-    auto* entries = new QWidget;
-    entries->setAutoFillBackground(true);
-    entries->setBackgroundRole(QPalette::AlternateBase);
-    auto* entryColumn = new QVBoxLayout(entries);
-    entryColumn->setContentsMargins(12, 12, 12, 12);
-    entryColumn->setSpacing(10);
-    for (const CustomScreen::Permission& permission : screen_.permissions())
-        entryColumn->addWidget(permissionEntry(permission));
-    entryColumn->addStretch();
-    list_->setWidget(entries);
+    list_->viewport()->setBackgroundRole(QPalette::AlternateBase);
+    for (const CustomScreen::Permission& permission : screen_.permissions()) {
+        auto* item = new QListWidgetItem(list_);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setData(Qt::AccessibleTextRole, qs(permission.title + ": " + permission.detail));
+        list_->setItemWidget(item, permissionEntry(permission));
+    }
+    list_->setCurrentRow(0);
+    list->fitRows();
     column->addWidget(list_);
 
     auto* buttons = new QHBoxLayout;
@@ -126,6 +169,7 @@ ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust&
         accept();
     });
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    list_->setFocus();
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     approvalsChanged_ = trust_.onChange.connect([this] { refresh(); });

@@ -3,7 +3,8 @@
 // actions), and "Allow" or "Revoke". Approval goes only through the trust.
 // Its heading, explanation and buttons switch as soon as the approval changes;
 // "Allow" (Return) approves, "Revoke" revokes, each then closes the sheet;
-// "Done", "Cancel" and Escape only close it.
+// "Done", "Cancel" and Escape only close it. It opens on the list of what the
+// screen runs, read entry by entry.
 #include <QDialog>
 
 #include "base/signal.h"
@@ -11,7 +12,7 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class QListWidget;
 
 namespace tarn {
 
@@ -25,7 +26,7 @@ public:
 
     QLabel& titleLabel() const { return *title_; }
     QLabel& explanation() const { return *explanation_; }
-    QScrollArea& list() const { return *list_; }
+    QListWidget& list() const { return *list_; }
     QPushButton& revokeButton() const { return *revoke_; }
     QPushButton& doneButton() const { return *done_; }
     QPushButton& cancelButton() const { return *cancel_; }
@@ -36,7 +37,7 @@ private:
     ScreenTrust& trust_;
     QLabel* title_;
     QLabel* explanation_;
-    QScrollArea* list_;
+    QListWidget* list_;
     QPushButton* revoke_;
     QPushButton* done_;
     QPushButton* cancel_;

@@ -510,7 +510,9 @@ SourcePickerView::~SourcePickerView() = default;
 
 void SourcePickerView::popUp(QWidget* anchor) {
     setWindowFlag(Qt::Popup, true);
-    // Read as the button that opens it; the keyboard starts on its tabs.
+    // Read as the button that opens it, a dialog a screen reader finds
+    // among the application's windows; the keyboard starts on its tabs.
+    exposeAsPopup(*this);
     setAccessibleName(anchor->accessibleName());
     tabs_->setFocus();
     anchor_ = anchor;

@@ -2,16 +2,27 @@
 // accessibility bus (see atspi_reader.h).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <fstream>
 
+#include "base/files.h"
+#include "editor/screen_editor_model.h"
+#include "platform/linux/qt_scheduler.h"
 #include "views/accessible_controls.h"
 #include "views/atspi_reader.h"
+#include "views/idle_source_tries.h"
 #include "views/key_monitor.h"
 #include "views/pane_kit.h"
+#include "views/screen_permissions_sheet.h"
 #include "views/shortcut_capture_popover.h"
 #include "views/shortcut_editor.h"
+#include "views/source_picker_view.h"
 
 namespace tarn {
 namespace {
@@ -25,6 +36,60 @@ protected:
         startListening(QStringLiteral("object:state-changed"));
     }
     void TearDown() override { window.reset(); }
+
+    // A window of two fields and `anchor`, active, with the screen reader
+    // hearing its focus move: the bridge takes up the registration in its
+    // own time.
+    void showListening(QWidget* anchor) {
+        window = std::make_unique<QMainWindow>();
+        window->setWindowTitle("Popups");
+        auto* central = new QWidget;
+        auto* column = new QVBoxLayout(central);
+        auto* first = new QLineEdit;
+        first->setAccessibleName("First");
+        auto* second = new QLineEdit;
+        second->setAccessibleName("Second");
+        column->addWidget(first);
+        column->addWidget(second);
+        if (anchor) column->addWidget(anchor);
+        window->setCentralWidget(central);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto heard = [&] {
+            for (const Ref& focused : listener->focused())
+                if (reader->name(focused) == "Second") return true;
+            return false;
+        };
+        for (int tries = 0; tries < 30 && !heard(); ++tries) {
+            first->setFocus();
+            second->setFocus();
+            (void)QTest::qWaitFor(heard, 1000);
+        }
+        ASSERT_TRUE(heard());
+    }
+    // What the screen reader heard focused from `from` on, as "name (role)",
+    // once it has heard `last` (or waited 15 seconds for it).
+    QStringList heardFocused(size_t from, const QString& last) {
+        auto names = [&] {
+            QStringList heard;
+            const std::vector<Ref> focused = listener->focused();
+            for (size_t i = from; i < focused.size(); ++i)
+                heard << reader->name(focused[i]) + " (" + reader->roleName(focused[i]) + ")";
+            return heard;
+        };
+        (void)QTest::qWaitFor([&] { return names().contains(last); }, 15000);
+        return names();
+    }
+    // The application's child of that name, as a screen reader walking down
+    // from the application meets it.
+    std::optional<Ref> applicationChild(const QString& name) {
+        const Ref registry{kRegistryService, kRegistryRoot};
+        for (const Ref& app : reader->children(registry))
+            for (const Ref& child : reader->children(app))
+                if (reader->name(child) == name) return child;
+        return std::nullopt;
+    }
 
     std::unique_ptr<QMainWindow> window;
 };
@@ -104,6 +169,69 @@ TEST_F(PopupsOverAtSpi, TheShortcutRecorderIsInTheTreeAndHeardTakingFocus) {
     EXPECT_TRUE(has(reader->states(*popup), kFocused));
     editor.popover().hide();
     EXPECT_FALSE(editor.isRecording());
+}
+
+// The approval sheet opens on the list of what the screen runs, named, and
+// the arrows read its entries.
+TEST_F(PopupsOverAtSpi, TheApprovalSheetOpensOnTheListOfWhatTheScreenRuns) {
+    PaneFixture fixture;
+    CustomScreenStore& store = fixture.services.customScreens;
+    std::filesystem::create_directories(store.folder());
+    std::ofstream(store.folder() / "den.json") << R"({"title": "Den", "grid": {"cols": 2, "rows": 1},
+        "sources": {"up": {"shell": "uptime", "every": 60},
+                    "web": {"url": "https://example.com/status", "every": 30}},
+        "widgets": [{"type": "text", "at": [0, 0], "text": "{{up}} {{web}}"}]})";
+    store.reload();
+    ASSERT_NE(store.screen("den"), nullptr);
+    showListening(nullptr);
+
+    const size_t from = listener->focused().size();
+    ScreenPermissionsSheet sheet(*store.screen("den"), store.trust(), window.get());
+    sheet.open();
+    const QString list = "What “den.json” runs (list)";
+    const QStringList opened = heardFocused(from, list);
+    ASSERT_FALSE(opened.isEmpty());
+    // The first entry is made current as the list takes the focus.
+    EXPECT_EQ(opened.join(" | ").toStdString(),
+              "Runs every 60 s: uptime (list item) | " + list.toStdString());
+    const size_t moved = listener->focused().size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(heardFocused(moved, "Fetches every 30 s: https://example.com/status (list item)")
+                  .join(" | ")
+                  .toStdString(),
+              "Fetches every 30 s: https://example.com/status (list item)");
+    sheet.reject();
+}
+
+// The source picker is a dialog among the application's children while it
+// shows, read as the button that opened it, and opens on its selected tab.
+TEST_F(PopupsOverAtSpi, TheSourcePickerIsAnApplicationDialogOpeningOnItsSelectedTab) {
+    TempDir dir;
+    QtScheduler scheduler;
+    IdleSourceTries idle(scheduler);
+    const auto file = dir.path() / "demo.json";
+    ASSERT_TRUE(files::writeAtomically(file, R"({"grid": {"cols": 1, "rows": 1}, "widgets": []})"));
+    ScreenEditorModel model(file, nullptr, scheduler);
+    auto* anchor = new QPushButton("{}");
+    anchor->setAccessibleName("Insert Value into Caption");
+    showListening(anchor);
+
+    const size_t from = listener->focused().size();
+    auto* picker = new SourcePickerView(model, idle.tries, [](const std::string&) {}, anchor);
+    picker->popUp(anchor);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    const QStringList opened = heardFocused(from, "Built-in (page tab)");
+    EXPECT_EQ(opened.join(" | ").toStdString(), "Built-in (page tab)");
+
+    const std::optional<Ref> popup = applicationChild("Insert Value into Caption");
+    ASSERT_TRUE(popup) << "not a child of the application";
+    EXPECT_EQ(reader->roleName(*popup).toStdString(), "dialog");
+    // Another tab is heard as the arrows select it.
+    const size_t moved = listener->focused().size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(heardFocused(moved, "Web (page tab)").join(" | ").toStdString(), "Web (page tab)");
+    picker->hide();
+    EXPECT_FALSE(applicationChild("Insert Value into Caption"));
 }
 
 }  // namespace

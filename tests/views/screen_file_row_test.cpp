@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -250,7 +250,7 @@ TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
                   "runs. Only allow files you wrote or trust.");
         EXPECT_TRUE(sheet.revokeButton().isHidden());
         EXPECT_TRUE(sheet.allowButton().isDefault());
-        auto details = sheet.list().widget()->findChildren<QLabel*>("permissionDetail");
+        auto details = sheet.list().findChildren<QLabel*>("permissionDetail");
         ASSERT_EQ(details.size(), 1);
         EXPECT_EQ(details[0]->text(), "uptime");
         EXPECT_TRUE(details[0]->font().fixedPitch());
@@ -289,6 +289,58 @@ TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
         EXPECT_EQ(stored(), none);
         EXPECT_FALSE(trust.isApproved(screen));
     }
+}
+
+// The sheet opens on the list of what the screen runs, named, each entry read
+// whole, and every entry shows whole however far its text wraps.
+TEST(ScreenPermissionsSheetTest, OpensOnANamedListReadEntryByEntry) {
+    PaneFixture fixture;
+    MemorySettings settings;
+    settings.set(ScreenTrust::storageKey, StoredValue::Dictionary{});
+    ScreenTrust trust(&settings, std::nullopt);
+    CustomScreenStore& store = fixture.services.customScreens;
+    std::filesystem::create_directories(store.folder());
+    const std::string longCommand = "echo " + std::string(30, 'x') + " && " +
+                                    "printf '%s ' one two three four five six seven eight";
+    std::ofstream(store.folder() / "den.json")
+        << R"({"title": "Den", )" + kGrid + R"("sources": {
+                "up": {"shell": ")" + longCommand + R"(", "every": 60},
+                "web": {"url": "https://example.com/status", "every": 30}},
+              "widgets": [{"type": "text", "at": [0, 0], "text": "{{up}} {{web}}"},
+                          {"type": "button", "at": [1, 0], "label": "Lock",
+                           "action": {"kind": "openURL", "url": "https://example.com"}}]})";
+    store.reload();
+    ASSERT_NE(store.screen("den"), nullptr);
+    ScreenPermissionsSheet sheet(*store.screen("den"), trust);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+
+    QListWidget& list = sheet.list();
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+    EXPECT_EQ(list.accessibleName(), "What “den.json” runs");
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.currentRow(), 0);
+    EXPECT_EQ(list.item(0)->data(Qt::AccessibleTextRole).toString().toStdString(),
+              "Runs every 60 s: " + longCommand);
+    EXPECT_EQ(list.item(1)->data(Qt::AccessibleTextRole).toString(),
+              "Fetches every 30 s: https://example.com/status");
+    EXPECT_TRUE(list.item(2)->data(Qt::AccessibleTextRole).toString().startsWith("Button “Lock”: "))
+        << list.item(2)->data(Qt::AccessibleTextRole).toString().toStdString();
+    int bottom = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* entry = list.itemWidget(list.item(i));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_GE(entry->height(), entry->heightForWidth(entry->width())) << "entry " << i;
+        EXPECT_GE(entry->y(), bottom) << "entry " << i << " overlaps the one above";
+        EXPECT_LE(entry->geometry().right(), list.viewport()->width()) << "entry " << i;
+        bottom = entry->geometry().bottom();
+    }
+    // The arrows go from entry to entry; Return still allows.
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.currentRow(), 1);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_TRUE(trust.isApproved(*store.screen("den")));
 }
 
 }  // namespace
