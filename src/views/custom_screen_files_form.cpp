@@ -357,11 +357,16 @@ void CustomScreenFilesForm::sync() {
         }
         rows_ = std::move(kept);
         rowOrder_ = std::move(order);
+        // New widgets go last in the window's Tab order: the rows take Tab
+        // in the order they show, where the form's own controls are.
+        QWidget* before = fromTemplateButton_;
         for (size_t i = 0; i < rowOrder_.size(); ++i) {
             ScreenFileRow* row = rows_.at(rowOrder_[i]);
             rowsLayout_->removeWidget(row);
             rowsLayout_->insertWidget(static_cast<int>(i), row);
             row->show();
+            tabAfter(*before, *row);
+            before = &row->actionsButton();
         }
     }
     pages_->setCurrentWidget(rowOrder_.empty() ? emptyPage_ : listPage_);

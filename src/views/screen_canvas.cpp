@@ -420,19 +420,28 @@ void ScreenCanvas::refreshAccessibleParts() {
                    place_->column < at.column + at.columnSpan && place_->row >= at.row &&
                    place_->row < at.row + at.rowSpan;
         };
+        // In reading order: row by row, each from the left, whether a widget
+        // or a free cell begins there.
+        std::vector<std::pair<GridCell, Part>> cells;
         for (const GridCell& cell : EditorCanvas::freeCells(model_))
-            parts.push_back({cellRect(cell),
-                             QStringLiteral("Add a widget in column %1, row %2")
-                                 .arg(cell.column + 1)
-                                 .arg(cell.row + 1),
-                             false, placeIn(cell)});
+            cells.push_back({cell,
+                             {cellRect(cell),
+                              QStringLiteral("Add a widget in column %1, row %2")
+                                  .arg(cell.column + 1)
+                                  .arg(cell.row + 1),
+                              false, placeIn(cell)}});
         const auto* selected = model_.selectedWidget();
         for (const auto& widget : document->widgets)
             if (const auto rect = tileRect(widget.id))
-                parts.push_back({*rect,
-                                 qs(std::string(ScreenDocument::kindTitle(widget.kind)) + " " +
-                                    widget.displayName()),
-                                 selected && selected->id == widget.id, placeIn(widget.at)});
+                cells.push_back({widget.at,
+                                 {*rect,
+                                  qs(std::string(ScreenDocument::kindTitle(widget.kind)) + " " +
+                                     widget.displayName()),
+                                  selected && selected->id == widget.id, placeIn(widget.at)}});
+        std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.first.row, a.first.column) < std::pair(b.first.row, b.first.column);
+        });
+        for (auto& cell : cells) parts.push_back(std::move(cell.second));
     }
     while (parts_.size() < parts.size()) {
         auto* part = new CanvasItem(this);

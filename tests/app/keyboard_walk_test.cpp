@@ -22,6 +22,7 @@
 #include "device/device_manager.h"
 #include "editor/screen_editor_model.h"
 #include "macros/profile_store.h"
+#include "screens/custom_screen_store.h"
 #include "support/window_geometry_checks.h"
 #include "views/action_editor.h"
 #include "views/custom_screen_files_form.h"
@@ -219,6 +220,45 @@ TEST_F(KeyboardWalkTest, TheLongestChordFitsTheKeyInspector) {
         EXPECT_EQ(places(), before) << chord->chordField().text().toStdString();
         expectWindowFits(window(), chord->chordField().text());
     }
+}
+
+// Rows of screen files made while Tarn runs take Tab where the rows shown
+// at start do, in the order they show: not after the toolbar, nor after the
+// rows below them.
+TEST_F(KeyboardWalkTest, CustomScreensRowsTakeTabInTheOrderTheyShow) {
+    window().select(SidebarItem::customScreens);
+    WindowWalk::runFor(20);
+    CustomScreenStore& store = session.app().deviceManager().customScreens();
+    const std::string quiet = R"({"grid": {"cols": 1, "rows": 1}, "widgets": []})";
+    for (const char* name : {"aaa", "mmm", "zzz"}) ASSERT_TRUE(store.createFile(name, quiet));
+    WindowWalk::runFor(20);
+    const std::vector<ScreenFileRow*> rows = window().customScreens().form().rows();
+    ASSERT_GE(rows.size(), 5u);
+
+    window().sidebar().setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> stops = tabRound();
+    auto at = [&](const QWidget* widget) {
+        return std::find(stops.begin(), stops.end(), widget) - stops.begin();
+    };
+    QStringList order;
+    for (QWidget* stop : stops) order << stop->accessibleName();
+    const std::string walked = order.join(" | ").toStdString();
+    // Each row's buttons right after the row above's, and the toolbar's after all.
+    long previous = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QWidget* first = rows[i]->allowButton().isVisible()
+                             ? static_cast<QWidget*>(&rows[i]->allowButton())
+                             : &rows[i]->editButton();
+        ASSERT_LT(at(first), static_cast<long>(stops.size())) << i << ": " << walked;
+        if (i > 0) EXPECT_EQ(at(first), previous + 1) << i << ": " << walked;
+        EXPECT_EQ(at(&rows[i]->actionsButton()), at(&rows[i]->editButton()) + 1) << walked;
+        previous = at(&rows[i]->actionsButton());
+    }
+    QWidget* newScreen =
+        window().toolbar().widgetForAction(window().customScreens().form().toolbarActions()[0]);
+    ASSERT_TRUE(newScreen);
+    EXPECT_GT(at(newScreen), previous) << walked;
+    EXPECT_LT(at(newScreen), static_cast<long>(stops.size())) << walked;
 }
 
 class ScreenEditorKeyboardTest : public KeyboardWalkTest {

@@ -161,5 +161,24 @@ TEST_F(ScreenCanvasOverAtSpi, WidgetsAreAnnouncedAsTheArrowsSelectThem) {
     EXPECT_FALSE(has(reader->states(text), kFocused));
 }
 
+// The layout reads row by row, each from the left: a free cell on the right
+// of a row after the widget on its left, a widget spanning a row after the
+// row above it.
+TEST_F(ScreenCanvasOverAtSpi, TheLayoutReadsInReadingOrder) {
+    open(R"({"title": "Demo", "header": {"title": "Top"}, "grid": {"cols": 3, "rows": 3},
+        "widgets": [{"type": "card", "at": [0, 0], "caption": "CPU", "value": "12"},
+                    {"type": "text", "at": [0, 1, 2, 1], "text": "Hello"},
+                    {"type": "bar", "at": [2, 1, 1, 2], "caption": "Disk", "value": "40%"}]})");
+    auto* canvas = new ScreenCanvas(*model);
+    show(canvas, "order.json");
+    const Ref page = object("Screen layout");
+    QStringList read;
+    for (const Ref& part : reader->children(page)) read << reader->name(part);
+    EXPECT_EQ(read.join(" | ").toStdString(),
+              "Header | Card “CPU” | Add a widget in column 2, row 1 | "
+              "Add a widget in column 3, row 1 | Text “Hello” | Bar “Disk” | "
+              "Add a widget in column 1, row 3 | Add a widget in column 2, row 3");
+}
+
 }  // namespace
 }  // namespace tarn
