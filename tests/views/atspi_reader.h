@@ -19,7 +19,11 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QObject>
+#include <QLineEdit>
+#include <QStringList>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -295,9 +299,81 @@ public:
         return found.value_or(Ref{});
     }
 
+    // Moves the focus from `first` to `second` until the screen reader hears
+    // it: the bridge takes up the registration in its own time.
+    bool hearsFocusMove(QWidget& first, QWidget& second) {
+        const QString name = second.accessibleName();
+        auto heard = [&] {
+            for (const Ref& focused : listener->focused())
+                if (reader->name(focused) == name) return true;
+            return false;
+        };
+        for (int tries = 0; tries < 30 && !heard(); ++tries) {
+            first.setFocus();
+            second.setFocus();
+            (void)QTest::qWaitFor(heard, 1000);
+        }
+        return heard();
+    }
+    // What was heard focused from the `from`th focus on, each as
+    // "name (role)", once `last` was heard or 15 seconds passed.
+    QStringList focusedSince(size_t from, const QString& last) {
+        auto heard = [&] {
+            QStringList names;
+            const std::vector<Ref> focused = listener->focused();
+            for (size_t i = from; i < focused.size(); ++i)
+                names << reader->name(focused[i]) + " (" + reader->roleName(focused[i]) + ")";
+            return names;
+        };
+        (void)QTest::qWaitFor([&] { return heard().contains(last); }, 15000);
+        return heard();
+    }
+    // The child of an application with the name, as a screen reader walking
+    // down from the applications meets it.
+    std::optional<Ref> applicationChild(const QString& name) {
+        const Ref registry{kRegistryService, kRegistryRoot};
+        for (const Ref& app : reader->children(registry))
+            for (const Ref& child : reader->children(app))
+                if (reader->name(child) == name) return child;
+        return std::nullopt;
+    }
+
     QDBusConnection bus{QString()};
     std::unique_ptr<AtSpiReader> reader;
     std::unique_ptr<EventListener> listener;
+};
+
+// A test with a screen reader listening to state changes: skipped where the
+// session cannot run.
+class ListeningTest : public ::testing::Test, protected ListeningReader {
+protected:
+    void SetUp() override {
+        if (const char* missing = missingSession()) GTEST_SKIP() << missing;
+        startListening(QStringLiteral("object:state-changed"));
+    }
+    void TearDown() override { window.reset(); }
+
+    // Shows `window`: two fields and `extra` under them, active, once the
+    // screen reader hears the focus move between the fields. What it hears
+    // after that is what the test does.
+    void showHeardWindow(QWidget* extra = nullptr) {
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle("Listening");
+        auto* column = new QVBoxLayout(window.get());
+        auto* first = new QLineEdit;
+        first->setAccessibleName("First");
+        auto* second = new QLineEdit;
+        second->setAccessibleName("Second");
+        column->addWidget(first);
+        column->addWidget(second);
+        if (extra) column->addWidget(extra);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(hearsFocusMove(*first, *second));
+    }
+
+    std::unique_ptr<QWidget> window;
 };
 
 }  // namespace tarn::atspi

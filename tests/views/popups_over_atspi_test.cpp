@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <fstream>
 
@@ -29,77 +27,15 @@ namespace {
 
 using namespace atspi;
 
-class PopupsOverAtSpi : public ::testing::Test, protected ListeningReader {
-protected:
-    void SetUp() override {
-        if (const char* missing = missingSession()) GTEST_SKIP() << missing;
-        startListening(QStringLiteral("object:state-changed"));
-    }
-    void TearDown() override { window.reset(); }
-
-    // A window of two fields and `anchor`, active, with the screen reader
-    // hearing its focus move: the bridge takes up the registration in its
-    // own time.
-    void showListening(QWidget* anchor) {
-        window = std::make_unique<QMainWindow>();
-        window->setWindowTitle("Popups");
-        auto* central = new QWidget;
-        auto* column = new QVBoxLayout(central);
-        auto* first = new QLineEdit;
-        first->setAccessibleName("First");
-        auto* second = new QLineEdit;
-        second->setAccessibleName("Second");
-        column->addWidget(first);
-        column->addWidget(second);
-        if (anchor) column->addWidget(anchor);
-        window->setCentralWidget(central);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        auto heard = [&] {
-            for (const Ref& focused : listener->focused())
-                if (reader->name(focused) == "Second") return true;
-            return false;
-        };
-        for (int tries = 0; tries < 30 && !heard(); ++tries) {
-            first->setFocus();
-            second->setFocus();
-            (void)QTest::qWaitFor(heard, 1000);
-        }
-        ASSERT_TRUE(heard());
-    }
-    // What the screen reader heard focused from `from` on, as "name (role)",
-    // once it has heard `last` (or waited 15 seconds for it).
-    QStringList heardFocused(size_t from, const QString& last) {
-        auto names = [&] {
-            QStringList heard;
-            const std::vector<Ref> focused = listener->focused();
-            for (size_t i = from; i < focused.size(); ++i)
-                heard << reader->name(focused[i]) + " (" + reader->roleName(focused[i]) + ")";
-            return heard;
-        };
-        (void)QTest::qWaitFor([&] { return names().contains(last); }, 15000);
-        return names();
-    }
-    // The application's child of that name, as a screen reader walking down
-    // from the application meets it.
-    std::optional<Ref> applicationChild(const QString& name) {
-        const Ref registry{kRegistryService, kRegistryRoot};
-        for (const Ref& app : reader->children(registry))
-            for (const Ref& child : reader->children(app))
-                if (reader->name(child) == name) return child;
-        return std::nullopt;
-    }
-
-    std::unique_ptr<QMainWindow> window;
-};
+class PopupsOverAtSpi : public ListeningTest {};
 
 // "Advanced" is heard to expand and collapse, not to lose a check.
 TEST_F(PopupsOverAtSpi, ADisclosureIsHeardToExpandAndCollapse) {
-    window = std::make_unique<QMainWindow>();
+    auto* main = new QMainWindow;
+    window.reset(main);
     window->setWindowTitle("Disclosure");
     auto* toggle = new DisclosureButton("Advanced");
-    window->setCentralWidget(toggle);
+    main->setCentralWidget(toggle);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const Ref advanced = object("Advanced");
@@ -131,12 +67,13 @@ TEST_F(PopupsOverAtSpi, ADisclosureIsHeardToExpandAndCollapse) {
 // is heard taking the keyboard.
 TEST_F(PopupsOverAtSpi, TheShortcutRecorderIsInTheTreeAndHeardTakingFocus) {
     KeyChord chord{4, {}};
-    window = std::make_unique<QMainWindow>();
+    auto* main = new QMainWindow;
+    window.reset(main);
     window->setWindowTitle("Recorder");
     auto* form = new FormSection;
     ShortcutEditor editor({[&] { return chord; }, [&](KeyChord value) { chord = value; }});
     editor.addTo(*form);
-    window->setCentralWidget(form);
+    main->setCentralWidget(form);
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -159,11 +96,7 @@ TEST_F(PopupsOverAtSpi, TheShortcutRecorderIsInTheTreeAndHeardTakingFocus) {
     ASSERT_TRUE(editor.popover().isVisible());
 
     // Down from the application, as a screen reader walks it.
-    const Ref registry{kRegistryService, kRegistryRoot};
-    std::optional<Ref> popup;
-    for (const Ref& app : reader->children(registry))
-        for (const Ref& child : reader->children(app))
-            if (reader->name(child) == name) popup = child;
+    const std::optional<Ref> popup = applicationChild(name);
     ASSERT_TRUE(popup) << "not a child of the application";
     EXPECT_EQ(reader->roleName(*popup).toStdString(), "dialog");
     EXPECT_TRUE(has(reader->states(*popup), kFocused));
@@ -183,20 +116,20 @@ TEST_F(PopupsOverAtSpi, TheApprovalSheetOpensOnTheListOfWhatTheScreenRuns) {
         "widgets": [{"type": "text", "at": [0, 0], "text": "{{up}} {{web}}"}]})";
     store.reload();
     ASSERT_NE(store.screen("den"), nullptr);
-    showListening(nullptr);
+    showHeardWindow();
 
     const size_t from = listener->focused().size();
     ScreenPermissionsSheet sheet(*store.screen("den"), store.trust(), window.get());
     sheet.open();
     const QString list = "What “den.json” runs (list)";
-    const QStringList opened = heardFocused(from, list);
+    const QStringList opened = focusedSince(from, list);
     ASSERT_FALSE(opened.isEmpty());
     // The first entry is made current as the list takes the focus.
     EXPECT_EQ(opened.join(" | ").toStdString(),
               "Runs every 60 s: uptime (list item) | " + list.toStdString());
     const size_t moved = listener->focused().size();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(heardFocused(moved, "Fetches every 30 s: https://example.com/status (list item)")
+    EXPECT_EQ(focusedSince(moved, "Fetches every 30 s: https://example.com/status (list item)")
                   .join(" | ")
                   .toStdString(),
               "Fetches every 30 s: https://example.com/status (list item)");
@@ -214,13 +147,13 @@ TEST_F(PopupsOverAtSpi, TheSourcePickerIsAnApplicationDialogOpeningOnItsSelected
     ScreenEditorModel model(file, nullptr, scheduler);
     auto* anchor = new QPushButton("{}");
     anchor->setAccessibleName("Insert Value into Caption");
-    showListening(anchor);
+    showHeardWindow(anchor);
 
     const size_t from = listener->focused().size();
     auto* picker = new SourcePickerView(model, idle.tries, [](const std::string&) {}, anchor);
     picker->popUp(anchor);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
-    const QStringList opened = heardFocused(from, "Built-in (page tab)");
+    const QStringList opened = focusedSince(from, "Built-in (page tab)");
     EXPECT_EQ(opened.join(" | ").toStdString(), "Built-in (page tab)");
 
     const std::optional<Ref> popup = applicationChild("Insert Value into Caption");
@@ -229,7 +162,7 @@ TEST_F(PopupsOverAtSpi, TheSourcePickerIsAnApplicationDialogOpeningOnItsSelected
     // Another tab is heard as the arrows select it.
     const size_t moved = listener->focused().size();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(heardFocused(moved, "Web (page tab)").join(" | ").toStdString(), "Web (page tab)");
+    EXPECT_EQ(focusedSince(moved, "Web (page tab)").join(" | ").toStdString(), "Web (page tab)");
     picker->hide();
     EXPECT_FALSE(applicationChild("Insert Value into Caption"));
 }
