@@ -61,7 +61,8 @@ ScreenEditorInspector::ScreenEditorInspector(ScreenEditorModel& model, DeviceMan
                                              SourceTries& tries, QWidget* parent)
     : QWidget(parent), model_(model), manager_(manager), tries_(tries) {
     layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
+    // Clear of the window's edge as the canvas is, which keeps 20 on its right.
+    layout_->setContentsMargins(0, 20, 20, 20);
     modelChanged_ = model_.onChange.connect([this](Field field) {
         if (field == Field::selection || field == Field::document) refresh();
     });

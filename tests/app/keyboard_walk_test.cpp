@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -371,6 +372,37 @@ TEST_F(ScreenEditorKeyboardTest, TheInspectorsDeleteLeavesTheKeyboardOnTheNextWi
     EXPECT_EQ(model().selection(), Selection::widget(first));
     EXPECT_EQ(canvas.place(), Place::cell(0, 0));
     EXPECT_EQ(model().document()->widgets.size(), 1u);
+}
+
+// At the window's default width the inspector's group frames keep clear of
+// the window's right edge, each whole in the inspector's column, for the
+// page, a card and a button.
+TEST_F(ScreenEditorKeyboardTest, TheInspectorKeepsClearOfTheWindowsEdge) {
+    ASSERT_FALSE(window().isMaximized());
+    QWidget* column = editor->inspector().parentWidget();  // the scroll area's viewport
+    ASSERT_TRUE(column);
+    const std::pair<const char*, Selection> cases[] = {{"page", Selection::page()},
+                                                       {"card", Selection::widget(idAt(0))},
+                                                       {"button", Selection::widget(idAt(1))}};
+    for (const auto& [name, selection] : cases) {
+        SCOPED_TRACE(name);
+        model().setSelection(selection);
+        WindowWalk::runFor(0);
+        QWidget* inspector = editor->inspector().current();
+        ASSERT_TRUE(inspector);
+        int frames = 0;
+        for (QFrame* frame : inspector->findChildren<QFrame*>()) {
+            if (!frame->isVisible() || frame->frameShape() != QFrame::StyledPanel) continue;
+            ++frames;
+            const QRect inWindow(frame->mapTo(&window(), QPoint()), frame->size());
+            const QRect inColumn(frame->mapTo(column, QPoint()), frame->size());
+            EXPECT_LE(inWindow.right(), window().width() - 1 - 12)
+                << "a frame reaches the edge: " << inWindow.right() << " of " << window().width();
+            EXPECT_TRUE(column->rect().contains(inColumn))
+                << "a frame is cut at " << inColumn.right() << " of " << column->width();
+        }
+        EXPECT_GT(frames, 0);
+    }
 }
 
 TEST_F(ScreenEditorKeyboardTest, ToolbarButtonsKeepTheirPlacesAndTakeTab) {
