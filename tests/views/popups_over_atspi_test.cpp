@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <fstream>
 
 #include "base/files.h"
 #include "editor/screen_editor_model.h"
+#include "platform/linux/desktop_app_chooser.h"
 #include "platform/linux/qt_scheduler.h"
 #include "views/accessible_controls.h"
 #include "views/atspi_reader.h"
@@ -165,6 +169,43 @@ TEST_F(PopupsOverAtSpi, TheSourcePickerIsAnApplicationDialogOpeningOnItsSelected
     EXPECT_EQ(focusedSince(moved, "Web (page tab)").join(" | ").toStdString(), "Web (page tab)");
     picker->hide();
     EXPECT_FALSE(applicationChild("Insert Value into Caption"));
+}
+
+// The app chooser opens on its first app, chosen, with Open ready for it.
+TEST_F(PopupsOverAtSpi, TheAppChooserOpensOnItsFirstAppChosen) {
+    TempDir dir;
+    for (const char* name : {"Mail", "Calculator"})
+        ASSERT_TRUE(files::writeAtomically(
+            dir.path() / "home/applications" / (std::string("org.example.") + name + ".desktop"),
+            std::string("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=true\n"));
+    const std::string home = qgetenv("XDG_DATA_HOME").toStdString();
+    const std::string dirs = qgetenv("XDG_DATA_DIRS").toStdString();
+    ::setenv("XDG_DATA_HOME", (dir.path() / "home").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (dir.path() / "system").c_str(), 1);
+    showHeardWindow();
+
+    DesktopAppChooser chooser(window.get());
+    const size_t from = listener->focused().size();
+    QStringList opened;
+    bool openEnabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        opened = focusedSince(from, "Applications (list)");
+        QPushButton* open = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+        openEnabled = open->isEnabled();
+        if (openEnabled)
+            open->click();
+        else
+            dialog->reject();
+    });
+    const std::vector<ChosenApp> chosen = chooser.choose("Choose the app this key opens.", false);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", dirs.c_str(), 1);
+    // The first app is made current as the list takes the focus.
+    EXPECT_EQ(opened.join(" | ").toStdString(), "Calculator (list item) | Applications (list)");
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(chosen, (std::vector<ChosenApp>{{"org.example.Calculator", "Calculator"}}));
 }
 
 }  // namespace
