@@ -4,8 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -23,6 +25,23 @@ constexpr int kSheetWidth = 520;
 constexpr int kListHeightLimit = 320;
 constexpr int kEntryGap = 5;  // around each entry: twice that between two
 
+// The entry the keyboard is on shows a ring, not a fill: its grey titles keep
+// their contrast on the list's ground.
+class EntryRingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex&) const override {
+        if (!(option.state & QStyle::State_HasFocus)) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
+        painter->restore();
+    }
+};
+
 // Entries that wrap: each row is as tall as its entry at the list's width,
 // the list as tall as its rows up to its limit, then it scrolls.
 class PermissionList : public QListWidget {
@@ -34,6 +53,7 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setSpacing(kEntryGap);
         setMaximumHeight(kListHeightLimit);
+        setItemDelegate(new EntryRingDelegate(this));
     }
     void fitRows() {
         const int width = viewport()->width() - 2 * kEntryGap;
