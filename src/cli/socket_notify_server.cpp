@@ -367,36 +367,34 @@ void SocketNotifyServer::serveLoop() {
         uint64_t lastArrival = 0;
     };
     std::vector<WaitingProcess> waiting;
+    std::unordered_map<pid_t, size_t> waitingAt;
     auto dispatch = [&] {
         if (queued == 0 || atWork >= maxAtWork) return;
         waiting.clear();
+        waitingAt.clear();
         for (size_t i = 0; i < connections.size(); ++i) {
             const Connection& connection = connections[i];
             if (connection.stage != Stage::queued) continue;
-            auto process = std::find_if(waiting.begin(), waiting.end(),
-                                        [&](const auto& p) { return p.pid == connection.client; });
-            if (process == waiting.end())
-                process = waiting.insert(waiting.end(), {.pid = connection.client});
-            process->requests.push_back(i);
-            process->lastArrival = std::max(process->lastArrival, connection.arrival);
+            const auto [at, added] = waitingAt.try_emplace(connection.client, waiting.size());
+            if (added) waiting.push_back({.pid = connection.client});
+            WaitingProcess& process = waiting[at->second];
+            process.requests.push_back(i);
+            process.lastArrival = std::max(process.lastArrival, connection.arrival);
         }
         for (auto& process : waiting)
             std::ranges::sort(process.requests, {},
                               [&](size_t i) { return connections[i].arrival; });
-        while (atWork < maxAtWork) {
-            size_t asking = waiting.size();
-            for (const auto& entry : clients)
-                if (entry.second.atWork > 0 && std::ranges::none_of(waiting, [&](const auto& p) {
-                        return p.pid == entry.first;
-                    }))
-                    ++asking;
-            const size_t share = std::max<size_t>(1, (maxAtWork - keptAtWork) / asking);
+        size_t asking = waiting.size();
+        for (const auto& entry : clients)
+            if (entry.second.atWork > 0 && !waitingAt.contains(entry.first)) ++asking;
+        const size_t share = std::max<size_t>(1, (maxAtWork - keptAtWork) / asking);
+        auto key = [&](const WaitingProcess& p) {
+            const ClientProcess& client = clients[p.pid];
+            return std::tuple(client.atWork, client.lastTurn, ~p.lastArrival);
+        };
+        while (atWork < maxAtWork && !waiting.empty()) {
             const bool onlyKeptLeft = maxAtWork - atWork <= keptAtWork;
             WaitingProcess* next = nullptr;
-            auto key = [&](const WaitingProcess& p) {
-                const ClientProcess& client = clients[p.pid];
-                return std::tuple(client.atWork, client.lastTurn, ~p.lastArrival);
-            };
             for (auto& process : waiting) {
                 const size_t itsAtWork = clients[process.pid].atWork;
                 if (onlyKeptLeft ? itsAtWork > 0 : itsAtWork >= share) continue;
@@ -404,9 +402,10 @@ void SocketNotifyServer::serveLoop() {
             }
             if (!next) return;
             handle(connections[next->requests[next->nextRequest++]]);
-            if (next->nextRequest == next->requests.size())
-                waiting.erase(waiting.begin() + (next - waiting.data()));
-            if (waiting.empty()) return;
+            if (next->nextRequest == next->requests.size()) {
+                std::swap(*next, waiting.back());
+                waiting.pop_back();
+            }
         }
     };
     // When every place is taken, the process holding the most that has one
