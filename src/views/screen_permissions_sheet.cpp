@@ -88,7 +88,7 @@ QWidget* permissionEntry(const CustomScreen::Permission& permission) {
     using Kind = CustomScreen::Permission::Kind;
     auto* entry = new QWidget;
     auto* column = new QVBoxLayout(entry);
-    column->setContentsMargins(7, 2, 7, 2);
+    column->setContentsMargins(8, 5, 8, 5);
     column->setSpacing(2);
 
     auto* caption = new QHBoxLayout;
