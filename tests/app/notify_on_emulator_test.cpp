@@ -9,6 +9,7 @@
 #include "emulator/pty_emulator.h"
 #include "pages/page_vocabulary.h"
 #include "program_runner.h"
+#include "support/flood_process.h"
 #include "support/process_checks.h"
 #include "support/temp_dir.h"
 
@@ -149,8 +150,8 @@ std::string crowdedScreenFile() {
     std::vector<std::string> texts(kTexts);
     for (int i = 0; i < kSources; ++i) {
         const std::string key = "s" + std::to_string(i);
-        sources += (i == 0 ? "" : ", ") + ("\"" + key + "\": {\"shell\": \"echo " +
-                                          std::to_string(i) + "\"}");
+        sources += (i == 0 ? "" : ", ") +
+                   ("\"" + key + "\": {\"shell\": \"echo " + std::to_string(i) + "\"}");
         texts[i % kTexts] += "{{" + key + "}}";
     }
     std::string widgets;
@@ -159,15 +160,14 @@ std::string crowdedScreenFile() {
                    (R"({"type": "text", "x": 0, "y": )" + std::to_string(40 + 2 * i) +
                     R"(, "text": ")" + texts[i] + "\"}");
     }
-    return R"({"title": "Crowded", "sources": {)" + sources + R"(}, "widgets": [)" + widgets +
-           "]}";
+    return R"({"title": "Crowded", "sources": {)" + sources + R"(}, "widgets": [)" + widgets + "]}";
 }
 
 TEST_F(NotifyOnEmulatorTest, ACrowdedScreenFileLeavesTheDeviceAndTheToolAnswering) {
     const auto folder = home.path() / "DATA" / "Tarn" / "Screens";
     ASSERT_TRUE(files::writeAtomically(folder / "crowded.json", crowdedScreenFile()));
-    ASSERT_TRUE(files::writeAtomically(folder / "marker.json",
-                                       R"({"title": "Marker", "widgets": []})"));
+    ASSERT_TRUE(
+        files::writeAtomically(folder / "marker.json", R"({"title": "Marker", "widgets": []})"));
     // The app has read the folder with both files in it.
     ASSERT_TRUE(waitFor(
         [&] {
@@ -185,6 +185,30 @@ TEST_F(NotifyOnEmulatorTest, ACrowdedScreenFileLeavesTheDeviceAndTheToolAnswerin
     ASSERT_TRUE(emulator->plug().ok());
     EXPECT_TRUE(waitFor([&] { return pageDrawn(); }, 60s));
     EXPECT_EQ(tool({"ping"}).status, 0);
+}
+
+// Another process that keeps many requests open and sends each again the
+// moment it is answered denies the tool nothing: neither a flood of pings
+// nor snapshots that a device silent on them keeps waiting at the app.
+TEST_F(NotifyOnEmulatorTest, FloodsOfRequestsDenyTheToolNothing) {
+    emulator->call([](EmulatedDevice& device) { device.setSnapshotFault(SnapshotFault::silent); });
+    const auto socket = home.path() / "run" / "Tarn" / "tarn.sock";
+    struct Case {
+        size_t connections;
+        const char* command;
+    };
+    for (const Case& c : {Case{20, "snapshot"}, Case{600, "ping"}}) {
+        FloodProcess flood(TARN_FLOOD_PROGRAM, socket, c.connections, c.command);
+        ASSERT_TRUE(flood.ready()) << c.command;
+        const std::vector<std::vector<std::string>> asked{{"set", "flood", "on"}, {"ping"}};
+        for (int i = 0; i < 10; ++i) {
+            for (const auto& arguments : asked) {
+                auto run = tool(arguments);
+                EXPECT_EQ(run.status, 0)
+                    << c.command << " " << i << " " << arguments[0] << ": " << run.errors;
+            }
+        }
+    }
 }
 
 }  // namespace

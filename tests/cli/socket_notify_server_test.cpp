@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include <thread>
 
 #include "cli/notify_client.h"
+#include "support/flood_process.h"
 #include "support/temp_dir.h"
 
 namespace tarn {
@@ -494,63 +494,6 @@ TEST_F(SocketNotifyServerTest, AFloodOfClientProcessesLeavesRoomForANewcomer) {
         if (fd >= 0) ::close(fd);
 }
 
-// A client process of its own (tarn-test-flood) that keeps `connections`
-// requests open and sends each again the moment it is answered.
-class FloodProcess {
-public:
-    FloodProcess(const std::filesystem::path& socket, size_t connections,
-                 const std::string& command, const std::string& text = "") {
-        int input[2], output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        const std::string count = std::to_string(connections);
-        std::vector<std::string> words{TARN_FLOOD_PROGRAM, socket.string(), count, command, text};
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, TARN_FLOOD_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        input_ = input[1];
-        output_ = ::fdopen(output[0], "r");
-    }
-    ~FloodProcess() { stop(); }
-    FloodProcess(const FloodProcess&) = delete;
-    FloodProcess& operator=(const FloodProcess&) = delete;
-
-    // The next line it prints; empty once it has ended.
-    std::string nextLine() {
-        char line[256] = "";
-        if (!output_ || !std::fgets(line, sizeof line, output_)) return {};
-        std::string text(line);
-        if (text.ends_with('\n')) text.pop_back();
-        return text;
-    }
-    // Once every request has been sent.
-    bool ready() { return pid_ > 0 && nextLine() == "ready"; }
-    // Ends the flood; its tally of answers.
-    std::string stop() {
-        if (pid_ <= 0) return {};
-        ::close(input_);
-        std::string tally = nextLine();
-        ::fclose(output_);
-        output_ = nullptr;
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return tally;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    FILE* output_ = nullptr;
-};
-
 // Answers requests one at a time on a thread of its own, as the app's main
 // thread does: under a flood, every place at the handler stays taken. It
 // keeps the order in which the values of `set` reached it, and holds
@@ -626,8 +569,8 @@ TEST_F(SocketNotifyServerTest, ProcessesThatAskAgainAtOnceDenyNoNewcomer) {
         ASSERT_TRUE(server.start());
         std::vector<std::unique_ptr<FloodProcess>> floods;
         for (size_t i = 0; i < c.processes; ++i) {
-            floods.push_back(
-                std::make_unique<FloodProcess>(socket(), c.connections, c.command, c.text));
+            floods.push_back(std::make_unique<FloodProcess>(TARN_FLOOD_PROGRAM, socket(),
+                                                            c.connections, c.command, c.text));
             ASSERT_TRUE(floods.back()->ready()) << c.command;
         }
         for (int i = 0; i < 20; ++i) {
@@ -646,7 +589,7 @@ TEST_F(SocketNotifyServerTest, AProcessWaitingOnASilentDeviceLeavesRoomForOthers
     SocketNotifyServer server(socket(), worker.handler(),
                               {.deadlineSeconds = 600, .maxAtWork = 16});
     ASSERT_TRUE(server.start());
-    FloodProcess snapshots(socket(), 20, "snapshot");
+    FloodProcess snapshots(TARN_FLOOD_PROGRAM, socket(), 20, "snapshot");
     ASSERT_TRUE(snapshots.ready());
     ASSERT_GE(worker.waitForSilent(12), 12u);
     for (const auto& request :
@@ -667,7 +610,7 @@ TEST_F(SocketNotifyServerTest, RequestsOfOneProcessAreHandedOverInTheirOrder) {
     SocketNotifyServer server(socket(), worker.handler(),
                               {.deadlineSeconds = 600, .maxHeld = 32, .maxAtWork = 4});
     ASSERT_TRUE(server.start());
-    FloodProcess flood(socket(), 60, "ping");
+    FloodProcess flood(TARN_FLOOD_PROGRAM, socket(), 60, "ping");
     ASSERT_TRUE(flood.ready());
     const std::string ok = "{\"ok\":true,\"message\":\"set\"}";
     std::vector<std::string> sent;
