@@ -376,7 +376,9 @@ void SocketNotifyServer::serveLoop() {
             const Connection& connection = connections[i];
             if (connection.stage != Stage::queued) continue;
             const auto [at, added] = waitingAt.try_emplace(connection.client, waiting.size());
-            if (added) waiting.push_back({.pid = connection.client});
+            if (added)
+                waiting.push_back(
+                    {.pid = connection.client, .requests = {}, .nextRequest = 0, .lastArrival = 0});
             WaitingProcess& process = waiting[at->second];
             process.requests.push_back(i);
             process.lastArrival = std::max(process.lastArrival, connection.arrival);
