@@ -92,7 +92,7 @@ void CustomScreenUpdates::scheduleAnimation() {
     fields_.animationTask = scheduler_.after(wait, [this, life = guard_.lifetime()] {
         if (life.expired()) return;
         // A frame is skipped while the queue is busy; the next one is still due.
-        if (state_.queuedFrames.empty()) applyValues();
+        if (link_.queuedFrameCount() == 0) applyValues();
         scheduleAnimation();
     });
 }

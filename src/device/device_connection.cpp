@@ -111,14 +111,10 @@ void DeviceConnection::disconnect() {
     state_.activeDeviceID.reset();
     state_.parser = FrameParser();
 
-    state_.queuedFrames.clear();
-    state_.outstandingAcks.clear();
-    state_.sentKinds.clear();
-
+    link_.reset();
     state_.deviceHoldsScreen = false;
     state_.paging = DevicePaging();
     state_.chrome = DeviceChrome();
-    state_.heartbeatSequences.clear();
     state_.lastHello.reset();
 
     state_.diagnostics.linkClosed();
@@ -197,10 +193,7 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
     const bool compatible = hello.pv == TarnUSB::protocolVersion;
     // A device that restarted on the open line will never acknowledge what
     // the old session still awaits; the page it needs is sent below.
-    state_.queuedFrames.clear();
-    state_.outstandingAcks.clear();
-    state_.sentKinds.clear();
-    state_.heartbeatSequences.clear();
+    link_.reset();
     state_.lastHello = DeviceState::Hello{now, hello.fw};
     state_.state.value =
         ConnectionState::Connected{state_.serialPort ? state_.serialPort->path() : "", hello};
@@ -243,13 +236,11 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
 }
 
 void DeviceConnection::handleRejected(uint16_t seq, uint16_t index, const std::string& reason) {
-    const auto kind = state_.sentKinds.find(seq);
-    const std::string kindText =
-        kind == state_.sentKinds.end() ? "frame" : std::string(messageTypeName(kind->second));
+    const auto kind = link_.sentKind(seq);
+    const std::string kindText = kind ? std::string(messageTypeName(*kind)) : "frame";
     const bool imageFrame =
-        kind != state_.sentKinds.end() &&
-        (kind->second == MessageType::assetBegin || kind->second == MessageType::assetChunk ||
-         kind->second == MessageType::assetEnd);
+        kind && (*kind == MessageType::assetBegin || *kind == MessageType::assetChunk ||
+                 *kind == MessageType::assetEnd);
 
     log("Device refused " + kindText + " #" + std::to_string(seq) + " (op " +
         std::to_string(index) + "): " + reason);

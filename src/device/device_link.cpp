@@ -20,7 +20,7 @@ uint16_t DeviceLink::takeSequence() {
     state_.nextSequence = static_cast<uint16_t>(seq + 1);
     // A ping the device never acknowledged must not claim the acknowledgement
     // of the frame that reuses its number after the counter wrapped.
-    state_.heartbeatSequences.erase(seq);
+    queue_.heartbeatSequences.erase(seq);
     return seq;
 }
 
@@ -83,34 +83,47 @@ void DeviceLink::enqueue(std::vector<Frame> frames) {
                  paged && paged->slot == PageSlot::current)
             state_.pageRoot.follow(paged->ops);
     }
-    for (Frame& frame : frames) state_.queuedFrames.push_back(std::move(frame));
+    for (Frame& frame : frames) queue_.frames.push_back(std::move(frame));
     pumpQueue();
 }
 
 void DeviceLink::pumpQueue() {
-    while (state_.outstandingAcks.size() < DeviceState::maxFramesInFlight &&
-           !state_.queuedFrames.empty()) {
-        Frame frame = std::move(state_.queuedFrames.front());
-        state_.queuedFrames.pop_front();
-        state_.outstandingAcks.insert(frame.sequence());
-        state_.sentKinds[frame.sequence()] = frame.messageType();
+    while (queue_.outstandingAcks.size() < maxFramesInFlight && !queue_.frames.empty()) {
+        Frame frame = std::move(queue_.frames.front());
+        queue_.frames.pop_front();
+        queue_.outstandingAcks.insert(frame.sequence());
+        queue_.sentKinds[frame.sequence()] = frame.messageType();
         if (!send(frame)) {
-            state_.outstandingAcks.clear();
-            state_.queuedFrames.clear();
+            queue_.outstandingAcks.clear();
+            queue_.frames.clear();
             return;
         }
         awaitAnswer(frame.sequence());
     }
 }
 
+void DeviceLink::dropQueued(const std::function<bool(const Frame&)>& picks) {
+    std::erase_if(queue_.frames, picks);
+}
+
+void DeviceLink::reset() {
+    queue_ = Queue{};
+}
+
+std::optional<MessageType> DeviceLink::sentKind(uint16_t seq) const {
+    auto kind = queue_.sentKinds.find(seq);
+    if (kind == queue_.sentKinds.end()) return std::nullopt;
+    return kind->second;
+}
+
 void DeviceLink::sendHeartbeat() {
     if (!state_.state.isCompatible() || !state_.serialPort) return;
     uint16_t seq = takeSequence();
-    state_.heartbeatSequences.insert(seq);
+    queue_.heartbeatSequences.insert(seq);
     try {
         state_.serialPort->write(Frame{seq, PingPayload{seq}});
     } catch (const std::exception& error) {
-        state_.heartbeatSequences.erase(seq);
+        queue_.heartbeatSequences.erase(seq);
         log(LogEntry::Direction::system, std::string("Heartbeat failed: ") + error.what());
         return;
     }
@@ -125,8 +138,8 @@ void DeviceLink::awaitAnswer(uint16_t seq) {
 
 void DeviceLink::checkAnswers() {
     std::erase_if(awaitedSince_, [this](const auto& entry) {
-        return !state_.outstandingAcks.contains(entry.first) &&
-               !state_.heartbeatSequences.contains(entry.first);
+        return !queue_.outstandingAcks.contains(entry.first) &&
+               !queue_.heartbeatSequences.contains(entry.first);
     });
     if (awaitedSince_.empty()) return;
     const auto oldest = std::min_element(
@@ -141,9 +154,9 @@ void DeviceLink::checkAnswers() {
     }
     const uint16_t seq = oldest->first;
     std::string kind = "frame";
-    if (state_.heartbeatSequences.contains(seq))
+    if (queue_.heartbeatSequences.contains(seq))
         kind = "ping";
-    else if (auto sent = state_.sentKinds.find(seq); sent != state_.sentKinds.end())
+    else if (auto sent = queue_.sentKinds.find(seq); sent != queue_.sentKinds.end())
         kind = messageTypeName(sent->second);
     awaitedSince_.clear();
     if (onUnanswered)
@@ -154,12 +167,12 @@ void DeviceLink::checkAnswers() {
 }
 
 bool DeviceLink::takeHeartbeatAck(uint16_t seq) {
-    return state_.heartbeatSequences.erase(seq) > 0;
+    return queue_.heartbeatSequences.erase(seq) > 0;
 }
 
 void DeviceLink::handleAck(uint16_t seq) {
-    if (state_.outstandingAcks.erase(seq) == 0) return;
-    state_.sentKinds.erase(seq);
+    if (queue_.outstandingAcks.erase(seq) == 0) return;
+    queue_.sentKinds.erase(seq);
     pumpQueue();
 }
 

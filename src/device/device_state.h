@@ -1,15 +1,12 @@
 #pragma once
 // The link's state, which the device manager's features share: the
-// connection, the send path, the log, and what the device holds since its
+// connection, the frame counter, the log, and what the device holds since its
 // hello. Owned by DeviceManager; views get it const and listen to onChange.
 // A feature's own fields live in the feature, which tells of their changes
 // itself. Main thread only.
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <variant>
 
@@ -23,9 +20,7 @@
 #include "link/rejection_recovery.h"
 #include "pages/device_chrome.h"
 #include "pages/device_clock.h"
-#include "pages/device_screen.h"
 #include "pages/notification_toast.h"
-#include "screens/custom_screen_renderer.h"
 
 namespace tarn {
 
@@ -72,14 +67,9 @@ struct DeviceState {
     std::optional<uint64_t> activeDeviceID;
     FrameParser parser;  // one per connection
 
-    // Send path. nextSequence runs on across connections; the four
-    // collections live for one connection.
-    static constexpr size_t maxFramesInFlight = 3;
+    // The counter every frame draws from runs on across connections; the
+    // queue is the link's own.
     uint16_t nextSequence = 1;
-    std::deque<Frame> queuedFrames;
-    std::set<uint16_t> outstandingAcks;
-    std::map<uint16_t, MessageType> sentKinds;
-    std::set<uint16_t> heartbeatSequences;
 
     RejectionRecovery recovery;
     DiagnosticsLog diagnostics;

@@ -164,7 +164,7 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
 
 void TouchDispatcher::dropStaleFrames() {
     const uint16_t generation = state_.paging.generation;
-    std::erase_if(state_.queuedFrames, [generation](const Frame& frame) {
+    link_.dropQueued([generation](const Frame& frame) {
         if (auto* patch = frame.get<PagePatchPayload>())
             return patch->slot != PageSlot::chrome && patch->gen != generation;
         if (auto* dots = frame.get<PageIndicatorPayload>()) return dots->gen != generation;

@@ -60,9 +60,9 @@ protected:
 
     // The patch frames written so far, every one acknowledged at once.
     std::vector<PatchPayload> patches() {
-        auto& fields = manager().fields();
-        while (!fields.outstandingAcks.empty())
-            manager().link().handleAck(*fields.outstandingAcks.begin());
+        const DeviceLink::Queue& queue = manager().link().queue();
+        while (!queue.outstandingAcks.empty())
+            manager().link().handleAck(*queue.outstandingAcks.begin());
         std::vector<PatchPayload> out;
         for (const Frame& f : port->writtenOf(MessageType::patch))
             out.push_back(std::get<PatchPayload>(f.p));

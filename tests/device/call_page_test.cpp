@@ -42,8 +42,9 @@ protected:
 
     // Every frame written since the last call, each acknowledged at once.
     std::vector<Frame> drain() {
-        while (!fields().outstandingAcks.empty())
-            manager().link().handleAck(*fields().outstandingAcks.begin());
+        const DeviceLink::Queue& queue = manager().link().queue();
+        while (!queue.outstandingAcks.empty())
+            manager().link().handleAck(*queue.outstandingAcks.begin());
         std::vector<Frame> out;
         for (Frame& f : port->written)
             if (f.messageType() != MessageType::ping) out.push_back(std::move(f));

@@ -52,7 +52,7 @@ TEST_F(DeviceConnectionPagesTest, AnswersTheHelloWithItsSettingsAndTheStartScree
     services.scheduler.advance(2s);
     EXPECT_EQ(device->received(MessageType::ping).size(), 2u);
     EXPECT_THAT(trafficLines(), ::testing::Not(::testing::Contains(::testing::HasSubstr("PING"))));
-    EXPECT_TRUE(manager().fields().heartbeatSequences.empty());
+    EXPECT_TRUE(manager().link().queue().heartbeatSequences.empty());
 }
 
 TEST_F(DeviceConnectionPagesTest, SendsTheBacklightOnlyWhenALevelWasStored) {

@@ -76,9 +76,10 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     EXPECT_FALSE(device->lineOpen());
     EXPECT_FALSE(s.serialPort);
     EXPECT_FALSE(s.activeDeviceID);
-    EXPECT_THAT(s.queuedFrames, IsEmpty());
-    EXPECT_THAT(s.outstandingAcks, IsEmpty());
-    EXPECT_THAT(s.sentKinds, IsEmpty());
+    const DeviceLink::Queue& queue = bench().link.queue();
+    EXPECT_THAT(queue.frames, IsEmpty());
+    EXPECT_THAT(queue.outstandingAcks, IsEmpty());
+    EXPECT_THAT(queue.sentKinds, IsEmpty());
     EXPECT_EQ(s.paging, DevicePaging());
     EXPECT_EQ(s.chrome, DeviceChrome());
     EXPECT_FALSE(s.lastHello);

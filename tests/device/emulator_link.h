@@ -76,8 +76,8 @@ public:
     // Until the device has acknowledged everything the manager queued.
     bool drain() {
         return pumpUntil([this] {
-            const auto& fields = manager->fields();
-            return fields.queuedFrames.empty() && fields.outstandingAcks.empty();
+            const DeviceLink::Queue& queue = manager->link().queue();
+            return queue.frames.empty() && queue.outstandingAcks.empty();
         });
     }
 

@@ -17,13 +17,13 @@ TEST_F(EmulatorLinkTest, AFullScreenPictureArrivesAsAssetTwoPacedThreeFramesAtAT
     device->delayAcks(EmulatedDevice::anyFrame(), 4ms);
     size_t mostInFlight = 0;
     device->onReceived = [&](const EmulatedDevice::Record&) {
-        mostInFlight = std::max(mostInFlight, manager().fields().outstandingAcks.size());
+        mostInFlight = std::max(mostInFlight, manager().link().queue().outstandingAcks.size());
     };
     std::vector<uint8_t> pixels(480 * 320 * 2);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i % 253);
 
     manager().queueFullScreenImage(pixels);
-    for (int i = 0; i < 200 && !manager().fields().queuedFrames.empty(); ++i)
+    for (int i = 0; i < 200 && !manager().link().queue().frames.empty(); ++i)
         services.scheduler.advance(4ms);
     services.scheduler.advance(10ms);
 

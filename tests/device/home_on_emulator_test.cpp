@@ -92,8 +92,8 @@ protected:
 
     // Hands the device's acknowledgements to the queue until nothing waits.
     void drain() {
-        const auto& fields = manager().fields();
-        while (!fields.queuedFrames.empty() || !fields.outstandingAcks.empty()) {
+        const DeviceLink::Queue& queue = manager().link().queue();
+        while (!queue.frames.empty() || !queue.outstandingAcks.empty()) {
             std::vector<Frame> frames;
             ASSERT_TRUE(receive(frames)) << "the device stopped answering";
             for (const Frame& frame : frames)

@@ -75,13 +75,13 @@ TEST_F(KeyPressesTest, ShortcutsAndMediaKeysAreOneReportWrittenAtOnce) {
     // A long page update waiting for acknowledgements does not hold them up.
     manager().enqueue({patchFrame(manager().takeSequence()), patchFrame(manager().takeSequence()),
                        patchFrame(manager().takeSequence()), patchFrame(manager().takeSequence())});
-    ASSERT_EQ(manager().fields().queuedFrames.size(), 1u);
+    ASSERT_EQ(manager().link().queue().frames.size(), 1u);
     for (const Case& c : cases) {
         port.written.clear();
         manager().fireKey(c.action, "K");
         ASSERT_EQ(port.written.size(), 1u) << c.action.summary();
         EXPECT_EQ(hid(port.written[0]), c.report) << c.action.summary();
-        EXPECT_EQ(manager().fields().queuedFrames.size(), 1u);
+        EXPECT_EQ(manager().link().queue().frames.size(), 1u);
     }
     EXPECT_THAT(trafficLines(), ::testing::Contains(::testing::HasSubstr("HID_EMIT")));
     EXPECT_EQ(systemLines().front(), "Fired K: Super+C");

@@ -42,15 +42,16 @@ protected:
             }
             return false;
         });
-        const auto& fields = manager().fields();
-        return drawn && fields.queuedFrames.empty() && fields.outstandingAcks.empty();
+        const DeviceLink::Queue& queue = manager().link().queue();
+        return drawn && queue.frames.empty() && queue.outstandingAcks.empty();
     }
     bool waitForDrawingSince(size_t mark) {
         return link.pumpUntil([&] { return drawnSince(mark); });
     }
     // The app's end of the line was closed; the watcher's next look finds it.
     void lookAgain() {
-        ASSERT_TRUE(link.emulator->waitUntil([](const EmulatedDevice& d) { return !d.lineOpen(); }));
+        ASSERT_TRUE(
+            link.emulator->waitUntil([](const EmulatedDevice& d) { return !d.lineOpen(); }));
         link.services.scheduler.advance(FixedPathDeviceWatcher::kDefaultInterval);
     }
     bool disconnected() { return manager().state() == ConnectionState{}; }
@@ -69,7 +70,8 @@ TEST_F(LinkFaultsOnEmulatorTest, WithheldAcknowledgementsReconnectAfterFiveSecon
     ManualScheduler& clock = link.services.scheduler;
     const MonoTime written = clock.now();
     manager().refreshScreen();
-    ASSERT_TRUE(link.pumpUntil([&] { return manager().fields().outstandingAcks.size() == 3; }));
+    ASSERT_TRUE(
+        link.pumpUntil([&] { return manager().link().queue().outstandingAcks.size() == 3; }));
     onDevice([](EmulatedDevice& d) {
         d.clearAckRules();
         return 0;
@@ -94,7 +96,8 @@ TEST_F(LinkFaultsOnEmulatorTest, ADeviceRestartedOnTheOpenLineIsDrawnAgain) {
         return 0;
     });
     manager().refreshScreen();
-    ASSERT_TRUE(link.pumpUntil([&] { return manager().fields().outstandingAcks.size() == 3; }));
+    ASSERT_TRUE(
+        link.pumpUntil([&] { return manager().link().queue().outstandingAcks.size() == 3; }));
     link.services.scheduler.advance(1s);  // past the window of a repeated hello
 
     const size_t mark = receivedCount();

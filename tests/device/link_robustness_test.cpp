@@ -34,8 +34,8 @@ void LinkRobustnessTest::expectSilenceEndsTheLink(bool pings) {
     } else {
         device->withholdAcks(allButPings());
         manager().refreshScreen();
-        ASSERT_EQ(manager().fields().outstandingAcks.size(), 3u);
-        ASSERT_FALSE(manager().fields().queuedFrames.empty());
+        ASSERT_EQ(manager().link().queue().outstandingAcks.size(), 3u);
+        ASSERT_FALSE(manager().link().queue().frames.empty());
     }
 
     services.scheduler.advance(firstWrite + 5s - 1ms);
@@ -80,7 +80,7 @@ TEST_F(LinkRobustnessTest, ADeviceRestartedOnTheOpenLineGetsItsPageAgain) {
     link();
     device->withholdAcks(allButPings());
     manager().refreshScreen();
-    ASSERT_EQ(manager().fields().outstandingAcks.size(), 3u);
+    ASSERT_EQ(manager().link().queue().outstandingAcks.size(), 3u);
     services.scheduler.advance(1s);  // past the window of a repeated hello
 
     device->clearAckRules();
@@ -88,8 +88,8 @@ TEST_F(LinkRobustnessTest, ADeviceRestartedOnTheOpenLineGetsItsPageAgain) {
     ASSERT_EQ(pageNodes(), 1u);  // only the root
     fromDevice(hello("0.6.1"));
     EXPECT_GT(pageNodes(), 1u);
-    EXPECT_TRUE(manager().fields().queuedFrames.empty());
-    EXPECT_TRUE(manager().fields().outstandingAcks.empty());
+    EXPECT_TRUE(manager().link().queue().frames.empty());
+    EXPECT_TRUE(manager().link().queue().outstandingAcks.empty());
     // Nothing of the old session is still awaited.
     services.scheduler.advance(10s);
     EXPECT_TRUE(manager().state().isConnected());

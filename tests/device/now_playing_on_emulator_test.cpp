@@ -96,7 +96,7 @@ protected:
     }
     void settle() {
         services.scheduler.advance(1ms);
-        for (int i = 0; i < 100 && !manager().fields().queuedFrames.empty(); ++i)
+        for (int i = 0; i < 100 && !manager().link().queue().frames.empty(); ++i)
             services.scheduler.advance(5ms);
     }
     void pass() {

@@ -35,7 +35,7 @@ protected:
     // Everything sent or waiting in the queue, in order.
     std::vector<Frame> outgoing(const FakeFramePort& port) {
         std::vector<Frame> all = port.written;
-        const auto& queued = manager().fields().queuedFrames;
+        const auto& queued = manager().link().queue().frames;
         all.insert(all.end(), queued.begin(), queued.end());
         return all;
     }
@@ -53,7 +53,7 @@ protected:
     }
     void forgetOutgoing(FakeFramePort& port) {
         port.written.clear();
-        manager().fields().queuedFrames.clear();
+        manager().link().dropQueued([](const Frame&) { return true; });
     }
     fs::path screens() { return dir.path() / "Tarn" / "Screens"; }
     void writeSheet(const std::string& name) {

@@ -307,7 +307,7 @@ TEST_F(DeviceManagerTest, AFullScreenPictureIsImageAssetTwo) {
     manager().queueFullScreenImage(std::vector<uint8_t>(480 * 320 * 2, 0x55));
     // 75 chunks of 4096 bytes, a begin and an end.
     EXPECT_EQ(static_cast<uint16_t>(manager().fields().nextSequence - first), 77);
-    const auto& queued = manager().fields().queuedFrames;
+    const auto& queued = manager().link().queue().frames;
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued.back().messageType(), MessageType::assetEnd);
     EXPECT_EQ(queued.back().get<AssetEndPayload>()->id, 2u);

@@ -33,7 +33,7 @@ protected:
 
     // The device acknowledges every frame written so far.
     void ackAll() {
-        const auto pending = manager().fields().outstandingAcks;
+        const auto pending = manager().link().queue().outstandingAcks;
         for (uint16_t seq : pending) manager().link().handleAck(seq);
     }
 
@@ -149,7 +149,7 @@ TEST_F(PeriodicTasksTest, TheScreensaverStartsAfterItsTimeOutButNeverDuringACall
     }
 
     // On the screensaver the minute redraws the idle clock.
-    while (!manager().fields().outstandingAcks.empty()) ackAll();
+    while (!manager().link().queue().outstandingAcks.empty()) ackAll();
     port.written.clear();
     services.scheduler.advance(60s);
     const auto updates = clockUpdates(port);
@@ -256,7 +256,7 @@ TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
     EXPECT_EQ(port.written,
               (std::vector<Frame>{Frame{20, PingPayload{20}}, Frame{21, PingPayload{21}},
                                   Frame{22, PingPayload{22}}}));
-    EXPECT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{20, 21, 22}));
+    EXPECT_EQ(manager().link().queue().heartbeatSequences, (std::set<uint16_t>{20, 21, 22}));
     EXPECT_THAT(manager().diagnostics().traffic(), IsEmpty());
 
     // A ping's acknowledgement is swallowed and releases nothing.
@@ -266,7 +266,7 @@ TEST_F(DeviceManagerTest, OnePingASecondOnlyWhileConnected) {
     port.writesBeforeFailure = port.written.size();
     services.scheduler.advance(1s);
     EXPECT_THAT(systemLines(), ElementsAre("Heartbeat failed: Input/output error"));
-    EXPECT_EQ(manager().fields().heartbeatSequences, (std::set<uint16_t>{20, 22}));
+    EXPECT_EQ(manager().link().queue().heartbeatSequences, (std::set<uint16_t>{20, 22}));
 }
 
 }  // namespace

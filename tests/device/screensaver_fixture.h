@@ -13,8 +13,8 @@ protected:
     void settle() {
         for (int i = 0; i < 1000; ++i) {
             services.scheduler.runPending();
-            const DeviceState& fields = manager_->fields();
-            if (fields.queuedFrames.empty() && fields.outstandingAcks.empty()) return;
+            const DeviceLink::Queue& queue = manager_->link().queue();
+            if (queue.frames.empty() && queue.outstandingAcks.empty()) return;
         }
         ADD_FAILURE() << "frames still queued";
     }

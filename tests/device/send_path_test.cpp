@@ -50,7 +50,7 @@ TEST_F(SendPathTest, AtMostThreeFramesAwaitAcknowledgementInAnyOrder) {
     FakeFramePort& port = connect();
     link().enqueue(numberedPatches(link(), 5));  // q 1 to 5
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1, 2, 3));
-    EXPECT_EQ(fields().queuedFrames.size(), 2u);
+    EXPECT_EQ(link().queue().frames.size(), 2u);
 
     deviceAcks(link(), 2);
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1, 2, 3, 4));
@@ -60,7 +60,7 @@ TEST_F(SendPathTest, AtMostThreeFramesAwaitAcknowledgementInAnyOrder) {
     deviceAcks(link(), 1);
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1, 2, 3, 4, 5));
 
-    const DeviceState& s = fields();
+    const DeviceLink::Queue& s = link().queue();
     EXPECT_EQ(s.outstandingAcks, (std::set<uint16_t>{3, 4, 5}));
     EXPECT_EQ(s.sentKinds.size(), 3u);
     EXPECT_EQ(s.sentKinds.at(5), MessageType::patch);
@@ -80,14 +80,14 @@ TEST_F(SendPathTest, PatchesBecomePagePatchesWhileTheDevicePages) {
     ASSERT_EQ(port.written[1].messageType(), MessageType::pagePatch);
     EXPECT_EQ(port.written[1],
               (Frame{40, PagePatchPayload{PageSlot::current, 7, patch.get<PatchPayload>()->ops}}));
-    EXPECT_EQ(fields().sentKinds.at(40), MessageType::pagePatch);
+    EXPECT_EQ(link().queue().sentKinds.at(40), MessageType::pagePatch);
 }
 
 TEST_F(SendPathTest, FramesAreDroppedWithoutAPortOrDuringAFirmwareUpdate) {
     bundledFirmware = testFirmware(100);
     link().enqueue({patchFrame(1)});
     EXPECT_THAT(systemLines(), ElementsAre("Cannot send dynamic UI while disconnected"));
-    EXPECT_TRUE(fields().queuedFrames.empty());
+    EXPECT_TRUE(link().queue().frames.empty());
 
     FakeFramePort& port = connect();
     bench().firmware.start();
@@ -96,7 +96,7 @@ TEST_F(SendPathTest, FramesAreDroppedWithoutAPortOrDuringAFirmwareUpdate) {
     clearDiagnostics();
     link().enqueue({patchFrame(2)});
     EXPECT_THAT(port.written, IsEmpty());
-    EXPECT_TRUE(fields().queuedFrames.empty());
+    EXPECT_TRUE(link().queue().frames.empty());
     EXPECT_THAT(systemLines(), IsEmpty());
 }
 
@@ -108,9 +108,9 @@ TEST_F(SendPathTest, AFailedWriteEmptiesTheQueue) {
     EXPECT_THAT(port.writtenSequences(), ElementsAre(1));
     EXPECT_THAT(trafficLines(),
                 ElementsAre(describeFrame(port.written[0]), "Send failed: Input/output error"));
-    const DeviceState& s = fields();
+    const DeviceLink::Queue& s = link().queue();
     EXPECT_TRUE(s.outstandingAcks.empty());
-    EXPECT_TRUE(s.queuedFrames.empty());
+    EXPECT_TRUE(s.frames.empty());
     EXPECT_EQ(s.sentKinds.size(), 2u);  // kept for a later refusal of either
 }
 
@@ -144,16 +144,16 @@ TEST_F(SendPathTest, StalePingNumbersDoNotSwallowAcknowledgementsAfterTheWrap) {
     port.onWrite = nullptr;
     fields().nextSequence = 65533;
     for (int i = 0; i < 3; ++i) link().sendHeartbeat();  // 65533 to 65535, never acknowledged
-    ASSERT_EQ(fields().heartbeatSequences, (std::set<uint16_t>{65533, 65534, 65535}));
+    ASSERT_EQ(link().queue().heartbeatSequences, (std::set<uint16_t>{65533, 65534, 65535}));
 
     // 65536 numbers later the same three come round again.
     fields().nextSequence = 65533;
     link().enqueue(numberedPatches(link(), 4));
-    EXPECT_TRUE(fields().heartbeatSequences.empty());
+    EXPECT_TRUE(link().queue().heartbeatSequences.empty());
     for (uint16_t seq : {65533, 65534, 65535}) deviceAcks(link(), seq);
 
     EXPECT_EQ(port.writtenOf(MessageType::patch).size(), 4u);
-    EXPECT_EQ(fields().outstandingAcks, (std::set<uint16_t>{0}));
+    EXPECT_EQ(link().queue().outstandingAcks, (std::set<uint16_t>{0}));
 }
 
 TEST_F(SendPathTest, ToastBookkeepingFollowsTheCurrentPage) {

@@ -283,10 +283,11 @@ TEST_F(PageTurnTest, AdoptsThePageTheDeviceMovedToAndRefillsOnlyTheFreedSlot) {
     EXPECT_THAT(refreshes[0].second, ElementsAre(PageSlot::up, PageSlot::down));
     // The chrome patch and other kinds stay; the guard of generation 4 went,
     // and the toast leaves the page that slid away.
-    ASSERT_EQ(fields.queuedFrames.size(), 3u);
-    EXPECT_EQ(fields.queuedFrames[0].sequence(), kept);
-    EXPECT_EQ(fields.queuedFrames[1].messageType(), MessageType::touch);
-    EXPECT_EQ(fields.queuedFrames[2].p,
+    const auto& queued = manager().link().queue().frames;
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[0].sequence(), kept);
+    EXPECT_EQ(queued[1].messageType(), MessageType::touch);
+    EXPECT_EQ(queued[2].p,
               Frame::Payload(PagePatchPayload{PageSlot::previous, 5, {PatchOp::remove(9000)}}));
     EXPECT_EQ(port->written.size(), written);
 }
