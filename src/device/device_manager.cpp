@@ -26,7 +26,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
                      *services_.screenData, navigator_),
       pages_(state_, services_.scheduler, link_, services_.profiles, services_.stocks,
              services_.stockService.get(), navigator_, keyGrid_, pageImages_, customUpdates_,
-             toasts_, nowPlaying_, calls_, screensaver_, keys_),
+             toasts_, nowPlaying_, calls_, screensaver_, keys_, *services_.teamsCall),
       screensaver_(state_, services_.scheduler, services_.settings, link_, navigator_, pages_,
                    toasts_, services_.photoService, services_.photoImaging, services_.executor),
       toasts_(state_, services_.scheduler, link_, screensaver_),
@@ -45,8 +45,8 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
             *services_.actionRunner, navigator_, keyGrid_),
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
                   *services_.systemVolume, keys_, navigator_, pages_, pageImages_),
-      touches_(state_, services_.scheduler, link_, services_.profiles, pages_, *services_.teamsCall,
-               navigator_, pages_, keyGrid_, toasts_, nowPlaying_, calls_, screensaver_) {
+      touches_(state_, services_.scheduler, link_, services_.profiles, pages_, navigator_, pages_,
+               keyGrid_, toasts_, nowPlaying_, calls_, screensaver_) {
     // In this order the link's end fails an update under way, then drops the
     // custom screen, the toast, a snapshot under way and the images the
     // device held; a link coming up gets the display settings before a page.

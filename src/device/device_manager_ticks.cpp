@@ -2,9 +2,6 @@
 // the screensaver's time-out and photos, the clock minute, the playback
 // position) and the 900-second stock pass.
 #include "device/device_manager.h"
-#include "pages/clock_pages.h"
-#include "pages/screen_builder.h"
-#include "pages/stocks_page.h"
 
 namespace tarn {
 
@@ -29,39 +26,9 @@ void DeviceManager::tick(WallTime now) {
 
     if (state_.clock.advance(now)) {
         state_.onChange();
-        const std::string text = ScreenBuilder::timeText(now);
-        const uint16_t gen = state_.paging.generation;
-        if (auto ops = state_.chrome.clockOps(text); !ops.empty())
-            enqueue(
-                {Frame{takeSequence(), PagePatchPayload{PageSlot::chrome, gen, std::move(ops)}}});
-
-        const DeviceScreen& active = navigator_.fields().activeScreen;
-        // Over a photo only the overlay moves on (photoOnly has none); the
-        // idle page has its own clock.
-        if (active == DeviceScreen::screensaver()) {
-            if (auto layout = screensaver_.layout()) {
-                if (auto update = layout->updatePatch(takeSequence(), now))
-                    enqueue({std::move(*update)});
-            } else {
-                enqueue({ScreenBuilder::clockFrame(active, takeSequence(), now)});
-            }
-        } else if (!state_.chrome.isOn) {
-            enqueue({ScreenBuilder::clockFrame(active, takeSequence(), now)});
-        }
-
-        if (state_.paging.isOn && !state_.chrome.isOn) {
-            for (PageSlot slot : ScreenRefresh::neighbourSlots) {
-                const auto& page =
-                    slot == PageSlot::previous ? state_.paging.previous : state_.paging.next;
-                if (!page || *page == DeviceScreen::screensaver()) continue;
-                const auto node = ScreenBuilder::clockNodeID(*page);
-                if (!node) continue;
-                enqueue({Frame{takeSequence(),
-                               PagePatchPayload{slot, gen, {PatchOp::setText(*node, text)}}}});
-            }
-        }
+        pages_.minute(now);
     }
-    advancePlaybackClock(now);
+    nowPlaying_.advancePlaybackClock(now);
 }
 
 void DeviceManager::stockPass() {

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "pages/calculator_state.h"
+#include "pages/call_page.h"
 #include "pages/clock_pages.h"
+#include "pages/home_grid.h"
+#include "pages/now_playing_page.h"
+#include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
 #include "pages/stocks_page.h"
 #include "screens/custom_screen_renderer.h"
@@ -12,12 +16,25 @@ namespace tarn {
 namespace {
 
 using namespace std::chrono_literals;
+using CallControl = ScreenBuilder::CallControl;
 
 constexpr Duration kHomeRefreshDelay = 300ms;
+
+PageGuardPayload unswipedArea(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+    PageGuardPayload guard;
+    guard.x = x, guard.y = y, guard.w = w, guard.h = h;
+    return guard;
+}
 
 }  // namespace
 
 // --- the pages
+
+void ScreenPage::minute(DeviceLink& link, WallTime now, bool chromeOn) {
+    if (chromeOn) return;
+    if (auto node = clockNode())
+        link.enqueue({ScreenBuilder::clockFrame(*node, link.takeSequence(), now)});
+}
 
 std::vector<Frame> HomeScreenPage::frames(const DeviceScreen&, const std::string& clockText,
                                           const PageIndicator& indicator, WallTime, bool) {
@@ -30,9 +47,47 @@ void HomeScreenPage::sent(const DeviceScreen&, WallTime) {
     images_.sendKeyImages(static_cast<int>(profiles_.activeProfile().currentGrid));
 }
 
+PagePress HomeScreenPage::press(const TouchPayload& touch) {
+    if (!teams_.state.inCall) return PagePress::tracked;
+    auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y);
+    if (!index) return PagePress::tracked;
+    auto control = teamsControl(*index);
+    if (!control) return PagePress::tracked;
+    calls_.beginCallHold(*control, static_cast<int>(*index));
+    return PagePress::held;
+}
+
+std::optional<CallControl> HomeScreenPage::teamsControl(size_t keyIndex) const {
+    const MacroProfile& profile = profiles_.activeProfile();
+    if (profile.grids.empty()) return std::nullopt;
+    const MacroGrid& grid = profile.grids[std::min(profile.currentGrid, profile.grids.size() - 1)];
+    if (keyIndex >= grid.size()) return std::nullopt;
+    const TeamsControl* control = grid[keyIndex].action.teamsControl();
+    if (!control) return std::nullopt;
+    switch (*control) {
+        case TeamsControl::mute:
+            return CallControl::of(CallControl::Kind::mic);
+        case TeamsControl::camera:
+            return CallControl::of(CallControl::Kind::camera);
+        case TeamsControl::hand:
+            return CallControl::of(CallControl::Kind::hand);
+        case TeamsControl::leave:
+            return CallControl::of(CallControl::Kind::leave);
+    }
+    return std::nullopt;
+}
+
 void HomeScreenPage::tap(TouchPoint at) {
     if (auto index = profiles_.activeProfile().keyIndex(at.x, at.y))
         keys_.fireMacroButton(static_cast<int>(*index));
+}
+
+void HomeScreenPage::sendHeldExtras(const DeviceScreen&) {
+    images_.sendKeyImages(static_cast<int>(profiles_.activeProfile().currentGrid));
+}
+
+std::optional<uint32_t> HomeScreenPage::clockNode() const {
+    return NodeId::homeClock;
 }
 
 std::vector<Frame> StocksScreenPage::frames(const DeviceScreen&, const std::string& clockText,
@@ -45,6 +100,10 @@ void StocksScreenPage::built(const DeviceScreen&, WallTime) {
     scheduler_.post([this, life = guard_.lifetime()] {
         if (life.alive()) refresh();
     });
+}
+
+std::optional<uint32_t> StocksScreenPage::clockNode() const {
+    return NodeId::stocksClock;
 }
 
 void StocksScreenPage::refresh(std::function<void()> done) {
@@ -115,6 +174,10 @@ void CalculatorScreenPage::tap(TouchPoint at) {
     keys_.calculatorTap(at.x, at.y);
 }
 
+std::optional<uint32_t> CalculatorScreenPage::clockNode() const {
+    return NodeId::calculatorClock;
+}
+
 std::vector<Frame> NowPlayingScreenPage::frames(const DeviceScreen&, const std::string& clockText,
                                                 const PageIndicator& indicator, WallTime,
                                                 bool held) {
@@ -129,8 +192,25 @@ void NowPlayingScreenPage::sent(const DeviceScreen&, WallTime) {
     if (nowPlaying_.shouldFetchArtwork(nowPlaying_.fields().nowPlaying)) nowPlaying_.sendBackdrop();
 }
 
+PagePress NowPlayingScreenPage::press(const TouchPayload& touch) {
+    return nowPlaying_.beginDrag(touch) ? PagePress::held : PagePress::tracked;
+}
+
 void NowPlayingScreenPage::tap(TouchPoint at) {
     nowPlaying_.tap(at);
+}
+
+// From the seek bar down to the volume track.
+PageGuardPayload NowPlayingScreenPage::swipeGuard() const {
+    return unswipedArea(214, 110, 266, 182);
+}
+
+void NowPlayingScreenPage::sendHeldExtras(const DeviceScreen&) {
+    nowPlaying_.queueHeldBackdrop();
+}
+
+std::optional<uint32_t> NowPlayingScreenPage::clockNode() const {
+    return NodeId::nowPlayingClock;
 }
 
 std::vector<Frame> CallScreenPage::frames(const DeviceScreen&, const std::string& clockText,
@@ -141,6 +221,23 @@ std::vector<Frame> CallScreenPage::frames(const DeviceScreen&, const std::string
 void CallScreenPage::built(const DeviceScreen&, WallTime) {
     calls_.sendReactionIcons();
     calls_.startCallTimer();
+}
+
+PagePress CallScreenPage::press(const TouchPayload& touch) {
+    if (!teams_.state.inCall) return PagePress::tracked;
+    auto control = calls_.controlAt(touch.x, touch.y);
+    if (!control) return PagePress::tracked;
+    calls_.beginCallHold(*control, std::nullopt);
+    return PagePress::held;
+}
+
+// The controls below the header.
+PageGuardPayload CallScreenPage::swipeGuard() const {
+    return unswipedArea(0, 60, 480, 232);
+}
+
+std::optional<uint32_t> CallScreenPage::clockNode() const {
+    return NodeId::callClock;
 }
 
 std::vector<Frame> CustomScreenPage::frames(const DeviceScreen& screen,
@@ -168,6 +265,10 @@ void CustomScreenPage::tap(TouchPoint at) {
         keys_.fireKey(button->action, button->title);
 }
 
+std::optional<uint32_t> CustomScreenPage::clockNode() const {
+    return CustomScreenRenderer::kClockNode;
+}
+
 std::vector<Frame> ScreensaverScreenPage::frames(const DeviceScreen&, const std::string&,
                                                  const PageIndicator&, WallTime now, bool held) {
     if (held) return {};
@@ -182,6 +283,26 @@ void ScreensaverScreenPage::sent(const DeviceScreen&, WallTime now) {
     if (!screensaver_.photoLibrary().empty()) screensaver_.sendPhoto(now);
 }
 
+PagePress ScreensaverScreenPage::press(const TouchPayload&) {
+    navigator_.dismissScreensaver();
+    return PagePress::woke;
+}
+
+PageGuardPayload ScreensaverScreenPage::swipeGuard() const {
+    return unswipedArea(0, 0, kPanelWidth, kPanelHeight);
+}
+
+// Over a photo only the overlay moves on (photoOnly has none); the idle page
+// has its own clock. The chrome is not on show.
+void ScreensaverScreenPage::minute(DeviceLink& link, WallTime now, bool) {
+    if (auto layout = screensaver_.layout()) {
+        if (auto update = layout->updatePatch(link.takeSequence(), now))
+            link.enqueue({std::move(*update)});
+    } else {
+        link.enqueue({ScreenBuilder::screensaverClockFrame(link.takeSequence(), now)});
+    }
+}
+
 // --- the composer
 
 PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
@@ -189,7 +310,7 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
                            ScreenNavigator& navigator, KeyGridPages& grids, PageImages& images,
                            CustomScreenUpdates& custom, NotificationToasts& toasts,
                            NowPlayingUpdates& nowPlaying, CallPageUpdates& calls,
-                           DeviceScreensaver& screensaver, KeyPresses& keys)
+                           DeviceScreensaver& screensaver, KeyPresses& keys, const TeamsCall& teams)
     : state_(state),
       scheduler_(scheduler),
       link_(link),
@@ -201,13 +322,13 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
       toasts_(toasts),
       nowPlaying_(nowPlaying),
       calls_(calls),
-      home_(profiles, grids, images, keys),
-      stocks_(state, scheduler, link, stocks, stockService, navigator, grids, images, *this),
+      home_(profiles, grids, images, keys, teams, calls),
+      stocks_(scheduler, link, stocks, stockService, navigator, grids, images, *this),
       calculator_(grids, keys),
       nowPlayingPage_(grids, nowPlaying),
-      call_(grids, calls),
-      customPage_(state, custom, images, keys),
-      screensaver_(link, screensaver) {}
+      call_(grids, calls, teams),
+      customPage_(custom, images, keys),
+      screensaver_(link, screensaver, navigator) {}
 
 ScreenPage& PageComposer::page(DeviceScreen::Kind kind) {
     switch (kind) {
@@ -274,7 +395,7 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
     custom_.syncDataSources();
 
     if (state_.paging.isOn) {
-        PageGuardPayload guard = PageImages::guardRect(shown);
+        PageGuardPayload guard = shownPage.swipeGuard();
         guard.slot = PageSlot::current;
         guard.gen = state_.paging.generation;
         link_.enqueue({Frame{link_.takeSequence(), guard}});
@@ -283,8 +404,32 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
     }
 }
 
+PagePress PageComposer::press(const TouchPayload& touch) {
+    return page(navigator_.fields().activeScreen.kind()).press(touch);
+}
+
 void PageComposer::tap(TouchPoint at) {
     page(navigator_.fields().activeScreen.kind()).tap(at);
+}
+
+void PageComposer::minute(WallTime now) {
+    const std::string text = ScreenBuilder::timeText(now);
+    const uint16_t gen = state_.paging.generation;
+    if (auto ops = state_.chrome.clockOps(text); !ops.empty())
+        link_.enqueue(
+            {Frame{link_.takeSequence(), PagePatchPayload{PageSlot::chrome, gen, std::move(ops)}}});
+
+    page(navigator_.fields().activeScreen.kind()).minute(link_, now, state_.chrome.isOn);
+
+    if (!state_.paging.isOn || state_.chrome.isOn) return;
+    for (PageSlot slot : neighbourSlots) {
+        const auto& held = slot == PageSlot::previous ? state_.paging.previous : state_.paging.next;
+        if (!held) continue;
+        if (auto node = page(held->kind()).clockNode()) {
+            link_.enqueue({Frame{link_.takeSequence(),
+                                 PagePatchPayload{slot, gen, {PatchOp::setText(*node, text)}}}});
+        }
+    }
 }
 
 void PageComposer::sendChromeHeader(const std::string& clockText) {

@@ -2,9 +2,9 @@
 // Composes the device's pages: the whole page of the screen on show with what
 // belongs to it, the pages a device paging by itself holds beside it, the
 // redraws after the custom screens, their sprite sheets or the macro profiles
-// changed, and the taps on the page on show. What one kind of page does is
-// its own ScreenPage object. Main thread only; a collaborator of the device
-// manager over its state.
+// changed, the clocks at each new minute, and the presses and taps on the
+// page on show. What one kind of page does is its own ScreenPage object.
+// Main thread only; a collaborator of the device manager over its state.
 #include <functional>
 #include <set>
 #include <string>
@@ -34,32 +34,45 @@ namespace tarn {
 class PageComposer;
 
 // The macro keys of the active profile's current grid, with their images.
+// During a call a Teams key is held like the call page's control.
 class HomeScreenPage final : public ScreenPage {
 public:
     HomeScreenPage(ProfileStore& profiles, KeyGridPages& grids, PageImages& images,
-                   KeyPresses& keys)
-        : profiles_(profiles), grids_(grids), images_(images), keys_(keys) {}
+                   KeyPresses& keys, const TeamsCall& teams, CallTouches& calls)
+        : profiles_(profiles),
+          grids_(grids),
+          images_(images),
+          keys_(keys),
+          teams_(teams),
+          calls_(calls) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void sent(const DeviceScreen& screen, WallTime now) override;
+    PagePress press(const TouchPayload& touch) override;
     void tap(TouchPoint at) override;
+    void sendHeldExtras(const DeviceScreen& screen) override;
+    std::optional<uint32_t> clockNode() const override;
 
 private:
+    // The call control of a Teams key of the current grid.
+    std::optional<ScreenBuilder::CallControl> teamsControl(size_t keyIndex) const;
+
     ProfileStore& profiles_;
     KeyGridPages& grids_;
     PageImages& images_;
     KeyPresses& keys_;
+    const TeamsCall& teams_;
+    CallTouches& calls_;
 };
 
 // The quotes, refreshed one lookup at a time: on show, in the stock pass and
 // on the user's asking.
 class StocksScreenPage final : public ScreenPage {
 public:
-    StocksScreenPage(const DeviceState& state, Scheduler& scheduler, DeviceLink& link,
-                     StockStore& stocks, StockService* service, const ScreenNavigator& navigator,
-                     KeyGridPages& grids, PageImages& images, PageComposer& composer)
-        : state_(state),
-          scheduler_(scheduler),
+    StocksScreenPage(Scheduler& scheduler, DeviceLink& link, StockStore& stocks,
+                     StockService* service, const ScreenNavigator& navigator, KeyGridPages& grids,
+                     PageImages& images, PageComposer& composer)
+        : scheduler_(scheduler),
           link_(link),
           stocks_(stocks),
           service_(service),
@@ -70,6 +83,7 @@ public:
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void built(const DeviceScreen& screen, WallTime now) override;
+    std::optional<uint32_t> clockNode() const override;
 
     // One refresh at a time, then the page redrawn when a quote it shows changed.
     void refresh(std::function<void()> done = {});
@@ -79,7 +93,6 @@ public:
     void checkSymbol(int index);
 
 private:
-    const DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;
     StockStore& stocks_;
@@ -97,6 +110,7 @@ public:
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void tap(TouchPoint at) override;
+    std::optional<uint32_t> clockNode() const override;
 
 private:
     KeyGridPages& grids_;
@@ -111,7 +125,13 @@ public:
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void built(const DeviceScreen& screen, WallTime now) override;
     void sent(const DeviceScreen& screen, WallTime now) override;
+    // A touch on the seek bar or the volume track starts a drag.
+    PagePress press(const TouchPayload& touch) override;
     void tap(TouchPoint at) override;
+    PageGuardPayload swipeGuard() const override;
+    // The backdrop, when the device lacks the current one.
+    void sendHeldExtras(const DeviceScreen& screen) override;
+    std::optional<uint32_t> clockNode() const override;
 
 private:
     KeyGridPages& grids_;
@@ -120,57 +140,70 @@ private:
 
 class CallScreenPage final : public ScreenPage {
 public:
-    CallScreenPage(KeyGridPages& grids, CallPageUpdates& calls) : grids_(grids), calls_(calls) {}
+    CallScreenPage(KeyGridPages& grids, CallPageUpdates& calls, const TeamsCall& teams)
+        : grids_(grids), calls_(calls), teams_(teams) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void built(const DeviceScreen& screen, WallTime now) override;
+    // During a call a touch on a control holds it.
+    PagePress press(const TouchPayload& touch) override;
+    PageGuardPayload swipeGuard() const override;
+    std::optional<uint32_t> clockNode() const override;
 
 private:
     KeyGridPages& grids_;
     CallPageUpdates& calls_;
+    const TeamsCall& teams_;
 };
 
 // An approved custom screen; none is drawn for one that is gone or unapproved.
 class CustomScreenPage final : public ScreenPage {
 public:
-    CustomScreenPage(const DeviceState& state, CustomScreenUpdates& updates, PageImages& images,
-                     KeyPresses& keys)
-        : state_(state), updates_(updates), images_(images), keys_(keys) {}
+    CustomScreenPage(CustomScreenUpdates& updates, PageImages& images, KeyPresses& keys)
+        : updates_(updates), images_(images), keys_(keys) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void built(const DeviceScreen& screen, WallTime now) override;
     void sent(const DeviceScreen& screen, WallTime now) override;
     void tap(TouchPoint at) override;
+    std::optional<uint32_t> clockNode() const override;
 
 private:
-    const DeviceState& state_;
     CustomScreenUpdates& updates_;
     PageImages& images_;
     KeyPresses& keys_;
 };
 
-// The photo on show with its overlay, or the idle clock; never held.
+// The photo on show with its overlay, or the idle clock; never held. Its
+// clock is the overlay's, not a status bar's.
 class ScreensaverScreenPage final : public ScreenPage {
 public:
-    ScreensaverScreenPage(DeviceLink& link, DeviceScreensaver& screensaver)
-        : link_(link), screensaver_(screensaver) {}
+    ScreensaverScreenPage(DeviceLink& link, DeviceScreensaver& screensaver,
+                          ScreenNavigator& navigator)
+        : link_(link), screensaver_(screensaver), navigator_(navigator) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
     void sent(const DeviceScreen& screen, WallTime now) override;
+    // A touch only wakes the page it covers.
+    PagePress press(const TouchPayload& touch) override;
+    PageGuardPayload swipeGuard() const override;
+    std::optional<uint32_t> clockNode() const override { return std::nullopt; }
+    void minute(DeviceLink& link, WallTime now, bool chromeOn) override;
 
 private:
     DeviceLink& link_;
     DeviceScreensaver& screensaver_;
+    ScreenNavigator& navigator_;
 };
 
-class PageComposer final : public ScreenRefresh, public PageImages::HeldPages, public PageTaps {
+class PageComposer final : public ScreenRefresh, public PageImages::HeldPages, public PageTouches {
 public:
     // Every part is only kept here: the composer may be made before them.
     PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink& link, ProfileStore& profiles,
                  StockStore& stocks, StockService* stockService, ScreenNavigator& navigator,
                  KeyGridPages& grids, PageImages& images, CustomScreenUpdates& custom,
                  NotificationToasts& toasts, NowPlayingUpdates& nowPlaying, CallPageUpdates& calls,
-                 DeviceScreensaver& screensaver, KeyPresses& keys);
+                 DeviceScreensaver& screensaver, KeyPresses& keys, const TeamsCall& teams);
     PageComposer(const PageComposer&) = delete;
     PageComposer& operator=(const PageComposer&) = delete;
 
@@ -187,8 +220,19 @@ public:
     // screensaver or a custom screen that is gone or unapproved.
     std::vector<Frame> pageFrames(const DeviceScreen& screen,
                                   const std::string& clockText) override;
-    void queueNowPlayingBackdrop() override { nowPlaying_.queueHeldBackdrop(); }
+    void sendHeldExtras(const DeviceScreen& screen) override {
+        page(screen.kind()).sendHeldExtras(screen);
+    }
+    // Nothing is guarded in a slot without a page.
+    PageGuardPayload swipeGuard(const std::optional<DeviceScreen>& screen) override {
+        return screen ? page(screen->kind()).swipeGuard() : PageGuardPayload{};
+    }
+    PagePress press(const TouchPayload& touch) override;
     void tap(TouchPoint at) override;
+
+    // A new minute began: the chrome's clock, the page on show's and, while
+    // the device pages by itself without its chrome, the neighbours' follow.
+    void minute(WallTime now);
 
     // The status bar in the chrome slot, when it needs sending.
     void sendChromeHeader(const std::string& clockText);
@@ -202,14 +246,14 @@ public:
     // Redraws home (or its held copy) 300 ms after the last profile change.
     void scheduleHomeRefresh();
 
+    // The object of one kind of page.
+    ScreenPage& page(DeviceScreen::Kind kind);
     StocksScreenPage& stocks() { return stocks_; }
     // Pages in the swipe order when a page was last drawn whole: home,
     // stocks, calculator and Now Playing at first.
     size_t renderedPageCount() const { return renderedPageCount_; }
 
 private:
-    ScreenPage& page(DeviceScreen::Kind kind);
-
     DeviceState& state_;
     Scheduler& scheduler_;
     DeviceLink& link_;

@@ -39,28 +39,6 @@ std::optional<std::string> PageImages::imageIdentity(const MacroButton& button) 
     return std::nullopt;
 }
 
-PageGuardPayload PageImages::guardRect(const std::optional<DeviceScreen>& page) {
-    PageGuardPayload guard;
-    if (!page) return guard;
-    auto set = [&guard](uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
-        guard.x = x, guard.y = y, guard.w = w, guard.h = h;
-    };
-    switch (page->kind()) {
-        case DeviceScreen::Kind::nowPlaying:
-            set(214, 110, 266, 182);
-            break;
-        case DeviceScreen::Kind::call:
-            set(0, 60, 480, 232);
-            break;
-        case DeviceScreen::Kind::screensaver:
-            set(0, 0, 480, 320);
-            break;
-        default:
-            break;
-    }
-    return guard;
-}
-
 std::optional<fs::path> PageImages::sheetPath(const fs::path& folder, const std::string& name) {
     const fs::path relative(name);
     if (name.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
@@ -189,8 +167,7 @@ void PageImages::sendSpriteSheets(const CustomScreen& screen) {
     }
 }
 
-void PageImages::sendToSlot(PageSlot slot, std::vector<Frame> frames,
-                            const std::optional<DeviceScreen>& page) {
+void PageImages::sendToSlot(PageSlot slot, std::vector<Frame> frames, PageGuardPayload guard) {
     const uint16_t gen = state_.paging.generation;
     auto replaced =
         ScreenBuilder::pageReplacementFrames(std::move(frames), link_.takeSequence(), false);
@@ -198,7 +175,6 @@ void PageImages::sendToSlot(PageSlot slot, std::vector<Frame> frames,
         if (auto* patch = std::get_if<PatchPayload>(&frame.p))
             frame = Frame{frame.q, PagePatchPayload{slot, gen, std::move(patch->ops)}};
     }
-    PageGuardPayload guard = guardRect(page);
     guard.slot = slot;
     guard.gen = gen;
     replaced.push_back(Frame{link_.takeSequence(), guard});
@@ -217,14 +193,10 @@ void PageImages::sendHeldPage(PageSlot slot) {
 
     std::vector<Frame> frames;
     if (page) {
-        if (*page == DeviceScreen::nowPlaying()) {
-            pages_.queueNowPlayingBackdrop();
-        } else if (*page == DeviceScreen::home()) {
-            sendKeyImages(static_cast<int>(profiles_.activeProfile().currentGrid));
-        }
+        pages_.sendHeldExtras(*page);
         frames = pages_.pageFrames(*page, clockText());
     }
-    sendToSlot(slot, std::move(frames), page);
+    sendToSlot(slot, std::move(frames), pages_.swipeGuard(page));
 }
 
 void PageImages::refreshHeldPage(const DeviceScreen& screen) {
@@ -264,7 +236,7 @@ void PageImages::sendHeldGrid(PageSlot slot) {
         auto groups = grids_.homeGridPatches(*target, clockText(), indicator);
         frames = grids_.makePatchFrames({groups.begin(), groups.end()});
     }
-    sendToSlot(slot, std::move(frames), std::nullopt);
+    sendToSlot(slot, std::move(frames), PageGuardPayload{});
 }
 
 void PageImages::imagesLost() {

@@ -33,8 +33,10 @@ public:
         // The frames that build a screen's page with this status-bar clock text.
         virtual std::vector<Frame> pageFrames(const DeviceScreen& screen,
                                               const std::string& clockText) = 0;
-        // Queues the Now Playing backdrop when the device lacks the current one.
-        virtual void queueNowPlayingBackdrop() = 0;
+        // What the page needs besides its frames.
+        virtual void sendHeldExtras(const DeviceScreen& screen) = 0;
+        // The area of a page where the device starts no swipe.
+        virtual PageGuardPayload swipeGuard(const std::optional<DeviceScreen>& screen) = 0;
 
     protected:
         ~HeldPages() = default;
@@ -92,8 +94,6 @@ public:
     // "app:" and the identifier for a key showing its app's icon, else its
     // emoji; none for a key without a bitmap.
     static std::optional<std::string> imageIdentity(const MacroButton& button);
-    // The area of a page where the device starts no swipe.
-    static PageGuardPayload guardRect(const std::optional<DeviceScreen>& page);
     // A sprite sheet named by a screen file, strictly inside the folder: no
     // absolute path, no "..", no link that leads outside.
     static std::optional<std::filesystem::path> sheetPath(const std::filesystem::path& folder,
@@ -102,8 +102,7 @@ public:
 private:
     // False when the bytes do not make the image, which is then not sent.
     bool sendImage(const std::vector<uint8_t>& bytes, const AssetDescriptor& descriptor);
-    void sendToSlot(PageSlot slot, std::vector<Frame> frames,
-                    const std::optional<DeviceScreen>& page);
+    void sendToSlot(PageSlot slot, std::vector<Frame> frames, PageGuardPayload guard);
     std::string clockText() const;
 
     DeviceState& state_;

@@ -1,7 +1,5 @@
 #include "device/touch_dispatcher.h"
 
-#include <algorithm>
-
 #include "base/overloaded.h"
 #include "pages/page_vocabulary.h"
 
@@ -9,7 +7,6 @@ namespace tarn {
 namespace {
 
 using Direction = LogEntry::Direction;
-using CallControl = ScreenBuilder::CallControl;
 
 }  // namespace
 
@@ -61,56 +58,19 @@ bool TouchDispatcher::handleHeld(const TouchPayload& touch) {
 }
 
 void TouchDispatcher::handleDown(const TouchPayload& touch) {
-    const DeviceScreen& screen = navigator_.fields().activeScreen;
-    if (screen == DeviceScreen::screensaver()) {
-        // The touch only wakes the page; its release presses nothing.
-        touches_.suppressTouchUp = true;
-        navigator_.dismissScreensaver();
-        return;
-    }
+    // Waking the screensaver notes the interaction too, at the same time.
     stampInteraction();
-
-    if (screen == DeviceScreen::nowPlaying() && nowPlaying_.beginDrag(touch)) {
-        touches_.touchStart.reset();
-        return;
-    }
-    if (screen == DeviceScreen::call() && teams_.state.inCall) {
-        if (auto control = calls_.controlAt(touch.x, touch.y)) {
-            touches_.touchStart.reset();
-            calls_.beginCallHold(*control, std::nullopt);
+    switch (page_.press(touch)) {
+        case PagePress::tracked:
+            touches_.press({touch.x, touch.y});
             return;
-        }
+        case PagePress::held:
+            touches_.touchStart.reset();
+            return;
+        case PagePress::woke:
+            touches_.suppressTouchUp = true;
+            return;
     }
-    if (screen == DeviceScreen::home() && teams_.state.inCall) {
-        if (auto index = profiles_.activeProfile().keyIndex(touch.x, touch.y)) {
-            if (auto control = homeTeamsControl(*index)) {
-                touches_.touchStart.reset();
-                calls_.beginCallHold(*control, static_cast<int>(*index));
-                return;
-            }
-        }
-    }
-    touches_.press({touch.x, touch.y});
-}
-
-std::optional<CallControl> TouchDispatcher::homeTeamsControl(size_t keyIndex) const {
-    const MacroProfile& profile = profiles_.activeProfile();
-    if (profile.grids.empty()) return std::nullopt;
-    const MacroGrid& grid = profile.grids[std::min(profile.currentGrid, profile.grids.size() - 1)];
-    if (keyIndex >= grid.size()) return std::nullopt;
-    const TeamsControl* control = grid[keyIndex].action.teamsControl();
-    if (!control) return std::nullopt;
-    switch (*control) {
-        case TeamsControl::mute:
-            return CallControl::of(CallControl::Kind::mic);
-        case TeamsControl::camera:
-            return CallControl::of(CallControl::Kind::camera);
-        case TeamsControl::hand:
-            return CallControl::of(CallControl::Kind::hand);
-        case TeamsControl::leave:
-            return CallControl::of(CallControl::Kind::leave);
-    }
-    return std::nullopt;
 }
 
 void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
@@ -123,7 +83,7 @@ void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
                                swipe.dx, swipe.dy, order, navigator_.fields().activeScreen))
                            navigator_.show(*target);
                    },
-                   [this](const TouchTracker::Tap& tapped) { taps_.tap(tapped.at); },
+                   [this](const TouchTracker::Tap& tapped) { page_.tap(tapped.at); },
                },
                gesture);
 }

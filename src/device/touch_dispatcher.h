@@ -1,11 +1,11 @@
 #pragma once
 // Turns the device's touches into one outcome per touch (swallowed while the
 // computer is locked with the screensaver on lock, the toast dismissed, the
-// screensaver woken, a page or grid turned, a seek or volume drag, a held call
-// control, or a tap on the page on show), and follows the page turns a device
-// paging by itself reports: the page or grid it moved to becomes the app's,
-// queued frames of an older paging generation are dropped, and only the
-// neighbour slot that became free is filled again. Main thread only; a
+// screensaver woken, a page or grid turned, a press the page on show takes
+// (a seek or volume drag, a held call control), or a tap on it), and follows
+// the page turns a device paging by itself reports: the page or grid it moved
+// to becomes the app's, queued frames of an older paging generation are
+// dropped, and only the neighbour slot that became free is filled again. Main thread only; a
 // collaborator of the device manager over its state.
 #include <optional>
 #include <string>
@@ -25,24 +25,21 @@
 #include "device/screensaver_watch.h"
 #include "device/touch_tracker.h"
 #include "macros/profile_store.h"
-#include "media/teams_call.h"
-#include "screens/custom_screen_renderer.h"
 
 namespace tarn {
 
 class TouchDispatcher final : public DeviceFeature {
 public:
     TouchDispatcher(DeviceState& state, const Clock& clock, DeviceLink& link,
-                    ProfileStore& profiles, PageTaps& taps, const TeamsCall& teams,
-                    ScreenNavigator& navigator, ScreenRefresh& screen, KeyGridPages& grids,
-                    NotificationToasts& toasts, NowPlayingTouches& nowPlaying, CallTouches& calls,
+                    ProfileStore& profiles, PageTouches& page, ScreenNavigator& navigator,
+                    ScreenRefresh& screen, KeyGridPages& grids, NotificationToasts& toasts,
+                    NowPlayingTouches& nowPlaying, CallTouches& calls,
                     ScreensaverWatch& screensaver)
         : state_(state),
           clock_(clock),
           link_(link),
           profiles_(profiles),
-          taps_(taps),
-          teams_(teams),
+          page_(page),
           navigator_(navigator),
           screen_(screen),
           grids_(grids),
@@ -65,14 +62,12 @@ private:
     void dropStaleFrames();
     void removeToastFrom(PageSlot slot);
     void stampInteraction() { screensaver_.noteInteraction(clock_.wallNow()); }
-    std::optional<ScreenBuilder::CallControl> homeTeamsControl(size_t keyIndex) const;
 
     DeviceState& state_;
     const Clock& clock_;
     DeviceLink& link_;
     ProfileStore& profiles_;
-    PageTaps& taps_;
-    const TeamsCall& teams_;
+    PageTouches& page_;
     ScreenNavigator& navigator_;
     ScreenRefresh& screen_;
     KeyGridPages& grids_;

@@ -160,7 +160,6 @@ using namespace PropKey;
 constexpr uint32_t kPanelID = 400;
 constexpr uint32_t kExpressionID = 401;
 constexpr uint32_t kDisplayID = 402;
-constexpr uint32_t kClockID = 405;
 constexpr uint32_t kUsbID = 406;
 constexpr uint32_t kDotsBase = 480;
 constexpr uint32_t kKeyBase = 500;
@@ -262,7 +261,7 @@ std::vector<std::vector<PatchOp>> calculatorPage(const CalculatorState& state,
     addLabel(base, LabelSpec{kDisplayID, kPanelID, 1, 16, 26, kLineWidth, 40, Palette::text, 34},
              calculatorDisplayText(state.display));
     if (!chromeOn) {
-        auto bar = statusBarOps(kClockID, kUsbID, 1, clockText);
+        auto bar = statusBarOps(NodeId::calculatorClock, kUsbID, 1, clockText);
         base.insert(base.end(), bar.begin(), bar.end());
     }
     const uint16_t first = chromeOn ? 1 : 3;

@@ -64,6 +64,10 @@ private:
     std::optional<Decimal> compute(Operation operation, const Decimal& a, const Decimal& b);
 };
 
+namespace NodeId {
+inline constexpr uint32_t calculatorClock = 405;
+}  // namespace NodeId
+
 namespace ScreenBuilder {
 
 // The number line's text: the display when it fits 12 characters, else the

@@ -32,26 +32,6 @@ std::string idleNoteText(int minutes) {
     return "IDLE " + std::to_string(minutes) + "M";
 }
 
-std::optional<uint32_t> clockNodeID(const DeviceScreen& screen) {
-    switch (screen.kind()) {
-        case DeviceScreen::Kind::home:
-            return 101;
-        case DeviceScreen::Kind::stocks:
-            return 601;
-        case DeviceScreen::Kind::calculator:
-            return 405;
-        case DeviceScreen::Kind::nowPlaying:
-            return 810;
-        case DeviceScreen::Kind::call:
-            return 1503;
-        case DeviceScreen::Kind::custom:
-            return 901;
-        case DeviceScreen::Kind::screensaver:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 Frame screensaverPage(uint16_t seq, WallTime date, const DateLocale& where) {
     auto ops = pageFrameOps();
     const uint32_t photo = NodeId::screensaverPhoto;
@@ -94,10 +74,8 @@ Frame screensaverClockFrame(uint16_t seq, WallTime date, const DateLocale& where
                             PatchOp::setText(NodeId::clockDate, dateText(date, where))});
 }
 
-Frame clockFrame(const DeviceScreen& screen, uint16_t seq, WallTime date, const DateLocale& where) {
-    auto id = clockNodeID(screen);
-    if (!id) return screensaverClockFrame(seq, date, where);
-    return patchFrame(seq, {PatchOp::setText(*id, timeText(date, where))});
+Frame clockFrame(uint32_t node, uint16_t seq, WallTime date, const DateLocale& where) {
+    return patchFrame(seq, {PatchOp::setText(node, timeText(date, where))});
 }
 
 }  // namespace tarn::ScreenBuilder

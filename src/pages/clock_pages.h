@@ -6,13 +6,11 @@
 // hint at the bottom. Each minute a clock frame sets the shown page's clock
 // text.
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "base/scheduler.h"
 #include "link/frame.h"
 #include "pages/date_formatter.h"
-#include "pages/device_screen.h"
 
 namespace tarn {
 
@@ -39,10 +37,6 @@ std::string dateText(WallTime date, const DateLocale& where = {});
 std::string idleNoteText(int minutes);
 inline constexpr std::string_view wakeHintText = "TAP TO WAKE";
 
-// The status-bar clock node of a page; none for the screensaver, whose clock
-// is the overlay's.
-std::optional<uint32_t> clockNodeID(const DeviceScreen& screen);
-
 // The whole photo screensaver page, strip style: 16 operations in one frame.
 Frame screensaverPage(uint16_t seq, WallTime date, const DateLocale& where = {});
 // The whole idle page, 15 operations in one frame. idleMinutes is the
@@ -50,10 +44,9 @@ Frame screensaverPage(uint16_t seq, WallTime date, const DateLocale& where = {})
 Frame idlePage(uint16_t seq, WallTime date, int idleMinutes, const DateLocale& where = {});
 // The screensaver overlay's time and date, whatever its style.
 Frame screensaverClockFrame(uint16_t seq, WallTime date, const DateLocale& where = {});
-// The time for the shown page's clock node (the screensaver's overlay for the
-// screensaver). It does not check that the page shows its own status bar.
-Frame clockFrame(const DeviceScreen& screen, uint16_t seq, WallTime date,
-                 const DateLocale& where = {});
+// The time for a page's status-bar clock node. It does not check that the
+// page shows its own status bar.
+Frame clockFrame(uint32_t node, uint16_t seq, WallTime date, const DateLocale& where = {});
 
 }  // namespace ScreenBuilder
 }  // namespace tarn

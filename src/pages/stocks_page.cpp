@@ -13,7 +13,6 @@ namespace {
 
 using namespace PropKey;
 
-constexpr uint32_t kStocksClockID = 601;
 constexpr uint32_t kStocksUsbID = 602;
 constexpr uint32_t kTitleID = 603;
 constexpr uint32_t kBadgeID = 604;
@@ -235,7 +234,7 @@ std::vector<PatchOp> stocksPage(std::span<const StockQuote> quotes, const std::s
     const uint16_t m = chromeOn ? 0 : 2;
     std::vector<PatchOp> ops = pageFrameOps();
     if (!chromeOn) {
-        auto bar = statusBarOps(kStocksClockID, kStocksUsbID, 0, clockText);
+        auto bar = statusBarOps(NodeId::stocksClock, kStocksUsbID, 0, clockText);
         ops.insert(ops.end(), bar.begin(), bar.end());
     }
     ScreenBuilder::addLabel(

@@ -13,6 +13,10 @@
 #include "pages/page_indicator.h"
 #include "pages/stock_quote.h"
 
+namespace tarn::NodeId {
+inline constexpr uint32_t stocksClock = 601;
+}  // namespace tarn::NodeId
+
 namespace tarn::ScreenBuilder {
 
 // One sparkline bar or connector in card coordinates; shade runs from 0 to 1

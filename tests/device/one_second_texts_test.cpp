@@ -141,8 +141,9 @@ TEST(OneSecondTexts, EachSecondIsSentOnceOnTheRealScheduler) {
     const WallTime minute = second + 5s;
     const std::vector<std::string> clock{ScreenBuilder::timeText(minute - 1min),
                                          ScreenBuilder::timeText(minute)};
-    EXPECT_EQ(call.texts[*ScreenBuilder::clockNodeID(S::call())], clock);
-    EXPECT_EQ(playing.texts[*ScreenBuilder::clockNodeID(S::nowPlaying())], clock);
+    EXPECT_EQ(call.texts[*call.manager->pages().page(S::Kind::call).clockNode()], clock);
+    EXPECT_EQ(playing.texts[*playing.manager->pages().page(S::Kind::nowPlaying).clockNode()],
+              clock);
 }
 
 }  // namespace

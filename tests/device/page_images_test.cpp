@@ -262,7 +262,9 @@ TEST_F(PageImagesTest, FillsThePageSlotsWithTheNeighbours) {
     EXPECT_TRUE(outgoing(port).empty());
 }
 
-TEST(PageGuard, KeepsSwipesOutOfControls) {
+using PageGuard = DeviceManagerTest;
+
+TEST_F(PageGuard, KeepsSwipesOutOfControls) {
     struct Case {
         std::optional<DeviceScreen> page;
         uint16_t x, y, w, h;
@@ -273,7 +275,7 @@ TEST(PageGuard, KeepsSwipesOutOfControls) {
         {S::custom("x"), 0, 0, 0, 0},          {std::nullopt, 0, 0, 0, 0},
     };
     for (const auto& c : kCases) {
-        auto guard = PageImages::guardRect(c.page);
+        auto guard = manager().pages().swipeGuard(c.page);
         EXPECT_EQ(guard, (PageGuardPayload{PageSlot::current, 0, c.x, c.y, c.w, c.h}))
             << (c.page ? c.page->key() : "none");
     }

@@ -139,8 +139,8 @@ TEST_F(PeriodicTasksTest, TheScreensaverStartsAfterItsTimeOutButNeverDuringACall
     EXPECT_EQ(manager().navigator().fields().activeScreen, S::screensaver());
     EXPECT_EQ(manager().navigator().fields().lastInteractiveScreen, S::stocks());
     // The idle page is drawn whole; no clock update comes in that tick.
-    const Frame clockFrame =
-        ScreenBuilder::clockFrame(S::stocks(), 0, services.scheduler.wallNow());
+    const Frame clockFrame = ScreenBuilder::clockFrame(
+        *manager().pages().page(S::Kind::stocks).clockNode(), 0, services.scheduler.wallNow());
     const auto* clock = clockFrame.get<PatchPayload>();
     ASSERT_FALSE(port.written.empty());
     for (const Frame& frame : port.written) {

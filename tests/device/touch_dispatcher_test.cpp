@@ -244,9 +244,9 @@ protected:
         paging.up = 1;
         dispatcher = std::make_unique<TouchDispatcher>(
             manager().fields(), services.scheduler, manager().link(), services.profiles,
-            manager().pages(), manager().teamsCall(), manager().navigator(), recorder,
-            manager().keyGrid(), manager().toasts(), manager().nowPlayingUpdates(),
-            manager().calls(), manager().screensaverControl());
+            manager().pages(), manager().navigator(), recorder, manager().keyGrid(),
+            manager().toasts(), manager().nowPlayingUpdates(), manager().calls(),
+            manager().screensaverControl());
     }
     void turn(PageSlot slot, uint16_t gen) { dispatcher->handlePageTurn({slot, gen}); }
 

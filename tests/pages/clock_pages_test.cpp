@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "emulator/node_tree.h"
+#include "pages/calculator_state.h"
+#include "pages/call_page.h"
+#include "pages/home_grid.h"
+#include "pages/now_playing_page.h"
 #include "pages/page_vocabulary.h"
+#include "pages/stocks_page.h"
+#include "screens/custom_screen_renderer.h"
 #include "support/page_tree.h"
 
 namespace tarn {
@@ -93,22 +99,22 @@ TEST(ScreensaverPage, PutsTheClockBandOverThePhoto) {
 
 TEST(ClockFrame, TargetsTheShownPagesClock) {
     struct Case {
-        DeviceScreen screen;
+        uint32_t node;  // as the page exports it
         uint32_t clockID;
     };
     const Case kCases[] = {
-        {DeviceScreen::home(), 101},       {DeviceScreen::stocks(), 601},
-        {DeviceScreen::calculator(), 405}, {DeviceScreen::nowPlaying(), 810},
-        {DeviceScreen::call(), 1503},      {DeviceScreen::custom("anything"), 901},
+        {NodeId::homeClock, 101},       {NodeId::stocksClock, 601},
+        {NodeId::calculatorClock, 405}, {NodeId::nowPlayingClock, 810},
+        {NodeId::callClock, 1503},      {CustomScreenRenderer::kClockNode, 901},
     };
     for (const auto& c : kCases) {
-        const Frame frame = ScreenBuilder::clockFrame(c.screen, 9, kDate, kNewYork);
+        const Frame frame = ScreenBuilder::clockFrame(c.node, 9, kDate, kNewYork);
         EXPECT_EQ(frame, (Frame{9, PatchPayload{{PatchOp::setText(c.clockID, "3:04 PM")}}}))
-            << c.screen.key();
+            << c.clockID;
     }
+    // The screensaver's clock is its overlay's.
     const Frame overlay{9, PatchPayload{{PatchOp::setText(701, "3:04 PM"),
                                          PatchOp::setText(702, "TUESDAY, JAN 2")}}};
-    EXPECT_EQ(ScreenBuilder::clockFrame(DeviceScreen::screensaver(), 9, kDate, kNewYork), overlay);
     EXPECT_EQ(ScreenBuilder::screensaverClockFrame(9, kDate, kNewYork), overlay);
 
     // The overlay's clock frame applies to the page it belongs to.
