@@ -92,7 +92,9 @@ void DeviceManager::wireCallbacks() {
     listening_.push_back(screens.trust().onApprove.connect(weakly(&DeviceManager::screenApproved)));
     listening_.push_back(screens.trust().onRevoke.connect(weakly(&DeviceManager::screenRevoked)));
     listening_.push_back(
-        services_.screenData->onChange.connect(weakly(&DeviceManager::scheduleCustomUpdate)));
+        services_.screenData->onChange.connect([this, life](const std::string& screenID) {
+            if (life.alive()) customUpdates_.scheduleUpdate(screenID);
+        }));
 
     listening_.push_back(
         services_.watcher->onAttach.connect([this, life](const DeviceWatcher::Device& device) {

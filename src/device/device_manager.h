@@ -239,9 +239,6 @@ public:
     void calculatorTap(uint16_t x, uint16_t y) { keys_.calculatorTap(x, y); }
     void pressCalculatorKey(std::string_view label) { keys_.pressCalculatorKey(label); }
     // Custom screen updates.
-    void scheduleCustomUpdate(const std::string& screenID) {
-        customUpdates_.scheduleUpdate(screenID);
-    }
     void applyCustomValues() { customUpdates_.applyValues(); }
     // The screensaver and its photo library.
     void setScreensaverEnabled(bool enabled) { screensaver_.setEnabled(enabled); }

@@ -28,7 +28,7 @@ void DeviceManager::tick(WallTime now) {
         state_.onChange();
         pages_.minute(now);
     }
-    nowPlaying_.advancePlaybackClock(now);
+    advancePlaybackClock(now);
 }
 
 void DeviceManager::stockPass() {

@@ -1,9 +1,9 @@
 #pragma once
-// The home page's key grid as the device manager draws it: the active
-// profile's grid with the live state only the manager knows (Teams keys lit
-// from the call, app icons only for installed apps, the image group of the
-// grid's bitmaps), operation groups cut into numbered patch frames, and the
-// move to a neighbouring grid. Main thread only; a collaborator of the device
+// The home page's key grid as the page composer draws it: the active
+// profile's grid with the live state only the device side knows (Teams keys
+// lit from the call, app icons only for installed apps, the image group of
+// the grid's bitmaps), operation groups cut into numbered patch frames, and
+// the move to a neighbouring grid. Main thread only; a collaborator of the device
 // manager over its state.
 #include <array>
 #include <string>

@@ -8,26 +8,22 @@
 // that run on the computer go to the action runner, Teams controls to the
 // call, page jumps to the navigator. Failures become log lines and warnings.
 // It keeps the calculator its keys work and tells of its changes. Main thread
-// only; a collaborator of the device manager over its state.
+// only.
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/lifetime.h"
 #include "base/scheduler.h"
 #include "device/device_link.h"
-#include "device/device_state.h"
 #include "device/key_grid_pages.h"
 #include "device/screen_navigator.h"
 #include "macros/desktop_action_runner.h"
 #include "macros/profile_store.h"
 #include "media/teams_call.h"
 #include "pages/calculator_state.h"
-#include "pages/home_grid.h"
 
 namespace tarn {
 

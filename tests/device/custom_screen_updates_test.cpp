@@ -96,7 +96,7 @@ TEST_F(CustomScreenUpdatesTest, NothingIsSentWithoutAChangeOnTheScreenTheDeviceH
     EXPECT_TRUE(fields.layout->buttons.empty());
 
     // Another screen's values; the page before any whole draw of it.
-    manager().scheduleCustomUpdate("other");
+    manager().customUpdates().scheduleUpdate("other");
     EXPECT_FALSE(fields.updateTask.active());
     fields.layout.reset();
     push("temp", "30");
@@ -107,7 +107,7 @@ TEST_F(CustomScreenUpdatesTest, NothingIsSentWithoutAChangeOnTheScreenTheDeviceH
     manager().navigator().showHome();
     settle();
     EXPECT_FALSE(services.screenData->clients.contains(Client::device));
-    manager().scheduleCustomUpdate("thermo");
+    manager().customUpdates().scheduleUpdate("thermo");
     EXPECT_FALSE(fields.updateTask.active());
 }
 
@@ -118,7 +118,7 @@ TEST_F(CustomScreenUpdatesTest, AfterAnUnplugUpdatesAreScheduledButSendNothing) 
     EXPECT_FALSE(manager().customUpdates().fields().layout);
     EXPECT_FALSE(services.screenData->clients.contains(Client::device));
 
-    manager().scheduleCustomUpdate("thermo");
+    manager().customUpdates().scheduleUpdate("thermo");
     EXPECT_TRUE(manager().customUpdates().fields().updateTask.active());
     services.scheduler.advance(100ms);
     EXPECT_EQ(device->received().size(), received);
