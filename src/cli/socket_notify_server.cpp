@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/notify_client.h"
+#include "cli/private_folder.h"
 
 namespace tarn {
 namespace {
@@ -50,22 +51,6 @@ const std::string& busy() {
 
 Failure<StartError> startFailure(std::string text) {
     return fail(StartError{StartError::Kind::failed, std::move(text)});
-}
-
-// The folder is made 0700 and must be the user's own folder, not a link.
-std::optional<std::string> secureFolder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder.parent_path(), ec);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return "cannot create " + folder.string() + ": " + std::strerror(errno);
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0)
-        return "cannot use " + folder.string() + ": " + std::strerror(errno);
-    if (!S_ISDIR(status.st_mode)) return folder.string() + " is not a folder";
-    if (status.st_uid != ::geteuid()) return folder.string() + " belongs to another user";
-    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        return "cannot make " + folder.string() + " private: " + std::strerror(errno);
-    return std::nullopt;
 }
 
 // Half the descriptors the process may open, leaving the rest to the app.
@@ -168,7 +153,7 @@ Result<Unit, StartError> SocketNotifyServer::start() {
     sockaddr_un address;
     if (!NotifyChannel::makeAddress(path, address))
         return startFailure("the socket path is longer than a Unix socket allows: " + path);
-    if (auto problem = secureFolder(socketPath_.parent_path())) return startFailure(*problem);
+    if (auto problem = makePrivateFolder(socketPath_.parent_path())) return startFailure(*problem);
 
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
