@@ -251,7 +251,9 @@ TEST_F(KeyboardWalkTest, CustomScreensRowsTakeTabInTheOrderTheyShow) {
                              ? static_cast<QWidget*>(&rows[i]->allowButton())
                              : &rows[i]->editButton();
         ASSERT_LT(at(first), static_cast<long>(stops.size())) << i << ": " << walked;
-        if (i > 0) EXPECT_EQ(at(first), previous + 1) << i << ": " << walked;
+        if (i > 0) {
+            EXPECT_EQ(at(first), previous + 1) << i << ": " << walked;
+        }
         EXPECT_EQ(at(&rows[i]->actionsButton()), at(&rows[i]->editButton()) + 1) << walked;
         previous = at(&rows[i]->actionsButton());
     }
