@@ -32,15 +32,15 @@ TEST_F(SettingsOverAtSpi, OpensHeardOnItsSelectedTab) {
     FakeProcessRunner processes;
     TempDir toolFolder;
     const CommandLineToolInstaller toolInstaller{std::nullopt, toolFolder.path()};
-    const BuildInfo build{.version = "2.3", .build = "41"};
+    const BuildInfo build{
+        .version = "2.3", .build = "41", .isDebug = false, .commit = std::nullopt};
     DeviceManager& manager = fixture.manager();
 
     showHeardWindow();
 
     SettingsView settings({manager, manager.profiles(), manager.autoSwitcher(),
                            fixture.services.scheduler, updater, loginItems, build,
-                           manager.teamsCall(), manager.customScreens(), processes,
-                           toolInstaller});
+                           manager.teamsCall(), manager.customScreens(), processes, toolInstaller});
     const size_t from = listener->focused().size();
     settings.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
