@@ -82,9 +82,11 @@ int createTemporary(const std::filesystem::path& path, unsigned mode, std::strin
 // `keepMode`: the bits of the file being replaced, set exactly; otherwise the
 // new file gets `mode` less the umask.
 Result<Unit, FileError> write(const std::filesystem::path& path, std::string_view bytes,
-                              unsigned mode, std::optional<unsigned> keepMode) {
+                              unsigned mode, std::optional<unsigned> keepMode,
+                              bool makeFolder = true) {
     std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (makeFolder && path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), ec);
     std::string temp;
     int fd = createTemporary(path, mode, temp);
     if (fd < 0) return fail(errorFor("write", path, errno));
@@ -140,7 +142,10 @@ Result<Unit, FileError> replaceContents(const std::filesystem::path& path, std::
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) return write(target, bytes, mode, std::nullopt);
+    // A link whose target is gone is written through, but no folder is made
+    // on the way to where it points.
+    if (::stat(target.c_str(), &info) != 0)
+        return write(target, bytes, mode, std::nullopt, target == path);
     // Whatever the user made of the file stays: a FIFO or device is never
     // replaced, and a file without write permission is left as it is.
     if (!S_ISREG(info.st_mode)) return fail(notRegular("write", path));
@@ -156,20 +161,83 @@ Result<std::filesystem::path, FileError> moveToFreeName(const std::filesystem::p
         if (count > 1) name += "-" + std::to_string(count);
         return name;
     };
+    auto failed = [&](int error) {
+        return fail(
+            FileError{"Cannot move " + path.string() + " aside: " + std::strerror(error), error});
+    };
+    bool noReplaceRename = true;
     for (int count = 1; count <= kAsideNames; ++count) {
         const auto name = nameFor(count);
         // Checking first and renaming after would let something appear between.
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
-            return name;
-        if (errno != EEXIST) {
-            const int error = errno;
-            return fail(FileError{
-                "Cannot move " + path.string() + " aside: " + std::strerror(error), error});
+        if (noReplaceRename) {
+            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+                return name;
+            if (errno == EINVAL) noReplaceRename = false;  // not on this file system (NFS)
         }
+        if (!noReplaceRename) {
+            // A hard link fails on a taken name as the rename does.
+            if (::link(path.c_str(), name.c_str()) == 0) {
+                if (::unlink(path.c_str()) == 0) return name;
+                const int error = errno;
+                ::unlink(name.c_str());
+                return failed(error);
+            }
+        }
+        if (errno != EEXIST) return failed(errno);
     }
     const std::string taken = "every name from " + nameFor(1).filename().string() + " to " +
                               nameFor(kAsideNames).filename().string() + " is taken";
     return fail(FileError{"Cannot move " + path.string() + " aside: " + taken, EEXIST});
+}
+
+StoreFile readStoreFile(const std::filesystem::path& path, size_t limit) {
+    auto bytes = readRegular(path, limit);
+    if (bytes) return {.found = StoreFile::Found::bytes, .bytes = std::move(*bytes), .error = {}};
+    const int code = bytes.error().code;
+    if (code == ENOENT) return {};
+    return {.found = code == EFBIG ? StoreFile::Found::tooLarge : StoreFile::Found::unreadable,
+            .bytes = {},
+            .error = std::move(bytes.error())};
+}
+
+LoadedStore loadStore(const std::filesystem::path& path, size_t limit,
+                      std::chrono::system_clock::time_point now,
+                      const std::function<std::optional<std::string>(const std::string&)>& take) {
+    StoreFile file = readStoreFile(path, limit);
+    LoadedStore loaded;
+    switch (file.found) {
+        case StoreFile::Found::nothing:
+            return loaded;
+        case StoreFile::Found::unreadable:
+            loaded.outcome = LoadedStore::Outcome::kept;
+            loaded.kept = file.keptClause();
+            loaded.error = std::move(file.error);
+            return loaded;
+        case StoreFile::Found::tooLarge:
+            loaded.damage = "larger than " + std::to_string(limit >> 20) + " MiB";
+            break;
+        case StoreFile::Found::bytes: {
+            auto damage = take(file.bytes);
+            if (!damage) {
+                loaded.outcome = LoadedStore::Outcome::loaded;
+                return loaded;
+            }
+            loaded.damage = std::move(damage);
+            break;
+        }
+    }
+    // Kept for the user rather than written over by the next save.
+    auto aside = moveAside(path, now);
+    if (aside) {
+        loaded.outcome = LoadedStore::Outcome::setAside;
+        loaded.aside = std::move(*aside);
+        return loaded;
+    }
+    loaded.outcome = LoadedStore::Outcome::kept;
+    loaded.kept = "it could neither be read nor moved aside (" + aside.error().reason() +
+                  ") and is left as it is";
+    loaded.error = std::move(aside.error());
+    return loaded;
 }
 
 Result<std::filesystem::path, FileError> moveAside(const std::filesystem::path& path,

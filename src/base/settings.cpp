@@ -1,6 +1,5 @@
 #include "base/settings.h"
 
-#include <cerrno>
 #include <cmath>
 
 #include "base/base64.h"
@@ -92,43 +91,33 @@ std::filesystem::path FileSettings::defaultFile() {
 }
 
 void FileSettings::load(WallTime now) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-    // A FIFO or device in the file's place is refused rather than waited on.
-    auto text = files::readRegular(file_, kFileLimit);
-    std::string damage;  // why the file is set aside
-    if (text.ok()) {
-        auto parsed = JSONValue::parse(*text);
-        if (const JSONObject* object = parsed.ok() ? parsed->objectValue() : nullptr) {
+    const auto loaded = files::loadStore(
+        file_, kFileLimit, now, [this](const std::string& text) -> std::optional<std::string> {
+            auto parsed = JSONValue::parse(text);
+            const JSONObject* object = parsed.ok() ? parsed->objectValue() : nullptr;
+            if (!object) return parsed.ok() ? "not an object" : parsed.error().description();
             for (const auto& entry : object->entries())
                 values_.insert_or_assign(entry.key, decode(entry.value));
-            return;
-        }
-        damage = parsed.ok() ? std::string("not an object") : parsed.error().description();
-    } else if (text.error().code == EFBIG) {
-        damage = "larger than " + std::to_string(kFileLimit >> 20) + " MiB";
-    } else if (text.error().code == ENOENT) {
-        return;  // gone since it was seen: nothing to keep
-    } else {
-        // What cannot be read may still be the user's: no save replaces it.
-        kept_ = "it could not be read (" + text.error().reason() + ") and is left as it is";
-        settingsLog.error(text.error().description() +
-                          "; starting with default settings and leaving the file as it is");
-        return;
-    }
-    // Keep the user's file for inspection instead of overwriting it.
-    const auto aside = files::moveAside(file_, now);
-    if (aside.ok()) {
-        settingsLog.error("Settings file " + file_.string() + " is unreadable (" + damage +
-                          "); moved it to " + aside->filename().string() +
+            return std::nullopt;
+        });
+    using Outcome = files::LoadedStore::Outcome;
+    if (loaded.outcome == Outcome::setAside) {
+        settingsLog.error("Settings file " + file_.string() + " is unreadable (" + *loaded.damage +
+                          "); moved it to " + loaded.aside.filename().string() +
                           " and started with defaults");
-        return;
+    } else if (loaded.outcome == Outcome::kept) {
+        // What cannot be read may still be the user's: no save replaces it.
+        kept_ = loaded.kept;
+        saveProblem_ = loaded.kept;
+        if (!loaded.damage)
+            settingsLog.error(loaded.error.description() +
+                              "; starting with default settings and leaving the file as it is");
+        else
+            settingsLog.error("Settings file " + file_.string() + " is unreadable (" +
+                              *loaded.damage + ") and cannot be moved aside (" +
+                              loaded.error.reason() +
+                              "); started with defaults and left the file as it is");
     }
-    kept_ = "it could neither be read nor moved aside (" + aside.error().reason() +
-            ") and is left as it is";
-    settingsLog.error("Settings file " + file_.string() + " is unreadable (" + damage +
-                      ") and cannot be moved aside (" + aside.error().reason() +
-                      "); started with defaults and left the file as it is");
 }
 
 void FileSettings::save() {
@@ -142,12 +131,20 @@ void FileSettings::save() {
                                       0600);
     };
     const auto written = write();
+    std::optional<std::string> problem;
     if (written.ok()) {
         unsaved_ = false;
-    } else if (!unsaved_) {
-        unsaved_ = true;
-        settingsLog.error("Settings cannot be saved (" + written.error().description() +
-                          "); changes last until Tarn quits");
+    } else {
+        problem = kept_ ? *kept_ : written.error().reason();
+        if (!unsaved_) {
+            unsaved_ = true;
+            settingsLog.error("Settings cannot be saved (" + written.error().description() +
+                              "); changes last until Tarn quits");
+        }
+    }
+    if (problem != saveProblem_) {
+        saveProblem_ = std::move(problem);
+        saveProblemChanged();
     }
 }
 

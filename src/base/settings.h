@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/stored_value.h"
 #include "base/json_value.h"
 #include "base/scheduler.h"
+#include "base/signal.h"
+#include "base/stored_value.h"
 
 namespace tarn {
 
@@ -79,6 +80,12 @@ public:
     void remove(std::string_view key) override;
 
     const std::filesystem::path& file() const { return file_; }
+    // Why changes are not saved, a clause such as "the file is read-only" or
+    // "it could not be read (Permission denied) and is left as it is"; none
+    // while they are. Set from the start for a file kept as it was found, and
+    // by each save after; saveProblemChanged tells when it changes.
+    const std::optional<std::string>& saveProblem() const { return saveProblem_; }
+    Signal<> saveProblemChanged;
 
     // The file form of a value: JSON, with a double that is whole written as
     // {"$double": n} and data as {"$data": base64} so both read back as written.
@@ -94,6 +101,7 @@ private:
     bool unsaved_ = false;
     // Why the file found at start is left as it is; saves are refused then.
     std::optional<std::string> kept_;
+    std::optional<std::string> saveProblem_;
 };
 
 }  // namespace tarn

@@ -1,8 +1,6 @@
 #include "info/photo_index.h"
 
 #include <cerrno>
-#include <cstring>
-#include <system_error>
 
 namespace tarn::photo_index {
 
@@ -17,7 +15,8 @@ std::optional<Entry> readEntry(const JSONValue& element) {
     auto uuid = UUID::fromString(*id->stringValue());
     if (!uuid) return std::nullopt;
     Entry entry{*uuid, *name->stringValue(), std::nullopt, std::nullopt};
-    if (const JSONValue* adjustment = object->value("adjustment"); adjustment && !adjustment->isNull()) {
+    if (const JSONValue* adjustment = object->value("adjustment");
+        adjustment && !adjustment->isNull()) {
         entry.adjustment = PhotoAdjustment::fromJSON(*adjustment);
         if (!entry.adjustment) entry.keptAdjustment = *adjustment;
     }
@@ -63,14 +62,23 @@ std::string encode(const Index& index) {
 }
 
 Index load(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return {};
-    auto bytes = files::readRegular(file, kFileLimit);
-    if (!bytes) return {.elements = {}, .setAside = true};
-    return decode(*bytes);
+    auto found = files::readStoreFile(file, kFileLimit);
+    switch (found.found) {
+        case files::StoreFile::Found::nothing:
+            return {};
+        case files::StoreFile::Found::bytes:
+            return decode(found.bytes);
+        case files::StoreFile::Found::tooLarge:
+            return {.elements = {}, .setAside = true, .kept = std::nullopt};
+        case files::StoreFile::Found::unreadable:
+            break;
+    }
+    return {.elements = {}, .setAside = false, .kept = found.keptClause()};
 }
 
 Result<Unit, files::FileError> save(const std::filesystem::path& file, const Index& index) {
+    if (index.kept)
+        return fail(files::FileError{"Cannot write " + file.string() + ": " + *index.kept});
     if (index.setAside) {
         std::filesystem::path aside = file;
         aside += ".unreadable";

@@ -39,6 +39,8 @@ struct Index {
     std::vector<Element> elements;
     // The file there is no JSON array; it is moved aside before a new one is written.
     bool setAside = false;
+    // Why the file there cannot be read: it stays as it is and is not saved over.
+    std::optional<std::string> kept;
 
     void append(Entry entry) { elements.push_back({std::move(entry), JSONValue()}); }
 };
@@ -46,8 +48,8 @@ struct Index {
 Index decode(std::string_view bytes);
 std::string encode(const Index& index);
 
-// A missing file is an empty index.
-// The most bytes of photos.json read; a larger file is set aside.
+// A missing file is an empty index, and so is one that cannot be read (it is
+// kept). The most bytes of photos.json read; a larger file is set aside.
 constexpr size_t kFileLimit = size_t{16} << 20;
 Index load(const std::filesystem::path& file);
 Result<Unit, files::FileError> save(const std::filesystem::path& file, const Index& index);

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unistd.h>
@@ -84,39 +83,18 @@ Result<Unit, CustomScreenStore::Error> trashFile(const fs::path& file) {
 }  // namespace
 
 Result<std::string, std::string> readScreenFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(kCouldNotBeRead);
-    struct stat info {};
-    std::string bytes;
-    std::optional<std::string> problem;
-    if (::fstat(fd, &info) != 0) {
-        problem = kCouldNotBeRead;
-    } else if (!S_ISREG(info.st_mode)) {
-        problem = kCouldNotBeRead;
-    } else if (static_cast<uint64_t>(info.st_size) > CustomScreenStore::kFileSizeLimit) {
-        problem = "too large to read: " + std::to_string(info.st_size) + " bytes, the limit is " +
-                  std::to_string(CustomScreenStore::kFileSizeLimit) + " bytes";
-    } else {
-        // One byte more than the cap tells a file that grew since fstat.
-        bytes.resize(CustomScreenStore::kFileSizeLimit + 1);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (n < 0) problem = kCouldNotBeRead;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        bytes.resize(done);
-        if (!problem && done > CustomScreenStore::kFileSizeLimit)
-            problem = "too large to read: over " +
-                      std::to_string(CustomScreenStore::kFileSizeLimit) + " bytes, the limit";
-    }
-    ::close(fd);
-    if (problem) return fail(*problem);
-    return bytes;
+    constexpr size_t limit = CustomScreenStore::kFileSizeLimit;
+    auto bytes = files::readRegular(path, limit);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error().code != EFBIG) return fail(kCouldNotBeRead);
+    // The size found now, when the file is still over the cap: it may have
+    // grown while read.
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > limit)
+        return fail("too large to read: " + std::to_string(size) + " bytes, the limit is " +
+                    std::to_string(limit) + " bytes");
+    return fail("too large to read: over " + std::to_string(limit) + " bytes, the limit");
 }
 
 fs::path CustomScreenStore::defaultFolder() {
@@ -331,10 +309,9 @@ std::set<std::string> CustomScreenStore::changedSheets(const std::vector<CustomS
 }
 
 void CustomScreenStore::scheduleReload() {
-    reloadTask_ =
-        services_.scheduler.after(kReloadDelay, [this, life = guard_.lifetime()] {
-            if (life.alive()) reload();
-        });
+    reloadTask_ = services_.scheduler.after(kReloadDelay, [this, life = guard_.lifetime()] {
+        if (life.alive()) reload();
+    });
 }
 
 const CustomScreen* CustomScreenStore::screen(std::string_view id) const {
@@ -375,7 +352,8 @@ const CustomScreenStore::FileVersion& CustomScreenStore::read(const std::string&
     return versions_[name] = std::move(version);
 }
 
-Result<fs::path, CustomScreenStore::Error> CustomScreenStore::filePath(std::string_view name) const {
+Result<fs::path, CustomScreenStore::Error> CustomScreenStore::filePath(
+    std::string_view name) const {
     if (auto problem = badName(name)) return fail(*problem);
     std::string file(name);
     if (!endsWithJSON(file)) file += ".json";

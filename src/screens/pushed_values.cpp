@@ -1,6 +1,5 @@
 #include "screens/pushed_values.h"
 
-#include <cerrno>
 #include <charconv>
 
 #include "base/files.h"
@@ -128,41 +127,31 @@ std::optional<PushedValues::Entries> PushedValues::decode(std::string_view bytes
 
 void PushedValues::load(WallTime now) {
     if (!file_) return;
-    std::error_code ec;
-    if (!std::filesystem::exists(*file_, ec)) return;
-    // A FIFO or device in the file's place is refused rather than waited on.
-    const auto bytes = files::readRegular(*file_, kMaxFileBytes);
-    std::string why;  // why the file is set aside
-    if (bytes.ok()) {
-        if (auto decoded = decode(*bytes)) {
+    const auto loaded = files::loadStore(
+        *file_, kMaxFileBytes, now, [this](const std::string& bytes) -> std::optional<std::string> {
+            auto decoded = decode(bytes);
+            if (!decoded) return std::string();
             entries_ = std::move(*decoded);
-            return;
-        }
-    } else if (bytes.error().code == EFBIG) {
-        why = " (larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB)";
-    } else if (bytes.error().code == ENOENT) {
-        return;  // gone since it was seen: nothing to keep
-    } else {
-        // What cannot be read may still be the user's: no push replaces it.
-        kept_ = "it could not be read (" + bytes.error().reason() + ") and is left as it is";
-        pushedValuesLog.warning(bytes.error().description() +
-                                "; started empty and left the file as it is");
-        return;
-    }
-    // Keep a damaged or oversized file for the user instead of writing over
-    // it on the next push.
-    const auto aside = files::moveAside(*file_, now);
-    if (aside.ok()) {
+            return std::nullopt;
+        });
+    using Outcome = files::LoadedStore::Outcome;
+    const std::string why =
+        loaded.damage && !loaded.damage->empty() ? " (" + *loaded.damage + ")" : "";
+    if (loaded.outcome == Outcome::setAside) {
         pushedValuesLog.warning("Pushed values file " + file_->string() + " is unreadable" + why +
-                                "; moved it to " + aside->filename().string() +
+                                "; moved it to " + loaded.aside.filename().string() +
                                 " and started empty");
-        return;
+    } else if (loaded.outcome == Outcome::kept) {
+        // What cannot be read may still be the user's: no push replaces it.
+        kept_ = loaded.kept;
+        if (!loaded.damage)
+            pushedValuesLog.warning(loaded.error.description() +
+                                    "; started empty and left the file as it is");
+        else
+            pushedValuesLog.warning("Pushed values file " + file_->string() + " is unreadable" +
+                                    why + " and cannot be moved aside (" + loaded.error.reason() +
+                                    "); started empty and left the file as it is");
     }
-    kept_ = "it could neither be read nor moved aside (" + aside.error().reason() +
-            ") and is left as it is";
-    pushedValuesLog.warning("Pushed values file " + file_->string() + " is unreadable" + why +
-                            " and cannot be moved aside (" + aside.error().reason() +
-                            "); started empty and left the file as it is");
 }
 
 }  // namespace tarn

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -11,8 +14,33 @@
 #include "support/locked_folder.h"
 #include "support/temp_dir.h"
 
+// Set: renameat2 answers RENAME_NOREPLACE as a file system without it
+// does (NFS), with EINVAL.
+static bool noReplaceUnsupported = false;
+
+// Takes the place of the C library's for the code under test in this program.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) noexcept {
+    if (noReplaceUnsupported && (flags & RENAME_NOREPLACE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
 namespace tarn {
 namespace {
+
+// While it lives, RENAME_NOREPLACE is refused as on NFS, when asked.
+class NoReplaceRename {
+public:
+    explicit NoReplaceRename(bool unsupported) { noReplaceUnsupported = unsupported; }
+    ~NoReplaceRename() { noReplaceUnsupported = false; }
+    NoReplaceRename(const NoReplaceRename&) = delete;
+    NoReplaceRename& operator=(const NoReplaceRename&) = delete;
+};
+
+constexpr bool kWithAndWithoutNoReplace[] = {false, true};
 
 TEST(Files, WritesAtomicallyAndReadsBack) {
     TempDir dir;
@@ -160,32 +188,36 @@ constexpr std::string_view kAsideStamp = "20270115T080000Z";
 // A folder with something in it and links, dangling or not, hold the first
 // names: each stays as it was.
 TEST(Files, MovingAsideTakesAFreeNameAndReplacesNothing) {
-    TempDir dir;
-    const auto path = dir.path() / "a.json";
-    const auto elsewhere = dir.path() / "elsewhere";
-    std::ofstream(elsewhere) << "not to be replaced";
-    std::filesystem::create_directories(asideName(path, kAsideStamp, 1) / "inside");
-    std::filesystem::create_symlink(elsewhere, asideName(path, kAsideStamp, 2));
-    std::filesystem::create_symlink(dir.path() / "missing", asideName(path, kAsideStamp, 3));
+    for (bool nfs : kWithAndWithoutNoReplace) {
+        SCOPED_TRACE(nfs ? "without RENAME_NOREPLACE" : "with RENAME_NOREPLACE");
+        NoReplaceRename renames(nfs);
+        TempDir dir;
+        const auto path = dir.path() / "a.json";
+        const auto elsewhere = dir.path() / "elsewhere";
+        std::ofstream(elsewhere) << "not to be replaced";
+        std::filesystem::create_directories(asideName(path, kAsideStamp, 1) / "inside");
+        std::filesystem::create_symlink(elsewhere, asideName(path, kAsideStamp, 2));
+        std::filesystem::create_symlink(dir.path() / "missing", asideName(path, kAsideStamp, 3));
 
-    std::ofstream(path) << "first";
-    const auto first = files::moveAside(path, kAsideTime);
-    ASSERT_TRUE(first.ok()) << first.error().description();
-    EXPECT_EQ(*first, asideName(path, kAsideStamp, 4));
-    // A second file set aside in the same second keeps a name of its own.
-    std::ofstream(path) << "second";
-    const auto second = files::moveAside(path, kAsideTime);
-    ASSERT_TRUE(second.ok()) << second.error().description();
-    EXPECT_EQ(*second, asideName(path, kAsideStamp, 5));
+        std::ofstream(path) << "first";
+        const auto first = files::moveAside(path, kAsideTime);
+        ASSERT_TRUE(first.ok()) << first.error().description();
+        EXPECT_EQ(*first, asideName(path, kAsideStamp, 4));
+        // A second file set aside in the same second keeps a name of its own.
+        std::ofstream(path) << "second";
+        const auto second = files::moveAside(path, kAsideTime);
+        ASSERT_TRUE(second.ok()) << second.error().description();
+        EXPECT_EQ(*second, asideName(path, kAsideStamp, 5));
 
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(fileBytes(asideName(path, kAsideStamp, 4)), "first");
-    EXPECT_EQ(fileBytes(asideName(path, kAsideStamp, 5)), "second");
-    EXPECT_TRUE(std::filesystem::is_directory(asideName(path, kAsideStamp, 1) / "inside"));
-    EXPECT_EQ(std::filesystem::read_symlink(asideName(path, kAsideStamp, 2)), elsewhere);
-    EXPECT_EQ(fileBytes(elsewhere), "not to be replaced");
-    EXPECT_EQ(std::filesystem::read_symlink(asideName(path, kAsideStamp, 3)),
-              dir.path() / "missing");
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(fileBytes(asideName(path, kAsideStamp, 4)), "first");
+        EXPECT_EQ(fileBytes(asideName(path, kAsideStamp, 5)), "second");
+        EXPECT_TRUE(std::filesystem::is_directory(asideName(path, kAsideStamp, 1) / "inside"));
+        EXPECT_EQ(std::filesystem::read_symlink(asideName(path, kAsideStamp, 2)), elsewhere);
+        EXPECT_EQ(fileBytes(elsewhere), "not to be replaced");
+        EXPECT_EQ(std::filesystem::read_symlink(asideName(path, kAsideStamp, 3)),
+                  dir.path() / "missing");
+    }
 }
 
 TEST(Files, AFileThatCannotBeMovedAsideStaysAndSaysWhy) {
@@ -207,20 +239,45 @@ TEST(Files, AFileThatCannotBeMovedAsideStaysAndSaysWhy) {
          },
          std::strerror(::geteuid() == 0 ? EPERM : EACCES)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::ofstream(path) << "kept";
-        const auto moved = [&] {
-            const auto placed = c.place();
-            return files::moveAside(path, kAsideTime);
-        }();
-        ASSERT_FALSE(moved.ok()) << *moved;
-        EXPECT_EQ(moved.error().description(),
-                  "Cannot move " + path.string() + " aside: " + c.reason);
-        EXPECT_EQ(moved.error().reason(), c.reason);
-        EXPECT_EQ(fileBytes(path), "kept");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    }
+    for (const Case& c : cases)
+        for (bool nfs : kWithAndWithoutNoReplace) {
+            SCOPED_TRACE(std::string(c.name) + (nfs ? ", without RENAME_NOREPLACE" : ""));
+            NoReplaceRename renames(nfs);
+            std::ofstream(path) << "kept";
+            const auto moved = [&] {
+                const auto placed = c.place();
+                return files::moveAside(path, kAsideTime);
+            }();
+            ASSERT_FALSE(moved.ok()) << *moved;
+            EXPECT_EQ(moved.error().description(),
+                      "Cannot move " + path.string() + " aside: " + c.reason);
+            EXPECT_EQ(moved.error().reason(), c.reason);
+            EXPECT_EQ(fileBytes(path), "kept");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        }
+}
+
+// A link whose target is gone is the user's pointer to where the file goes:
+// the file is made there, but no folder is made on the way.
+TEST(Files, ADanglingLinkIsWrittenThroughOnlyIntoAFolderThatExists) {
+    TempDir dir;
+    const auto path = dir.path() / "settings.json";
+    const auto missing = dir.path() / "gone" / "deeper" / "settings.json";
+    std::filesystem::create_symlink(missing, path);
+    auto written = files::replaceContents(path, "new");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().description(),
+              "Cannot write " + missing.string() + ": No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
+    EXPECT_EQ(std::filesystem::read_symlink(path), missing);
+
+    std::filesystem::create_directories(missing.parent_path());
+    ASSERT_TRUE(files::replaceContents(path, "new").ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(fileBytes(missing), "new");
+    // The path's own folder is still made for a first file.
+    ASSERT_TRUE(files::replaceContents(dir.path() / "new" / "a.json", "first").ok());
+    EXPECT_EQ(fileBytes(dir.path() / "new" / "a.json"), "first");
 }
 
 TEST(Files, ReadingAMissingFileFails) {

@@ -12,6 +12,7 @@
 #include "support/aside_names.h"
 #include "support/locked_folder.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_at_start.h"
 
 namespace tarn {
 namespace {
@@ -37,8 +38,8 @@ void expectOneOfEach(const Settings& s) {
     EXPECT_EQ(s.string("name").value, "Tarn \u00B7 desk");
     EXPECT_EQ(s.data("blob").value, kBytes);
     EXPECT_EQ(s.object("list"), StoredValue(StoredValue::Array{int64_t{1}, "two", false}));
-    EXPECT_EQ(s.object("dict"), StoredValue(StoredValue::Dictionary{
-                                    {"b", 2.5}, {"a", StoredValue::Array{}}}));
+    EXPECT_EQ(s.object("dict"),
+              StoredValue(StoredValue::Dictionary{{"b", 2.5}, {"a", StoredValue::Array{}}}));
 }
 
 TEST(Settings, EachTypeRoundTripsInMemoryAndThroughTheFile) {
@@ -226,12 +227,60 @@ TEST(Settings, AFileThatCannotBeReadOrMovedAsideIsLeftAsItIs) {
             settings->set("display.backlight", int64_t{80});
             settings->set("display.flipped", true);
             EXPECT_EQ(settings->integer("display.backlight").value, 80) << "kept in memory";
+            EXPECT_EQ(settings->saveProblem(), c.kept + " and is left as it is");
             setLogSink(previous);
             EXPECT_EQ(lines, (std::vector<std::string>{c.loaded, refused}));
             EXPECT_EQ(fileBytes(file), c.bytes);
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
         }
     }
+}
+
+TEST(Settings, AFileThatCannotBeReachedAtStartIsNotWrittenOverOnceItCanBe) {
+    for (const UnreadableAtStart& c : unreadableAtStart()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir.path() / "Tarn" / "settings.json";
+        const std::string bytes = R"({"display.backlight": 10})";
+        ASSERT_TRUE(files::writeAtomically(file, bytes).ok());
+        c.hide(file);
+        std::vector<std::string> lines;
+        auto previous = setLogSink(
+            [&](LogLevel, std::string_view, std::string_view m) { lines.emplace_back(m); });
+        FileSettings settings(file);
+        EXPECT_TRUE(settings.integer("display.backlight").isAbsent());
+        c.lift(file);
+        settings.set("display.backlight", int64_t{80});
+        setLogSink(previous);
+        EXPECT_EQ(settings.saveProblem(),
+                  "it could not be read (" + c.reason + ") and is left as it is");
+        EXPECT_EQ(fileBytes(file), bytes);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Cannot read " + file.string() + ": " + c.reason +
+                                "; starting with default settings and leaving the file as it is");
+    }
+}
+
+// The Settings window shows it while it lasts.
+TEST(Settings, TellsWhyChangesAreNotSavedForAsLongAsItIsSo) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    std::ofstream(file) << "{}";
+    auto previous = setLogSink([](LogLevel, std::string_view, std::string_view) {});
+    FileSettings settings(file);
+    std::vector<std::optional<std::string>> told;
+    Connection listening =
+        settings.saveProblemChanged.connect([&] { told.push_back(settings.saveProblem()); });
+    EXPECT_EQ(settings.saveProblem(), std::nullopt);
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+    settings.set("display.backlight", int64_t{80});
+    settings.set("display.flipped", true);
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    settings.set("display.flipped", false);
+    setLogSink(previous);
+    EXPECT_EQ(told,
+              (std::vector<std::optional<std::string>>{"the file is read-only", std::nullopt}));
+    EXPECT_EQ(FileSettings(file).integer("display.backlight").value, 80);
 }
 
 TEST(Settings, FailedWriteLeavesThePreviousFileAndKeepsTheValueInMemory) {

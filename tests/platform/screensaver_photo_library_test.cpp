@@ -17,6 +17,7 @@
 #include "support/manual_executor.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_at_start.h"
 
 namespace tarn {
 namespace {
@@ -354,6 +355,46 @@ TEST_F(PhotoLibraryTest, SetsAnIndexThatIsNoArrayAsideBeforeWritingANewOne) {
     ASSERT_TRUE(library_.importNow({{"b.png", solidPicture(Qt::blue)}}));
     EXPECT_EQ(read(folder() / "photos.json.unreadable"), R"({"not":"a list"})");
     EXPECT_EQ(read(folder() / "photos.json.unreadable-2"), R"({"not":"a list either"})");
+}
+
+// Unlike an index that is no list, one that cannot be read may still be the
+// user's: it stays where it is and no import writes over it.
+TEST_F(PhotoLibraryTest, LeavesAnIndexThatCannotBeReadAsItIs) {
+    seedIndex({kA});
+    const std::string stored = read(index());
+    struct Case {
+        const char* name;
+        std::function<void()> hide, lift;
+        std::string reason;
+    };
+    const UnreadableAtStart loop = unreadableAtStart().front();
+    const Case cases[] = {
+        {"a FIFO in its place",
+         [&] {
+             fs::rename(index(), folder() / "kept.json");
+             ASSERT_EQ(::mkfifo(index().c_str(), 0600), 0);
+         },
+         [&] {
+             fs::remove(index());
+             fs::rename(folder() / "kept.json", index());
+         },
+         "it is not a regular file"},
+        {loop.name, [&] { loop.hide(index()); }, [&] { loop.lift(index()); }, loop.reason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.hide();
+        EXPECT_TRUE(library_.loadAll().empty());
+        auto result = library_.importNow({{"b.png", solidPicture(Qt::blue)}});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().description(), "Cannot write " + index().string() +
+                                                    ": it could not be read (" + c.reason +
+                                                    ") and is left as it is");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder() / "photos.json.unreadable")));
+        c.lift();
+        EXPECT_EQ(read(index()), stored);
+        EXPECT_EQ(ids(library_.loadAll()), std::vector<std::string>{kA});
+    }
 }
 
 TEST_F(PhotoLibraryTest, KeepsChangesMadeWhileAnImportRuns) {

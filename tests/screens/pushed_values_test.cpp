@@ -14,6 +14,7 @@
 #include "support/aside_names.h"
 #include "support/locked_folder.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_at_start.h"
 
 namespace tarn {
 namespace {
@@ -358,6 +359,25 @@ TEST(PushedValues, AFifoInTheFilesPlaceIsNeitherWaitedOnNorReplaced) {
                                             ": it could not be read (it is not a regular file) "
                                             "and is left as it is");
     EXPECT_TRUE(std::filesystem::is_fifo(file));
+}
+
+TEST(PushedValues, AFileThatCannotBeReachedAtStartIsNotWrittenOverOnceItCanBe) {
+    for (const UnreadableAtStart& c : unreadableAtStart()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir.path() / "Tarn" / "pushed-values.json";
+        const std::string bytes = R"({"a":{"text":"x","date":1}})";
+        ASSERT_TRUE(files::writeAtomically(file, bytes).ok());
+        c.hide(file);
+        LogLines log;
+        PushedValues store(file, kT0);
+        EXPECT_TRUE(store.entries().empty());
+        c.lift(file);
+        EXPECT_EQ(store.set("b", "y", kT0), "the value was not saved: Cannot write " +
+                                                file.string() + ": it could not be read (" +
+                                                c.reason + ") and is left as it is");
+        EXPECT_EQ(readFile(file), bytes);
+    }
 }
 
 }  // namespace
