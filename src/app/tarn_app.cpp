@@ -198,9 +198,9 @@ TarnApp::TarnApp(Options options) {
                 NotifyChannel::socketPath(),
                 [this, handler = std::move(handler)](NotifyChannel::Request request,
                                                      NotifyServer::Reply reply,
-                                                     NotifyServer::ClientGone gone) {
+                                                     NotifyServer::Client client) {
                     if (request.command != showWindowCommand)
-                        return handler(std::move(request), std::move(reply), std::move(gone));
+                        return handler(std::move(request), std::move(reply), std::move(client));
                     scheduler_->post([this] { showWindow(); });
                     reply({.ok = true});
                 });

@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "cli/notify_client.h"
+#include "cli/notify_server_state.h"
 #include "cli/private_folder.h"
 
 namespace tarn {
@@ -34,20 +36,13 @@ constexpr double kPingTimeout = 1;
 // Clients that find every place taken by one being served wait here rather
 // than being refused (the kernel caps it at net.core.somaxconn).
 constexpr int kBacklog = SOMAXCONN;
-constexpr size_t kReadChunk = 4096;
-// How long accepting rests when the process has no descriptor to spare.
-constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// How long accepting rests when the process has no descriptor to spare, and
+// serving when waiting for its clients failed.
+constexpr auto kPause = std::chrono::milliseconds(100);
+// Failures of that wait in a row, about 2 s of them, after which serving ends.
+constexpr int kMostWaitFailures = 20;
 
-const std::string& notARequest() {
-    static const std::string line = NotifyChannel::encodeLine(
-        NotifyChannel::Reply::failure("not a request this version of Tarn understands"));
-    return line;
-}
-
-const std::string& busy() {
-    static const std::string line = NotifyChannel::encodeLine(NotifyChannel::Reply::busy());
-    return line;
-}
+const Logger kLog("notify");
 
 Failure<StartError> startFailure(std::string text) {
     return fail(StartError{StartError::Kind::failed, std::move(text)});
@@ -65,12 +60,40 @@ bool hungUp(int fd) {
     return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
 }
 
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+class SocketIo final : public ConnectionIo {
+public:
+    ssize_t read(int fd, char* buffer, size_t size) override {
+        return retried([&] { return ::read(fd, buffer, size); });
+    }
+    ssize_t send(int fd, const char* bytes, size_t size) override {
+        return retried([&] { return ::send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT); });
+    }
+    bool hungUp(int fd) override { return tarn::hungUp(fd); }
+    void close(int fd) override { ::close(fd); }
+
+private:
+    template <class Call>
+    static ssize_t retried(Call call) {
+        for (;;) {
+            const ssize_t n = call();
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? wouldBlock : failed;
+        }
+    }
+};
+
 }  // namespace
 
 struct SocketNotifyServer::Shared {
     Handler handler;
     Limits limits;
-    Clock::duration deadline{};
+    PollFunction poll;
+    SocketIo io;
     std::mutex mutex;
     bool started = false;
     bool running = false;
@@ -80,9 +103,10 @@ struct SocketNotifyServer::Shared {
     int wakeWrite = -1;
     std::optional<ino_t> boundFile;
     std::thread server;
-    // Replies the handler gave, by connection number, for the serving
-    // thread to write.
+    // From the handler's threads, by connection number, for the serving
+    // thread: the replies to write, and the requests now waiting at the app.
     std::vector<std::pair<uint64_t, std::string>> replies;
+    std::vector<uint64_t> waitingAtApp;
 
     // Under the mutex, before stopping: the pipe is closed after it.
     void wake() const {
@@ -91,52 +115,12 @@ struct SocketNotifyServer::Shared {
     }
 };
 
-// A connection whose request the handler has: whether its client is still
-// there, asked from any thread. The descriptor is closed under the lock, so
-// a number reused meanwhile is never looked at.
-struct SocketNotifyServer::Presence {
-    std::mutex mutex;
-    int fd = -1;
-    bool closed = false;
-
-    bool gone() {
-        std::lock_guard lock(mutex);
-        return closed || hungUp(fd);
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        ::close(fd);
-        closed = true;
-    }
-};
-
-// Owned by the serving thread alone.
-struct SocketNotifyServer::Connection {
-    // queued: read whole, waiting for its turn at the handler.
-    enum class Stage { reading, queued, handling, writing, done };
-    uint64_t number = 0;
-    int fd = -1;
-    pid_t client = 0;      // the peer's process
-    uint64_t arrival = 0;  // of the request read whole, for its turn
-    Stage stage = Stage::reading;
-    std::string bytes;  // the request read so far, then the reply
-    size_t written = 0;
-    Clock::time_point deadline;
-    std::shared_ptr<Presence> presence;  // from handing on the request
-
-    // Nothing of it is being served yet, so it may make room for another.
-    bool idle() const { return stage == Stage::reading || stage == Stage::queued; }
-    // The handler's time is its own; every other stage has a deadline.
-    bool timed() const { return stage != Stage::handling && stage != Stage::done; }
-};
-
 SocketNotifyServer::SocketNotifyServer(std::filesystem::path socketPath, Handler handler,
-                                       Limits limits)
+                                       Limits limits, PollFunction poll)
     : socketPath_(std::move(socketPath)), shared_(std::make_shared<Shared>()) {
     shared_->handler = std::move(handler);
     shared_->limits = limits;
-    shared_->deadline = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(limits.deadlineSeconds));
+    shared_->poll = std::move(poll);
 }
 
 SocketNotifyServer::~SocketNotifyServer() {
@@ -223,343 +207,186 @@ void SocketNotifyServer::stop() {
         ::unlink(socketPath_.c_str());
 }
 
-void SocketNotifyServer::serveLoop() {
-    using Stage = Connection::Stage;
-    Shared& shared = *shared_;
-    const Limits& limits = shared.limits;
-    const uid_t self = ::geteuid();
-    const size_t maxHeld = std::max<size_t>(1, std::min(limits.maxHeld, descriptorShare()));
-    // Some places are always left to let go, so a newcomer is never shut out
-    // by requests at work.
-    const size_t maxAtWork =
-        std::clamp<size_t>(limits.maxAtWork, 1, std::max<size_t>(1, maxHeld / 2));
-    // Places at the handler kept for processes with none there: one client
-    // waiting on a silent device cannot take them all.
-    const size_t keptAtWork = maxAtWork / 4;
-    // In the order accepted, so the first idle one of a process is its oldest.
-    std::vector<Connection> connections;
-    std::vector<pollfd> fds;
-    struct ClientProcess {
-        size_t held = 0;
-        size_t atWork = 0;
-        uint64_t lastTurn = 0;  // when one of its requests last went to the handler; 0: never
-    };
-    std::unordered_map<pid_t, ClientProcess> clients;
-    size_t atWork = 0;  // requests at the handler
-    size_t held = 0;
-    size_t queued = 0;
-    size_t buffered = 0;  // request bytes of idle connections
-    uint64_t nextNumber = 0;
-    uint64_t nextArrival = 1;
-    uint64_t nextTurn = 1;
-    Clock::time_point pausedUntil{};
+// The serving thread: it waits on every connection at once, takes the
+// steps of the state, and hands requests to the handler.
+class SocketNotifyServer::Loop {
+public:
+    Loop(std::shared_ptr<Shared> shared, NotifyServerState::Limits limits)
+        : shared_(std::move(shared)), state_(limits, shared_->io) {}
 
-    // Before a connection leaves its stage: what the stage counted goes.
-    auto forget = [&](Connection& connection) {
-        if (connection.idle()) buffered -= connection.bytes.size();
-        if (connection.stage == Stage::queued) --queued;
-        if (connection.stage == Stage::handling) {
-            --atWork;
-            --clients[connection.client].atWork;
+    void run() {
+        while (serveOnce()) {
         }
-    };
-    auto close = [&](Connection& connection) {
-        forget(connection);
-        if (connection.presence)
-            connection.presence->close();
-        else
-            ::close(connection.fd);
-        connection.stage = Stage::done;
-        --held;
-        if (--clients[connection.client].held == 0) clients.erase(connection.client);
-    };
-    auto writeSome = [&](Connection& connection) {
-        while (connection.written < connection.bytes.size()) {
-            const ssize_t n =
-                ::send(connection.fd, connection.bytes.data() + connection.written,
-                       connection.bytes.size() - connection.written, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                connection.written += static_cast<size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-                break;
-            }
+        // Stopping: what is still open is closed unanswered.
+        state_.closeAll();
+    }
+
+private:
+    // One wait for events and the steps they call for; false once serving ends.
+    bool serveOnce() {
+        auto now = Clock::now();
+        state_.cut(now);
+        handOver(now);
+        state_.beginRound();
+        // The listener is left out while no place can be had, or while
+        // accepting rests for want of descriptors.
+        const bool accepting = now >= pausedUntil_ && state_.hasRoom();
+        const auto watches = state_.watches();
+        fds_.assign(
+            {{shared_->wakeRead, POLLIN, 0}, {accepting ? shared_->listener : -1, POLLIN, 0}});
+        for (const auto& watch : watches)
+            fds_.push_back(
+                {watch.fd,
+                 static_cast<short>(watch.wait == NotifyServerState::Wait::read    ? POLLIN
+                                    : watch.wait == NotifyServerState::Wait::write ? POLLOUT
+                                                                                   : 0),
+                 0});
+        if (shared_->poll(fds_.data(), fds_.size(), timeout(now)) < 0) return waitFailed(errno);
+        if (failures_ > 0) {
+            kLog.info("serving `tarn` again after " + std::to_string(failures_) + " failed waits");
+            failures_ = 0;
         }
-        close(connection);
-    };
-    auto answer = [&](Connection& connection, std::string bytes) {
-        forget(connection);
-        connection.stage = Stage::writing;
-        connection.bytes = std::move(bytes);
-        connection.written = 0;
-        connection.deadline = Clock::now() + shared.deadline;
-        writeSome(connection);
-    };
-    // One not yet handed on is told why it goes; it goes whether or not it
-    // took that at once.
-    auto cut = [&](Connection& connection, const std::string& why) {
-        if (connection.idle()) answer(connection, why);
-        if (connection.stage != Stage::done) close(connection);
-    };
-    // Its place is wanted: nothing of it was done, so it may come again.
-    auto letGo = [&](Connection& connection) { cut(connection, busy()); };
-    // The request line is in bytes: it waits its turn at the handler, at
-    // most the deadline again.
-    auto queue = [&](Connection& connection) {
-        connection.stage = Stage::queued;
-        connection.arrival = nextArrival++;
-        connection.deadline = Clock::now() + shared.deadline;
-        ++queued;
-    };
-    auto handle = [&](Connection& connection) {
-        // Its client is gone: nobody would hear how the work went.
-        if (hungUp(connection.fd)) return close(connection);
-        auto request = NotifyChannel::decodeRequest(connection.bytes);
-        if (!request) return answer(connection, notARequest());
-        forget(connection);
-        ++atWork;
-        ClientProcess& client = clients[connection.client];
-        ++client.atWork;
-        client.lastTurn = nextTurn++;
-        connection.stage = Stage::handling;
-        connection.bytes = std::string();  // lets a long line's buffer go
-        connection.presence = std::make_shared<Presence>();
-        connection.presence->fd = connection.fd;
-        shared.handler(
-            std::move(*request),
-            [shared = shared_, number = connection.number](NotifyChannel::Reply reply) {
+        now = Clock::now();
+        if (fds_[0].revents != 0 && !takeMessages(now)) return false;
+        for (size_t i = 0; i < watches.size(); ++i) {
+            const short events = fds_[i + 2].revents;
+            if (events == 0) continue;
+            const auto& watch = watches[i];
+            if (watch.wait == NotifyServerState::Wait::read)
+                state_.read(watch.connection, now);
+            else if (watch.wait == NotifyServerState::Wait::write)
+                state_.write(watch.connection);
+            else if (events & (POLLHUP | POLLERR))
+                // The client gave up; a reply, when it comes, goes nowhere.
+                state_.hungUp(watch.connection);
+        }
+        if (accepting && (fds_[1].revents & POLLIN)) acceptSome(now);
+        return true;
+    }
+
+    int timeout(Clock::time_point now) const {
+        std::optional<Clock::time_point> next = state_.nextDeadline();
+        if (now < pausedUntil_) next = std::min(next.value_or(pausedUntil_), pausedUntil_);
+        if (!next) return -1;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+        return static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 60'000));
+    }
+
+    // A wait that fails is logged and tried again after a pause; when it
+    // keeps failing, serving ends and the listener is closed, so that `tarn`
+    // says Tarn is not running rather than waiting for an answer.
+    bool waitFailed(int error) {
+        if (error == EINTR) return true;
+        if (failures_++ == 0)
+            kLog.error(std::string("waiting for `tarn` clients failed: ") + std::strerror(error) +
+                       "; trying again");
+        if (failures_ < kMostWaitFailures) {
+            std::this_thread::sleep_for(kPause);
+            return true;
+        }
+        kLog.error("waiting for `tarn` clients keeps failing; Tarn stops serving them");
+        state_.closeAll();
+        std::lock_guard lock(shared_->mutex);
+        ::close(shared_->listener);
+        shared_->listener = -1;
+        return false;
+    }
+
+    // Replies and requests gone to wait at the app, from the handler's threads.
+    bool takeMessages(Clock::time_point now) {
+        char drained[64];
+        while (::read(shared_->wakeRead, drained, sizeof drained) > 0) {
+        }
+        std::vector<std::pair<uint64_t, std::string>> replies;
+        std::vector<uint64_t> waiting;
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (shared_->stopping) return false;
+            replies.swap(shared_->replies);
+            waiting.swap(shared_->waitingAtApp);
+        }
+        for (uint64_t connection : waiting) state_.waitsAtApp(connection);
+        for (auto& [connection, reply] : replies) state_.answer(connection, std::move(reply), now);
+        return true;
+    }
+
+    void handOver(Clock::time_point now) {
+        for (auto& one : state_.handOver(now)) {
+            const uint64_t number = one.connection;
+            auto reply = [shared = shared_, number](NotifyChannel::Reply reply) {
                 std::string bytes = NotifyChannel::encodeLine(reply);
                 std::lock_guard lock(shared->mutex);
                 if (shared->stopping) return;
                 shared->replies.emplace_back(number, std::move(bytes));
                 shared->wake();
-            },
-            [presence = connection.presence] { return presence->gone(); });
-    };
-    // Hands waiting requests over while places at the handler are free. A
-    // process has its requests handed over in the order they came. Between
-    // processes, the one with fewest at the handler goes first, then the one
-    // whose turn is longest ago, then the one that asked last (among many
-    // one-request processes, the newcomer). While others wait, a process
-    // holds at most its share of the places, and the last few go only to
-    // processes with none there.
-    struct WaitingProcess {
-        pid_t pid = 0;
-        std::vector<size_t> requests;  // indexes into connections, by arrival
-        size_t nextRequest = 0;
-        uint64_t lastArrival = 0;
-    };
-    std::vector<WaitingProcess> waiting;
-    std::unordered_map<pid_t, size_t> waitingAt;
-    auto dispatch = [&] {
-        if (queued == 0 || atWork >= maxAtWork) return;
-        waiting.clear();
-        waitingAt.clear();
-        for (size_t i = 0; i < connections.size(); ++i) {
-            const Connection& connection = connections[i];
-            if (connection.stage != Stage::queued) continue;
-            const auto [at, added] = waitingAt.try_emplace(connection.client, waiting.size());
-            if (added)
-                waiting.push_back(
-                    {.pid = connection.client, .requests = {}, .nextRequest = 0, .lastArrival = 0});
-            WaitingProcess& process = waiting[at->second];
-            process.requests.push_back(i);
-            process.lastArrival = std::max(process.lastArrival, connection.arrival);
+            };
+            Client client{
+                .process = one.client,
+                .gone = [shared = shared_, presence = one.presence] { return presence->gone(); },
+                .waits =
+                    [shared = shared_, number] {
+                        std::lock_guard lock(shared->mutex);
+                        if (shared->stopping) return;
+                        shared->waitingAtApp.push_back(number);
+                        shared->wake();
+                    },
+            };
+            shared_->handler(std::move(one.request), std::move(reply), std::move(client));
         }
-        for (auto& process : waiting)
-            std::ranges::sort(process.requests, {},
-                              [&](size_t i) { return connections[i].arrival; });
-        size_t asking = waiting.size();
-        for (const auto& entry : clients)
-            if (entry.second.atWork > 0 && !waitingAt.contains(entry.first)) ++asking;
-        const size_t share = std::max<size_t>(1, (maxAtWork - keptAtWork) / asking);
-        auto key = [&](const WaitingProcess& p) {
-            const ClientProcess& client = clients[p.pid];
-            return std::tuple(client.atWork, client.lastTurn, ~p.lastArrival);
-        };
-        while (atWork < maxAtWork && !waiting.empty()) {
-            const bool onlyKeptLeft = maxAtWork - atWork <= keptAtWork;
-            WaitingProcess* next = nullptr;
-            for (auto& process : waiting) {
-                const size_t itsAtWork = clients[process.pid].atWork;
-                if (onlyKeptLeft ? itsAtWork > 0 : itsAtWork >= share) continue;
-                if (!next || key(process) < key(*next)) next = &process;
-            }
-            if (!next) return;
-            handle(connections[next->requests[next->nextRequest++]]);
-            if (next->nextRequest == next->requests.size()) {
-                std::swap(*next, waiting.back());
-                waiting.pop_back();
-            }
-        }
-    };
-    // When every place is taken, the process holding the most that has one
-    // idle gives up its oldest idle connection. Only one accepted before
-    // `round` began may go, as a newer one has not yet had its chance to be
-    // read: while that process has only such, nobody else gives one up for
-    // it, and accepting waits for the next round.
-    auto roomFrom = [&](uint64_t round) -> Connection* {
-        size_t most = 0;
-        for (const auto& connection : connections)
-            if (connection.idle()) most = std::max(most, clients[connection.client].held);
-        for (auto& connection : connections)
-            if (connection.idle() && connection.number < round &&
-                clients[connection.client].held == most)
-                return &connection;
-        return nullptr;
-    };
+    }
+
     // Accepting reports a lack of descriptors whether or not anyone waits.
-    auto someoneWaits = [&] {
-        pollfd listener{shared.listener, POLLIN, 0};
+    bool someoneWaits() const {
+        pollfd listener{shared_->listener, POLLIN, 0};
         return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
-    };
-    auto readSome = [&](Connection& connection) {
-        char buffer[kReadChunk];
-        for (;;) {
-            const ssize_t n = ::read(connection.fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (n < 0) return close(connection);
-            // The end before a line feed is no request either.
-            if (n == 0) return answer(connection, notARequest());
-            const size_t before = connection.bytes.size();
-            connection.bytes.append(buffer, static_cast<size_t>(n));
-            buffered += static_cast<size_t>(n);
-            // Past the bound on bytes held, the oldest partial requests go
-            // first, this one among them when it is the oldest.
-            while (buffered > limits.maxBufferedBytes)
-                letGo(*std::ranges::find_if(
-                    connections, [](const Connection& c) { return c.idle() && !c.bytes.empty(); }));
-            if (connection.stage != Stage::reading) return;
-            if (const size_t end = connection.bytes.find('\n', before); end != std::string::npos) {
-                buffered -= connection.bytes.size() - end;
-                connection.bytes.resize(end);
-                return queue(connection);
-            }
-            if (connection.bytes.size() > NotifyChannel::maxLineBytes)
-                return answer(connection, notARequest());
-        }
-    };
-    auto accept = [&] {
-        const uint64_t round = nextNumber;
-        for (;;) {
-            Connection* room = held < maxHeld ? nullptr : roomFrom(round);
-            if (held >= maxHeld && !room) return;
+    }
+
+    void acceptSome(Clock::time_point now) {
+        while (state_.hasRoom()) {
             const int fd =
-                ::accept4(shared.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                ::accept4(shared_->listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
-                if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) &&
-                    someoneWaits()) {
-                    // Out of descriptors: an idle connection gives its own up, or accepting
-                    // rests, as the listener would wake it again at once.
-                    if (Connection* idle = room ? room : roomFrom(round)) {
-                        letGo(*idle);
-                        continue;
-                    }
-                    pausedUntil = Clock::now() + kAcceptPause;
+                if (outOfDescriptors(errno) && someoneWaits()) {
+                    // An idle connection gives its own up, or accepting rests,
+                    // as the listener would wake it again at once.
+                    if (state_.letOneGo(now)) continue;
+                    pausedUntil_ = now + kPause;
                 }
                 return;
             }
             ucred peer{};
             socklen_t length = sizeof peer;
             if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-                peer.uid != self) {
+                peer.uid != self_) {
                 ::close(fd);
                 continue;
             }
-            if (room) letGo(*room);
-            // May move the vector: no pointer into it is kept past here.
-            connections.push_back({.number = nextNumber++,
-                                   .fd = fd,
-                                   .client = peer.pid,
-                                   .arrival = 0,
-                                   .stage = Stage::reading,
-                                   .bytes = {},
-                                   .written = 0,
-                                   .deadline = Clock::now() + shared.deadline,
-                                   .presence = nullptr});
-            ++held;
-            ++clients[peer.pid].held;
+            state_.accept(fd, peer.pid, now);
         }
-    };
-
-    for (;;) {
-        // A request that has not come whole in time, or has waited its turn
-        // too long, gets its answer if it can take it at once; a reply that
-        // has not left in time is dropped.
-        const auto now = Clock::now();
-        for (auto& connection : connections) {
-            if (connection.deadline > now || !connection.timed()) continue;
-            cut(connection, connection.stage == Stage::reading ? notARequest() : busy());
-        }
-        std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
-        dispatch();
-        std::erase_if(connections, [](const Connection& c) { return c.stage == Stage::done; });
-
-        // The listener is left out while every place is being served, or
-        // while accepting rests for want of descriptors.
-        const bool accepting = now >= pausedUntil && (held < maxHeld || roomFrom(nextNumber));
-        fds.assign({{shared.wakeRead, POLLIN, 0}, {accepting ? shared.listener : -1, POLLIN, 0}});
-        std::optional<Clock::time_point> next;
-        if (now < pausedUntil) next = pausedUntil;
-        for (const auto& connection : connections) {
-            // Those queued or handled are watched for their client hanging up.
-            const short events = connection.stage == Stage::reading   ? POLLIN
-                                 : connection.stage == Stage::writing ? POLLOUT
-                                                                      : 0;
-            fds.push_back({connection.fd, events, 0});
-            if (connection.timed())
-                next = std::min(next.value_or(connection.deadline), connection.deadline);
-        }
-        int timeout = -1;
-        if (next) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-            timeout = static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 60'000));
-        }
-        if (::poll(fds.data(), fds.size(), timeout) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-
-        if (fds[0].revents != 0) {
-            char drained[64];
-            while (::read(shared.wakeRead, drained, sizeof drained) > 0) {
-            }
-            std::vector<std::pair<uint64_t, std::string>> replies;
-            {
-                std::lock_guard lock(shared.mutex);
-                if (shared.stopping) break;
-                replies.swap(shared.replies);
-            }
-            for (auto& reply : replies) {
-                auto waiting = std::find_if(connections.begin(), connections.end(), [&](auto& c) {
-                    return c.number == reply.first && c.stage == Stage::handling;
-                });
-                if (waiting != connections.end()) answer(*waiting, std::move(reply.second));
-            }
-        }
-        // Only those polled: replies above may have moved some on.
-        for (size_t i = 0; i + 2 < fds.size(); ++i) {
-            Connection& connection = connections[i];
-            const short events = fds[i + 2].revents;
-            if (events == 0) continue;
-            if (connection.stage == Stage::reading) {
-                readSome(connection);
-            } else if (connection.stage == Stage::writing) {
-                writeSome(connection);
-            } else if (connection.stage != Stage::done && (events & (POLLHUP | POLLERR))) {
-                // The client gave up; a reply, when it comes, goes nowhere.
-                close(connection);
-            }
-        }
-        if (accepting && (fds[1].revents & POLLIN)) accept();
     }
-    // Stopping: what is still open is closed unanswered.
-    for (auto& connection : connections)
-        if (connection.stage != Stage::done) close(connection);
+
+    std::shared_ptr<Shared> shared_;
+    NotifyServerState state_;
+    const uid_t self_ = ::geteuid();
+    std::vector<pollfd> fds_;
+    Clock::time_point pausedUntil_{};
+    int failures_ = 0;
+};
+
+void SocketNotifyServer::serveLoop() {
+    const Limits& limits = shared_->limits;
+    const size_t maxHeld = std::max<size_t>(1, std::min(limits.maxHeld, descriptorShare()));
+    Loop loop(shared_, {.deadline = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(limits.deadlineSeconds)),
+                        .maxHeld = maxHeld,
+                        .maxBufferedBytes = limits.maxBufferedBytes,
+                        // Some places are always left to let go, so a newcomer is never
+                        // shut out by requests at work.
+                        .maxAtWork = std::clamp<size_t>(limits.maxAtWork, 1,
+                                                        std::max<size_t>(1, maxHeld / 2)),
+                        .remembered = std::max<size_t>(4096, 4 * maxHeld)});
+    loop.run();
 }
 
 }  // namespace tarn

@@ -7,22 +7,14 @@
 // A connection costs a descriptor, not a turn: a client is read as soon as
 // it sends, however many others sit idle. At most maxHeld are open at once
 // (and never more than half the process's descriptors), holding at most
-// maxBufferedBytes of requests read in part. Places are shared by client
-// process, as the socket names its peer: when a newcomer finds every place
-// taken, or accepting finds no descriptor left, the process holding the most
-// lets its oldest connection not yet handed on go to make room, told that
-// Tarn is busy, so a process that asks again at once pushes out only its
-// own. Only while none can be let go do newcomers wait in the listen
-// backlog; without descriptors and nothing to let go, accepting rests a
-// moment rather than trying again at once.
-//
-// At most maxAtWork requests, from all clients together, are at the handler
-// at once; the others wait, read, for their turn. A process's requests are
-// handed on in the order they came; between processes, the one with fewest
-// at the handler goes first. Work waiting there (a snapshot on a silent
-// device) counts against its process: with others waiting it holds at most
-// its share, and the last quarter of the places goes only to processes with
-// none there.
+// maxBufferedBytes of requests read in part, and at most maxAtWork requests
+// are at the handler. How they share these places, by client process as the
+// socket names its peer, is NotifyServerState's; the server does the waiting
+// and the system calls. Only while no connection can be let go do newcomers
+// wait in the listen backlog; without descriptors and nothing to let go,
+// accepting rests a moment rather than trying again at once. When waiting
+// on its connections fails it logs why and tries again, and when that keeps
+// failing it closes the listener, so that clients hear Tarn is not running.
 //
 // A request must arrive whole within the deadline of its turn to be read
 // (else it gets the "not a request" reply), wait at most that long again for
@@ -36,7 +28,10 @@
 // uid is closed unanswered, and a file already at the path is only removed
 // when it is the user's socket and nothing listens on it. A ping that is
 // answered, or times out, means a live copy serves it (alreadyServed).
+#include <poll.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "cli/notify_server.h"
@@ -52,7 +47,11 @@ public:
         size_t maxAtWork = 16;
     };
 
-    SocketNotifyServer(std::filesystem::path socketPath, Handler handler, Limits limits);
+    // How the serving thread waits; tests give one that fails.
+    using PollFunction = std::function<int(pollfd*, nfds_t, int)>;
+
+    SocketNotifyServer(std::filesystem::path socketPath, Handler handler, Limits limits,
+                       PollFunction poll = ::poll);
     SocketNotifyServer(std::filesystem::path socketPath, Handler handler)
         : SocketNotifyServer(std::move(socketPath), std::move(handler), Limits{}) {}
     ~SocketNotifyServer() override;
@@ -64,8 +63,7 @@ public:
 
 private:
     struct Shared;
-    struct Presence;
-    struct Connection;
+    class Loop;
     void serveLoop();
 
     std::filesystem::path socketPath_;

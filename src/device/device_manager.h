@@ -189,7 +189,7 @@ public:
     // `gone` says the client has hung up.
     using NotifyReply = std::function<void(NotifyChannel::Reply)>;
     void handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
-                             NotifyServer::ClientGone gone = {});
+                             NotifyServer::Client client = {});
 
     // Forwarders: the features' operations known by the manager's name.
     // Display settings: stored at once, sent at once while connected.
@@ -343,7 +343,7 @@ private:
     // is answered busy instead: the requests the server hands on then stay
     // few, and a quick command finds its place.
     void replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
-                           NotifyServer::ClientGone gone);
+                           NotifyServer::Client client);
     void scheduleStockPass();
 
     DeviceServices services_;

@@ -31,14 +31,14 @@ void DeviceManager::startNotifyServer(bool retrying) {
     Scheduler& scheduler = services_.scheduler;
     NotifyServer::Handler handler = [this, &scheduler, life = guard_.lifetime()](
                                         NotifyChannel::Request request, NotifyServer::Reply done,
-                                        NotifyServer::ClientGone gone) {
+                                        NotifyServer::Client client) {
         if (life.expired()) return done(Reply::failure("Tarn is shutting down"));
         scheduler.post([this, life, request = std::move(request), done = std::move(done),
-                        gone = std::move(gone)] {
+                        client = std::move(client)] {
             if (life.expired()) return done(Reply::failure("Tarn is shutting down"));
             // Nothing is done, or stored, for a client that has stopped waiting.
-            if (gone && gone()) return;
-            handleNotifyRequest(request, done, gone);
+            if (client.hasGone()) return;
+            handleNotifyRequest(request, done, client);
         });
     };
     auto server = services_.makeNotifyServer(std::move(handler));
@@ -71,7 +71,7 @@ void DeviceManager::stopNotifyServer() {
 }
 
 void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, NotifyReply done,
-                                        NotifyServer::ClientGone gone) {
+                                        NotifyServer::Client client) {
     const std::string& command = request.command;
     if (command == "ping")
         return done({.ok = true, .lines = std::vector<std::string>{"Tarn is running"}});
@@ -81,10 +81,10 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
     if (command == "screen.show") return done(handleShowScreenCommand(request.text));
     if (command == "screen.check")
         return replyInBackground([text = request.text] { return ScreenReports::check(text); },
-                                 std::move(done), std::move(gone));
+                                 std::move(done), std::move(client));
     if (command == "screen.cells")
         return replyInBackground([text = request.text] { return ScreenReports::cells(text); },
-                                 std::move(done), std::move(gone));
+                                 std::move(done), std::move(client));
     if (command == "screen.list") return done({.ok = true, .lines = screenListLines()});
     if (command == "debug.ax") {
         if (!probe_ && services_.makeAccessibility) {
@@ -104,7 +104,7 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
 }
 
 void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
-                                      NotifyServer::ClientGone gone) {
+                                      NotifyServer::Client client) {
     if (!fileReads_) return done(work());
     // Past a few waiting, the channel's places are kept for quick commands.
     if (notifyWorkWaiting_ >= kMostNotifyWorkWaiting) return done(Reply::busy());
@@ -121,10 +121,11 @@ void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work
         if (stopWaiting()) done(Reply::busy());
     });
     fileReads_->run(
-        [work = std::move(work), gone = std::move(gone), stopWaiting]() -> std::optional<Reply> {
+        [work = std::move(work), client = std::move(client),
+         stopWaiting]() -> std::optional<Reply> {
             if (!stopWaiting()) return std::nullopt;
             // Checked again when the work's turn comes: requests wait behind others.
-            return gone && gone() ? Reply{} : work();
+            return client.hasGone() ? Reply{} : work();
         },
         [this, number, done = std::move(done)](std::optional<Reply> reply) {
             notifyWorkWaits_.erase(number);

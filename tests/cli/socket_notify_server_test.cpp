@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/log.h"
 #include "cli/notify_client.h"
 #include "support/flood_process.h"
 #include "support/temp_dir.h"
@@ -41,7 +44,7 @@ const std::string kBusy =
 
 // Answers every request at once, echoing its command.
 NotifyServer::Handler echo() {
-    return [](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone) {
+    return [](Request request, NotifyServer::Reply reply, NotifyServer::Client) {
         reply({.ok = true, .message = request.command});
     };
 }
@@ -51,7 +54,7 @@ struct HeldRequests {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<NotifyServer::Reply> replies;
-    std::vector<NotifyServer::ClientGone> gone;
+    std::vector<NotifyServer::Client> clients;
     std::vector<Request> requests;
 
     // Answers the request that arrived index-th, from this thread.
@@ -64,17 +67,17 @@ struct HeldRequests {
         function(std::move(reply));
     }
     NotifyServer::Handler handler() {
-        return [this](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone left) {
+        return [this](Request request, NotifyServer::Reply reply, NotifyServer::Client client) {
             std::lock_guard lock(mutex);
             replies.push_back(std::move(reply));
-            gone.push_back(std::move(left));
+            clients.push_back(std::move(client));
             requests.push_back(std::move(request));
             arrived.notify_all();
         };
     }
-    NotifyServer::ClientGone goneAt(size_t index) {
+    NotifyServer::Client clientAt(size_t index) {
         std::lock_guard lock(mutex);
-        return gone.at(index);
+        return clients.at(index);
     }
     bool waitFor(size_t count) {
         std::unique_lock lock(mutex);
@@ -296,9 +299,11 @@ TEST_F(SocketNotifyServerTest, AFewRequestsAreUnderWayAndTheRestWait) {
         ASSERT_TRUE(NotifyChannel::writeAll(NotifyChannel::encodeLine(kPing), leaving.back()));
     }
     ASSERT_TRUE(held.waitFor(total + leaving.size()));
-    for (size_t i = total; i < total + leaving.size(); ++i) EXPECT_FALSE(held.goneAt(i)()) << i;
+    for (size_t i = total; i < total + leaving.size(); ++i)
+        EXPECT_FALSE(held.clientAt(i).hasGone()) << i;
     for (int fd : leaving) ::close(fd);
-    for (size_t i = total; i < total + leaving.size(); ++i) EXPECT_TRUE(held.goneAt(i)()) << i;
+    for (size_t i = total; i < total + leaving.size(); ++i)
+        EXPECT_TRUE(held.clientAt(i).hasGone()) << i;
     std::optional<Result<Reply, NotifyClient::Failure>> after;
     std::jthread next([&] { after = ping(30); });
     ASSERT_TRUE(held.waitFor(total + leaving.size() + 1));
@@ -501,7 +506,7 @@ TEST_F(SocketNotifyServerTest, AFloodOfClientProcessesLeavesRoomForANewcomer) {
 class WorkerHandler {
 public:
     NotifyServer::Handler handler() {
-        return [this](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone) {
+        return [this](Request request, NotifyServer::Reply reply, NotifyServer::Client) {
             std::lock_guard lock(mutex_);
             if (request.command == "set") setValues_.push_back(request.text);
             if (request.command == "snapshot") {
@@ -674,7 +679,7 @@ TEST_F(SocketNotifyServerTest, DropsARequestWhoseClientHasGone) {
     std::mutex mutex;
     std::vector<std::string> handled;
     SocketNotifyServer server(
-        socket(), [&](Request request, NotifyServer::Reply reply, NotifyServer::ClientGone) {
+        socket(), [&](Request request, NotifyServer::Reply reply, NotifyServer::Client) {
             {
                 std::lock_guard lock(mutex);
                 handled.push_back(request.command);
@@ -952,6 +957,107 @@ TEST_F(SocketNotifyServerTest, TheToolAsksOnceMoreWhenTarnIsBusy) {
         ASSERT_TRUE(reply) << reply.error().description();
         EXPECT_EQ(*reply, c.reply);
     }
+}
+
+// More processes than places, each holding one connection that asks again
+// the moment it is answered: a newcomer is never the one let go, and its
+// request is handed over first.
+TEST_F(SocketNotifyServerTest, ProcessesOutnumberingThePlacesDenyNoNewcomer) {
+    WorkerHandler worker;
+    SocketNotifyServer server(socket(), worker.handler(),
+                              {.deadlineSeconds = 600, .maxHeld = 32, .maxAtWork = 4});
+    ASSERT_TRUE(server.start());
+    std::vector<std::unique_ptr<FloodProcess>> floods;
+    for (size_t i = 0; i < 40; ++i) {
+        floods.push_back(std::make_unique<FloodProcess>(TARN_FLOOD_PROGRAM, socket(), 1, "ping"));
+        ASSERT_TRUE(floods.back()->ready()) << i;
+    }
+    // Each from a process of its own, as `tarn` runs.
+    const std::string set = NotifyChannel::encodeLine(Request{"set", "passing", 0, "build"});
+    for (int i = 0; i < 20; ++i) {
+        std::vector<int> newcomer{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+        NotifyChannel::setTimeouts(newcomer[0], 30);
+        connectFromChildren(socket(), newcomer, 1, set);
+        EXPECT_EQ(NotifyChannel::readLine(newcomer[0]), "{\"ok\":true,\"message\":\"set\"}") << i;
+        ::close(newcomer[0]);
+    }
+}
+
+// Thousands of connections that sent one byte and are sent again the
+// moment they are let go, more than there are places: a request is read
+// and answered for what it is.
+TEST_F(SocketNotifyServerTest, ThousandsOfOneByteConnectionsHoldNoRequestUp) {
+    constexpr size_t kEach = 3000;
+    // Both floods' ends, the server's 4,096 and room to spare.
+    DescriptorRoom room(2 * kEach + 4096 * 2 + 256);
+    ASSERT_EQ(room.problem(), "");
+    // The app's own deadlines, which a server falling behind misses.
+    SocketNotifyServer server(socket(), echo());
+    ASSERT_TRUE(server.start());
+    FloodProcess first(TARN_FLOOD_PROGRAM, socket(), kEach, "--one-byte");
+    FloodProcess second(TARN_FLOOD_PROGRAM, socket(), kEach, "--one-byte");
+    ASSERT_TRUE(first.ready());
+    ASSERT_TRUE(second.ready());
+    for (int i = 0; i < 10; ++i) {
+        auto set = NotifyClient::send({"set", "passing", 0, "build"}, socket().string(), 30);
+        ASSERT_TRUE(set) << i << ": " << set.error().description();
+        EXPECT_EQ(*set, (Reply{.ok = true, .message = "set"}))
+            << i << ": " << set->message.value_or("");
+    }
+}
+
+// Lines the server logs, as they come.
+class LoggedLines {
+public:
+    LoggedLines() {
+        setLogSink([this](LogLevel, std::string_view, std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+            changed_.notify_all();
+        });
+    }
+    ~LoggedLines() { setLogSink({}); }
+    // Whether a line starting with `start` came within 30 s.
+    bool waitFor(std::string_view start) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+            return std::ranges::any_of(lines_,
+                                       [&](const std::string& l) { return l.starts_with(start); });
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+// Waiting for clients may fail: the server says why and serves again, and
+// when it keeps failing it closes the listener, so that clients hear Tarn
+// is not running rather than waiting for an answer.
+TEST_F(SocketNotifyServerTest, SaysWhyWaitingFailedAndServesAgainOrLetsTheListenerGo) {
+    LoggedLines logged;
+    std::atomic<int> failures{1};
+    SocketNotifyServer server(socket(), echo(), {}, [&](pollfd* fds, nfds_t count, int timeout) {
+        if (failures > 0) {
+            --failures;
+            errno = ENOMEM;
+            return -1;
+        }
+        return ::poll(fds, count, timeout);
+    });
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(logged.waitFor("waiting for `tarn` clients failed: Cannot allocate memory"));
+    auto pong = ping(30);
+    ASSERT_TRUE(pong) << pong.error().description();
+    EXPECT_TRUE(logged.waitFor("serving `tarn` again after 1 failed waits"));
+
+    failures = INT_MAX;
+    auto cut = ping(30);  // wakes it to fail
+    EXPECT_TRUE(logged.waitFor("waiting for `tarn` clients keeps failing"));
+    EXPECT_EQ(ping(30).error().kind, ClientKind::notRunning);
+    server.stop();
+    EXPECT_FALSE(std::filesystem::exists(socket()));
 }
 
 }  // namespace

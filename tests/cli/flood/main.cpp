@@ -2,6 +2,7 @@
 // requests open and sends each again on a new connection the moment it is
 // answered. It prints "ready" once every one has been sent, and when its
 // standard input ends, how its answers went: "ok N busy N other N closed N".
+// The COMMAND --one-byte sends only the first byte of a request.
 //
 //   tarn-test-flood SOCKET CONNECTIONS COMMAND [TEXT]
 #include <errno.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/notify_channel.h"
@@ -97,8 +99,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the socket path is too long\n");
         return 2;
     }
-    const std::string line = NotifyChannel::encodeLine(
-        NotifyChannel::Request{argv[3], argc == 5 ? argv[4] : "", 0, std::nullopt});
+    const std::string line = std::string_view(argv[3]) == "--one-byte"
+                                 ? "{"
+                                 : NotifyChannel::encodeLine(NotifyChannel::Request{
+                                       argv[3], argc == 5 ? argv[4] : "", 0, std::nullopt});
 
     std::vector<Slot> slots(count);
     for (auto& slot : slots) {
