@@ -97,6 +97,8 @@ void NotifyServerState::forget(uint64_t number, Connection& connection) {
             process.waiting.erase(connection.arrival);
         });
     }
+    if (connection.stage == Stage::waiting)
+        update(connection.client, [&](Process& process) { process.idle.erase(number); });
     if (connection.stage == Stage::queued) --queued_;
     if (connection.stage == Stage::handling) {
         --atWork_;
@@ -144,7 +146,7 @@ void NotifyServerState::answerNow(uint64_t number, Connection& connection, std::
 
 void NotifyServerState::cutOne(uint64_t number, Connection& connection, const std::string& why,
                                Clock::time_point now) {
-    if (connection.idle()) answerNow(number, connection, why, now);
+    if (connection.mayGo()) answerNow(number, connection, why, now);
     if (connection.stage != Stage::done) close(number, connection);
 }
 
@@ -289,6 +291,8 @@ void NotifyServerState::waitsAtApp(uint64_t connection) {
     if (!found || found->stage != Stage::handling) return;
     forget(connection, *found);
     found->stage = Stage::waiting;
+    // Nothing is done for it alone there yet: it may make room too.
+    update(found->client, [&](Process& process) { process.idle.insert(connection); });
 }
 
 void NotifyServerState::hungUp(uint64_t connection) {

@@ -19,7 +19,8 @@
 // asked last. While others wait, a process holds at most its share of the
 // places, and the last quarter goes only to processes with none there. A
 // request that waits at the app for something other than the handler (the
-// device, a worker) gives its place to the next.
+// device, a worker) gives its place to the next, and may be let go like one
+// not yet handed over, since nothing is done for it alone there yet.
 //
 // Every step costs at most a logarithm of the connections held, but for
 // those that look at each connection once (cut, the poll list).
@@ -158,16 +159,19 @@ private:
         Clock::time_point deadline;
         std::shared_ptr<Presence> presence;  // from handing the request over
 
-        // Nothing of it is being served yet, so it may make room for another.
+        // Not yet handed over.
         bool idle() const { return stage == Stage::reading || stage == Stage::queued; }
-        // The handler's time is its own; every other stage has a deadline.
+        // Nothing of it is being served yet, so it may make room for another.
+        bool mayGo() const { return idle() || stage == Stage::waiting; }
+        // The handler's and the app's time is their own; every other stage
+        // has a deadline.
         bool timed() const { return idle() || stage == Stage::writing; }
     };
     struct Process {
         size_t held = 0;
         size_t atWork = 0;
         uint64_t served = 0;
-        std::set<uint64_t> idle;               // its idle connections, oldest first
+        std::set<uint64_t> idle;               // those that may go, oldest first
         std::map<uint64_t, uint64_t> waiting;  // arrival to connection, of those queued
     };
     // The first to give a connection up comes first.

@@ -30,7 +30,7 @@ namespace {
 
 using StartError = NotifyServer::StartError;
 
-using Clock = std::chrono::steady_clock;
+using ServeClock = std::chrono::steady_clock;
 
 constexpr double kPingTimeout = 1;
 // Clients that find every place taken by one being served wait here rather
@@ -224,7 +224,7 @@ public:
 private:
     // One wait for events and the steps they call for; false once serving ends.
     bool serveOnce() {
-        auto now = Clock::now();
+        auto now = ServeClock::now();
         state_.cut(now);
         handOver(now);
         state_.beginRound();
@@ -246,7 +246,7 @@ private:
             kLog.info("serving `tarn` again after " + std::to_string(failures_) + " failed waits");
             failures_ = 0;
         }
-        now = Clock::now();
+        now = ServeClock::now();
         if (fds_[0].revents != 0 && !takeMessages(now)) return false;
         for (size_t i = 0; i < watches.size(); ++i) {
             const short events = fds_[i + 2].revents;
@@ -264,8 +264,8 @@ private:
         return true;
     }
 
-    int timeout(Clock::time_point now) const {
-        std::optional<Clock::time_point> next = state_.nextDeadline();
+    int timeout(ServeClock::time_point now) const {
+        std::optional<ServeClock::time_point> next = state_.nextDeadline();
         if (now < pausedUntil_) next = std::min(next.value_or(pausedUntil_), pausedUntil_);
         if (!next) return -1;
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
@@ -293,7 +293,7 @@ private:
     }
 
     // Replies and requests gone to wait at the app, from the handler's threads.
-    bool takeMessages(Clock::time_point now) {
+    bool takeMessages(ServeClock::time_point now) {
         char drained[64];
         while (::read(shared_->wakeRead, drained, sizeof drained) > 0) {
         }
@@ -310,7 +310,7 @@ private:
         return true;
     }
 
-    void handOver(Clock::time_point now) {
+    void handOver(ServeClock::time_point now) {
         for (auto& one : state_.handOver(now)) {
             const uint64_t number = one.connection;
             auto reply = [shared = shared_, number](NotifyChannel::Reply reply) {
@@ -341,7 +341,7 @@ private:
         return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
     }
 
-    void acceptSome(Clock::time_point now) {
+    void acceptSome(ServeClock::time_point now) {
         while (state_.hasRoom()) {
             const int fd =
                 ::accept4(shared_->listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -370,7 +370,7 @@ private:
     NotifyServerState state_;
     const uid_t self_ = ::geteuid();
     std::vector<pollfd> fds_;
-    Clock::time_point pausedUntil_{};
+    ServeClock::time_point pausedUntil_{};
     int failures_ = 0;
 };
 

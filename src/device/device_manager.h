@@ -24,6 +24,7 @@
 #include "base/scheduler.h"
 #include "base/settings.h"
 #include "base/signal.h"
+#include "cli/client_work_queue.h"
 #include "cli/notify_server.h"
 #include "device/call_page_updates.h"
 #include "device/custom_screen_updates.h"
@@ -370,10 +371,8 @@ private:
     std::unique_ptr<NotifyServer> notifyServer_;
     TaskHandle notifyRetry_;
     std::unique_ptr<BackgroundQueue> fileReads_;
-    // The wait of each request at the background work, by number.
-    std::map<uint64_t, TaskHandle> notifyWorkWaits_;
-    uint64_t nextNotifyWork_ = 0;
-    std::atomic<size_t> notifyWorkWaiting_{0};  // counted down by the workers too
+    // The tool's file checks, on fileReads_ when there is one.
+    std::unique_ptr<ClientWorkQueue> fileChecks_;
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<AccessibilityProbe> probe_;
     LifetimeGuard guard_;

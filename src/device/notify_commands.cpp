@@ -1,11 +1,11 @@
 // The command-line channel inside the device manager: serving it, and the
 // commands the `tarn` tool sends.
-#include <atomic>
 #include <cmath>
 #include <optional>
 
 #include "base/background_executor.h"
 #include "base/unicode.h"
+#include "cli/client_work_queue.h"
 #include "cli/notify_server.h"
 #include "device/device_manager.h"
 #include "device/screen_reports.h"
@@ -18,10 +18,6 @@ using namespace std::chrono_literals;
 using Reply = NotifyChannel::Reply;
 
 constexpr Duration kNotifyRetryInterval = 5s;
-// How long a request's work may wait for a worker, and how many may wait,
-// before Tarn says it is busy.
-constexpr Duration kNotifyWorkWait = 2s;
-constexpr size_t kMostNotifyWorkWaiting = 4;
 
 }  // namespace
 
@@ -76,7 +72,11 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
     if (command == "ping")
         return done({.ok = true, .lines = std::vector<std::string>{"Tarn is running"}});
     if (command == "notify") return done(toasts_.show(request.text, request.seconds));
-    if (command == "snapshot") return snapshots_.command(request.text, std::move(done));
+    if (command == "snapshot") {
+        // It waits on the device, not on this thread, with any others asking.
+        client.waitsAtApp();
+        return snapshots_.command(request.text, std::move(done));
+    }
     if (command == "set") return done(handleSetCommand(request.name.value_or(""), request.text));
     if (command == "screen.show") return done(handleShowScreenCommand(request.text));
     if (command == "screen.check")
@@ -106,31 +106,8 @@ void DeviceManager::handleNotifyRequest(const NotifyChannel::Request& request, N
 void DeviceManager::replyInBackground(std::function<NotifyChannel::Reply()> work, NotifyReply done,
                                       NotifyServer::Client client) {
     if (!fileReads_) return done(work());
-    // Past a few waiting, the channel's places are kept for quick commands.
-    if (notifyWorkWaiting_ >= kMostNotifyWorkWaiting) return done(Reply::busy());
-    ++notifyWorkWaiting_;
-    // Whichever comes first, the work's start or the end of its wait, answers.
-    auto waiting = std::make_shared<std::atomic<bool>>(true);
-    auto stopWaiting = [this, waiting] {
-        if (!waiting->exchange(false)) return false;
-        --notifyWorkWaiting_;
-        return true;
-    };
-    const uint64_t number = nextNotifyWork_++;
-    notifyWorkWaits_[number] = services_.scheduler.after(kNotifyWorkWait, [stopWaiting, done] {
-        if (stopWaiting()) done(Reply::busy());
-    });
-    fileReads_->run(
-        [work = std::move(work), client = std::move(client),
-         stopWaiting]() -> std::optional<Reply> {
-            if (!stopWaiting()) return std::nullopt;
-            // Checked again when the work's turn comes: requests wait behind others.
-            return client.hasGone() ? Reply{} : work();
-        },
-        [this, number, done = std::move(done)](std::optional<Reply> reply) {
-            notifyWorkWaits_.erase(number);
-            if (reply) done(std::move(*reply));
-        });
+    if (!fileChecks_) fileChecks_ = std::make_unique<ClientWorkQueue>(*fileReads_, services_.scheduler);
+    fileChecks_->run(std::move(work), std::move(done), std::move(client));
 }
 
 NotifyChannel::Reply DeviceManager::handleSetCommand(const std::string& name,

@@ -200,8 +200,21 @@ TEST_F(NotifyServerStateTest, ARequestWaitingAtTheAppGivesItsPlaceUp) {
     io.peers.at(third[0]).hungUp = true;
     state->hungUp(numberOf(third[0]));
     EXPECT_TRUE(io.peers.at(third[0]).closed);
+
     EXPECT_EQ(state->held(), 0u);
     EXPECT_EQ(state->processes(), 0u);
+
+    // Every place taken: one waiting at the app may make room, as nothing
+    // was done for it alone yet.
+    make(/*maxHeld=*/2, /*maxAtWork=*/1);
+    serveOnce(501);
+    const int waiting = connect(501);
+    readAll();
+    ASSERT_EQ(handOver(), std::vector<int>{waiting});
+    state->waitsAtApp(numberOf(waiting));
+    connect(502);
+    connect(503);
+    EXPECT_EQ(io.peers.at(waiting).told, kBusyLine);
 }
 
 // When processes were served is kept within a bound, forgetting the one

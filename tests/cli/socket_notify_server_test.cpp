@@ -505,11 +505,15 @@ TEST_F(SocketNotifyServerTest, AFloodOfClientProcessesLeavesRoomForANewcomer) {
 // "snapshot" requests unanswered, as for a device that never answers one.
 class WorkerHandler {
 public:
+    // Snapshots may wait as the app's do, off the handler's places.
+    explicit WorkerHandler(bool snapshotsWaitAtApp = false) : parks_(snapshotsWaitAtApp) {}
+
     NotifyServer::Handler handler() {
-        return [this](Request request, NotifyServer::Reply reply, NotifyServer::Client) {
+        return [this](Request request, NotifyServer::Reply reply, NotifyServer::Client client) {
             std::lock_guard lock(mutex_);
             if (request.command == "set") setValues_.push_back(request.text);
             if (request.command == "snapshot") {
+                if (parks_) client.waitsAtApp();
                 silent_.push_back(std::move(reply));
                 changed_.notify_all();
                 return;
@@ -545,6 +549,7 @@ private:
         }
     }
 
+    const bool parks_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<std::pair<std::string, NotifyServer::Reply>> work_;
@@ -1003,6 +1008,27 @@ TEST_F(SocketNotifyServerTest, ThousandsOfOneByteConnectionsHoldNoRequestUp) {
         ASSERT_TRUE(set) << i << ": " << set.error().description();
         EXPECT_EQ(*set, (Reply{.ok = true, .message = "set"}))
             << i << ": " << set->message.value_or("");
+    }
+}
+
+// Snapshots of more processes than the handler has places, waiting on a
+// device that never answers, wait at the app: the handler's places stay
+// free, and a newcomer is answered at once.
+TEST_F(SocketNotifyServerTest, SnapshotsOnASilentDeviceTakeNoPlaceAtTheHandler) {
+    WorkerHandler worker(/*snapshotsWaitAtApp=*/true);
+    SocketNotifyServer server(socket(), worker.handler(), {.maxAtWork = 16});
+    ASSERT_TRUE(server.start());
+    std::vector<std::unique_ptr<FloodProcess>> snapshots;
+    for (size_t i = 0; i < 20; ++i) {
+        snapshots.push_back(
+            std::make_unique<FloodProcess>(TARN_FLOOD_PROGRAM, socket(), 1, "snapshot"));
+        ASSERT_TRUE(snapshots.back()->ready()) << i;
+    }
+    ASSERT_EQ(worker.waitForSilent(20), 20u);
+    for (const auto& request : {Request{"set", "passing", 0, "build"}, kPing}) {
+        auto reply = NotifyClient::send(request, socket().string(), 30);
+        ASSERT_TRUE(reply) << request.command << ": " << reply.error().description();
+        EXPECT_EQ(*reply, (Reply{.ok = true, .message = request.command}));
     }
 }
 

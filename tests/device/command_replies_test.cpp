@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "cli/client_work_queue.h"
 #include "device/screen_reports.h"
 #include "device_test_fixture.h"
 #include "screens/screen_trust.h"
@@ -197,10 +198,11 @@ TEST_F(CommandRepliesTest, ReadsOnlyRegularFilesOfAtMostOneMebibyte) {
     EXPECT_NE(ask({"screen.check", full, 0}).message, "could not read " + full);
 }
 
-// A file check that still waits for a worker when its wait runs out is
-// answered busy at once, and its work then does nothing; so is one that finds
-// four others waiting. One whose worker came in time is answered by it.
-TEST_F(CommandRepliesTest, AFileCheckWaitingForAWorkerLongOrBehindOthersIsToldTarnIsBusy) {
+// A file check that has not started 2 s after it came, waiting behind
+// others or for a worker, is answered busy at once, and its work then does
+// nothing; so is the one that would run last when too many wait. One whose
+// worker came in time is answered by it.
+TEST_F(CommandRepliesTest, AFileCheckWaitingLongOrBehindTooManyIsToldTarnIsBusy) {
     using namespace std::chrono_literals;
     const std::string path = write("build.json", kBuild);
     std::vector<Reply> replies;
@@ -213,13 +215,66 @@ TEST_F(CommandRepliesTest, AFileCheckWaitingForAWorkerLongOrBehindOthersIsToldTa
     services.scheduler.runPending();
     EXPECT_EQ(replies.size(), 1u);
 
-    for (int i = 0; i < 5; ++i) check();
+    // Four at the workers, four waiting, and one too many.
+    const size_t asked = ClientWorkQueue::kMostRunning + ClientWorkQueue::kMostWaiting + 1;
+    for (size_t i = 0; i < asked; ++i) check();
     EXPECT_EQ(replies, std::vector<Reply>(2, Reply::busy()));
     services.scheduler.advance(1s);
-    EXPECT_EQ(services.executor.runAll(), 4u);
+    EXPECT_EQ(services.executor.runAll(), ClientWorkQueue::kMostRunning);
+    services.scheduler.runPending();
+    EXPECT_EQ(services.executor.runAll(), ClientWorkQueue::kMostWaiting);
     services.scheduler.advance(5s);
-    ASSERT_EQ(replies.size(), 6u);
+    ASSERT_EQ(replies.size(), asked + 1);
     for (size_t i = 2; i < replies.size(); ++i) EXPECT_TRUE(replies[i].ok) << i;
+}
+
+// Processes that ask for checks again at once fill the places; a newcomer's
+// check is not refused, and is the next to run.
+TEST_F(CommandRepliesTest, ANewcomersFileCheckRunsBeforeThoseOfProcessesAskingAgain) {
+    const std::string heavy = write("heavy.json", kBuild);
+    const std::string small = write("small.json", kWeather);
+    std::vector<std::pair<int, Reply>> replies;
+    auto check = [&](int process, const std::string& path) {
+        manager().handleNotifyRequest(
+            {"screen.check", path, 0},
+            [&replies, process](Reply reply) { replies.emplace_back(process, std::move(reply)); },
+            NotifyServer::Client{.process = process});
+    };
+    // Two processes, each served before.
+    for (int process : {101, 102}) {
+        check(process, heavy);
+        services.executor.runAll();
+        services.scheduler.runPending();
+    }
+    replies.clear();
+    const size_t places = ClientWorkQueue::kMostRunning + ClientWorkQueue::kMostWaiting;
+    for (size_t i = 0; i < places; ++i) check(101 + static_cast<int>(i % 2), heavy);
+    check(999, small);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_NE(replies[0].first, 999);
+    EXPECT_EQ(replies[0].second, Reply::busy());
+
+    // A worker comes free: the newcomer's check runs next.
+    ASSERT_TRUE(services.executor.runNext());
+    services.scheduler.runPending();
+    for (size_t i = 1; i < ClientWorkQueue::kMostRunning; ++i)
+        ASSERT_TRUE(services.executor.runNext());
+    ASSERT_TRUE(services.executor.runNext());
+    services.scheduler.runPending();
+    ASSERT_EQ(replies.size(), 1u + ClientWorkQueue::kMostRunning + 1);
+    EXPECT_EQ(replies.back().first, 999);
+    EXPECT_TRUE(replies.back().second.ok);
+}
+
+// A snapshot waits on the device, not on the main thread: it gives its
+// place at the channel's handler up.
+TEST_F(CommandRepliesTest, ASnapshotWaitsAtTheAppOffTheHandlersPlaces) {
+    connect();
+    bool waits = false;
+    manager().handleNotifyRequest(
+        {"snapshot", "", 0}, [](Reply) {},
+        NotifyServer::Client{.process = 5, .waits = [&] { waits = true; }});
+    EXPECT_TRUE(waits);
 }
 
 }  // namespace
