@@ -48,7 +48,7 @@ void BM_NotifyPingRoundTrip(benchmark::State& state) {
     MainThread main;
     SocketNotifyServer server(
         socket, [&main](NotifyChannel::Request request, NotifyServer::Reply done,
-                        NotifyServer::ClientGone) {
+                        NotifyServer::Client) {
             main.scheduler.post([request = std::move(request), done = std::move(done)] {
                 done({.ok = request.command == "ping"});
             });
