@@ -23,7 +23,6 @@ public:
     ToolbarScreenPicker(const DeviceState& fields, ScreenNavigator& navigator,
                         QWidget* parent = nullptr);
 
-    QMenu& pickerMenu() const { return *menu_; }
     // The page rows, in menu order.
     QList<QAction*> rows() const;
 

@@ -36,7 +36,6 @@ public:
     // outermost begin as one step (nothing when nothing was registered).
     void beginGroup();
     void endGroup();
-    size_t groupingLevel() const { return groupingLevel_; }
     // Ends a coalescing run: the next registration is a step of its own.
     void endCoalescing() { coalescing_.reset(); }
 
@@ -49,8 +48,6 @@ public:
     // group is open or an undo or redo runs.
     void undo();
     void redo();
-    bool isUndoing() const { return running_ == Running::undo; }
-    bool isRedoing() const { return running_ == Running::redo; }
 
     void removeAllActions();
     void removeAllActions(Target target);

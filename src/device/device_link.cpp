@@ -108,6 +108,7 @@ void DeviceLink::dropQueued(const std::function<bool(const Frame&)>& picks) {
 
 void DeviceLink::reset() {
     queue_ = Queue{};
+    answerWatch_.cancel();
 }
 
 std::optional<MessageType> DeviceLink::sentKind(uint16_t seq) const {
@@ -131,19 +132,19 @@ void DeviceLink::sendHeartbeat() {
 }
 
 void DeviceLink::awaitAnswer(uint16_t seq) {
-    awaitedSince_[seq] = clock_.now();
+    queue_.awaitedSince[seq] = clock_.now();
     if (!answerWatch_.active())
         answerWatch_ = scheduler_.after(kAnswerLimit, [this] { checkAnswers(); });
 }
 
 void DeviceLink::checkAnswers() {
-    std::erase_if(awaitedSince_, [this](const auto& entry) {
+    std::erase_if(queue_.awaitedSince, [this](const auto& entry) {
         return !queue_.outstandingAcks.contains(entry.first) &&
                !queue_.heartbeatSequences.contains(entry.first);
     });
-    if (awaitedSince_.empty()) return;
+    if (queue_.awaitedSince.empty()) return;
     const auto oldest = std::min_element(
-        awaitedSince_.begin(), awaitedSince_.end(),
+        queue_.awaitedSince.begin(), queue_.awaitedSince.end(),
         [](const auto& a, const auto& b) { return a.second < b.second; });
     const Duration waited = clock_.now() - oldest->second;
     // A firmware transfer keeps the device busy and has time limits of its own.
@@ -158,7 +159,7 @@ void DeviceLink::checkAnswers() {
         kind = "ping";
     else if (auto sent = queue_.sentKinds.find(seq); sent != queue_.sentKinds.end())
         kind = messageTypeName(sent->second);
-    awaitedSince_.clear();
+    queue_.awaitedSince.clear();
     if (onUnanswered)
         onUnanswered("No acknowledgement of " + kind + " #" + std::to_string(seq) + " for " +
                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kAnswerLimit)

@@ -36,6 +36,9 @@ public:
         // for the text of a refusal or of a dead link.
         std::map<uint16_t, MessageType> sentKinds;
         std::set<uint16_t> heartbeatSequences;
+        // When each frame or ping still unacknowledged was written; entries
+        // that left both sets are dropped at the next check.
+        std::map<uint16_t, MonoTime> awaitedSince;
     };
 
     DeviceLink(DeviceState& state, Scheduler& scheduler, const FirmwareUpdater& firmware)
@@ -89,9 +92,6 @@ private:
     Scheduler& scheduler_;
     const FirmwareUpdater& firmware_;
     Queue queue_;
-    // When each frame or ping still unacknowledged was written; entries that
-    // left both sets are dropped at the next check.
-    std::map<uint16_t, MonoTime> awaitedSince_;
     TaskHandle answerWatch_;
 };
 

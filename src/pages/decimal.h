@@ -34,7 +34,6 @@ public:
 
     bool isNaN() const { return nan_; }
     bool isZero() const { return !nan_ && mantissa_ == 0; }
-    bool isNegative() const { return negative_; }
     Mantissa mantissa() const { return mantissa_; }
     int exponent() const { return exponent_; }
 

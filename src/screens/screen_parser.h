@@ -164,7 +164,6 @@ private:
 
     void error(std::string path, std::string message);
     void warning(std::string path, std::string message);
-    size_t errorCount() const { return errorCount_; }
 
     // A colour key with its default: a text that is no colour, or a value
     // that is not text, is reported and the default kept.

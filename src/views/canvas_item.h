@@ -15,7 +15,6 @@ public:
     explicit CanvasItem(QWidget* canvas, QAccessible::Role role = QAccessible::ListItem);
 
     QAccessible::Role accessibleRole() const { return role_; }
-    void setAccessibleRole(QAccessible::Role role) { role_ = role; }
 
     bool isItemSelected() const { return itemSelected_; }
     // Whether the canvas has focus and this item is its place.

@@ -182,16 +182,6 @@ void EditorStatusLine::refresh() {
     }
 }
 
-QStringList EditorStatusLine::issueTexts() const {
-    QStringList texts;
-    for (int i = 0; i < issues_->count(); ++i) {
-        const auto labels = issues_->itemAt(i)->widget()->findChildren<QLabel*>();
-        for (QLabel* label : labels)
-            if (!label->text().isEmpty()) texts << label->text();
-    }
-    return texts;
-}
-
 // The editor
 
 ScreenEditorView::ScreenEditorView(std::filesystem::path filePath, DeviceManager& manager,

@@ -64,8 +64,6 @@ public:
     QLabel& saving() const { return *saving_; }
     QWidget& problemRow() const { return *problemRow_; }
     QLabel& problem() const { return *problem_; }
-    // One text per finding shown.
-    QStringList issueTexts() const;
 
 private:
     void refresh();

@@ -92,7 +92,6 @@ void ScreensaverPhotoRow::setPreview(std::shared_ptr<const RgbaBitmap> preview) 
 }
 
 void ScreensaverPhotoRow::setSpokenName(const QString& name) {
-    spokenName_ = name;
     name_->setAccessibleName(name);
     thumbnail_->setAccessibleName(tr("Photo ") + name);
     crop_->setAccessibleName(tr("Crop ") + name);

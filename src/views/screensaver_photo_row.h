@@ -29,7 +29,6 @@ public:
     // What the row is read as (see photoRowNames()): its name's, its
     // thumbnail's "Photo …" and its buttons' "Crop …" and "Remove …".
     void setSpokenName(const QString& name);
-    const QString& spokenName() const { return spokenName_; }
     // The menu a secondary click opens, built afresh.
     std::unique_ptr<QMenu> makeMenu();
 
@@ -56,7 +55,6 @@ private:
     ScreensaverState::Photo photo_;
     PhotoMoves moves_;
     std::shared_ptr<const RgbaBitmap> preview_;
-    QString spokenName_;
     QLabel* thumbnail_;
     QLabel* name_;
     QToolButton* crop_;

@@ -33,9 +33,7 @@ public:
     void addTo(FormSection& form);
     void refresh();
 
-    QWidget& shortcutRow() const { return *shortcutRow_; }
     QComboBox& keyPicker() const { return *key_; }
-    QWidget& modifiersRow() const { return *modifiersRow_; }
     QLabel& chordField() const { return *field_; }
     QPushButton& recordButton() const { return *record_; }
     QToolButton& presetsButton() const { return *presets_; }

@@ -70,7 +70,6 @@ public:
     WarningLine* smallTargetWarning() const { return smallTarget_; }
 
     // The kind's controls; null where the kind has none.
-    FormSection* kindSection() const { return kindSection_; }
     ValueField* captionField() const { return caption_; }
     ValueField* valueField() const { return value_; }
     ValueField* labelField() const { return label_; }
@@ -80,9 +79,7 @@ public:
     ColorField* colorField() const { return color_; }
     QLineEdit* fullAtField() const { return fullAt_; }
     StepperLine* pointsStepper() const { return points_; }
-    QComboBox* verticalPicker() const { return vertical_; }
     IconPicker* iconPicker() const { return icon_; }
-    FormSection* actionSection() const { return actionSection_; }
     QComboBox* actionPicker() const { return actionPicker_; }
     ActionEditor* actionEditor() const { return actionEditor_; }
 

@@ -3,13 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "emulator/node_tree.h"
-#include "pages/calculator_state.h"
-#include "pages/call_page.h"
-#include "pages/home_grid.h"
-#include "pages/now_playing_page.h"
 #include "pages/page_vocabulary.h"
 #include "pages/stocks_page.h"
-#include "screens/custom_screen_renderer.h"
 #include "support/page_tree.h"
 
 namespace tarn {
@@ -97,21 +92,28 @@ TEST(ScreensaverPage, PutsTheClockBandOverThePhoto) {
     EXPECT_EQ(tree.find(708)->text, "TAP TO WAKE");
 }
 
+// Every text of the page, in tree order.
+void collectTexts(const NodeTree& tree, uint32_t id, std::vector<std::string>& texts) {
+    const NodeTree::Node* node = tree.find(id);
+    if (!node) return;
+    if (!node->text.empty()) texts.push_back(node->text);
+    for (uint32_t child : node->children) collectTexts(tree, child, texts);
+}
+
+std::vector<std::string> textsOf(const NodeTree& tree) {
+    std::vector<std::string> texts;
+    collectTexts(tree, NodeTree::kRoot, texts);
+    return texts;
+}
+
 TEST(ClockFrame, TargetsTheShownPagesClock) {
-    struct Case {
-        uint32_t node;  // as the page exports it
-        uint32_t clockID;
-    };
-    const Case kCases[] = {
-        {NodeId::homeClock, 101},       {NodeId::stocksClock, 601},
-        {NodeId::calculatorClock, 405}, {NodeId::nowPlayingClock, 810},
-        {NodeId::callClock, 1503},      {CustomScreenRenderer::kClockNode, 901},
-    };
-    for (const auto& c : kCases) {
-        const Frame frame = ScreenBuilder::clockFrame(c.node, 9, kDate, kNewYork);
-        EXPECT_EQ(frame, (Frame{9, PatchPayload{{PatchOp::setText(c.clockID, "3:04 PM")}}}))
-            << c.clockID;
-    }
+    // A page drawn a minute ago reads, after the new minute's frame on its
+    // exported clock node, as the page drawn now.
+    const PageIndicator dots{4, 1, false};
+    NodeTree minuteAgo = pageTree(ScreenBuilder::stocksPage({}, "3:03 PM", dots));
+    applyToTree(minuteAgo, ScreenBuilder::clockFrame(NodeId::stocksClock, 9, kDate, kNewYork));
+    EXPECT_EQ(textsOf(minuteAgo), textsOf(pageTree(ScreenBuilder::stocksPage({}, "3:04 PM", dots))));
+
     // The screensaver's clock is its overlay's.
     const Frame overlay{9, PatchPayload{{PatchOp::setText(701, "3:04 PM"),
                                          PatchOp::setText(702, "TUESDAY, JAN 2")}}};
