@@ -67,11 +67,10 @@ void CallPageUpdates::teamsCallChanged() {
         if (call.micMuted && last.micMuted != call.micMuted)
             log(*call.micMuted ? "Teams mic muted" : "Teams mic live");
         if (!state_.state.isCompatible()) return;
-        if (navigator_.fields().activeScreen != DeviceScreen::call())
-            images_.refreshHeldPage(DeviceScreen::call());
-        else
+        screen_.redraw(DeviceScreen::call(), [this, &call] {
             link_.enqueue(
                 {ScreenBuilder::callControls(call, link_.takeSequence(), fields_.callReactions)});
+        });
         refreshTeamsKeys();
         return;
     }
@@ -178,17 +177,15 @@ void CallPageUpdates::refreshTeamsKeys() {
         keys.push_back({static_cast<int>(i), std::move(shown)});
     }
     if (keys.empty()) return;
-    if (navigator_.fields().activeScreen != DeviceScreen::home()) {
-        images_.refreshHeldPage(DeviceScreen::home());
-        return;
-    }
-    std::vector<Frame> frames;
-    for (const Lit& key : keys) {
-        frames.push_back(
-            ScreenBuilder::keyHighlightFrame(key.index, KeyGridPages::homeKey(key.button),
-                                             key.button.isActive, link_.takeSequence()));
-    }
-    link_.enqueue(std::move(frames));
+    screen_.redraw(DeviceScreen::home(), [this, &keys] {
+        std::vector<Frame> frames;
+        for (const Lit& key : keys) {
+            frames.push_back(
+                ScreenBuilder::keyHighlightFrame(key.index, KeyGridPages::homeKey(key.button),
+                                                 key.button.isActive, link_.takeSequence()));
+        }
+        link_.enqueue(std::move(frames));
+    });
 }
 
 bool CallPageUpdates::teamsKeyLit(TeamsControl control) const {

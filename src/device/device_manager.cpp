@@ -44,7 +44,7 @@ DeviceManager::DeviceManager(DeviceServices services, bool autoConnect)
       keys_(services_.scheduler, link_, services_.profiles, *services_.teamsCall,
             *services_.actionRunner, navigator_, keyGrid_),
       nowPlaying_(state_, services_.scheduler, link_, services_.media.get(),
-                  *services_.systemVolume, keys_, navigator_, pages_, pageImages_),
+                  *services_.systemVolume, keys_, navigator_, pages_),
       touches_(state_, services_.scheduler, link_, services_.profiles, pages_, navigator_, pages_,
                keyGrid_, toasts_, nowPlaying_, calls_, screensaver_) {
     // In this order the link's end fails an update under way, then drops the

@@ -178,13 +178,9 @@ void NowPlayingUpdates::apply(const NowPlayingMedia::Reading& reading, std::func
                          next.isPlaying != old.isPlaying || next.accent != old.accent;
     fields_.nowPlaying = next;
     onChange();
-    if (!equal) {
-        if (navigator_.fields().activeScreen == DeviceScreen::nowPlaying()) {
-            if (!dragging) updateScreen();
-        } else if (changed) {
-            images_.refreshHeldPage(DeviceScreen::nowPlaying());
-        }
-    }
+    // A held page shows no position, so only what it shows sends it again.
+    const bool shown = navigator_.fields().activeScreen == DeviceScreen::nowPlaying();
+    if (!equal && (shown ? !dragging : changed)) updateScreen();
 
     // A cover that was not found is not asked for again.
     if (!identity.empty() && identity != fields_.requestedArtworkIdentity &&
@@ -228,10 +224,7 @@ void NowPlayingUpdates::fetchArtwork(const NowPlayingState& state, const std::st
             fields_.cachedArtworkIdentity = identity;
             fields_.nowPlaying.accent = cover->backdrop.accent;
             onChange();
-            if (navigator_.fields().activeScreen == DeviceScreen::nowPlaying())
-                sendBackdrop();
-            else
-                images_.refreshHeldPage(DeviceScreen::nowPlaying());
+            screen_.redraw(DeviceScreen::nowPlaying(), [this] { sendBackdrop(); });
             if (cover->isStandIn) retryLateCover(state, identity);
         }
         if (done) done();
@@ -310,14 +303,12 @@ void NowPlayingUpdates::queueHeldBackdrop() {
 }
 
 void NowPlayingUpdates::updateScreen() {
-    if (navigator_.fields().activeScreen != DeviceScreen::nowPlaying()) {
-        images_.refreshHeldPage(DeviceScreen::nowPlaying());
-        return;
-    }
-    const PageIndicator indicator = navigator_.pageIndicator();
-    link_.enqueue(
-        {ScreenBuilder::nowPlayingUpdate(fields_.nowPlaying, link_.takeSequence(), indicator)});
-    updateVolumeRow();
+    screen_.redraw(DeviceScreen::nowPlaying(), [this] {
+        const PageIndicator indicator = navigator_.pageIndicator();
+        link_.enqueue(
+            {ScreenBuilder::nowPlayingUpdate(fields_.nowPlaying, link_.takeSequence(), indicator)});
+        updateVolumeRow();
+    });
 }
 
 void NowPlayingUpdates::mediaControl(MediaControl control) {

@@ -18,7 +18,6 @@
 #include "device/device_state.h"
 #include "device/key_presses.h"
 #include "device/now_playing_touches.h"
-#include "device/page_images.h"
 #include "device/screen_navigator.h"
 #include "device/screen_refresh.h"
 #include "media/media_playback_service.h"
@@ -58,7 +57,7 @@ public:
     // Without media nothing is read, streamed, sought or fetched.
     NowPlayingUpdates(DeviceState& state, Scheduler& scheduler, DeviceLink& link,
                       NowPlayingMedia* media, SystemVolume& volume, KeyPresses& keys,
-                      const ScreenNavigator& navigator, ScreenRefresh& screen, PageImages& images)
+                      const ScreenNavigator& navigator, ScreenRefresh& screen)
         : state_(state),
           scheduler_(scheduler),
           link_(link),
@@ -66,8 +65,7 @@ public:
           volume_(volume),
           keys_(keys),
           navigator_(navigator),
-          screen_(screen),
-          images_(images) {}
+          screen_(screen) {}
     NowPlayingUpdates(const NowPlayingUpdates&) = delete;
     NowPlayingUpdates& operator=(const NowPlayingUpdates&) = delete;
 
@@ -166,7 +164,6 @@ private:
     KeyPresses& keys_;
     const ScreenNavigator& navigator_;
     ScreenRefresh& screen_;
-    PageImages& images_;
     Fields fields_;
     Drag drag_;
     // Draws the position as each second of the track begins.

@@ -133,16 +133,14 @@ void StocksScreenPage::refresh(std::function<void()> done) {
 }
 
 void StocksScreenPage::redraw() {
-    if (navigator_.fields().activeScreen != DeviceScreen::stocks()) {
-        images_.refreshHeldPage(DeviceScreen::stocks());
-        return;
-    }
-    const uint16_t seq = link_.takeSequence();
-    const auto order = navigator_.screenOrder();
-    auto ops = ScreenBuilder::stocksPage(stocks_.displayedQuotes(),
-                                         ScreenBuilder::timeText(scheduler_.wallNow()),
-                                         navigator_.pageIndicator(DeviceScreen::stocks(), order));
-    composer_.sendPage(grids_.makePatchFrames({std::move(ops)}), seq);
+    composer_.redraw(DeviceScreen::stocks(), [this] {
+        const uint16_t seq = link_.takeSequence();
+        const auto order = navigator_.screenOrder();
+        auto ops = ScreenBuilder::stocksPage(
+            stocks_.displayedQuotes(), ScreenBuilder::timeText(scheduler_.wallNow()),
+            navigator_.pageIndicator(DeviceScreen::stocks(), order));
+        composer_.sendPage(grids_.makePatchFrames({std::move(ops)}), seq);
+    });
 }
 
 void StocksScreenPage::checkSymbol(int index) {
@@ -323,7 +321,7 @@ PageComposer::PageComposer(DeviceState& state, Scheduler& scheduler, DeviceLink&
       nowPlaying_(nowPlaying),
       calls_(calls),
       home_(profiles, grids, images, keys, teams, calls),
-      stocks_(scheduler, link, stocks, stockService, navigator, grids, images, *this),
+      stocks_(scheduler, link, stocks, stockService, navigator, grids, *this),
       calculator_(grids, keys),
       nowPlayingPage_(grids, nowPlaying),
       call_(grids, calls, teams),
@@ -384,7 +382,7 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
     }
     if (state_.paging.holdsGrids) {
         const MacroProfile& profile = profiles_.activeProfile();
-        const size_t gridCount = shown == DeviceScreen::home() ? profile.grids.size() : 0;
+        const size_t gridCount = shownPage.hasKeyGrids() ? profile.grids.size() : 0;
         link_.enqueue({Frame{link_.takeSequence(),
                              GridIndicatorPayload{static_cast<uint16_t>(gridCount),
                                                   static_cast<uint16_t>(profile.currentGrid),
@@ -402,6 +400,13 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
         for (PageSlot slot : neighbours) images_.sendHeldPage(slot);
         for (PageSlot slot : grids) images_.sendHeldGrid(slot);
     }
+}
+
+void PageComposer::redraw(const DeviceScreen& screen, const std::function<void()>& drawShown) {
+    if (navigator_.fields().activeScreen == screen)
+        drawShown();
+    else
+        images_.refreshHeldPage(screen);
 }
 
 PagePress PageComposer::press(const TouchPayload& touch) {
@@ -476,10 +481,7 @@ void PageComposer::customSheetsChanged(const std::set<std::string>& screenIDs) {
 void PageComposer::scheduleHomeRefresh() {
     grids_.setHomeRefresh(scheduler_.after(kHomeRefreshDelay, [this, life = guard_.lifetime()] {
         if (life.expired() || !state_.state.isCompatible()) return;
-        if (navigator_.fields().activeScreen == DeviceScreen::home())
-            refreshScreen();
-        else
-            images_.refreshHeldPage(DeviceScreen::home());
+        redraw(DeviceScreen::home(), [this] { refreshScreen(); });
     }));
 }
 

@@ -51,6 +51,7 @@ public:
     PagePress press(const TouchPayload& touch) override;
     void tap(TouchPoint at) override;
     void sendHeldExtras(const DeviceScreen& screen) override;
+    bool hasKeyGrids() const override { return true; }
     std::optional<uint32_t> clockNode() const override;
 
 private:
@@ -71,14 +72,13 @@ class StocksScreenPage final : public ScreenPage {
 public:
     StocksScreenPage(Scheduler& scheduler, DeviceLink& link, StockStore& stocks,
                      StockService* service, const ScreenNavigator& navigator, KeyGridPages& grids,
-                     PageImages& images, PageComposer& composer)
+                     PageComposer& composer)
         : scheduler_(scheduler),
           link_(link),
           stocks_(stocks),
           service_(service),
           navigator_(navigator),
           grids_(grids),
-          images_(images),
           composer_(composer) {}
     std::vector<Frame> frames(const DeviceScreen& screen, const std::string& clockText,
                               const PageIndicator& indicator, WallTime now, bool held) override;
@@ -99,7 +99,6 @@ private:
     StockService* service_;
     const ScreenNavigator& navigator_;
     KeyGridPages& grids_;
-    PageImages& images_;
     PageComposer& composer_;
     LifetimeGuard guard_;
 };
@@ -216,6 +215,7 @@ public:
     using ScreenRefresh::refreshScreen;
     void refreshScreen(const std::vector<PageSlot>& neighbours,
                        const std::vector<PageSlot>& grids) override;
+    void redraw(const DeviceScreen& screen, const std::function<void()>& drawShown) override;
     // The frames of a screen's whole page without side effects; none for the
     // screensaver or a custom screen that is gone or unapproved.
     std::vector<Frame> pageFrames(const DeviceScreen& screen,
@@ -229,6 +229,10 @@ public:
     }
     PagePress press(const TouchPayload& touch) override;
     void tap(TouchPoint at) override;
+    bool hasKeyGrids() override { return hasKeyGrids(navigator_.fields().activeScreen); }
+    bool hasKeyGrids(const DeviceScreen& screen) override {
+        return page(screen.kind()).hasKeyGrids();
+    }
 
     // A new minute began: the chrome's clock, the page on show's and, while
     // the device pages by itself without its chrome, the neighbours' follow.

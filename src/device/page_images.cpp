@@ -214,7 +214,7 @@ void PageImages::sendHeldGrid(PageSlot slot) {
     const int current =
         std::clamp(static_cast<int>(profile.currentGrid), 0, std::max(count - 1, 0));
     std::optional<int> target;
-    if (navigator_.fields().activeScreen == DeviceScreen::home()) {
+    if (pages_.hasKeyGrids(navigator_.fields().activeScreen)) {
         const int candidate = slot == PageSlot::up ? current - 1 : current + 1;
         if (candidate >= 0 && candidate < count) target = candidate;
     }
@@ -227,12 +227,8 @@ void PageImages::sendHeldGrid(PageSlot slot) {
         if (wasEmpty) return;
     } else {
         sendKeyImages(*target);
-        const auto order = navigator_.screenOrder();
-        auto homeIndex = indexOfScreen(DeviceScreen::home(), order);
-        const PageIndicator indicator{
-            static_cast<int>(order.size()),
-            homeIndex ? std::optional(static_cast<int>(*homeIndex)) : std::nullopt,
-            state_.chrome.isOn};
+        const PageIndicator indicator =
+            navigator_.pageIndicator(navigator_.fields().activeScreen, navigator_.screenOrder());
         auto groups = grids_.homeGridPatches(*target, clockText(), indicator);
         frames = grids_.makePatchFrames({groups.begin(), groups.end()});
     }

@@ -37,6 +37,8 @@ public:
         virtual void sendHeldExtras(const DeviceScreen& screen) = 0;
         // The area of a page where the device starts no swipe.
         virtual PageGuardPayload swipeGuard(const std::optional<DeviceScreen>& screen) = 0;
+        // The page shows key grids, which the device may hold beside it.
+        virtual bool hasKeyGrids(const DeviceScreen& screen) = 0;
 
     protected:
         ~HeldPages() = default;

@@ -33,6 +33,8 @@ public:
     virtual PagePress press(const TouchPayload& touch) = 0;
     // A tap, wherever the touch went down and came up.
     virtual void tap(TouchPoint at) = 0;
+    // Vertical swipes on it turn its key grids.
+    virtual bool hasKeyGrids() = 0;
 
 protected:
     ~PageTouches() = default;
@@ -53,6 +55,9 @@ public:
     // The area where the device starts no swipe; its slot and generation are
     // the sender's.
     virtual PageGuardPayload swipeGuard() const { return {}; }
+    // It shows one of the active profile's key grids, which vertical swipes
+    // turn and a device holding grids keeps beside it.
+    virtual bool hasKeyGrids() const { return false; }
     // What a neighbour slot holding the page needs besides its frames, sent
     // before them.
     virtual void sendHeldExtras(const DeviceScreen&) {}

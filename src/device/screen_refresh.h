@@ -1,10 +1,12 @@
 #pragma once
 // Redraws the page on show. Whatever changes what the device shows as a whole
-// (the navigator, a grid turn, a page turn, a refused page sent again) asks
-// through this; the page composer answers.
+// (the navigator, a grid turn, a page turn, a refused page sent again), or
+// what one page shows, asks through this; the page composer answers.
+#include <functional>
 #include <vector>
 
 #include "link/message_type.h"
+#include "pages/device_screen.h"
 
 namespace tarn {
 
@@ -18,6 +20,10 @@ public:
     virtual void refreshScreen(const std::vector<PageSlot>& neighbours,
                                const std::vector<PageSlot>& grids) = 0;
     void refreshScreen() { refreshScreen(neighbourSlots, gridSlots); }
+    // What the screen's page shows changed: drawShown puts it right while the
+    // screen is on show; otherwise the neighbour slot holding it, if any, gets
+    // the whole page again.
+    virtual void redraw(const DeviceScreen& screen, const std::function<void()>& drawShown) = 0;
 
 protected:
     ~ScreenRefresh() = default;

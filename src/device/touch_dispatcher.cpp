@@ -31,7 +31,7 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
     }
 
     const TouchPoint at{touch.x, touch.y};
-    const bool onHome = navigator_.fields().activeScreen == DeviceScreen::home();
+    const bool turnsGrids = page_.hasKeyGrids();
     switch (touch.phase) {
         case TouchPhase::cancel:
             touches_.touchStart.reset();
@@ -41,11 +41,11 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
             return;
         case TouchPhase::move:
             if (handleHeld(touch)) return;
-            act(touches_.move(at, onHome, state_.paging.isOn));
+            act(touches_.move(at, turnsGrids, state_.paging.isOn));
             return;
         case TouchPhase::up:
             if (handleHeld(touch)) return;
-            act(touches_.release(at, onHome, state_.paging.isOn));
+            act(touches_.release(at, turnsGrids, state_.paging.isOn));
             return;
         case TouchPhase::down:
             handleDown(touch);

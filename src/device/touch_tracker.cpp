@@ -10,11 +10,11 @@ bool TouchTracker::isPageSwipe(int dx, int dy) {
     return std::abs(dx) >= swipeDistance && std::abs(dy) < std::abs(dx);
 }
 
-TouchTracker::Gesture TouchTracker::move(TouchPoint at, bool onHome, bool devicePages) {
+TouchTracker::Gesture TouchTracker::move(TouchPoint at, bool turnsGrids, bool devicePages) {
     if (!touchStart) return Nothing{};
     const int dx = int{at.x} - int{touchStart->x};
     const int dy = int{at.y} - int{touchStart->y};
-    if (onHome) {
+    if (turnsGrids) {
         if (auto step = DevicePaging::gridSwipe(dx, dy)) {
             touchStart.reset();
             suppressTouchUp = true;
@@ -27,7 +27,7 @@ TouchTracker::Gesture TouchTracker::move(TouchPoint at, bool onHome, bool device
     return PageSwipe{dx, dy};
 }
 
-TouchTracker::Gesture TouchTracker::release(TouchPoint at, bool onHome, bool devicePages) {
+TouchTracker::Gesture TouchTracker::release(TouchPoint at, bool turnsGrids, bool devicePages) {
     if (suppressTouchUp) {
         suppressTouchUp = false;
         touchStart.reset();
@@ -38,7 +38,7 @@ TouchTracker::Gesture TouchTracker::release(TouchPoint at, bool onHome, bool dev
     touchStart.reset();
     const int dx = int{at.x} - int{start.x};
     const int dy = int{at.y} - int{start.y};
-    if (onHome) {
+    if (turnsGrids) {
         if (auto step = DevicePaging::gridSwipe(dx, dy)) return GridTurn{*step};
     }
     if (isPageSwipe(dx, dy)) {

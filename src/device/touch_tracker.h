@@ -46,10 +46,10 @@ struct TouchTracker {
     bool suppressTouchUp = false;
 
     void press(TouchPoint at) { touchStart = at; }
-    // onHome: vertical swipes turn the key grid. devicePages: the device runs
+    // turnsGrids: vertical swipes turn the key grid. devicePages: the device runs
     // horizontal swipes itself, so they are not the app's to act on.
-    Gesture move(TouchPoint at, bool onHome, bool devicePages);
-    Gesture release(TouchPoint at, bool onHome, bool devicePages);
+    Gesture move(TouchPoint at, bool turnsGrids, bool devicePages);
+    Gesture release(TouchPoint at, bool turnsGrids, bool devicePages);
 
     static bool isPageSwipe(int dx, int dy);
 

@@ -77,6 +77,7 @@ struct LinkBench {
         void refreshScreen(const std::vector<PageSlot>&, const std::vector<PageSlot>&) override {
             ++count;
         }
+        void redraw(const DeviceScreen&, const std::function<void()>&) override {}
         int count = 0;
     };
 

@@ -34,6 +34,7 @@ protected:
         void refreshScreen(const std::vector<PageSlot>&, const std::vector<PageSlot>&) override {
             ++refreshes;
         }
+        void redraw(const DeviceScreen&, const std::function<void()>&) override {}
         bool lockedWithScreensaver() const override {
             return screensaver.startsWhenScreenLocks && screensaver.isScreenLocked;
         }

@@ -257,6 +257,7 @@ protected:
                            const std::vector<PageSlot>& grids) override {
             test.refreshes.emplace_back(pages, grids);
         }
+        void redraw(const DeviceScreen&, const std::function<void()>&) override {}
         PageTurnTest& test;
     } recorder{*this};
     std::unique_ptr<TouchDispatcher> dispatcher;
