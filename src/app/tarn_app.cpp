@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "base/app_environment.h"
 #include "base/build_identity.h"
 #include "base/file_telemetry_client.h"
+#include "base/paths.h"
 #include "base/program_paths.h"
 #include "base/telemetry.h"
 #include "base/thread_pool.h"
@@ -92,9 +93,10 @@ QIcon gridIcon() {
 }  // namespace
 
 RunningCopy::Outcome TarnApp::claimOrShowRunningCopy() {
-    return RunningCopy::claim(NotifyChannel::socketPath(),
-                              {.command = std::string(showWindowCommand), .text = {}},
-                              kRunningCopyWaitSeconds);
+    // Beside the files it guards: the data folder, and the settings'.
+    return RunningCopy::claim(
+        NotifyChannel::socketPath(), {paths::dataDirectory(), paths::configDirectory()},
+        {.command = std::string(showWindowCommand), .text = {}}, kRunningCopyWaitSeconds);
 }
 
 TarnApp::TarnApp(Options options) {
@@ -117,8 +119,8 @@ TarnApp::TarnApp(Options options) {
 
     profiles_ = std::make_unique<ProfileStore>(*settings_);
     photoImaging_ = std::make_unique<QtPhotoImaging>();
-    photoService_ = std::make_unique<ScreensaverPhotoLibrary>(defaultPhotoDirectory(), *photoImaging_,
-                                                              *executor_, *scheduler_);
+    photoService_ = std::make_unique<ScreensaverPhotoLibrary>(
+        defaultPhotoDirectory(), *photoImaging_, *executor_, *scheduler_);
     stocks_ = std::make_unique<StockStore>(*settings_);
     // Approvals are neither read nor stored in a test run.
     trust_ = std::make_unique<ScreenTrust>(testRun ? nullptr : settings_.get());
@@ -251,8 +253,8 @@ TarnApp::TarnApp(Options options) {
     }
 
     loginItems_ = std::make_unique<XdgAutostartLoginItem>(
-        XdgAutostartLoginItem::defaultEntry(), QCoreApplication::applicationFilePath().toStdString(),
-        appDisplayName());
+        XdgAutostartLoginItem::defaultEntry(),
+        QCoreApplication::applicationFilePath().toStdString(), appDisplayName());
     setSettingsOpener([this] { openSettingsWindow(); });
 
     buildWindow();

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -38,7 +39,6 @@ TEST(RunningCopyLock, OneHolderAtATimeAndNotTheProgramsItStarts) {
     const fs::path folder = dir.path() / "run" / "Tarn";
     auto first = std::make_optional(RunningCopyLock::open(folder));
     ASSERT_TRUE(first->ok()) << first->error();
-    EXPECT_EQ(lockPermissions(folder), fs::perms::owner_all);
     EXPECT_EQ(lockPermissions(folder / RunningCopyLock::fileName),
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE((*first)->take());
@@ -69,38 +69,69 @@ TEST(RunningCopyLock, OneHolderAtATimeAndNotTheProgramsItStarts) {
     EXPECT_EQ(::waitpid(child, &status, 0), child);
 }
 
-TEST(RunningCopyLock, RefusesAFolderOrFileItCannotKeepPrivate) {
+// A folder of another user's: for root one it gives away, for a user the root folder.
+fs::path otherUsersFolder(const fs::path& dir) {
+    if (::geteuid() != 0) return "/";
+    const fs::path folder = dir / "theirs";
+    fs::create_directories(folder);
+    EXPECT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    return folder;
+}
+
+TEST(RunningCopyLock, RefusesAPlaceAnotherCouldTakeItFrom) {
     TempDir dir;
     const fs::path open = dir.path() / "open";
     fs::create_directories(open);
     fs::permissions(open, fs::perms::all);
     fs::create_directory_symlink(open, dir.path() / "link");
     std::ofstream(dir.path() / "file") << "x";
-    const fs::path linkedLock = dir.path() / "linked-lock";
-    fs::create_directories(linkedLock);
-    fs::create_symlink(dir.path() / "file", linkedLock / RunningCopyLock::fileName);
-    const fs::path folderLock = dir.path() / "folder-lock";
-    fs::create_directories(folderLock / RunningCopyLock::fileName);
+    auto folderWith = [&](const char* name, const std::function<void(const fs::path&)>& place) {
+        const fs::path folder = dir.path() / name;
+        fs::create_directories(folder);
+        place(folder / RunningCopyLock::fileName);
+        return folder;
+    };
+    const fs::path linkedLock = folderWith("linked-lock", [&](const fs::path& lock) {
+        fs::create_symlink(dir.path() / "file", lock);
+    });
+    const fs::path folderLock =
+        folderWith("folder-lock", [](const fs::path& lock) { fs::create_directories(lock); });
+    const fs::path fifoLock = folderWith(
+        "fifo-lock", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); });
+    const fs::path theirs = otherUsersFolder(dir.path());
 
     struct Case {
         fs::path folder;
         std::string error;  // empty: usable
     };
-    for (const Case& c : {
-             Case{open, ""},
-             Case{dir.path() / "link", (dir.path() / "link").string() + " is not a folder"},
-             Case{dir.path() / "file", (dir.path() / "file").string() + " is not a folder"},
-             Case{linkedLock, "cannot open " + (linkedLock / "tarn.lock").string() +
-                                  ": Too many levels of symbolic links"},
-             Case{folderLock,
-                  "cannot open " + (folderLock / "tarn.lock").string() + ": Is a directory"},
-         }) {
+    std::vector<Case> cases{
+        {open, ""},
+        {dir.path() / "link", ""},  // the user may keep the folder elsewhere
+        {dir.path() / "file", (dir.path() / "file").string() + " is not a folder"},
+        {linkedLock, "cannot open " + (linkedLock / "tarn.lock").string() +
+                         ": Too many levels of symbolic links"},
+        {folderLock, "cannot open " + (folderLock / "tarn.lock").string() + ": Is a directory"},
+        {fifoLock, (fifoLock / "tarn.lock").string() + " is not a file"},
+        {theirs, theirs.string() + " belongs to another user"},
+        // Nobody may create anything here, root included.
+        {"/proc/tarn-none/Tarn", "cannot create /proc/tarn-none/Tarn: No such file or directory"},
+    };
+    if (::geteuid() == 0) {
+        const fs::path theirLock = folderWith("their-lock", [](const fs::path& lock) {
+            std::ofstream(lock) << "";
+            EXPECT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+        });
+        cases.push_back(
+            {theirLock, (theirLock / "tarn.lock").string() + " belongs to another user"});
+    }
+    for (const Case& c : cases) {
         auto lock = RunningCopyLock::open(c.folder);
         EXPECT_EQ(lock.ok() ? "" : lock.error(), c.error) << c.folder;
     }
-    // Made private rather than refused.
-    EXPECT_EQ(lockPermissions(open), fs::perms::owner_all);
+    // Left as the user keeps it.
+    EXPECT_EQ(lockPermissions(open), fs::perms::all);
     EXPECT_EQ(fs::read_symlink(linkedLock / "tarn.lock"), dir.path() / "file");
+    EXPECT_TRUE(fs::is_fifo(fifoLock / "tarn.lock"));
 }
 
 // A socket at the path that the test answers by hand, one connection at a time.
@@ -137,27 +168,29 @@ private:
 TEST(RunningCopy, TheFirstRunsAndALaterOneAsksItUntilItAnswers) {
     TempDir dir;
     const fs::path socket = dir.path() / "Tarn" / "tarn.sock";
-    auto first = RunningCopy::claim(socket, kShowWindowRequest, 60);
+    auto first = RunningCopy::claim(socket, {socket.parent_path()}, kShowWindowRequest, 60);
     ASSERT_TRUE(first.run) << first.message;
-    EXPECT_TRUE(first.lock.has_value());
+    EXPECT_EQ(first.locks.size(), 1u);
     EXPECT_EQ(first.message, "");
 
     // Still starting: the first connection ends unanswered, the next is answered.
     HolderSocket holder(socket);
     ASSERT_TRUE(holder.listening());
-    auto second = std::async(std::launch::async,
-                             [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
+    auto second = std::async(std::launch::async, [&] {
+        return RunningCopy::claim(socket, {socket.parent_path()}, kShowWindowRequest, 60);
+    });
     EXPECT_EQ(holder.serve(std::nullopt), kShowWindowRequest);
     EXPECT_EQ(holder.serve(Reply{.ok = true}), kShowWindowRequest);
     auto shown = second.get();
     EXPECT_FALSE(shown.run);
-    EXPECT_FALSE(shown.lock.has_value());
+    EXPECT_TRUE(shown.locks.empty());
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.message, "");
 
     // A refusal ends the start at once.
-    auto refused = std::async(std::launch::async,
-                              [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
+    auto refused = std::async(std::launch::async, [&] {
+        return RunningCopy::claim(socket, {socket.parent_path()}, kShowWindowRequest, 60);
+    });
     holder.serve(Reply::failure("no window here"));
     auto told = refused.get();
     EXPECT_FALSE(told.run);
@@ -168,22 +201,23 @@ TEST(RunningCopy, TheFirstRunsAndALaterOneAsksItUntilItAnswers) {
 TEST(RunningCopy, ALaterOneEndsWhenNothingAnswersAndRunsWhenTheHolderQuits) {
     TempDir dir;
     const fs::path socket = dir.path() / "Tarn" / "tarn.sock";
-    auto first = RunningCopy::claim(socket, kShowWindowRequest, 60);
+    auto first = RunningCopy::claim(socket, {socket.parent_path()}, kShowWindowRequest, 60);
     ASSERT_TRUE(first.run) << first.message;
 
-    auto unanswered = RunningCopy::claim(socket, kShowWindowRequest, 0.2);
+    auto unanswered = RunningCopy::claim(socket, {socket.parent_path()}, kShowWindowRequest, 0.2);
     EXPECT_FALSE(unanswered.run);
     EXPECT_EQ(unanswered.status, 1);
     EXPECT_EQ(unanswered.message,
               "Tarn is already running but did not answer within 0.2 seconds (its socket did not "
               "come up); this copy does not start");
 
-    auto waiting = std::async(std::launch::async,
-                              [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
-    first.lock.reset();
+    auto waiting = std::async(std::launch::async, [&] {
+        return RunningCopy::claim(socket, {socket.parent_path()}, kShowWindowRequest, 60);
+    });
+    first.locks.clear();
     auto next = waiting.get();
     EXPECT_TRUE(next.run);
-    EXPECT_TRUE(next.lock.has_value());
+    EXPECT_EQ(next.locks.size(), 1u);
 }
 
 TEST(RunningCopy, ACopyOfAnEarlierVersionServingTheSocketWithoutTheLockIsAskedToo) {
@@ -192,22 +226,79 @@ TEST(RunningCopy, ACopyOfAnEarlierVersionServingTheSocketWithoutTheLockIsAskedTo
     fs::create_directories(socket.parent_path());
     HolderSocket earlier(socket);
     ASSERT_TRUE(earlier.listening());
-    auto started = std::async(std::launch::async,
-                              [&] { return RunningCopy::claim(socket, kShowWindowRequest, 60); });
+    auto started = std::async(std::launch::async, [&] {
+        return RunningCopy::claim(socket, {socket.parent_path()}, kShowWindowRequest, 60);
+    });
     EXPECT_EQ(earlier.serve(Reply{.ok = true}), kShowWindowRequest);
     auto shown = started.get();
     EXPECT_FALSE(shown.run);
     EXPECT_EQ(shown.status, 0);
 }
 
-TEST(RunningCopy, RunsWithoutTheLockWhereItCannotBeHad) {
+// Another runtime folder (another session, su, cron, ssh) has its own
+// socket: the copy holding a lock it shares is asked at the socket it wrote.
+TEST(RunningCopy, StartsOnTheSameFilesMakeOneCopyWhateverTheirSocket) {
     TempDir dir;
-    std::ofstream(dir.path() / "Tarn") << "not a folder";
-    auto outcome = RunningCopy::claim(dir.path() / "Tarn" / "tarn.sock", kShowWindowRequest, 60);
-    EXPECT_TRUE(outcome.run);
-    EXPECT_FALSE(outcome.lock.has_value());
-    EXPECT_EQ(outcome.message, "Tarn cannot make sure that only one copy runs: " +
-                                   (dir.path() / "Tarn").string() + " is not a folder");
+    const fs::path data = dir.path() / "data", settings = dir.path() / "config";
+    const fs::path socket = dir.path() / "run" / "tarn.sock";
+    fs::create_directories(socket.parent_path());
+    auto first = RunningCopy::claim(socket, {data, settings}, kShowWindowRequest, 60);
+    ASSERT_TRUE(first.run) << first.message;
+    EXPECT_EQ(first.locks.size(), 2u);
+    HolderSocket holder(socket);
+    ASSERT_TRUE(holder.listening());
+
+    struct Case {
+        const char* name;
+        std::vector<fs::path> folders;
+    };
+    for (const Case& c :
+         {Case{"the same files", {data, settings}},
+          Case{"the same data, other settings", {data, dir.path() / "other"}},
+          Case{"other data, the same settings", {dir.path() / "other", settings}}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path elsewhere = dir.path() / "run2" / "tarn.sock";
+        auto second = std::async(std::launch::async, [&] {
+            return RunningCopy::claim(elsewhere, c.folders, kShowWindowRequest, 60);
+        });
+        EXPECT_EQ(holder.serve(Reply{.ok = true}), kShowWindowRequest);
+        auto shown = second.get();
+        EXPECT_FALSE(shown.run);
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_TRUE(shown.locks.empty());
+    }
+    // Whatever a later start took while it tried is let go again.
+    first.locks.clear();
+    auto next = RunningCopy::claim(dir.path() / "run3" / "tarn.sock", {data, dir.path() / "other"},
+                                   kShowWindowRequest, 60);
+    EXPECT_TRUE(next.run) << next.message;
+}
+
+TEST(RunningCopy, OneFolderForBothIsLockedOnce) {
+    TempDir dir;
+    const fs::path socket = dir.path() / "run" / "tarn.sock";
+    auto outcome = RunningCopy::claim(socket, {dir.path() / "Tarn", dir.path() / "Tarn/."},
+                                      kShowWindowRequest, 60);
+    EXPECT_TRUE(outcome.run) << outcome.message;
+    EXPECT_EQ(outcome.locks.size(), 1u);
+}
+
+TEST(RunningCopy, DoesNotStartWhereALockCannotBeHad) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data / RunningCopyLock::fileName);
+    const fs::path socket = dir.path() / "run" / "tarn.sock";
+    auto outcome =
+        RunningCopy::claim(socket, {dir.path() / "config", data}, kShowWindowRequest, 60);
+    EXPECT_FALSE(outcome.run);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.locks.empty());
+    EXPECT_EQ(outcome.message, "Tarn does not start, as it cannot lock its files: cannot open " +
+                                   (data / "tarn.lock").string() + ": Is a directory");
+    // The lock it could take is not kept: a later start that can runs.
+    fs::remove(data / RunningCopyLock::fileName);
+    EXPECT_TRUE(
+        RunningCopy::claim(socket, {dir.path() / "config", data}, kShowWindowRequest, 60).run);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/start_refusal.h"
 #include "app/tarn_app.h"
 #include "base/app_environment.h"
 #include "base/build_identity.h"
@@ -32,14 +33,17 @@ void requestQuit(int) {
 
 int main(int argc, char** argv) {
     // One copy drives the device and owns the user's files; starting another
-    // shows that one's window. Decided before any file is read; the lock is
-    // declared first so that it is let go last.
-    std::optional<tarn::RunningCopyLock> runningCopy;
+    // shows that one's window. Decided before any file is read; the locks are
+    // declared first so that they are let go last.
+    std::vector<tarn::RunningCopyLock> runningCopy;
     if (!tarn::isRunningTests()) {
         auto claimed = tarn::TarnApp::claimOrShowRunningCopy();
+        if (!claimed.run) {
+            if (claimed.status != 0) tarn::tellStartRefused(argc, argv, claimed.message);
+            return claimed.status;
+        }
         if (!claimed.message.empty()) std::fprintf(stderr, "%s\n", claimed.message.c_str());
-        if (!claimed.run) return claimed.status;
-        runningCopy = std::move(claimed.lock);
+        runningCopy = std::move(claimed.locks);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(tarn::qs(tarn::appDisplayName()));
