@@ -93,7 +93,11 @@ void ScreensaverPhotoRow::setPreview(std::shared_ptr<const RgbaBitmap> preview) 
 
 void ScreensaverPhotoRow::setSpokenName(const QString& name) {
     name_->setAccessibleName(name);
-    thumbnail_->setAccessibleName(tr("Photo ") + name);
+    // Said once where the name says it already ("Photo 2026-12-18 1120-1").
+    const QString photo = tr("Photo");
+    const bool saysPhoto = name.startsWith(photo, Qt::CaseInsensitive) &&
+                           (name.size() == photo.size() || name.at(photo.size()).isSpace());
+    thumbnail_->setAccessibleName(saysPhoto ? name : photo + u' ' + name);
     crop_->setAccessibleName(tr("Crop ") + name);
     remove_->setAccessibleName(tr("Remove ") + name);
 }

@@ -268,6 +268,27 @@ TEST_F(ScreensaverViewTest, PickedPhotosImportInOrderUnderTheirTimeNamesInOneImp
     ASSERT_EQ(view->photoRows().size(), 3u);
     EXPECT_EQ(view->photoRows()[2]->cropButton().toolTip(),
               "Crop, zoom, or rotate Photo 2025-03-07 0912-3");
+    // The name says "Photo" already.
+    EXPECT_EQ(view->photoRows()[2]->thumbnail().accessibleName().toStdString(),
+              "Photo 2025-03-07 0912-3");
+}
+
+// A thumbnail says "Photo" once: before a name that does not begin with it as a word.
+TEST(ScreensaverPhotoRowTest, AThumbnailSaysPhotoOnce) {
+    paneApplication();
+    const std::pair<const char*, const char*> kNames[] = {
+        {"Photo 2026-12-18 1120-1", "Photo 2026-12-18 1120-1"},
+        {"photo 2, 1 of 2", "photo 2, 1 of 2"},
+        {"Photo", "Photo"},
+        {"Photographs.png", "Photo Photographs.png"},
+        {"photo.png", "Photo photo.png"},
+        {"lake.png", "Photo lake.png"},
+    };
+    for (const auto& [name, spoken] : kNames) {
+        ScreensaverPhotoRow row({"id", name});
+        row.setSpokenName(QString::fromUtf8(name));
+        EXPECT_EQ(row.thumbnail().accessibleName().toStdString(), spoken) << name;
+    }
 }
 
 TEST_F(ScreensaverViewTest, AnItemPast64MiBIsReportedUnreadable) {
