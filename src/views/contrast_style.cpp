@@ -164,6 +164,24 @@ void drawSlider(const QProxyStyle& style, const QStyleOptionSlider& slider, QPai
     painter.restore();
 }
 
+// A scroll bar's handle where controls are faceless: the style outlines it
+// in a shade of the window, which a black groove swallows. Filled in the
+// edge colour, clear of the groove's sides.
+void drawFacelessHandle(const QStyle& style, const QStyleOptionSlider& bar, QPainter& painter,
+                        const QWidget* widget) {
+    QRect handle =
+        style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, widget);
+    handle = bar.orientation == Qt::Horizontal ? handle.adjusted(1, 2, -1, -2)
+                                               : handle.adjusted(2, 1, -2, -1);
+    if (handle.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ContrastStyle::facelessEdgeColor(bar.palette));
+    painter.drawRoundedRect(QRectF(handle), 2, 2);
+    painter.restore();
+}
+
 QIcon tintedIcon(const QIcon& icon, QSize size, qreal scale, const QColor& color) {
     QImage image =
         icon.pixmap(size, scale).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -174,8 +192,8 @@ QIcon tintedIcon(const QIcon& icon, QSize size, qreal scale, const QColor& color
     return QIcon(QPixmap::fromImage(image));
 }
 
-// The app's palette gets a readable placeholder whenever it changes.
-class PlaceholderKeeper : public QObject {
+// The app's palette gets readable texts whenever it changes.
+class ReadableTextKeeper : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) keep();
@@ -185,7 +203,7 @@ protected:
 public:
     static void keep() {
         const QPalette palette = QApplication::palette();
-        const QPalette readable = ContrastStyle::withReadablePlaceholder(palette);
+        const QPalette readable = ContrastStyle::withReadableTexts(palette);
         if (readable != palette) QApplication::setPalette(readable);
     }
 };
@@ -234,8 +252,16 @@ QColor ContrastStyle::onCheckedFaceColor(const QPalette& palette) {
                                                                            : QColor(Qt::white);
 }
 
-QPalette ContrastStyle::withReadablePlaceholder(QPalette palette) {
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+QColor ContrastStyle::visibleShapeColor(const QColor& faint, const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window);
+    return contrastingColor(composited(faint, window), palette.color(QPalette::WindowText),
+                            {window}, kControl);
+}
+
+QPalette ContrastStyle::withReadableTexts(QPalette palette) {
+    constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive,
+                                                QPalette::Disabled};
+    for (QPalette::ColorGroup group : kGroups) {
         const QColor base = palette.color(group, QPalette::Base);
         const QColor placeholder =
             contrastingColor(composited(palette.color(group, QPalette::PlaceholderText), base),
@@ -243,12 +269,42 @@ QPalette ContrastStyle::withReadablePlaceholder(QPalette palette) {
         if (placeholder != palette.color(group, QPalette::PlaceholderText))
             palette.setColor(group, QPalette::PlaceholderText, placeholder);
     }
+    // Disabled text may be dimmer than the rest, but not gone: Qt makes a
+    // KDE scheme's disabled text from its buttons, black on black where they
+    // are black. A scheme's own dim disabled text (Fusion's 1.6:1, Breeze
+    // Dark's 1.9:1) stays as it is.
+    constexpr double kVanishing = 1.5;
+    const QList<QColor> disabledGrounds{palette.color(QPalette::Disabled, QPalette::Window),
+                                        palette.color(QPalette::Disabled, QPalette::Base),
+                                        palette.color(QPalette::Disabled, QPalette::Button)};
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        const QColor text = palette.color(QPalette::Disabled, role);
+        const bool vanishes = std::any_of(
+            disabledGrounds.begin(), disabledGrounds.end(),
+            [&text](const QColor& ground) { return contrastRatio(text, ground) < kVanishing; });
+        if (vanishes)
+            palette.setColor(QPalette::Disabled, role,
+                             contrastingColor(text, palette.color(QPalette::Active, role),
+                                              disabledGrounds, kControl));
+    }
+    // A scheme that names no alternate view ground leaves Qt's light one
+    // under its text, which may be light too.
+    const QColor alternate = palette.color(QPalette::Active, QPalette::AlternateBase);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    auto lowest = [&palette](const QColor& ground) {
+        return std::min(
+            contrastRatio(palette.color(QPalette::Active, QPalette::Text), ground),
+            contrastRatio(palette.color(QPalette::Active, QPalette::WindowText), ground));
+    };
+    if (lowest(alternate) < kText && lowest(base) > lowest(alternate))
+        for (QPalette::ColorGroup group : kGroups)
+            palette.setColor(group, QPalette::AlternateBase, palette.color(group, QPalette::Base));
     return palette;
 }
 
 void ContrastStyle::polish(QPalette& palette) {
     QProxyStyle::polish(palette);
-    palette = withReadablePlaceholder(palette);
+    palette = withReadableTexts(palette);
 }
 
 void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
@@ -344,16 +400,23 @@ void ContrastStyle::drawComplexControl(ComplexControl control, const QStyleOptio
             return drawSlider(*this, *slider, *painter, widget);
         }
     }
+    if (control == CC_ScrollBar && facelessControls(option->palette)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+            bar && (bar->subControls & SC_ScrollBarSlider))
+            drawFacelessHandle(*this, *bar, *painter, widget);
+        return;
+    }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 void useContrastStyle() {
     if (dynamic_cast<ContrastStyle*>(QApplication::style())) return;
     QApplication::setStyle(new ContrastStyle);
-    auto* keeper = new PlaceholderKeeper;
+    auto* keeper = new ReadableTextKeeper;
     keeper->setParent(qApp);
     qApp->installEventFilter(keeper);
-    PlaceholderKeeper::keep();
+    ReadableTextKeeper::keep();
 }
 
 }  // namespace tarn

@@ -7,8 +7,11 @@
 // and handle of a slider and the outline of a popup or menu. Fusion
 // derives those from the window colour, which leaves them at 1.1:1 under a
 // dark scheme and undrawn under a white-on-black one. Placeholders read at
-// 4.5:1 on a field. Where the scheme gives controls no face of their own (a
-// high-contrast one), the edges of buttons and combo boxes reach 3:1 too.
+// 4.5:1 on a field, disabled text that would vanish into its ground shows at
+// 3:1, and an alternate view ground that would leave text under 4.5:1 is the
+// view's own. Where the scheme gives controls no face of their own (a
+// high-contrast one), the edges of buttons and combo boxes and the handles of
+// scroll bars reach 3:1 too.
 #include <QProxyStyle>
 
 namespace tarn {
@@ -31,8 +34,13 @@ public:
     // The edge of a button, combo box or key where controls are faceless: 3:1
     // against the one ground, from the palette's current colour group.
     static QColor facelessEdgeColor(const QPalette& palette);
-    // The palette with a placeholder colour that reads on a field.
-    static QPalette withReadablePlaceholder(QPalette palette);
+    // The colour of a faint shape (an empty slot's outline) moved just far
+    // enough to reach 3:1 against the window.
+    static QColor visibleShapeColor(const QColor& faint, const QPalette& palette);
+    // The palette with a placeholder colour that reads on a field, disabled
+    // text that shows on its ground, and an alternate view ground that text
+    // reads on.
+    static QPalette withReadableTexts(QPalette palette);
 
     void polish(QPalette& palette) override;
     using QProxyStyle::polish;
@@ -45,7 +53,7 @@ public:
 };
 
 // Makes ContrastStyle the application's style, over the style Qt chose, and
-// keeps the application palette's placeholder readable as the palette changes.
+// keeps the application palette's texts readable as the palette changes.
 void useContrastStyle();
 
 }  // namespace tarn

@@ -152,7 +152,8 @@ ScreenPermissionsSheet::ScreenPermissionsSheet(CustomScreen screen, ScreenTrust&
     list_->setObjectName("permissionList");
     list_->setAccessibleName(QStringLiteral("What “%1.json” runs").arg(qs(screen_.id)));
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setStyleSheet("#permissionList { border-radius: 8px; }");
+    setPaletteStyleSheet(*list_,
+                         [] { return QStringLiteral("#permissionList { border-radius: 8px; }"); });
     list_->viewport()->setBackgroundRole(QPalette::AlternateBase);
     for (const CustomScreen::Permission& permission : screen_.permissions()) {
         auto* item = new QListWidgetItem(list_);

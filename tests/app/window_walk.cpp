@@ -91,9 +91,12 @@ void checkContrast(QWidget& topLevel, std::string_view what) {
             .push_back(std::move(one));
     expect(controls, 3, lowestControlContrast());
     expect(states, 3, lowestStateContrast());
-    // Where controls have no face of their own, buttons show by their edges.
-    if (ContrastStyle::facelessControls(QApplication::palette()))
+    // Where controls have no face of their own, buttons show by their edges
+    // and scroll bars by their handles.
+    if (ContrastStyle::facelessControls(QApplication::palette())) {
         expect(buttonEdgeContrasts(topLevel), 3, lowestButtonEdgeContrast());
+        expect(scrollBarContrasts(topLevel), 3, lowestScrollBarContrast());
+    }
 }
 
 }  // namespace
@@ -121,6 +124,11 @@ TextContrast& lowestStateContrast() {
 }
 
 TextContrast& lowestButtonEdgeContrast() {
+    static TextContrast lowest;
+    return lowest;
+}
+
+TextContrast& lowestScrollBarContrast() {
     static TextContrast lowest;
     return lowest;
 }

@@ -10,11 +10,11 @@
 // default window size and maximised. TARN_WALK_LOG=1 prints each visit.
 // It checks, on the pixels drawn, that every enabled text shown reads at
 // 4.5:1 at least on its ground as drawn and that controls (boxes, fields,
-// sliders, popup outlines; buttons too where the scheme gives them no face of their own) and their
-// states stand out at 3:1, that every enabled control shown has
-// an accessible name of its own, and toggles every checkable one through its accessibility action,
-// as a screen reader does, expecting the saved files and the window to change as a click on it
-// changes them; a control is toggled the first time it is met.
+// sliders, popup outlines; buttons and scroll bar handles too where the scheme gives them no face
+// of their own) and their states stand out at 3:1, that every enabled control shown has an
+// accessible name of its own, and toggles every checkable one through its accessibility action, as
+// a screen reader does, expecting the saved files and the window to change as a click on it changes
+// them; a control is toggled the first time it is met.
 //
 // Nested event loops (a modal dialog's exec(), QMenu::exec()) block the
 // walk, so a timer answers them from inside: each new window there is
@@ -66,6 +66,8 @@ TextContrast& lowestControlContrast();
 TextContrast& lowestStateContrast();
 // Of a button's edge, measured where controls have no face of their own.
 TextContrast& lowestButtonEdgeContrast();
+// Of a scroll bar's handle against its groove, measured there too.
+TextContrast& lowestScrollBarContrast();
 
 class WindowWalk {
 public:

@@ -80,6 +80,7 @@ protected:
         lowestControlContrast() = {};
         lowestStateContrast() = {};
         lowestButtonEdgeContrast() = {};
+        lowestScrollBarContrast() = {};
         ASSERT_EQ(session.start(GetParam().maximised, GetParam().scheme), "");
     }
 
@@ -368,6 +369,7 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
         lowestControlContrast() = {};
         lowestStateContrast() = {};
         lowestButtonEdgeContrast() = {};
+        lowestScrollBarContrast() = {};
     }
     walkEverything();
 
@@ -428,6 +430,10 @@ TEST_P(WindowWalkTest, OpensEveryWindowPopoverSheetAndPicker) {
         std::printf("lowest button edge contrast met: %.2f:1, %s\n",
                     lowestButtonEdgeContrast().ratio,
                     lowestButtonEdgeContrast().description.toStdString().c_str());
+        EXPECT_LT(lowestScrollBarContrast().ratio, 21) << "no scroll bar measured";
+        std::printf("lowest scroll bar handle contrast met: %.2f:1, %s\n",
+                    lowestScrollBarContrast().ratio,
+                    lowestScrollBarContrast().description.toStdString().c_str());
     }
     RecordProperty("lowestTextContrast", std::to_string(lowestTextContrast().ratio));
     RecordProperty("lowestControlContrast", std::to_string(lowestControlContrast().ratio));

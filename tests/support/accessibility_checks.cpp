@@ -513,13 +513,15 @@ void withoutText(QWidget& widget, const Measure& measure) {
 
 }  // namespace
 
-std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs) {
+namespace {
+
+std::vector<TextContrast> measureTexts(QWidget& root, Glyphs glyphs, bool enabled) {
     std::vector<TextContrast> found;
     QWidget& window = *root.window();
     QList<QWidget*> widgets = root.findChildren<QWidget*>();
     widgets.prepend(&root);
     for (QWidget* widget : widgets) {
-        if (!isShownAndEnabled(*widget)) continue;
+        if (!widget->isVisible() || widget->isEnabled() != enabled) continue;
         QString text;
         if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
@@ -556,6 +558,63 @@ std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs) {
         found.push_back({"'" + text.left(60) + "' (" + measured.drawn.name() + " on " +
                              measured.ground.name() + ") " + where(*widget),
                          measured.ratio});
+    }
+    return found;
+}
+
+// The option a scroll bar paints itself with.
+QStyleOptionSlider scrollBarOption(QScrollBar& bar) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    option.upsideDown = bar.invertedAppearance();
+    if (bar.orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    return option;
+}
+
+}  // namespace
+
+std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs) {
+    return measureTexts(root, glyphs, true);
+}
+
+std::vector<TextContrast> disabledTextContrasts(QWidget& root) {
+    return measureTexts(root, Glyphs::whole, false);
+}
+
+std::vector<TextContrast> scrollBarContrasts(QWidget& root) {
+    std::vector<TextContrast> found;
+    QWidget& window = *root.window();
+    for (QScrollBar* bar : root.findChildren<QScrollBar*>()) {
+        if (!bar->isVisible() || bar->visibleRegion().boundingRect() != bar->rect() ||
+            bar->maximum() == bar->minimum())
+            continue;
+        const QStyleOptionSlider option = scrollBarOption(*bar);
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                          QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                          QStyle::SC_ScrollBarGroove, bar);
+        const QImage image = drawnIn(window, QRect(bar->mapTo(&window, QPoint()), bar->size()));
+        std::map<QRgb, int> counts;
+        for (int y = groove.top(); y <= groove.bottom(); ++y)
+            for (int x = groove.left(); x <= groove.right(); ++x)
+                if (!handle.adjusted(-1, -1, 1, 1).contains(x, y) && image.rect().contains(x, y))
+                    ++counts[image.pixel(x, y)];
+        if (counts.empty()) continue;
+        const QColor ground(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first);
+        const QColor face(mostCommon(image, handle.adjusted(3, 3, -3, -3)));
+        found.push_back({"the handle of " + describeControl(*bar) + " (" + face.name() + " on " +
+                             ground.name() + ")",
+                         contrast(face, ground)});
     }
     return found;
 }
@@ -681,6 +740,23 @@ QPalette breezeDarkPalette() {
         palette.setColor(QPalette::Disabled, role.role, QColor(role.disabled));
     }
     palette.setColor(QPalette::All, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    return palette;
+}
+
+QPalette kdeHighContrastPalette() {
+    QPalette palette = highContrastPalette();
+    // Qt's KDE theme makes the disabled colours from the button's: darker
+    // for a light one, lighter for a dark one, and black stays black.
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Highlight,
+          QPalette::HighlightedText, QPalette::Base, QPalette::Window, QPalette::Button})
+        palette.setColor(QPalette::Disabled, role, Qt::black);
+    return palette;
+}
+
+QPalette darkPaletteWithoutAlternateBase() {
+    QPalette palette = breezeDarkPalette();
+    palette.setColor(QPalette::All, QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
     return palette;
 }
 

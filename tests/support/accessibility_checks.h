@@ -89,6 +89,8 @@ struct TextContrast {
 // then reach their colour nowhere).
 enum class Glyphs { whole, asDrawn };
 std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs = Glyphs::whole);
+// The same of every shown, disabled label and button under `root`.
+std::vector<TextContrast> disabledTextContrasts(QWidget& root);
 
 // Every shown, enabled control under `root` whose look tells what it is or
 // what state it is in, measured on the drawn pixels: the edge of a check
@@ -114,6 +116,11 @@ double edgeContrast(QWidget& window, const QRect& box);
 // only under the pointer. Those shown in part are left out.
 std::vector<TextContrast> buttonEdgeContrasts(QWidget& root);
 
+// The handle of every scroll bar shown whole under `root` that has room to
+// scroll, on the pixels drawn: the most common colour inside its handle
+// against the one most common in its groove around the handle.
+std::vector<TextContrast> scrollBarContrasts(QWidget& root);
+
 // A white-on-black high-contrast palette, as a desktop's high-contrast
 // scheme gives it: every ground black, text white, the selection cyan.
 QPalette highContrastPalette();
@@ -123,5 +130,13 @@ QPalette highContrastPalette();
 // kdeglobals), read from a Qt 6.4 app on X: Qt's KDE theme sets every role
 // from the scheme but the placeholder text, which stays half-transparent black.
 QPalette breezeDarkPalette();
+
+// The palette Qt takes from a KDE high-contrast scheme whose buttons are
+// black: highContrastPalette(), but Qt makes every disabled colour black.
+QPalette kdeHighContrastPalette();
+
+// The palette Qt takes from a dark KDE scheme that names no alternate view
+// ground: breezeDarkPalette() over Qt's light alternate ground.
+QPalette darkPaletteWithoutAlternateBase();
 
 }  // namespace tarn

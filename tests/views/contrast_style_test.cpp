@@ -1,8 +1,10 @@
 // The app's style under a light, a dark and a white-on-black palette, measured
 // on what it draws: check boxes, radio buttons and empty fields stand out at
 // 3:1, a checked segment at 3:1 against an unchecked one with its text at
-// 4.5:1, and placeholders read at 4.5:1. Under the high-contrast palette, where
-// controls have no face of their own, buttons and keys show their edges at 3:1.
+// 4.5:1 and placeholders read at 4.5:1.
+// Under the high-contrast palettes, where controls have no face of their own,
+// buttons and keys show their edges at 3:1, scroll bars their handles, and
+// disabled texts read at 3:1 where the scheme would draw them in the ground's colour.
 #include "views/contrast_style.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +15,19 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <string>
 
 #include "support/accessibility_checks.h"
 #include "support/pane_fixture.h"
@@ -200,6 +207,34 @@ struct EdgedControls {
         return found;
     }
 
+    // An empty slot's outline and plus, each as drawn.
+    std::vector<TextContrast> emptySlots() {
+        QApplication::processEvents();
+        std::vector<TextContrast> found;
+        for (size_t i = 0; i < keys->count(); ++i) {
+            if (!keys->tile(i).look().isEmpty) continue;
+            const QRect tile = keys->tileRect(i).translated(keys->mapTo(&window, QPoint()));
+            found.push_back(
+                {"the outline of " + keys->tile(i).accessibleName(), dashContrast(tile)});
+            found.push_back({"the plus of " + keys->tile(i).accessibleName(), plusContrast(tile)});
+        }
+        return found;
+    }
+
+    // The plus by its arms: the pixel that stands out most from the ground
+    // along the horizontal arm, clear of the centre.
+    double plusContrast(const QRect& box) {
+        const QImage drawn = window.grab(box).toImage();
+        const QColor ground(drawn.pixel(drawn.width() / 2, 3));
+        double strongest = 1;
+        const int y = drawn.height() / 2;
+        for (int x = drawn.width() / 2 - 8; x < drawn.width() / 2 - 2; ++x)
+            for (int dy : {-1, 0, 1})
+                strongest =
+                    std::max(strongest, contrastRatio(QColor(drawn.pixel(x, y + dy)), ground));
+        return strongest;
+    }
+
     // A dashed edge by its dashes: along the top and bottom sides clear of
     // the corners, the median contrast of the pixels drawn against the
     // ground outside; 1 where dashes cover under a third of them.
@@ -226,15 +261,12 @@ struct EdgedControls {
 // ground, whether the scheme was given before the window was built or
 // switched to while it shows, and a disabled button's too where the scheme's
 // disabled text is as dark as its ground (as Qt reads a KDE high-contrast
-// scheme: its disabled colours made darker from the button's black).
+// scheme with black buttons).
 TEST(ContrastStyle, ButtonsAndKeysShowTheirEdgesUnderHighContrast) {
     const QPalette light = paneApplication().palette();
-    QPalette darkDisabledText = highContrastPalette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        darkDisabledText.setColor(QPalette::Disabled, role, Qt::black);
     for (const auto& [name, palette] :
          {std::pair{"high contrast", highContrastPalette()},
-          std::pair{"high contrast, disabled text black", darkDisabledText}})
+          std::pair{"KDE high contrast, black buttons", kdeHighContrastPalette()}})
         for (const bool whileShown : {false, true}) {
             const char* when = whileShown ? "switched to while shown" : "given at start";
             if (!whileShown) QApplication::setPalette(palette);
@@ -280,31 +312,112 @@ TEST(ContrastStyle, ButtonEdgesAreTheStylesOwnUnderLightAndDarkSchemes) {
             EXPECT_TRUE(drawnBy(*style) == drawnBy(*style->baseStyle()))
                 << name << ", state " << state;
         }
-        // Keys keep the device's border, and an empty slot its faint dashes.
+        // Keys keep the device's border.
         MacroButton key;
         key.action = MacroAction::media(MediaKey::mute);
         const QColor ground = QApplication::palette().color(QPalette::Window);
-        for (const MacroButton& button : {key, MacroButton{}}) {
-            const KeyTileLook look = KeyTileLook::of(button);
-            QImage image(100, 80, QImage::Format_RGB32);
-            image.fill(ground);
-            QPainter painter(&image);
-            paintKeyTile(painter, QRectF(10, 10, 80, 60), look, KeyTileImage::of(button), false,
-                         QApplication::palette());
-            painter.end();
-            // Along the top edge, the pixel that stands out most (a dash).
-            double strongest = 1;
-            for (int x = 25; x < 75; ++x)
-                strongest = std::max(strongest, contrastRatio(QColor(image.pixel(x, 10)), ground));
-            const QColor expected =
-                look.isEmpty ? composited(tertiaryLabelColor(QApplication::palette()), ground)
-                             : QColor(QRgb(look.border));
-            EXPECT_NEAR(strongest, contrastRatio(expected, ground), 0.05)
-                << name << (look.isEmpty ? ", empty slot" : ", key");
-        }
+        const KeyTileLook look = KeyTileLook::of(key);
+        QImage image(100, 80, QImage::Format_RGB32);
+        image.fill(ground);
+        QPainter painter(&image);
+        paintKeyTile(painter, QRectF(10, 10, 80, 60), look, KeyTileImage::of(key), false,
+                     QApplication::palette());
+        painter.end();
+        // Along the top edge, the pixel that stands out most.
+        double strongest = 1;
+        for (int x = 25; x < 75; ++x)
+            strongest = std::max(strongest, contrastRatio(QColor(image.pixel(x, 10)), ground));
+        EXPECT_NEAR(strongest, contrastRatio(QColor(QRgb(look.border)), ground), 0.05) << name;
     }
     QApplication::setPalette(light);
     EXPECT_TRUE(ContrastStyle::facelessControls(highContrastPalette()));
+}
+
+// Runs `check` under each scheme, given at start and switched to from the
+// light one while its window shows: `check` shows its window and then calls
+// `switched()`.
+void underEachScheme(std::initializer_list<std::pair<const char*, QPalette>> schemes,
+                     const std::function<void(const std::string& what,
+                                              const std::function<void()>& switched)>& check) {
+    const QPalette light = paneApplication().palette();
+    for (const auto& [name, palette] : schemes)
+        for (const bool whileShown : {false, true}) {
+            QApplication::setPalette(whileShown ? light : palette);
+            check(
+                std::string(name) + (whileShown ? ", switched to while shown" : ", given at start"),
+                [&palette = palette, whileShown] {
+                    if (whileShown) QApplication::setPalette(palette);
+                    QApplication::processEvents();
+                });
+        }
+    QApplication::setPalette(light);
+}
+
+void expectAtLeast(const std::vector<TextContrast>& found, size_t count, double least,
+                   const std::string& what) {
+    EXPECT_EQ(found.size(), count) << what;
+    for (const TextContrast& one : found)
+        EXPECT_GE(one.ratio, least) << what << ": " << one.description.toStdString();
+}
+
+// Disabled text may be dimmer than enabled text, but shows: where a scheme
+// would draw it in its ground's colour (Qt's reading of a KDE high-contrast
+// scheme with black buttons), a disabled label, button and tool button read
+// at 3:1; a scheme's own dim disabled text stays as the scheme has it.
+TEST(ContrastStyle, DisabledTextsShowWhereTheSchemeWouldHideThem) {
+    underEachScheme({{"high contrast", highContrastPalette()},
+                     {"KDE high contrast, black buttons", kdeHighContrastPalette()}},
+                    [](const std::string& what, const std::function<void()>& switched) {
+                        QWidget window;
+                        auto* layout = new QHBoxLayout(&window);
+                        layout->addWidget(new QLabel("Behavior"));
+                        layout->addWidget(new QPushButton("Resend to Tarn"));
+                        layout->addWidget(new QPushButton("Test Key"));
+                        auto* picker = new QToolButton;
+                        picker->setText("Home");
+                        picker->setAutoRaise(true);
+                        layout->addWidget(picker);
+                        for (QWidget* control : window.findChildren<QWidget*>())
+                            control->setEnabled(false);
+                        window.show();
+                        switched();
+                        expectAtLeast(disabledTextContrasts(window), 4, 3, what);
+                    });
+    const QPalette light = paneApplication().palette();
+    for (const auto& [name, palette] :
+         {std::pair{"light", light}, std::pair{"dark", breezeDarkPalette()}}) {
+        QApplication::setPalette(palette);
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, role),
+                      palette.color(QPalette::Disabled, role))
+                << name << ", role " << role;
+    }
+    QApplication::setPalette(light);
+}
+
+// Under high contrast a scroll bar's handle stands at 3:1 against its
+// groove, in a list and both bars of a scrolling area.
+TEST(ContrastStyle, ScrollBarHandlesStandOutUnderHighContrast) {
+    underEachScheme({{"high contrast", highContrastPalette()},
+                     {"KDE high contrast, black buttons", kdeHighContrastPalette()}},
+                    [](const std::string& what, const std::function<void()>& switched) {
+                        QWidget window;
+                        auto* layout = new QHBoxLayout(&window);
+                        auto* list = new QListWidget;
+                        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                        for (int i = 0; i < 60; ++i) list->addItem(QString("Command %1").arg(i));
+                        layout->addWidget(list);
+                        auto* area = new QScrollArea;
+                        auto* page = new QWidget;
+                        page->setFixedSize(900, 900);
+                        area->setWidget(page);
+                        layout->addWidget(area);
+                        window.resize(420, 240);
+                        window.show();
+                        switched();
+                        expectAtLeast(scrollBarContrasts(window), 3, 3, what);
+                    });
 }
 
 }  // namespace

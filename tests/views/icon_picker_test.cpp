@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <tuple>
 
 #include "base/files.h"
 #include "base/undo_manager.h"
@@ -179,6 +180,47 @@ TEST_F(IconPickerTest, EmojiTabSwitchesFooterAndEachOpeningStartsAfresh) {
 }
 
 // A screen reader toggles a tab through its accessibility action.
+// Open while the desktop switches to high contrast and back, the popup looks
+// as one opened after the switch, pixel for pixel, and under high contrast
+// its symbol grid's scroll bar shows its handle at 3:1.
+TEST_F(IconPickerTest, FollowsASchemeChangedWhileOpen) {
+    const QPalette light = QApplication::palette();
+    // A caret that blinks would make two looks differ.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    make(true, std::nullopt);
+    auto settle = [] {
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    };
+    for (const auto& [name, from, to] :
+         {std::tuple{"light to high contrast", light, highContrastPalette()},
+          std::tuple{"high contrast to light", highContrastPalette(), light}}) {
+        QApplication::setPalette(from);
+        settle();
+        IconPickerPopover* popover = &open();
+        settle();
+        QApplication::setPalette(to);
+        settle();
+        const QImage changed = popover->grab().toImage();
+        const bool highContrast = ContrastStyle::facelessControls(QApplication::palette());
+        if (highContrast) {
+            const std::vector<TextContrast> handles = scrollBarContrasts(*popover);
+            EXPECT_EQ(handles.size(), 1u) << name;
+            for (const TextContrast& handle : handles)
+                EXPECT_GE(handle.ratio, 3) << name << ": " << handle.description.toStdString();
+        }
+        picker->setPresented(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        popover = &open();
+        settle();
+        EXPECT_TRUE(changed == popover->grab().toImage()) << name;
+        picker->setPresented(false);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::setPalette(light);
+    QApplication::setCursorFlashTime(flashTime);
+}
+
 TEST_F(IconPickerTest, TheEmojiTabOpensThroughAccessibility) {
     make(true, std::nullopt);
     IconPickerPopover& popover = open();

@@ -291,15 +291,23 @@ TEST(ScreenPermissionsSheetTest, AllowRevokeAndCancelGoThroughTheTrust) {
     }
 }
 
+// What a sheet is opened on: the screens folder, and no screen allowed yet.
+struct SheetFixture {
+    SheetFixture() { std::filesystem::create_directories(store.folder()); }
+    PaneFixture fixture;
+    MemorySettings settings;
+    // Stored before the trust reads it.
+    bool noneAllowed = (settings.set(ScreenTrust::storageKey, StoredValue::Dictionary{}), true);
+    ScreenTrust trust{&settings, std::nullopt};
+    CustomScreenStore& store = fixture.services.customScreens;
+};
+
 // The sheet opens on the list of what the screen runs, named, each entry read
 // whole, and every entry shows whole however far its text wraps.
 TEST(ScreenPermissionsSheetTest, OpensOnANamedListReadEntryByEntry) {
-    PaneFixture fixture;
-    MemorySettings settings;
-    settings.set(ScreenTrust::storageKey, StoredValue::Dictionary{});
-    ScreenTrust trust(&settings, std::nullopt);
-    CustomScreenStore& store = fixture.services.customScreens;
-    std::filesystem::create_directories(store.folder());
+    SheetFixture sheetFixture;
+    ScreenTrust& trust = sheetFixture.trust;
+    CustomScreenStore& store = sheetFixture.store;
     const std::string longCommand = "echo " + std::string(30, 'x') + " && " +
                                     "printf '%s ' one two three four five six seven eight";
     std::ofstream(store.folder() / "den.json")
@@ -341,6 +349,92 @@ TEST(ScreenPermissionsSheetTest, OpensOnANamedListReadEntryByEntry) {
     QTest::keyClick(&list, Qt::Key_Return);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_TRUE(trust.isApproved(*store.screen("den")));
+}
+
+// The sheet looks under a scheme the desktop switches to while it is open as
+// a sheet opened under that scheme does, pixel for pixel; either way its
+// texts read at 4.5:1 (the commands on the list's ground too, where the
+// scheme names no alternate ground), its controls stand out at 3:1, and
+// under high contrast its buttons' edges and its list's scroll bar at 3:1.
+TEST(ScreenPermissionsSheetTest, LooksUnderASchemeChangedWhileOpenAsOpenedUnderIt) {
+    SheetFixture sheetFixture;
+    ScreenTrust& trust = sheetFixture.trust;
+    CustomScreenStore& store = sheetFixture.store;
+    // Enough commands for the list to scroll.
+    std::string sources, shown;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        sources += (i ? ", \"" : "\"") + name + R"(": {"shell": "uptime -)" + std::to_string(i) +
+                   R"(", "every": 60})";
+        shown += "{{" + name + "}}";
+    }
+    std::ofstream(store.folder() / "den.json")
+        << R"({"title": "Den", )" + kGrid + R"("sources": {)" + sources +
+               R"(}, "widgets": [{"type": "text", "at": [0, 0], "text": ")" + shown + R"("}]})";
+    store.reload();
+    ASSERT_NE(store.screen("den"), nullptr);
+
+    const QPalette light = QApplication::palette();
+    struct Change {
+        const char* name;
+        QPalette from, to;
+        bool highContrast;
+    };
+    const Change kChanges[] = {
+        {"light to high contrast", light, highContrastPalette(), true},
+        {"high contrast to light", highContrastPalette(), light, false},
+        {"light to dark", light, breezeDarkPalette(), false},
+        {"light to dark without an alternate ground", light, darkPaletteWithoutAlternateBase(),
+         false},
+    };
+    auto settle = [] {
+        // The panes follow a palette change by queued calls.
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    };
+    auto expectReadable = [](ScreenPermissionsSheet& sheet, const std::string& what,
+                             bool highContrast) {
+        for (const TextContrast& text : textContrasts(sheet))
+            EXPECT_GE(text.ratio, 4.5) << what << ": " << text.description.toStdString();
+        for (const TextContrast& control : controlContrasts(sheet))
+            EXPECT_GE(control.ratio, 3) << what << ": " << control.description.toStdString();
+        if (!highContrast) return;
+        const std::vector<TextContrast> handles = scrollBarContrasts(sheet);
+        EXPECT_EQ(handles.size(), 1u) << what;
+        for (const TextContrast& one : handles)
+            EXPECT_GE(one.ratio, 3) << what << ": " << one.description.toStdString();
+        for (const TextContrast& edge : buttonEdgeContrasts(sheet))
+            EXPECT_GE(edge.ratio, 3) << what << ": " << edge.description.toStdString();
+    };
+    for (const Change& change : kChanges) {
+        QApplication::setPalette(change.from);
+        QImage changed;
+        {
+            ScreenPermissionsSheet sheet(*store.screen("den"), trust);
+            sheet.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+            QApplication::setPalette(change.to);
+            settle();
+            expectReadable(sheet, std::string(change.name) + ", while open", change.highContrast);
+            changed = sheet.grab().toImage();
+        }
+        ScreenPermissionsSheet sheet(*store.screen("den"), trust);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        settle();
+        expectReadable(sheet, std::string(change.name) + ", opened after", change.highContrast);
+        const QImage opened = sheet.grab().toImage();
+        EXPECT_EQ(changed.size(), opened.size()) << change.name;
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < std::min(changed.height(), opened.height()); ++y)
+            for (int x = 0; x < std::min(changed.width(), opened.width()); ++x)
+                if (changed.pixel(x, y) != opened.pixel(x, y) && differing++ == 0) first = {x, y};
+        EXPECT_EQ(differing, 0) << change.name << ": first at " << first.x() << "," << first.y()
+                                << ": " << QColor(changed.pixel(first)).name().toStdString()
+                                << " where one opened after has "
+                                << QColor(opened.pixel(first)).name().toStdString();
+    }
+    QApplication::setPalette(light);
 }
 
 }  // namespace
