@@ -58,10 +58,12 @@ QFont emojiFont() {
 }
 
 void paintEmptySlot(QPainter& painter, const QRectF& tile, const QPalette& palette) {
-    // Where controls show by their edges alone, the slot's reaches 3:1.
-    const QColor tertiary = ContrastStyle::facelessControls(palette)
-                                ? ContrastStyle::facelessEdgeColor(palette)
-                                : tertiaryLabelColor(palette);
+    // Faint, but at 3:1 against the grid's ground: where controls show by
+    // their edges alone, in the colour of those edges.
+    const QColor tertiary =
+        ContrastStyle::facelessControls(palette)
+            ? ContrastStyle::facelessEdgeColor(palette)
+            : ContrastStyle::visibleShapeColor(tertiaryLabelColor(palette), palette);
     QPen dashes(tertiary, 1);
     dashes.setDashPattern({5, 4});
     dashes.setCapStyle(Qt::FlatCap);

@@ -1,7 +1,7 @@
 // The app's style under a light, a dark and a white-on-black palette, measured
 // on what it draws: check boxes, radio buttons and empty fields stand out at
 // 3:1, a checked segment at 3:1 against an unchecked one with its text at
-// 4.5:1 and placeholders read at 4.5:1.
+// 4.5:1, placeholders read at 4.5:1 and empty key slots stand out at 3:1.
 // Under the high-contrast palettes, where controls have no face of their own,
 // buttons and keys show their edges at 3:1, scroll bars their handles, and
 // disabled texts read at 3:1 where the scheme would draw them in the ground's colour.
@@ -358,6 +358,21 @@ void expectAtLeast(const std::vector<TextContrast>& found, size_t count, double 
     EXPECT_EQ(found.size(), count) << what;
     for (const TextContrast& one : found)
         EXPECT_GE(one.ratio, least) << what << ": " << one.description.toStdString();
+}
+
+// An empty slot has no face: its dashed outline and its plus each reach 3:1
+// against the grid's ground under every scheme.
+TEST(ContrastStyle, EmptySlotsStandOutUnderEveryScheme) {
+    underEachScheme({{"light", paneApplication().palette()},
+                     {"dark", breezeDarkPalette()},
+                     {"high contrast", highContrastPalette()},
+                     {"KDE high contrast, black buttons", kdeHighContrastPalette()}},
+                    [](const std::string& what, const std::function<void()>& switched) {
+                        EdgedControls shown;
+                        shown.window.show();
+                        switched();
+                        expectAtLeast(shown.emptySlots(), 2, 3, what);
+                    });
 }
 
 // Disabled text may be dimmer than enabled text, but shows: where a scheme
