@@ -274,6 +274,8 @@ QPalette ContrastStyle::withReadableTexts(QPalette palette) {
     // are black. A scheme's own dim disabled text (Fusion's 1.6:1, Breeze
     // Dark's 1.9:1) stays as it is.
     constexpr double kVanishing = 1.5;
+    // Over 3:1, so that the strokes of small antialiased text keep 3:1.
+    constexpr double kDisabledText = 3.5;
     const QList<QColor> disabledGrounds{palette.color(QPalette::Disabled, QPalette::Window),
                                         palette.color(QPalette::Disabled, QPalette::Base),
                                         palette.color(QPalette::Disabled, QPalette::Button)};
@@ -285,7 +287,7 @@ QPalette ContrastStyle::withReadableTexts(QPalette palette) {
         if (vanishes)
             palette.setColor(QPalette::Disabled, role,
                              contrastingColor(text, palette.color(QPalette::Active, role),
-                                              disabledGrounds, kControl));
+                                              disabledGrounds, kDisabledText));
     }
     // A scheme that names no alternate view ground leaves Qt's light one
     // under its text, which may be light too.

@@ -585,8 +585,8 @@ std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs) {
     return measureTexts(root, glyphs, true);
 }
 
-std::vector<TextContrast> disabledTextContrasts(QWidget& root) {
-    return measureTexts(root, Glyphs::whole, false);
+std::vector<TextContrast> disabledTextContrasts(QWidget& root, Glyphs glyphs) {
+    return measureTexts(root, glyphs, false);
 }
 
 std::vector<TextContrast> scrollBarContrasts(QWidget& root) {

@@ -90,7 +90,7 @@ struct TextContrast {
 enum class Glyphs { whole, asDrawn };
 std::vector<TextContrast> textContrasts(QWidget& root, Glyphs glyphs = Glyphs::whole);
 // The same of every shown, disabled label and button under `root`.
-std::vector<TextContrast> disabledTextContrasts(QWidget& root);
+std::vector<TextContrast> disabledTextContrasts(QWidget& root, Glyphs glyphs = Glyphs::whole);
 
 // Every shown, enabled control under `root` whose look tells what it is or
 // what state it is in, measured on the drawn pixels: the edge of a check

@@ -396,7 +396,8 @@ TEST(ContrastStyle, DisabledTextsShowWhereTheSchemeWouldHideThem) {
                             control->setEnabled(false);
                         window.show();
                         switched();
-                        expectAtLeast(disabledTextContrasts(window), 4, 3, what);
+                        // As drawn: small antialiased strokes keep 3:1 too.
+                        expectAtLeast(disabledTextContrasts(window, Glyphs::asDrawn), 4, 3, what);
                     });
     const QPalette light = paneApplication().palette();
     for (const auto& [name, palette] :
