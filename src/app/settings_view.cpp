@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -9,7 +10,10 @@
 #include "app/auto_switch_settings.h"
 #include "app/device_settings.h"
 #include "app/general_settings.h"
+#include "base/settings.h"
+#include "platform/linux/qt_text.h"
 #include "views/accessible_controls.h"
+#include "views/pane_kit.h"
 #include "views/symbol_icons.h"
 
 namespace tarn {
@@ -43,13 +47,22 @@ private:
 
 }  // namespace
 
-SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent, Qt::Window) {
+SettingsView::SettingsView(Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window), settingsFile_(services.settingsFile) {
     setWindowTitle(QStringLiteral("Settings"));
     exposeAsWindow(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window takes its content's height and does not stretch.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Said where the person changes settings, not only on a terminal: what
+    // is changed here is gone when Tarn quits.
+    unsaved_ = failureLabel(this);
+    unsaved_->setFixedWidth(kWidth);
+    unsaved_->setContentsMargins(12, 8, 12, 8);
+    unsaved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    unsaved_->setVisible(false);
+    layout->addWidget(unsaved_);
     tabs_ = new QTabWidget(this);
     tabs_->setFixedWidth(kWidth);
     exposeSelectedTab(*tabs_->tabBar());
@@ -90,6 +103,25 @@ SettingsView::SettingsView(Services services, QWidget* parent) : QWidget(parent,
     };
     step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
     step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+
+    if (settingsFile_) {
+        saveProblemShown_ =
+            settingsFile_->saveProblemChanged.connect([this] { showSaveProblem(); });
+        showSaveProblem();
+    }
+}
+
+void SettingsView::showSaveProblem() {
+    const auto& problem = settingsFile_->saveProblem();
+    if (problem) {
+        unsaved_->setText(QStringLiteral("Changes are not saved to %1: %2.")
+                              .arg(qs(settingsFile_->file().filename().string()), qs(*problem)));
+        unsaved_->setToolTip(qs(settingsFile_->file().string()));
+    }
+    if (unsaved_->isVisibleTo(this) == problem.has_value()) return;
+    unsaved_->setVisible(problem.has_value());
+    layout()->activate();
+    adjustSize();
 }
 
 SettingsView::~SettingsView() = default;

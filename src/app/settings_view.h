@@ -5,6 +5,9 @@
 // Main thread.
 #include <QWidget>
 
+#include "base/signal.h"
+
+class QLabel;
 class QTabWidget;
 
 namespace tarn {
@@ -14,6 +17,7 @@ struct BuildInfo;
 class CommandLineToolInstaller;
 class CustomScreenStore;
 class DeviceManager;
+class FileSettings;
 class GeneralSettings;
 class LoginItemService;
 class ProcessRunner;
@@ -40,6 +44,10 @@ public:
         CustomScreenStore& screens;
         ProcessRunner& processes;
         const CommandLineToolInstaller& toolInstaller;
+        // The file the settings are kept in; none when they are not kept in
+        // one. While changes cannot be saved there, a line above the tabs
+        // names it and says why.
+        const FileSettings* settingsFile = nullptr;
     };
 
     explicit SettingsView(Services services, QWidget* parent = nullptr);
@@ -50,12 +58,18 @@ public:
 
     QTabWidget& tabs() const { return *tabs_; }
     GeneralSettings& general() const { return *general_; }
+    // Hidden while changes are saved.
+    QLabel& unsavedLine() const { return *unsaved_; }
 
 private:
     void fitTab(int index);
+    void showSaveProblem();
 
     QTabWidget* tabs_ = nullptr;
     GeneralSettings* general_ = nullptr;
+    QLabel* unsaved_ = nullptr;
+    const FileSettings* settingsFile_ = nullptr;
+    Connection saveProblemShown_;
 };
 
 }  // namespace tarn

@@ -328,7 +328,7 @@ void TarnApp::openSettingsWindow() {
         settingsWindow_ = std::make_unique<SettingsView>(SettingsView::Services{
             *deviceManager_, deviceManager_->profiles(), deviceManager_->autoSwitcher(),
             *scheduler_, *updater_, *loginItems_, BuildInfo::current(), deviceManager_->teamsCall(),
-            *customScreens_, *processes_, installer});
+            *customScreens_, *processes_, installer, settings_.get()});
     }
     settingsWindow_->general().setTrayShown(tray_ && tray_->isVisible());
     settingsWindow_->open();

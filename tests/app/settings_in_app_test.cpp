@@ -1,6 +1,7 @@
 // The settings window as the app opens it, with the real autostart entry in a
 // temporary configuration folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,6 +91,25 @@ TEST(SettingsInApp, EveryOpenerRaisesOneWindowWhoseLoginToggleWritesTheAutostart
     // The system's red, made readable on the window.
     EXPECT_EQ(general.failureText().palette().color(QPalette::WindowText).rgb(),
               readableColor(kFailureRed, general.palette()).rgb());
+}
+
+// As the app wires it: its own settings file, which cannot be read here.
+TEST(SettingsInApp, SaysWhereChangesAreNotSaved) {
+    TempDir home;
+    useTestRunFolders(home.path());
+    const auto file = home.path() / "config" / "Tarn" / "settings.json";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    std::unique_ptr<QApplication> qtApp(startOffscreenApp());
+    TarnApp app({.devicePath = (home.path() / "tarn").string()});
+    app.mainWindow().settingsLink().click();
+    ASSERT_TRUE(app.settingsWindow());
+    QLabel& line = app.settingsWindow()->unsavedLine();
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_EQ(line.text(),
+              "Changes are not saved to settings.json: it could not be read (it is not a regular "
+              "file) and is left as it is.");
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/settings_view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -15,12 +16,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <fstream>
 #include <functional>
 
 #include "app/advanced_settings.h"
 #include "app/app_updater.h"
 #include "app/general_settings.h"
 #include "app/login_item.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "base/telemetry.h"
 #include "cli/command_line_tool_installer.h"
 #include "device/build_info.h"
@@ -53,12 +57,12 @@ protected:
         delete qtApp;
     }
 
-    SettingsView& open() {
+    SettingsView& open(const FileSettings* settingsFile = nullptr) {
         if (!window)
             window = std::make_unique<SettingsView>(SettingsView::Services{
                 manager(), manager().profiles(), manager().autoSwitcher(), services.scheduler,
                 *updater, loginItems, build, manager().teamsCall(), manager().customScreens(),
-                processes, toolInstaller});
+                processes, toolInstaller, settingsFile});
         window->open();
         return *window;
     }
@@ -373,6 +377,44 @@ TEST_F(SettingsViewTest, CtrlTabGoesThroughTheTabsWhereverTheFocusIs) {
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(tabs.currentIndex(), 1);
+}
+
+// What is changed here is gone when Tarn quits: the window says so, and why,
+// for as long as it is so.
+TEST_F(SettingsViewTest, ALineNamesTheSettingsFileWhileChangesAreNotSaved) {
+    auto quiet = setLogSink([](LogLevel, std::string_view, std::string_view) {});
+    TempDir dir;
+    const auto file = dir.path() / "settings.json";
+    std::ofstream(file) << "{}";
+    FileSettings settings(file);
+    SettingsView& view = open(&settings);
+    QLabel& line = view.unsavedLine();
+    EXPECT_FALSE(line.isVisible());
+    const int height = view.height();
+
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+    settings.set("display.backlight", int64_t{80});
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_EQ(line.text(), "Changes are not saved to settings.json: the file is read-only.");
+    EXPECT_EQ(line.toolTip().toStdString(), file.string());
+    EXPECT_GT(view.height(), height) << "the line takes room of its own";
+    EXPECT_EQ(accessibleNameOf(line), line.text());
+
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    settings.set("display.backlight", int64_t{70});
+    EXPECT_FALSE(line.isVisible());
+    EXPECT_EQ(view.height(), height);
+
+    // A file kept as it was found says so from the start.
+    window.reset();
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    FileSettings kept(file);
+    EXPECT_TRUE(open(&kept).unsavedLine().isVisible());
+    EXPECT_EQ(window->unsavedLine().text(),
+              "Changes are not saved to settings.json: it could not be read (it is not a "
+              "regular file) and is left as it is.");
+    setLogSink(quiet);
 }
 
 }  // namespace
