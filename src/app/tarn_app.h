@@ -55,8 +55,9 @@ public:
     // How long a second start waits for the running copy to answer, which
     // may itself still be starting.
     static constexpr double kRunningCopyWaitSeconds = 60;
-    // Run by main before anything else: this copy runs (holding the lock for
-    // its life) or asks the copy that holds it to show its window.
+    // Run by main before anything else: this copy runs (holding the locks
+    // beside its files for its life), asks the copy that holds them to show
+    // its window, or cannot have them and does not start.
     static RunningCopy::Outcome claimOrShowRunningCopy();
 
     explicit TarnApp(Options options);

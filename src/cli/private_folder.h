@@ -1,6 +1,6 @@
 #pragma once
-// The per-session folder of the socket and the lock that picks the running
-// copy: only its user may reach what is in it.
+// The per-session folder of the command-line socket: only its user may reach
+// what is in it.
 #include <filesystem>
 #include <optional>
 #include <string>
