@@ -250,11 +250,7 @@ std::optional<NotifyServerState::HandOver> NotifyServerState::handOverOne(uint64
     }
     forget(number, connection);
     ++atWork_;
-    const uint64_t stamp = served_.serve(connection.client);
-    update(connection.client, [&](Process& process) {
-        ++process.atWork;
-        process.served = stamp;
-    });
+    update(connection.client, [](Process& process) { ++process.atWork; });
     connection.stage = Stage::handling;
     connection.bytes = std::string();  // lets a long line's buffer go
     connection.presence = std::make_shared<Presence>(io_, connection.fd);
@@ -281,8 +277,13 @@ std::vector<NotifyServerState::HandOver> NotifyServerState::handOver(Clock::time
 
 void NotifyServerState::answer(uint64_t connection, std::string reply, Clock::time_point now) {
     if (Connection* found = find(connection);
-        found && (found->stage == Stage::handling || found->stage == Stage::waiting))
+        found && (found->stage == Stage::handling || found->stage == Stage::waiting)) {
+        // Served once answered: a request still waiting at the app leaves
+        // its process among those served longest ago.
+        const uint64_t stamp = served_.serve(found->client);
+        update(found->client, [&](Process& process) { process.served = stamp; });
         answerNow(connection, *found, std::move(reply), now);
+    }
     sweep();
 }
 

@@ -7,14 +7,16 @@
 //
 // Places are shared by client process. When every place is taken, a
 // connection not yet handed on is let go (told Tarn is busy): the oldest one
-// of the process holding the most, and among those holding as many, of the
-// process served last, then of the one whose connection is oldest. A process served longest ago (a
-// newcomer never served first) thus keeps its place, also when processes outnumber places; when a
-// process was served is remembered after its connections close. A connection is let go only after
-// it has had a round to be read.
+// of the process holding the most; among those holding as many, of the one
+// served last, then of the one whose connection is oldest. A process served
+// longest ago (a newcomer never served first) thus keeps its place, also
+// when processes outnumber places, as when a process was served is
+// remembered after its connections close. A process is served when the
+// handler's reply to it comes. A connection is let go only after it has had
+// a round to be read.
 //
-// Requests read whole wait for one of the handler's places. A process's go
-// in the order they came; between processes, the one with fewest at the
+// Requests read whole wait for one of the handler's places. A process's
+// requests go in the order they came; between processes, the one with fewest at the
 // handler goes first, then the one served longest ago, then the one that
 // asked last. While others wait, a process holds at most its share of the
 // places, and the last quarter goes only to processes with none there. A

@@ -15,8 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 

@@ -205,16 +205,20 @@ TEST_F(NotifyServerStateTest, ARequestWaitingAtTheAppGivesItsPlaceUp) {
     EXPECT_EQ(state->processes(), 0u);
 
     // Every place taken: one waiting at the app may make room, as nothing
-    // was done for it alone yet.
-    make(/*maxHeld=*/2, /*maxAtWork=*/1);
+    // was done for it alone yet, but not a newcomer's, not served before.
+    make(/*maxHeld=*/3, /*maxAtWork=*/1);
     serveOnce(501);
-    const int waiting = connect(501);
-    readAll();
-    ASSERT_EQ(handOver(), std::vector<int>{waiting});
-    state->waitsAtApp(numberOf(waiting));
-    connect(502);
-    connect(503);
-    EXPECT_EQ(io.peers.at(waiting).told, kBusyLine);
+    serveOnce(502);
+    std::vector<int> atApp;
+    for (pid_t client : {501, 601}) {
+        atApp.push_back(connect(client));
+        readAll();
+        ASSERT_EQ(handOver(), std::vector<int>{atApp.back()});
+        state->waitsAtApp(numberOf(atApp.back()));
+    }
+    for (pid_t client : {502, 503, 502, 504}) connect(client);
+    EXPECT_EQ(io.peers.at(atApp[0]).told, kBusyLine);
+    EXPECT_EQ(io.peers.at(atApp[1]).told, "");
 }
 
 // When processes were served is kept within a bound, forgetting the one
