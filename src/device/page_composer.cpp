@@ -20,9 +20,10 @@ using CallControl = ScreenBuilder::CallControl;
 
 constexpr Duration kHomeRefreshDelay = 300ms;
 
-PageGuardPayload unswipedArea(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+PageGuardPayload unswipedArea(const PanelRect& area) {
     PageGuardPayload guard;
-    guard.x = x, guard.y = y, guard.w = w, guard.h = h;
+    guard.x = static_cast<uint16_t>(area.x), guard.y = static_cast<uint16_t>(area.y);
+    guard.w = static_cast<uint16_t>(area.w), guard.h = static_cast<uint16_t>(area.h);
     return guard;
 }
 
@@ -198,9 +199,8 @@ void NowPlayingScreenPage::tap(TouchPoint at) {
     nowPlaying_.tap(at);
 }
 
-// From the seek bar down to the volume track.
 PageGuardPayload NowPlayingScreenPage::swipeGuard() const {
-    return unswipedArea(214, 110, 266, 182);
+    return unswipedArea(NowPlayingGeometry::swipeGuard);
 }
 
 void NowPlayingScreenPage::sendHeldExtras(const DeviceScreen&) {
@@ -229,9 +229,8 @@ PagePress CallScreenPage::press(const TouchPayload& touch) {
     return PagePress::held;
 }
 
-// The controls below the header.
 PageGuardPayload CallScreenPage::swipeGuard() const {
-    return unswipedArea(0, 60, 480, 232);
+    return unswipedArea(ScreenBuilder::callSwipeGuard);
 }
 
 std::optional<uint32_t> CallScreenPage::clockNode() const {
@@ -287,7 +286,7 @@ PagePress ScreensaverScreenPage::press(const TouchPayload&) {
 }
 
 PageGuardPayload ScreensaverScreenPage::swipeGuard() const {
-    return unswipedArea(0, 0, kPanelWidth, kPanelHeight);
+    return unswipedArea({0, 0, kPanelWidth, kPanelHeight});
 }
 
 // Over a photo only the overlay moves on (photoOnly has none); the idle page

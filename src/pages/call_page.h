@@ -14,6 +14,7 @@
 #include "link/frame.h"
 #include "link/patch_op.h"
 #include "pages/page_indicator.h"
+#include "pages/page_vocabulary.h"
 #include "pages/teams_call_state.h"
 
 namespace tarn {
@@ -55,6 +56,9 @@ namespace ScreenBuilder {
 // The image assets of the reactions, in the order of TeamsReaction.
 inline constexpr uint32_t firstReactionAsset = 96;
 inline constexpr int micSlashDots = 35;
+// Below the header, the band of the controls and the reactions' tray: the
+// device starts no swipe where a hold may begin.
+inline constexpr PanelRect callSwipeGuard{0, 60, kPanelWidth, 232};
 
 // What a touch on the call page means.
 struct CallControl {

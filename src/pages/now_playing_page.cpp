@@ -164,25 +164,25 @@ std::vector<PatchOp> nowPlayingPage(const NowPlayingState& state, const std::str
 
     struct Key {
         uint32_t id;
-        int x, width;
         std::string glyph;
     };
     const Key keys[] = {
-        {NodeId::nowPlayingPrevious, 228, 60, DeviceIcon(DeviceIcon::prev).glyph()},
-        {NodeId::nowPlayingPlayPause, 296, 96, playPauseGlyph(state)},
-        {NodeId::nowPlayingNext, 400, 68, DeviceIcon(DeviceIcon::next).glyph()},
+        {NodeId::nowPlayingPrevious, DeviceIcon(DeviceIcon::prev).glyph()},
+        {NodeId::nowPlayingPlayPause, playPauseGlyph(state)},
+        {NodeId::nowPlayingNext, DeviceIcon(DeviceIcon::next).glyph()},
     };
     for (int k = 0; k < 3; ++k) {
         const Key& key = keys[k];
+        const PanelRect& place = NowPlayingGeometry::transportKeys[k];
         const bool accented = key.id == NodeId::nowPlayingPlayPause;
         const uint32_t fill = accented ? state.accent : Palette::surface;
         const uint32_t edge = accented ? state.accent : Palette::border;
         addNode(ops, key.id, NodeKind::btn, page, index(8 + k),
-                placed(key.x, 176, key.width, 60,
+                placed(place.x, place.y, place.w, place.h,
                        {colorProp(bg, fill), colorProp(borderColor, edge), intProp(borderWidth, 1),
                         intProp(radius, 8)}));
         addLabel(ops, key.id + 10, key.id, 0,
-                 placed((key.width - 23) / 2, 16, 24, 27,
+                 placed((place.w - 23) / 2, 16, 24, 27,
                         {colorProp(textColor, accented ? Palette::bg : Palette::text),
                          intProp(fontSize, 24)}),
                  key.glyph);
@@ -298,7 +298,7 @@ Frame volumeRowFrame(std::optional<int> level, bool isMuted, std::string_view ou
 }
 
 std::optional<double> seekFraction(uint16_t x, uint16_t y) {
-    if (y < 110 || y > 167 || x < 214 || x > 479) return std::nullopt;
+    if (!NowPlayingGeometry::seekBand.contains(x, y)) return std::nullopt;
     return seekFractionAlong(x);
 }
 
@@ -314,17 +314,17 @@ int volumePercent(uint16_t x) {
 }
 
 std::optional<VolumeTouch> volumeRowTouch(uint16_t x, uint16_t y, std::optional<int> level) {
-    if (y < 244 || y > 291 || x < 214) return std::nullopt;
-    if (x < 256) return VolumeTouch::toggleMute();
+    using NowPlayingGeometry::volumeBand;
+    // A finger past the panel's edge still sets the highest level.
+    if (y < volumeBand.y || y >= volumeBand.bottom() || x < volumeBand.x) return std::nullopt;
+    if (x < NowPlayingGeometry::volumeTrackStart) return VolumeTouch::toggleMute();
     if (!level) return std::nullopt;
     return VolumeTouch::setLevel(volumePercent(x));
 }
 
 std::optional<MediaControl> transportButtonAt(uint16_t x, uint16_t y) {
-    if (y < 176 || y > 235) return std::nullopt;
-    if (x >= 228 && x <= 287) return MediaControl::previous;
-    if (x >= 296 && x <= 391) return MediaControl::playPause;
-    if (x >= 400 && x <= 467) return MediaControl::next;
+    for (int k = 0; k < 3; ++k)
+        if (NowPlayingGeometry::transportKeys[k].contains(x, y)) return static_cast<MediaControl>(k);
     return std::nullopt;
 }
 

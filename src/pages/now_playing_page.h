@@ -15,6 +15,7 @@
 #include "pages/device_icon.h"
 #include "pages/now_playing_state.h"
 #include "pages/page_indicator.h"
+#include "pages/page_vocabulary.h"
 
 namespace tarn {
 
@@ -43,6 +44,22 @@ inline constexpr uint32_t volumeKnob = 873;
 inline constexpr uint32_t volumeText = 874;
 inline constexpr uint32_t volumeNoControl = 875;
 }  // namespace NodeId
+
+// Where the page's controls lie and where its touches count.
+namespace NowPlayingGeometry {
+// Previous, play or pause, and next, in the order of MediaControl.
+inline constexpr PanelRect transportKeys[] = {
+    {228, 176, 60, 60}, {296, 176, 96, 60}, {400, 176, 68, 60}};
+// A press here scrubs the seek bar.
+inline constexpr PanelRect seekBand{214, 110, 266, 58};
+// The volume row: the mute glyph left of volumeTrackStart, the track after it.
+inline constexpr PanelRect volumeBand{214, 244, 266, 48};
+inline constexpr int volumeTrackStart = 256;
+// From the seek band down to the volume row: the device starts no swipe
+// where a drag may begin.
+inline constexpr PanelRect swipeGuard{seekBand.x, seekBand.y, kPanelWidth - seekBand.x,
+                                      volumeBand.bottom() - seekBand.y};
+}  // namespace NowPlayingGeometry
 
 namespace ScreenBuilder {
 

@@ -14,6 +14,21 @@ namespace tarn {
 inline constexpr int kPanelWidth = 480;
 inline constexpr int kPanelHeight = 320;
 
+// An area of the panel, in panel pixels from the top left.
+struct PanelRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+
+    constexpr int right() const { return x + w; }
+    constexpr int bottom() const { return y + h; }
+    constexpr bool contains(int px, int py) const {
+        return px >= x && px < right() && py >= y && py < bottom();
+    }
+    bool operator==(const PanelRect&) const = default;
+};
+
 namespace NodeKind {
 inline constexpr std::string_view cont = "cont";
 inline constexpr std::string_view label = "label";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/node_tree.h"
+#include "held_points.h"
 #include "pages/montserrat_metrics.h"
 #include "pages/page_vocabulary.h"
 #include "pages/screen_builder.h"
@@ -416,6 +417,22 @@ TEST(CallTitleLine, JoinsTheTitleAndShortensItToTheRoom) {
     state.title = std::string(80, 'W');
     const std::string wide = callTitleLine(state, "05:00");
     EXPECT_LE(width(wide.substr(0, wide.size() - 7), 18), 436 - width("  05:00", 18));
+}
+
+// During a call every control holds its press: none may start a page swipe.
+TEST(CallPage, HoldsPressesOnlyInsideItsSwipeGuard) {
+    struct Case {
+        bool reactions;
+        bool trayOpen;
+    };
+    const Case kCases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : kCases) {
+        const auto holds = [&c](uint16_t x, uint16_t y) {
+            return callControlAt(x, y, c.reactions, c.trayOpen).has_value();
+        };
+        EXPECT_EQ(heldOutside(callSwipeGuard, holds), "")
+            << "reactions " << c.reactions << ", tray open " << c.trayOpen;
+    }
 }
 
 TEST(CallPage, PageAndEveryUpdateAreValidOnTheDevice) {

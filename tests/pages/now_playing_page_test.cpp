@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "emulator/node_tree.h"
+#include "held_points.h"
 #include "pages/device_icon.h"
 #include "pages/montserrat_metrics.h"
 #include "pages/page_vocabulary.h"
@@ -415,6 +418,24 @@ TEST(NowPlayingHitTests, TransportKeysIncludeTheirEdges) {
     };
     for (const auto& c : kCases)
         EXPECT_EQ(transportButtonAt(c.x, c.y), c.control) << c.x << "," << c.y;
+}
+
+// A drag that begins anywhere the page follows it cannot slide the page away.
+TEST(NowPlayingPage, HoldsPressesOnlyInsideItsSwipeGuard) {
+    struct Case {
+        const char* press;
+        std::function<bool(uint16_t, uint16_t)> holds;
+    };
+    const Case kCases[] = {
+        {"seek", [](uint16_t x, uint16_t y) { return seekFraction(x, y).has_value(); }},
+        {"volume",
+         [](uint16_t x, uint16_t y) {
+             const auto touch = volumeRowTouch(x, y, 50);
+             return touch && touch->kind == VolumeTouch::Kind::setLevel;
+         }},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(heldOutside(NowPlayingGeometry::swipeGuard, c.holds), "") << c.press;
 }
 
 TEST(NowPlayingPage, PageAndEveryUpdateAreValidOnTheDevice) {
