@@ -109,20 +109,13 @@ void DeviceConnection::disconnect() {
     if (auto port = std::move(state_.serialPort)) port->close();
     ++portGeneration_;
     state_.activeDeviceID.reset();
-    state_.parser = FrameParser();
-
-    link_.reset();
-    state_.deviceHoldsScreen = false;
-    state_.paging = DevicePaging();
-    state_.chrome = DeviceChrome();
-    state_.lastHello.reset();
+    state_.session = {};
 
     state_.diagnostics.linkClosed();
     state_.state.value = ConnectionState::Disconnected{};
     state_.onChange();
 
     setFirmwareTag(std::nullopt);
-    state_.pageRoot = {};
     for (DeviceFeature* feature : features_) feature->linkDown();
 }
 
@@ -131,12 +124,21 @@ void DeviceConnection::forgetDeviceImages() {
 }
 
 void DeviceConnection::handleIncoming(std::span<const uint8_t> chunk) {
-    for (auto& event : state_.parser.feed(chunk)) {
-        if (auto* dropped = std::get_if<FrameParser::Dropped>(&event)) {
-            log("Dropped frame: " + dropped->reason);
-        } else {
-            handleFrame(std::get<Frame>(event));
+    // Fed up to each delimiter in turn: a hello replaces the session, parser
+    // and all, when the parser holds no byte of the next frame.
+    while (!chunk.empty()) {
+        const auto delimiter = std::find(chunk.begin(), chunk.end(), uint8_t{0});
+        const size_t length = delimiter == chunk.end()
+                                  ? chunk.size()
+                                  : static_cast<size_t>(delimiter - chunk.begin()) + 1;
+        for (auto& event : state_.session.parser.feed(chunk.first(length))) {
+            if (auto* dropped = std::get_if<FrameParser::Dropped>(&event)) {
+                log("Dropped frame: " + dropped->reason);
+            } else {
+                handleFrame(std::get<Frame>(event));
+            }
         }
+        chunk = chunk.subspan(length);
     }
 }
 
@@ -184,17 +186,23 @@ void DeviceConnection::sendHelloAck(const HelloPayload& hello) {
 
 void DeviceConnection::handleHello(const HelloPayload& hello) {
     const WallTime now = scheduler_.wallNow();
-    if (state_.lastHello && state_.lastHello->firmware == hello.fw &&
-        now - state_.lastHello->date < kRepeatedHelloWindow) {
+    if (state_.session.lastHello && state_.session.lastHello->firmware == hello.fw &&
+        now - state_.session.lastHello->date < kRepeatedHelloWindow) {
         sendHelloAck(hello);
         log("Repeated HELLO from the same connection; handshake kept");
         return;
     }
     const bool compatible = hello.pv == TarnUSB::protocolVersion;
-    // A device that restarted on the open line will never acknowledge what
-    // the old session still awaits; the page it needs is sent below.
-    link_.reset();
-    state_.lastHello = DeviceState::Hello{now, hello.fw};
+    // A device that restarted on the open line holds nothing it was sent and
+    // will never acknowledge what the old session awaits; the page it needs
+    // is sent below.
+    const auto abilities = DevicePaging::abilitiesOf(hello);
+    DeviceState::Session session;
+    session.lastHello = DeviceState::Hello{now, hello.fw};
+    session.paging.isOn = abilities.paging;
+    session.chrome.isOn = abilities.chrome;
+    session.paging.holdsGrids = abilities.grids;
+    state_.session = std::move(session);
     state_.state.value =
         ConnectionState::Connected{state_.serialPort ? state_.serialPort->path() : "", hello};
 
@@ -214,19 +222,12 @@ void DeviceConnection::handleHello(const HelloPayload& hello) {
 
     for (DeviceFeature* feature : features_) feature->hello(hello);
 
-    const auto abilities = DevicePaging::abilitiesOf(hello);
-    state_.paging = DevicePaging();
-    state_.paging.isOn = abilities.paging;
     state_.recovery.phase = RejectionRecovery::Idle{};
-    if (state_.paging.isOn) log("Device paging on: the device runs swipes itself");
-    state_.chrome = DeviceChrome();
-    state_.chrome.isOn = abilities.chrome;
-    if (state_.chrome.isOn) log("Device chrome on: the device draws the header and page dots");
-    state_.paging.holdsGrids = abilities.grids;
-    if (state_.paging.holdsGrids)
+    if (state_.session.paging.isOn) log("Device paging on: the device runs swipes itself");
+    if (state_.session.chrome.isOn)
+        log("Device chrome on: the device draws the header and page dots");
+    if (state_.session.paging.holdsGrids)
         log("Device grids on: the device runs up and down swipes between grids");
-
-    state_.deviceHoldsScreen = false;
     forgetDeviceImages();
     state_.onChange();
 
@@ -271,7 +272,7 @@ void DeviceConnection::resendAfterRefusal() {
     if (!state_.state.isCompatible()) return;
     state_.recovery.phase = RejectionRecovery::Resent{state_.nextSequence, scheduler_.wallNow()};
     log("Sending the page again");
-    state_.chrome.headerSent = false;
+    state_.session.chrome.headerSent = false;
     state_.onChange();
     screen_.refreshScreen();
 }

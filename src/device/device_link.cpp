@@ -20,7 +20,7 @@ uint16_t DeviceLink::takeSequence() {
     state_.nextSequence = static_cast<uint16_t>(seq + 1);
     // A ping the device never acknowledged must not claim the acknowledgement
     // of the frame that reuses its number after the counter wrapped.
-    queue_.heartbeatSequences.erase(seq);
+    sendQueue().heartbeatSequences.erase(seq);
     return seq;
 }
 
@@ -67,10 +67,10 @@ void DeviceLink::enqueue(std::vector<Frame> frames) {
     }
     if (firmware_.isUpdating()) return;
     if (state_.state.isConnected() && !state_.state.isCompatible()) return;
-    if (state_.paging.isOn) {
+    if (state_.session.paging.isOn) {
         for (Frame& frame : frames) {
             if (auto* patch = std::get_if<PatchPayload>(&frame.p)) {
-                frame.p = PagePatchPayload{PageSlot::current, state_.paging.generation,
+                frame.p = PagePatchPayload{PageSlot::current, state_.session.paging.generation,
                                            std::move(patch->ops)};
             }
         }
@@ -78,24 +78,24 @@ void DeviceLink::enqueue(std::vector<Frame> frames) {
     // What the page on show holds follows the frames that change it.
     for (const Frame& frame : frames) {
         if (auto* patch = frame.get<PatchPayload>())
-            state_.pageRoot.follow(patch->ops);
+            state_.session.pageRoot.follow(patch->ops);
         else if (auto* paged = frame.get<PagePatchPayload>();
                  paged && paged->slot == PageSlot::current)
-            state_.pageRoot.follow(paged->ops);
+            state_.session.pageRoot.follow(paged->ops);
     }
-    for (Frame& frame : frames) queue_.frames.push_back(std::move(frame));
+    for (Frame& frame : frames) sendQueue().frames.push_back(std::move(frame));
     pumpQueue();
 }
 
 void DeviceLink::pumpQueue() {
-    while (queue_.outstandingAcks.size() < maxFramesInFlight && !queue_.frames.empty()) {
-        Frame frame = std::move(queue_.frames.front());
-        queue_.frames.pop_front();
-        queue_.outstandingAcks.insert(frame.sequence());
-        queue_.sentKinds[frame.sequence()] = frame.messageType();
+    while (sendQueue().outstandingAcks.size() < maxFramesInFlight && !sendQueue().frames.empty()) {
+        Frame frame = std::move(sendQueue().frames.front());
+        sendQueue().frames.pop_front();
+        sendQueue().outstandingAcks.insert(frame.sequence());
+        sendQueue().sentKinds[frame.sequence()] = frame.messageType();
         if (!send(frame)) {
-            queue_.outstandingAcks.clear();
-            queue_.frames.clear();
+            sendQueue().outstandingAcks.clear();
+            sendQueue().frames.clear();
             return;
         }
         awaitAnswer(frame.sequence());
@@ -103,28 +103,23 @@ void DeviceLink::pumpQueue() {
 }
 
 void DeviceLink::dropQueued(const std::function<bool(const Frame&)>& picks) {
-    std::erase_if(queue_.frames, picks);
-}
-
-void DeviceLink::reset() {
-    queue_ = Queue{};
-    answerWatch_.cancel();
+    std::erase_if(sendQueue().frames, picks);
 }
 
 std::optional<MessageType> DeviceLink::sentKind(uint16_t seq) const {
-    auto kind = queue_.sentKinds.find(seq);
-    if (kind == queue_.sentKinds.end()) return std::nullopt;
+    auto kind = queue().sentKinds.find(seq);
+    if (kind == queue().sentKinds.end()) return std::nullopt;
     return kind->second;
 }
 
 void DeviceLink::sendHeartbeat() {
     if (!state_.state.isCompatible() || !state_.serialPort) return;
     uint16_t seq = takeSequence();
-    queue_.heartbeatSequences.insert(seq);
+    sendQueue().heartbeatSequences.insert(seq);
     try {
         state_.serialPort->write(Frame{seq, PingPayload{seq}});
     } catch (const std::exception& error) {
-        queue_.heartbeatSequences.erase(seq);
+        sendQueue().heartbeatSequences.erase(seq);
         log(LogEntry::Direction::system, std::string("Heartbeat failed: ") + error.what());
         return;
     }
@@ -132,20 +127,20 @@ void DeviceLink::sendHeartbeat() {
 }
 
 void DeviceLink::awaitAnswer(uint16_t seq) {
-    queue_.awaitedSince[seq] = clock_.now();
+    sendQueue().awaitedSince[seq] = clock_.now();
     if (!answerWatch_.active())
         answerWatch_ = scheduler_.after(kAnswerLimit, [this] { checkAnswers(); });
 }
 
 void DeviceLink::checkAnswers() {
-    std::erase_if(queue_.awaitedSince, [this](const auto& entry) {
-        return !queue_.outstandingAcks.contains(entry.first) &&
-               !queue_.heartbeatSequences.contains(entry.first);
+    std::erase_if(sendQueue().awaitedSince, [this](const auto& entry) {
+        return !sendQueue().outstandingAcks.contains(entry.first) &&
+               !sendQueue().heartbeatSequences.contains(entry.first);
     });
-    if (queue_.awaitedSince.empty()) return;
-    const auto oldest = std::min_element(
-        queue_.awaitedSince.begin(), queue_.awaitedSince.end(),
-        [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (sendQueue().awaitedSince.empty()) return;
+    const auto oldest =
+        std::min_element(sendQueue().awaitedSince.begin(), sendQueue().awaitedSince.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     const Duration waited = clock_.now() - oldest->second;
     // A firmware transfer keeps the device busy and has time limits of its own.
     if (firmware_.isUpdating() || waited < kAnswerLimit) {
@@ -155,11 +150,11 @@ void DeviceLink::checkAnswers() {
     }
     const uint16_t seq = oldest->first;
     std::string kind = "frame";
-    if (queue_.heartbeatSequences.contains(seq))
+    if (sendQueue().heartbeatSequences.contains(seq))
         kind = "ping";
-    else if (auto sent = queue_.sentKinds.find(seq); sent != queue_.sentKinds.end())
+    else if (auto sent = sendQueue().sentKinds.find(seq); sent != sendQueue().sentKinds.end())
         kind = messageTypeName(sent->second);
-    queue_.awaitedSince.clear();
+    sendQueue().awaitedSince.clear();
     if (onUnanswered)
         onUnanswered("No acknowledgement of " + kind + " #" + std::to_string(seq) + " for " +
                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kAnswerLimit)
@@ -168,12 +163,12 @@ void DeviceLink::checkAnswers() {
 }
 
 bool DeviceLink::takeHeartbeatAck(uint16_t seq) {
-    return queue_.heartbeatSequences.erase(seq) > 0;
+    return sendQueue().heartbeatSequences.erase(seq) > 0;
 }
 
 void DeviceLink::handleAck(uint16_t seq) {
-    if (queue_.outstandingAcks.erase(seq) == 0) return;
-    queue_.sentKinds.erase(seq);
+    if (sendQueue().outstandingAcks.erase(seq) == 0) return;
+    sendQueue().sentKinds.erase(seq);
     pumpQueue();
 }
 

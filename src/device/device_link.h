@@ -6,14 +6,11 @@
 // A queued frame or a ping left unacknowledged for 5 s means the link is
 // dead: onUnanswered is told once. A device of another protocol version is
 // sent nothing but the answer to its hello. The queue and what awaits an
-// acknowledgement are the link's own and live for one connection. Main
-// thread only.
+// acknowledgement are the link's own and live for one connection, in the
+// connection's session. Main thread only.
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,18 +25,7 @@ public:
     static constexpr Duration kAnswerLimit = std::chrono::seconds(5);
     static constexpr size_t maxFramesInFlight = 3;
 
-    // The send path of one connection.
-    struct Queue {
-        std::deque<Frame> frames;  // not yet written
-        std::set<uint16_t> outstandingAcks;
-        // The kind of each written frame, kept until its acknowledgement
-        // for the text of a refusal or of a dead link.
-        std::map<uint16_t, MessageType> sentKinds;
-        std::set<uint16_t> heartbeatSequences;
-        // When each frame or ping still unacknowledged was written; entries
-        // that left both sets are dropped at the next check.
-        std::map<uint16_t, MonoTime> awaitedSince;
-    };
+    using Queue = SendQueue;
 
     DeviceLink(DeviceState& state, Scheduler& scheduler, const FirmwareUpdater& firmware)
         : state_(state), clock_(scheduler), scheduler_(scheduler), firmware_(firmware) {}
@@ -65,14 +51,12 @@ public:
     // Writes queued frames while fewer than three await acknowledgement. A
     // failed write drops everything still waiting.
     void pumpQueue();
-    size_t queuedFrameCount() const { return queue_.frames.size(); }
+    size_t queuedFrameCount() const { return queue().frames.size(); }
     // Drops the queued frames, not yet written, that the condition picks.
     void dropQueued(const std::function<bool(const Frame&)>& picks);
-    // Nothing queued or awaited any more: the connection ended or started over.
-    void reset();
     // The kind of a written frame still unacknowledged, or refused.
     std::optional<MessageType> sentKind(uint16_t seq) const;
-    const Queue& queue() const { return queue_; }
+    const Queue& queue() const { return state_.session.queue_; }
     // One ping, only while connected; not recorded as traffic.
     void sendHeartbeat();
 
@@ -86,12 +70,12 @@ private:
     // Marks a written frame or ping as awaiting its acknowledgement.
     void awaitAnswer(uint16_t seq);
     void checkAnswers();
+    Queue& sendQueue() { return state_.session.queue_; }
 
     DeviceState& state_;
     const Clock& clock_;
     Scheduler& scheduler_;
     const FirmwareUpdater& firmware_;
-    Queue queue_;
     TaskHandle answerWatch_;
 };
 

@@ -5,8 +5,11 @@
 // A feature's own fields live in the feature, which tells of their changes
 // itself. Main thread only.
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -52,38 +55,64 @@ struct ConnectionState {
     bool operator==(const ConnectionState&) const = default;
 };
 
+// The send path of one connection.
+struct SendQueue {
+    std::deque<Frame> frames;  // not yet written
+    std::set<uint16_t> outstandingAcks;
+    // The kind of each written frame, kept until its acknowledgement for the
+    // text of a refusal or of a dead link.
+    std::map<uint16_t, MessageType> sentKinds;
+    std::set<uint16_t> heartbeatSequences;
+    // When each frame or ping still unacknowledged was written; entries that
+    // left both sets are dropped at the next check.
+    std::map<uint16_t, MonoTime> awaitedSince;
+};
+
 struct DeviceState {
+    struct Hello {
+        WallTime date;
+        std::string firmware;
+    };
+
+    // What lives for one connection, from a hello to the next hello or the
+    // disconnect, each of which replaces it whole: a device that restarts on
+    // the open line holds nothing of what it was sent and answers nothing
+    // that was awaited.
+    struct Session {
+        // Replaced at a hello only between frames, so no byte of the next
+        // frame is lost with it.
+        FrameParser parser;
+        std::optional<Hello> lastHello;
+        // What the device does itself, as its hello told.
+        DevicePaging paging;
+        DeviceChrome chrome;
+        // A whole page has been sent.
+        bool deviceHoldsScreen = false;
+        // What the device's page root holds: the toast's place on the device.
+        PageRootChildren pageRoot;
+
+    private:
+        friend class DeviceLink;
+        SendQueue queue_;  // the link's own
+    };
+
     // Emitted once per change of a field the views read.
     Signal<> onChange;
 
     // Link.
     ConnectionState state;
-    struct Hello {
-        WallTime date;
-        std::string firmware;
-    };
-    std::optional<Hello> lastHello;
     std::unique_ptr<FramePort> serialPort;
     std::optional<uint64_t> activeDeviceID;
-    FrameParser parser;  // one per connection
+    Session session;
 
-    // The counter every frame draws from runs on across connections; the
-    // queue is the link's own.
+    // The counter every frame draws from runs on across connections.
     uint16_t nextSequence = 1;
 
     RejectionRecovery recovery;
     DiagnosticsLog diagnostics;
-    DevicePaging paging;
-    // What the device holds since the last hello: the page as a whole and the
-    // full-screen picture's identity.
-    bool deviceHoldsScreen = false;
+    // The full-screen picture the device holds, forgotten with its images.
     std::optional<std::string> backdropIdentity;
-
-    DeviceChrome chrome;
     DeviceClock clock;
-
-    // What the device's page root holds: the toast's place on the device.
-    PageRootChildren pageRoot;
 };
 
 }  // namespace tarn

@@ -80,7 +80,7 @@ MacroButton KeyGridPages::shownButton(MacroButton button) const {
 }
 
 int KeyGridPages::imageGroup(int grid) const {
-    return state_.paging.holdsGrids ? grid % 3 : 0;
+    return state_.session.paging.holdsGrids ? grid % 3 : 0;
 }
 
 std::array<std::vector<PatchOp>, 3> KeyGridPages::homeGridPatches(
@@ -100,7 +100,7 @@ std::array<std::vector<PatchOp>, 3> KeyGridPages::homeGridPatches(
         }
     }
     return ScreenBuilder::homeGrid(page, clockText, indicator, imageGroup(shown),
-                                   !state_.paging.holdsGrids);
+                                   !state_.session.paging.holdsGrids);
 }
 
 void KeyGridPages::turnGrid(int step) {

@@ -41,8 +41,8 @@ NotifyChannel::Reply NotificationToasts::show(const std::string& text, double se
 }
 
 void NotificationToasts::put(const NotificationToast& toast) {
-    if (!state_.serialPort || !state_.deviceHoldsScreen) return;
-    const PageRootChildren& root = state_.pageRoot;
+    if (!state_.serialPort || !state_.session.deviceHoldsScreen) return;
+    const PageRootChildren& root = state_.session.pageRoot;
     link_.enqueue({Frame{link_.takeSequence(),
                          PatchPayload{toast.patches(root.toastIndex(), root.hasToast)}}});
 }
@@ -53,7 +53,7 @@ void NotificationToasts::putOnTop() {
 
 ToastTouchFilter::Outcome NotificationToasts::filterTouch(const TouchPayload& touch) {
     std::optional<ToastFrame> frame;
-    if (state_.pageRoot.hasToast && fields_.toast) frame = ToastFrame::of(*fields_.toast);
+    if (state_.session.pageRoot.hasToast && fields_.toast) frame = ToastFrame::of(*fields_.toast);
     return fields_.touches.handle(touch.phase, touch.x, touch.y, frame);
 }
 
@@ -62,7 +62,7 @@ void NotificationToasts::dismiss() {
     if (!fields_.toast) return;
     fields_.toast.reset();
     onChange();
-    if (state_.pageRoot.hasToast && state_.serialPort)
+    if (state_.session.pageRoot.hasToast && state_.serialPort)
         link_.enqueue(
             {Frame{link_.takeSequence(), PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}}});
 }

@@ -49,7 +49,7 @@ using Direction = LogEntry::Direction;
 }  // namespace
 
 bool NowPlayingUpdates::isPagingNeighbour() const {
-    const DevicePaging& paging = state_.paging;
+    const DevicePaging& paging = state_.session.paging;
     return paging.isOn && (paging.previous == DeviceScreen::nowPlaying() ||
                            paging.next == DeviceScreen::nowPlaying());
 }

@@ -375,26 +375,27 @@ void PageComposer::refreshScreen(const std::vector<PageSlot>& neighbours,
 
     sendChromeHeader(clockText);
     sendPage(std::move(frames), pageSequence);
-    if (state_.chrome.isOn) {
-        link_.enqueue({Frame{link_.takeSequence(),
-                             DeviceChrome::pageIndicator(shown, order, state_.paging.generation)}});
+    if (state_.session.chrome.isOn) {
+        link_.enqueue(
+            {Frame{link_.takeSequence(),
+                   DeviceChrome::pageIndicator(shown, order, state_.session.paging.generation)}});
     }
-    if (state_.paging.holdsGrids) {
+    if (state_.session.paging.holdsGrids) {
         const MacroProfile& profile = profiles_.activeProfile();
         const size_t gridCount = shownPage.hasKeyGrids() ? profile.grids.size() : 0;
         link_.enqueue({Frame{link_.takeSequence(),
                              GridIndicatorPayload{static_cast<uint16_t>(gridCount),
                                                   static_cast<uint16_t>(profile.currentGrid),
-                                                  state_.paging.generation}}});
+                                                  state_.session.paging.generation}}});
     }
     custom_.scheduleAnimation();
     shownPage.sent(shown, now);
     custom_.syncDataSources();
 
-    if (state_.paging.isOn) {
+    if (state_.session.paging.isOn) {
         PageGuardPayload guard = shownPage.swipeGuard();
         guard.slot = PageSlot::current;
-        guard.gen = state_.paging.generation;
+        guard.gen = state_.session.paging.generation;
         link_.enqueue({Frame{link_.takeSequence(), guard}});
         for (PageSlot slot : neighbours) images_.sendHeldPage(slot);
         for (PageSlot slot : grids) images_.sendHeldGrid(slot);
@@ -418,16 +419,17 @@ void PageComposer::tap(TouchPoint at) {
 
 void PageComposer::minute(WallTime now) {
     const std::string text = ScreenBuilder::timeText(now);
-    const uint16_t gen = state_.paging.generation;
-    if (auto ops = state_.chrome.clockOps(text); !ops.empty())
+    const uint16_t gen = state_.session.paging.generation;
+    if (auto ops = state_.session.chrome.clockOps(text); !ops.empty())
         link_.enqueue(
             {Frame{link_.takeSequence(), PagePatchPayload{PageSlot::chrome, gen, std::move(ops)}}});
 
-    page(navigator_.fields().activeScreen.kind()).minute(link_, now, state_.chrome.isOn);
+    page(navigator_.fields().activeScreen.kind()).minute(link_, now, state_.session.chrome.isOn);
 
-    if (!state_.paging.isOn || state_.chrome.isOn) return;
+    if (!state_.session.paging.isOn || state_.session.chrome.isOn) return;
     for (PageSlot slot : neighbourSlots) {
-        const auto& held = slot == PageSlot::previous ? state_.paging.previous : state_.paging.next;
+        const auto& held = slot == PageSlot::previous ? state_.session.paging.previous
+                                                      : state_.session.paging.next;
         if (!held) continue;
         if (auto node = page(held->kind()).clockNode()) {
             link_.enqueue({Frame{link_.takeSequence(),
@@ -437,18 +439,18 @@ void PageComposer::minute(WallTime now) {
 }
 
 void PageComposer::sendChromeHeader(const std::string& clockText) {
-    auto ops = state_.chrome.takeOps(navigator_.fields().activeScreen, clockText);
+    auto ops = state_.session.chrome.takeOps(navigator_.fields().activeScreen, clockText);
     if (ops.empty()) return;
     state_.onChange();
-    link_.enqueue(
-        {Frame{link_.takeSequence(),
-               PagePatchPayload{PageSlot::chrome, state_.paging.generation, std::move(ops)}}});
+    link_.enqueue({Frame{
+        link_.takeSequence(),
+        PagePatchPayload{PageSlot::chrome, state_.session.paging.generation, std::move(ops)}}});
 }
 
 void PageComposer::sendPage(std::vector<Frame> frames, uint16_t spareSequence) {
     link_.enqueue(ScreenBuilder::pageReplacementFrames(std::move(frames), spareSequence,
-                                                       state_.deviceHoldsScreen));
-    if (state_.serialPort) state_.deviceHoldsScreen = true;
+                                                       state_.session.deviceHoldsScreen));
+    if (state_.serialPort) state_.session.deviceHoldsScreen = true;
     toasts_.putOnTop();
 }
 
@@ -465,7 +467,7 @@ void PageComposer::customScreensChanged() {
         refreshScreen();
         return;
     }
-    if (state_.paging.isOn) {
+    if (state_.session.paging.isOn) {
         images_.sendHeldPage(PageSlot::previous);
         images_.sendHeldPage(PageSlot::next);
     }

@@ -168,7 +168,7 @@ void PageImages::sendSpriteSheets(const CustomScreen& screen) {
 }
 
 void PageImages::sendToSlot(PageSlot slot, std::vector<Frame> frames, PageGuardPayload guard) {
-    const uint16_t gen = state_.paging.generation;
+    const uint16_t gen = state_.session.paging.generation;
     auto replaced =
         ScreenBuilder::pageReplacementFrames(std::move(frames), link_.takeSequence(), false);
     for (Frame& frame : replaced) {
@@ -186,10 +186,10 @@ void PageImages::sendHeldPage(PageSlot slot) {
     auto [before, after] = DevicePaging::neighbours(navigator_.fields().activeScreen, order);
     const std::optional<DeviceScreen> page = slot == PageSlot::previous ? before : after;
     if (slot == PageSlot::previous)
-        state_.paging.previous = page;
+        state_.session.paging.previous = page;
     else
-        state_.paging.next = page;
-    if (!state_.paging.isOn || !state_.serialPort || slot == PageSlot::current) return;
+        state_.session.paging.next = page;
+    if (!state_.session.paging.isOn || !state_.serialPort || slot == PageSlot::current) return;
 
     std::vector<Frame> frames;
     if (page) {
@@ -200,13 +200,13 @@ void PageImages::sendHeldPage(PageSlot slot) {
 }
 
 void PageImages::refreshHeldPage(const DeviceScreen& screen) {
-    if (!state_.paging.isOn || !state_.state.isCompatible()) return;
-    if (state_.paging.previous == screen) sendHeldPage(PageSlot::previous);
-    if (state_.paging.next == screen) sendHeldPage(PageSlot::next);
+    if (!state_.session.paging.isOn || !state_.state.isCompatible()) return;
+    if (state_.session.paging.previous == screen) sendHeldPage(PageSlot::previous);
+    if (state_.session.paging.next == screen) sendHeldPage(PageSlot::next);
 }
 
 void PageImages::sendHeldGrid(PageSlot slot) {
-    if (!state_.paging.holdsGrids || !state_.serialPort) return;
+    if (!state_.session.paging.holdsGrids || !state_.serialPort) return;
     if (slot != PageSlot::up && slot != PageSlot::down) return;
 
     const MacroProfile& profile = profiles_.activeProfile();
@@ -218,7 +218,8 @@ void PageImages::sendHeldGrid(PageSlot slot) {
         const int candidate = slot == PageSlot::up ? current - 1 : current + 1;
         if (candidate >= 0 && candidate < count) target = candidate;
     }
-    std::optional<int>& held = slot == PageSlot::up ? state_.paging.up : state_.paging.down;
+    std::optional<int>& held =
+        slot == PageSlot::up ? state_.session.paging.up : state_.session.paging.down;
     const bool wasEmpty = !held.has_value();
     held = target;
 

@@ -45,7 +45,7 @@ PageIndicator ScreenNavigator::pageIndicator(const DeviceScreen& screen,
                                              const std::vector<DeviceScreen>& order) const {
     std::optional<int> active;
     if (auto index = indexOfScreen(screen, order)) active = static_cast<int>(*index);
-    return {static_cast<int>(order.size()), active, state_.chrome.isOn};
+    return {static_cast<int>(order.size()), active, state_.session.chrome.isOn};
 }
 
 void ScreenNavigator::show(const DeviceScreen& screen) {

@@ -41,11 +41,11 @@ void TouchDispatcher::handleTouch(const TouchPayload& touch) {
             return;
         case TouchPhase::move:
             if (handleHeld(touch)) return;
-            act(touches_.move(at, turnsGrids, state_.paging.isOn));
+            act(touches_.move(at, turnsGrids, state_.session.paging.isOn));
             return;
         case TouchPhase::up:
             if (handleHeld(touch)) return;
-            act(touches_.release(at, turnsGrids, state_.paging.isOn));
+            act(touches_.release(at, turnsGrids, state_.session.paging.isOn));
             return;
         case TouchPhase::down:
             handleDown(touch);
@@ -89,7 +89,7 @@ void TouchDispatcher::act(const TouchTracker::Gesture& gesture) {
 }
 
 void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
-    DevicePaging& paging = state_.paging;
+    DevicePaging& paging = state_.session.paging;
     if (!paging.isOn) return;
     const auto outcome = paging.applyTurn(turn, navigator_.fields().activeScreen,
                                           static_cast<int>(profiles_.activeProfile().currentGrid));
@@ -99,14 +99,14 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
 
     if (auto* moved = std::get_if<DevicePaging::Moved>(&outcome)) {
         link_.log(Direction::system, "Swiped to " + navigator_.screenTitle(moved->screen));
-        if (state_.pageRoot.hasToast) removeToastFrom(moved->kept);
+        if (state_.session.pageRoot.hasToast) removeToastFrom(moved->kept);
         touches_.touchStart.reset();
         touches_.suppressTouchUp = false;
         stampInteraction();
         navigator_.followTurn(moved->screen);
         screen_.refreshScreen({moved->refill}, {PageSlot::up, PageSlot::down});
     } else if (auto* grid = std::get_if<DevicePaging::MovedGrid>(&outcome)) {
-        if (state_.pageRoot.hasToast) removeToastFrom(grid->kept);
+        if (state_.session.pageRoot.hasToast) removeToastFrom(grid->kept);
         touches_.touchStart.reset();
         touches_.suppressTouchUp = false;
         stampInteraction();
@@ -123,7 +123,7 @@ void TouchDispatcher::handlePageTurn(const PageTurnPayload& turn) {
 }
 
 void TouchDispatcher::dropStaleFrames() {
-    const uint16_t generation = state_.paging.generation;
+    const uint16_t generation = state_.session.paging.generation;
     link_.dropQueued([generation](const Frame& frame) {
         if (auto* patch = frame.get<PagePatchPayload>())
             return patch->slot != PageSlot::chrome && patch->gen != generation;
@@ -135,9 +135,10 @@ void TouchDispatcher::dropStaleFrames() {
 }
 
 void TouchDispatcher::removeToastFrom(PageSlot slot) {
-    link_.enqueue({Frame{
-        link_.takeSequence(),
-        PagePatchPayload{slot, state_.paging.generation, {PatchOp::remove(NodeId::toastRoot)}}}});
+    link_.enqueue(
+        {Frame{link_.takeSequence(),
+               PagePatchPayload{
+                   slot, state_.session.paging.generation, {PatchOp::remove(NodeId::toastRoot)}}}});
 }
 
 }  // namespace tarn

@@ -324,7 +324,8 @@ std::optional<VolumeTouch> volumeRowTouch(uint16_t x, uint16_t y, std::optional<
 
 std::optional<MediaControl> transportButtonAt(uint16_t x, uint16_t y) {
     for (int k = 0; k < 3; ++k)
-        if (NowPlayingGeometry::transportKeys[k].contains(x, y)) return static_cast<MediaControl>(k);
+        if (NowPlayingGeometry::transportKeys[k].contains(x, y))
+            return static_cast<MediaControl>(k);
     return std::nullopt;
 }
 

@@ -270,14 +270,14 @@ TEST_F(CallControlsTest, DismissingTheToastStopsItsTimerAndRemovesIt) {
     auto& fields = manager().fields();
     int timerRuns = 0;
     manager().toasts().fields().toast = NotificationToast::make("Build finished");
-    fields.pageRoot.hasToast = true;
-    fields.pageRoot.count = 3;
+    fields.session.pageRoot.hasToast = true;
+    fields.session.pageRoot.count = 3;
     manager().toasts().fields().task = services.scheduler.after(5s, [&] { ++timerRuns; });
     manager().dismissToast();
     EXPECT_FALSE(manager().toasts().fields().toast);
     EXPECT_THAT(patches(), ElementsAre(PatchPayload{{PatchOp::remove(NodeId::toastRoot)}}));
-    EXPECT_FALSE(fields.pageRoot.hasToast);
-    EXPECT_EQ(fields.pageRoot.count, 2);
+    EXPECT_FALSE(fields.session.pageRoot.hasToast);
+    EXPECT_EQ(fields.session.pageRoot.count, 2);
     services.scheduler.advance(10s);
     EXPECT_EQ(timerRuns, 0);
 

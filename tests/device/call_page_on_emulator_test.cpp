@@ -115,7 +115,7 @@ TEST_F(CallPageOnEmulatorTest, UnmutingOnAnotherPageSendsOnlyTheHeldCallPage) {
     startCall();
     manager().navigator().show(S::home());
     settle();
-    ASSERT_EQ(manager().fields().paging.next, S::call());
+    ASSERT_EQ(manager().fields().session.paging.next, S::call());
     manager().clearDiagnostics();
     const size_t before = device->received().size();
 

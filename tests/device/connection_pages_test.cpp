@@ -82,15 +82,15 @@ TEST_F(DeviceConnectionPagesTest, FirmwareGatesEachNeedTheOneBefore) {
     for (const auto& c : cases) {
         manager().calls().fields().callReactions = !c.reactions;
         manager().calls().fields().reactionIconsSent = true;
-        manager().fields().chrome.headerSent = true;
+        manager().fields().session.chrome.headerSent = true;
         fromDevice(hello(c.firmware, c.pv));
         const DeviceState& s = manager().fields();
         const std::string row = c.firmware + " pv " + std::to_string(c.pv);
-        EXPECT_EQ(s.paging.isOn, c.paging) << row;
-        EXPECT_EQ(s.chrome.isOn, c.chrome) << row;
+        EXPECT_EQ(s.session.paging.isOn, c.paging) << row;
+        EXPECT_EQ(s.session.chrome.isOn, c.chrome) << row;
         // Forgotten by the hello, then sent anew with the first page.
-        EXPECT_EQ(s.chrome.headerSent, c.chrome) << row;
-        EXPECT_EQ(s.paging.holdsGrids, c.grids) << row;
+        EXPECT_EQ(s.session.chrome.headerSent, c.chrome) << row;
+        EXPECT_EQ(s.session.paging.holdsGrids, c.grids) << row;
         EXPECT_EQ(manager().calls().fields().callReactions, c.reactions) << row;
         EXPECT_FALSE(manager().calls().fields().reactionIconsSent) << row;
         services.scheduler.advance(1s);
@@ -110,7 +110,7 @@ TEST_F(DeviceConnectionPagesTest, AnotherProtocolVersionIsRefusedAndGetsNoPage) 
               (HelloAckPayload{1, false, "Protocol version mismatch"}));
     EXPECT_TRUE(manager().state().isConnected());
     EXPECT_EQ(manager().navigator().fields().activeScreen, DeviceScreen::home());
-    EXPECT_FALSE(manager().fields().paging.isOn);
+    EXPECT_FALSE(manager().fields().session.paging.isOn);
 
     EXPECT_THAT(telemetry.client().counts(),
                 ElementsAre(RecordingTelemetryClient::Count{
@@ -179,7 +179,7 @@ TEST_F(DeviceConnectionPagesTest, ARefusalRedrawsOnceAndGivesUpWhenTheDeviceKeep
               RejectionRecovery::Phase{RejectionRecovery::Pending{}});
     EXPECT_EQ(manager().fields().backdropIdentity, "cover");  // not an image frame
 
-    manager().fields().chrome.headerSent = true;
+    manager().fields().session.chrome.headerSent = true;
     services.scheduler.advance(99ms);
     EXPECT_EQ(systemLines().size(), 2u);
     const uint16_t from = manager().fields().nextSequence;

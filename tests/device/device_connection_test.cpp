@@ -30,7 +30,7 @@ TEST_F(DeviceConnectionTest, AHelloRepeatedWithinHalfASecondOnlyGetsItsAnswer) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "Repeated HELLO from the same connection; handshake kept"),
               1);
-    EXPECT_EQ(fields().lastHello->firmware, "0.7.0");
+    EXPECT_EQ(fields().session.lastHello->firmware, "0.7.0");
 }
 
 TEST_F(DeviceConnectionTest, EveryFrameOfAChunkIsHandledInOrderPastADamagedOne) {
@@ -80,9 +80,9 @@ TEST_F(DeviceConnectionTest, AnUnplugTearsTheLinkDownInOrder) {
     EXPECT_THAT(queue.frames, IsEmpty());
     EXPECT_THAT(queue.outstandingAcks, IsEmpty());
     EXPECT_THAT(queue.sentKinds, IsEmpty());
-    EXPECT_EQ(s.paging, DevicePaging());
-    EXPECT_EQ(s.chrome, DeviceChrome());
-    EXPECT_FALSE(s.lastHello);
+    EXPECT_EQ(s.session.paging, DevicePaging());
+    EXPECT_EQ(s.session.chrome, DeviceChrome());
+    EXPECT_FALSE(s.session.lastHello);
     EXPECT_EQ(s.nextSequence, next);
     EXPECT_EQ(bench().firmware.status(),
               FirmwareUpdater::Status(FirmwareUpdater::Failed{

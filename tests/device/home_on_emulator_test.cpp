@@ -68,9 +68,9 @@ protected:
         auto& fields = manager().fields();
         fields.state.value = ConnectionState::Connected{emulator->linkPath(), payload};
         const auto abilities = DevicePaging::abilitiesOf(payload);
-        fields.paging.isOn = abilities.paging;
-        fields.chrome.isOn = abilities.chrome;
-        fields.paging.holdsGrids = abilities.grids;
+        fields.session.paging.isOn = abilities.paging;
+        fields.session.chrome.isOn = abilities.chrome;
+        fields.session.paging.holdsGrids = abilities.grids;
     }
 
     // Waits for the device's next frames; false when none came in time.
@@ -107,9 +107,10 @@ protected:
         const int grid = static_cast<int>(services.profiles.activeProfile().currentGrid);
         manager().sendKeyImages(grid);
         const auto order = screenOrder(false, {});
-        auto groups = manager().homeGridPatches(
-            grid, "9:41 AM",
-            PageIndicator{static_cast<int>(order.size()), 0, manager().fields().chrome.isOn});
+        auto groups =
+            manager().homeGridPatches(grid, "9:41 AM",
+                                      PageIndicator{static_cast<int>(order.size()), 0,
+                                                    manager().fields().session.chrome.isOn});
         auto frames = manager().makePatchFrames({groups.begin(), groups.end()});
         manager().enqueue(ScreenBuilder::pageReplacementFrames(std::move(frames),
                                                                manager().takeSequence(), false));
@@ -138,7 +139,7 @@ protected:
 TEST_F(HomeOnEmulatorTest, PutsTheKeysTheirImagesAndTheHeldGridsOnTheDevice) {
     useGrids();
     link("0.6.0");
-    ASSERT_TRUE(manager().fields().paging.holdsGrids);
+    ASSERT_TRUE(manager().fields().session.paging.holdsGrids);
 
     sendHomePage();
     manager().sendHeldGrid(PageSlot::up);
@@ -171,10 +172,10 @@ TEST_F(HomeOnEmulatorTest, PutsTheKeysTheirImagesAndTheHeldGridsOnTheDevice) {
     });
     EXPECT_EQ(keyText(PageSlot::up, 0), "0.0");
     EXPECT_EQ(keyText(PageSlot::down, 11), "2.11");
-    EXPECT_EQ(manager().fields().paging.up, 0);
-    EXPECT_EQ(manager().fields().paging.down, 2);
+    EXPECT_EQ(manager().fields().session.paging.up, 0);
+    EXPECT_EQ(manager().fields().session.paging.down, 2);
     // Home is the first page; stocks has no page of its own yet.
-    EXPECT_EQ(manager().fields().paging.next, S::stocks());
+    EXPECT_EQ(manager().fields().session.paging.next, S::stocks());
     EXPECT_FALSE(
         emulator->call([](EmulatedDevice& d) { return d.tree(PageSlot::previous).contains(100); }));
 
@@ -206,8 +207,8 @@ TEST_F(HomeOnEmulatorTest, PutsTheKeysTheirImagesAndTheHeldGridsOnTheDevice) {
 TEST_F(HomeOnEmulatorTest, PutsTheNeighbourPagesInTheirSlots) {
     useGrids();
     link("0.5.0");
-    ASSERT_TRUE(manager().fields().paging.isOn);
-    ASSERT_FALSE(manager().fields().paging.holdsGrids);
+    ASSERT_TRUE(manager().fields().session.paging.isOn);
+    ASSERT_FALSE(manager().fields().session.paging.holdsGrids);
 
     // On the stocks page home is the page before it.
     manager().navigator().fields().activeScreen = S::stocks();
@@ -216,8 +217,8 @@ TEST_F(HomeOnEmulatorTest, PutsTheNeighbourPagesInTheirSlots) {
     manager().sendHeldGrid(PageSlot::up);  // grids are not held: nothing
     drain();
 
-    EXPECT_EQ(manager().fields().paging.previous, S::home());
-    EXPECT_EQ(manager().fields().paging.next, S::calculator());
+    EXPECT_EQ(manager().fields().session.paging.previous, S::home());
+    EXPECT_EQ(manager().fields().session.paging.next, S::calculator());
     EXPECT_EQ(keyText(PageSlot::previous, 5), "1.5");
     EXPECT_EQ(keyText(PageSlot::up, 5), "(none)");
     const auto guards =

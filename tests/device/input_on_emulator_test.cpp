@@ -93,7 +93,7 @@ TEST_F(InputOnEmulatorTest, TypedTextArrivesOneReportEvery40Milliseconds) {
 
 TEST_F(InputOnEmulatorTest, ASixtyPixelSwipeTurnsThePageAndFiftyNineDoesNot) {
     link("0.2.0");  // the app runs the swipes
-    ASSERT_FALSE(manager().fields().paging.isOn);
+    ASSERT_FALSE(manager().fields().session.paging.isOn);
     swipe(300, 150, -59, 0);
     settle();
     EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
@@ -105,8 +105,8 @@ TEST_F(InputOnEmulatorTest, ASixtyPixelSwipeTurnsThePageAndFiftyNineDoesNot) {
 
 TEST_F(InputOnEmulatorTest, TheDevicesOwnPageTurnIsAdoptedAndOnlyTheFreedSlotIsSentAgain) {
     link("0.6.1");
-    ASSERT_TRUE(manager().fields().paging.isOn);
-    ASSERT_EQ(manager().fields().paging.next, S::stocks());
+    ASSERT_TRUE(manager().fields().session.paging.isOn);
+    ASSERT_EQ(manager().fields().session.paging.next, S::stocks());
     // A horizontal swipe is the device's: the app does not turn the page itself.
     swipe(300, 150, -100, 0);
     settle();
@@ -118,9 +118,9 @@ TEST_F(InputOnEmulatorTest, TheDevicesOwnPageTurnIsAdoptedAndOnlyTheFreedSlotIsS
     settle();
     ASSERT_TRUE(device.drain());
     EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
-    EXPECT_EQ(manager().fields().paging.previous, S::home());
-    EXPECT_EQ(manager().fields().paging.next, S::calculator());
-    EXPECT_EQ(manager().fields().paging.generation, 1);
+    EXPECT_EQ(manager().fields().session.paging.previous, S::home());
+    EXPECT_EQ(manager().fields().session.paging.next, S::calculator());
+    EXPECT_EQ(manager().fields().session.paging.generation, 1);
 
     // The page now on show and the emptied next slot; home, kept in the
     // previous slot, is not sent again.

@@ -105,7 +105,7 @@ TEST_F(KeyGridPagesTest, PicksTheImageGroupAndGridSelectorByWhatTheDeviceHolds) 
     };
     EXPECT_EQ(assetOf(), intProp("assetId", 16));
     EXPECT_TRUE(hasMarkers());
-    manager().fields().paging.holdsGrids = true;
+    manager().fields().session.paging.holdsGrids = true;
     EXPECT_EQ(assetOf(), intProp("assetId", 64));  // grid 4 is in image group 1
     EXPECT_FALSE(hasMarkers());
 }

@@ -185,7 +185,7 @@ TEST_F(KeyPressesTest, TappingALatchingKeyLightsItAndTappingAgainPutsItOut) {
     latch.isToggle = true;
     useKeys({latch, key("Hand", MacroAction::teams(TeamsControl::hand))});
     FakeFramePort& port = connect();
-    manager().fields().paging.isOn = false;
+    manager().fields().session.paging.isOn = false;
 
     auto highlights = [&] {
         std::vector<bool> lit;

@@ -113,6 +113,23 @@ TEST_F(NotifyToastTest, ANewPageRaisesItAgainAndATapDismissesIt) {
     EXPECT_EQ(page().find(603)->text, "Markets");
 }
 
+TEST_F(NotifyToastTest, ADeviceThatRestartsShowsNoToastToTouch) {
+    link();
+    services.scheduler.runPending();
+    notify("Lunch", 60);
+    ASSERT_EQ(toastOnTop(), "Lunch");
+
+    // Restarted on the open line into firmware of another protocol, which is
+    // sent no page: a touch where the toast was finds no toast there.
+    device->reboot();
+    device->sendPayload(HelloPayload{"0.7.0", TarnUSB::protocolVersion + 1, 480, 320, 4 << 20});
+    services.scheduler.runPending();
+    ASSERT_FALSE(manager().fields().state.isCompatible());
+    device->tap(100, 50);
+    services.scheduler.runPending();
+    EXPECT_TRUE(manager().toasts().fields().toast);
+}
+
 TEST_F(NotifyToastTest, LockedItShowsNothingAndALostLineForgetsIt) {
     link();
     services.scheduler.runPending();

@@ -225,7 +225,7 @@ TEST_F(NowPlayingTest, AReadingCloseToTheClockKeepsTheSample) {
 
 TEST_F(NowPlayingTest, AHeldPageIsRedrawnForATitleButNotForThePosition) {
     start("0.3.0");
-    ASSERT_TRUE(manager().fields().paging.isOn);
+    ASSERT_TRUE(manager().fields().session.paging.isOn);
     show(S::calculator());  // Now Playing is the next page
     ASSERT_TRUE(manager().pagingNeighbourIsNowPlaying());
     playing(track("Song", "", 10, 200, false));

@@ -114,7 +114,7 @@ TEST_F(PageImagesTest, UsesTheGridsImageGroupWhileTheDeviceHoldsGrids) {
     std::vector<MacroGrid> grids(5, MacroGrid{emojiKey("\U0001F600")});
     useGrids(grids);
     auto& port = connect();
-    manager().fields().paging.holdsGrids = true;
+    manager().fields().session.paging.holdsGrids = true;
     manager().sendKeyImages(4);
     manager().sendKeyImages(2);
     manager().sendKeyImages(3);  // group 0
@@ -179,15 +179,15 @@ TEST_F(PageImagesTest, FillsTheGridSlotsAroundTheCurrentGrid) {
     useGrids({{emojiKey("\U0001F600")}, {emojiKey("\U0001F601")}, {emojiKey("\U0001F602")}}, 1);
     auto& port = connect();
     auto& fields = manager().fields();
-    fields.paging.isOn = true;
-    fields.paging.generation = 7;
-    fields.paging.holdsGrids = true;
-    fields.chrome.isOn = true;
+    fields.session.paging.isOn = true;
+    fields.session.paging.generation = 7;
+    fields.session.paging.holdsGrids = true;
+    fields.session.chrome.isOn = true;
 
     manager().sendHeldGrid(PageSlot::up);
     manager().sendHeldGrid(PageSlot::down);
-    EXPECT_EQ(fields.paging.up, 0);
-    EXPECT_EQ(fields.paging.down, 2);
+    EXPECT_EQ(fields.session.paging.up, 0);
+    EXPECT_EQ(fields.session.paging.down, 2);
     // Grid 0 is image group 0 and grid 2 group 2.
     EXPECT_EQ(assetsBegun(port), (std::vector<uint32_t>{16, 76}));
     auto patches = outgoingOf<PagePatchPayload>(port);
@@ -205,7 +205,7 @@ TEST_F(PageImagesTest, FillsTheGridSlotsAroundTheCurrentGrid) {
     services.profiles.selectGrid(2);
     forgetOutgoing(port);
     manager().sendHeldGrid(PageSlot::down);
-    EXPECT_EQ(fields.paging.down, std::nullopt);
+    EXPECT_EQ(fields.session.paging.down, std::nullopt);
     EXPECT_EQ(outgoingOf<PagePatchPayload>(port).size(), 1u);
     EXPECT_EQ(outgoingOf<PageGuardPayload>(port).size(), 1u);
     manager().sendHeldGrid(PageSlot::down);
@@ -214,25 +214,25 @@ TEST_F(PageImagesTest, FillsTheGridSlotsAroundTheCurrentGrid) {
     // Away from home no grid is held; without grids nothing is touched.
     manager().navigator().fields().activeScreen = S::stocks();
     manager().sendHeldGrid(PageSlot::up);
-    EXPECT_EQ(fields.paging.up, std::nullopt);
-    fields.paging.holdsGrids = false;
-    fields.paging.down = 1;
+    EXPECT_EQ(fields.session.paging.up, std::nullopt);
+    fields.session.paging.holdsGrids = false;
+    fields.session.paging.down = 1;
     manager().sendHeldGrid(PageSlot::down);
-    EXPECT_EQ(fields.paging.down, 1);
+    EXPECT_EQ(fields.session.paging.down, 1);
 }
 
 TEST_F(PageImagesTest, FillsThePageSlotsWithTheNeighbours) {
     useGrids({{emojiKey("\U0001F600")}});
     auto& port = connect();
     auto& fields = manager().fields();
-    fields.paging.isOn = true;
-    fields.paging.generation = 3;
+    fields.session.paging.isOn = true;
+    fields.session.paging.generation = 3;
     manager().navigator().fields().activeScreen = S::stocks();
 
     manager().sendHeldPage(PageSlot::previous);
     manager().sendHeldPage(PageSlot::next);
-    EXPECT_EQ(fields.paging.previous, S::home());
-    EXPECT_EQ(fields.paging.next, S::calculator());
+    EXPECT_EQ(fields.session.paging.previous, S::home());
+    EXPECT_EQ(fields.session.paging.next, S::calculator());
     EXPECT_EQ(assetsBegun(port), (std::vector<uint32_t>{16}));  // the home keys' images first
     auto patches = outgoingOf<PagePatchPayload>(port);
     ASSERT_GE(patches.size(), 3u);
@@ -251,14 +251,14 @@ TEST_F(PageImagesTest, FillsThePageSlotsWithTheNeighbours) {
     manager().navigator().fields().activeScreen = S::home();
     forgetOutgoing(port);
     manager().sendHeldPage(PageSlot::previous);
-    EXPECT_EQ(fields.paging.previous, std::nullopt);
+    EXPECT_EQ(fields.session.paging.previous, std::nullopt);
     EXPECT_EQ(outgoingOf<PagePatchPayload>(port).size(), 1u);
 
     // With paging off only the record changes.
-    fields.paging.isOn = false;
+    fields.session.paging.isOn = false;
     forgetOutgoing(port);
     manager().sendHeldPage(PageSlot::next);
-    EXPECT_EQ(fields.paging.next, S::stocks());
+    EXPECT_EQ(fields.session.paging.next, S::stocks());
     EXPECT_TRUE(outgoing(port).empty());
 }
 

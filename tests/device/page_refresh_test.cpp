@@ -99,7 +99,7 @@ TEST_F(PageRefreshTest, FirstRefreshAfterTheHelloSendsEverythingInItsOrder) {
     useGrids();
     services.scheduler.runPending();
     link();  // firmware 0.6.1: paging, chrome, grids
-    ASSERT_TRUE(manager().fields().paging.holdsGrids);
+    ASSERT_TRUE(manager().fields().session.paging.holdsGrids);
     settle();
 
     EXPECT_THAT(roles(), ElementsAre("helloAck", "orientation", "chrome", "page", "page dots",

@@ -89,17 +89,17 @@ TEST_F(PeriodicTasksTest, TheClockChangesOnEachPagesOwnLabelAtTheMinute) {
 TEST_F(PeriodicTasksTest, WithTheChromeTheMinuteGoesToTheChromeSlotOnly) {
     FakeFramePort& port = linkedAt(S::stocks());
     auto& fields = manager().fields();
-    fields.paging.isOn = true;
-    fields.paging.generation = 4;
-    fields.chrome.isOn = true;
-    fields.paging.previous = S::home();
-    fields.paging.next = S::calculator();
+    fields.session.paging.isOn = true;
+    fields.session.paging.generation = 4;
+    fields.session.chrome.isOn = true;
+    fields.session.paging.previous = S::home();
+    fields.session.paging.next = S::calculator();
 
     // The header not sent yet: no clock at all.
     services.scheduler.advance(60s);
     EXPECT_TRUE(clockUpdates(port).empty());
 
-    fields.chrome.headerSent = true;
+    fields.session.chrome.headerSent = true;
     const std::string text = nextMinuteText();
     services.scheduler.advance(60s);
     EXPECT_EQ(clockUpdates(port), (std::vector<ClockUpdate>{{PageSlot::chrome, 1, text}}));
@@ -109,9 +109,9 @@ TEST_F(PeriodicTasksTest, WithTheChromeTheMinuteGoesToTheChromeSlotOnly) {
 TEST_F(PeriodicTasksTest, WithoutTheChromeTheHeldNeighboursGetTheirClocksToo) {
     FakeFramePort& port = linkedAt(S::stocks());
     auto& fields = manager().fields();
-    fields.paging.isOn = true;
-    fields.paging.previous = S::home();
-    fields.paging.next = S::calculator();
+    fields.session.paging.isOn = true;
+    fields.session.paging.previous = S::home();
+    fields.session.paging.next = S::calculator();
     std::string text = nextMinuteText();
     services.scheduler.advance(60s);
     EXPECT_EQ(clockUpdates(port), (std::vector<ClockUpdate>{{PageSlot::current, 601, text},
@@ -121,7 +121,7 @@ TEST_F(PeriodicTasksTest, WithoutTheChromeTheHeldNeighboursGetTheirClocksToo) {
     // A held screensaver has no clock label of its own.
     ackAll();
     port.written.clear();
-    fields.paging.next = S::screensaver();
+    fields.session.paging.next = S::screensaver();
     text = nextMinuteText();
     services.scheduler.advance(60s);
     EXPECT_EQ(clockUpdates(port), (std::vector<ClockUpdate>{{PageSlot::current, 601, text},

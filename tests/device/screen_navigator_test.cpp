@@ -78,7 +78,7 @@ TEST_F(ScreenNavigatorTest, ListsChoicesOrderAndTitles) {
     EXPECT_EQ(navigator.screenTitle(S::nowPlaying()), "Now Playing");
 
     screens.activeScreen = S::custom("clock");
-    state.chrome.isOn = true;
+    state.session.chrome.isOn = true;
     EXPECT_EQ(navigator.pageIndicator(), (PageIndicator{7, 6, true}));
     screens.activeScreen = S::screensaver();
     EXPECT_EQ(navigator.pageIndicator(), (PageIndicator{7, std::nullopt, true}));

@@ -69,8 +69,8 @@ TEST_F(SendPathTest, AtMostThreeFramesAwaitAcknowledgementInAnyOrder) {
 
 TEST_F(SendPathTest, PatchesBecomePagePatchesWhileTheDevicePages) {
     FakeFramePort& port = connect();
-    fields().paging.isOn = true;
-    fields().paging.generation = 7;
+    fields().session.paging.isOn = true;
+    fields().session.paging.generation = 7;
     Frame indicator{39, PageIndicatorPayload{}};
     Frame patch = patchFrame(40, 55);
     link().enqueue({indicator, patch});
@@ -164,12 +164,12 @@ TEST_F(SendPathTest, ToastBookkeepingFollowsTheCurrentPage) {
         1, PatchPayload{ops(
                {PatchOp::create(100, "cont", 0, 0), PatchOp::create(101, "label", 100, 0),
                 PatchOp::create(102, "label", 100, 1), PatchOp::create(103, "label", 101, 0)})}}});
-    EXPECT_EQ(s.pageRoot.count, 2);
+    EXPECT_EQ(s.session.pageRoot.count, 2);
 
     link().enqueue({Frame{2, PatchPayload{ops({PatchOp::create(9000, "cont", 100, 2),
                                                PatchOp::create(9001, "label", 9000, 0)})}}});
-    EXPECT_EQ(s.pageRoot.count, 3);
-    EXPECT_TRUE(s.pageRoot.hasToast);
+    EXPECT_EQ(s.session.pageRoot.count, 3);
+    EXPECT_TRUE(s.session.pageRoot.hasToast);
 
     // Another slot's pages do not count; replacing the toast keeps the count.
     link().enqueue({Frame{3, PagePatchPayload{PageSlot::next, 0,
@@ -177,12 +177,12 @@ TEST_F(SendPathTest, ToastBookkeepingFollowsTheCurrentPage) {
                                                    PatchOp::remove(9000)})}},
                     Frame{4, PatchPayload{ops({PatchOp::remove(9000),
                                                PatchOp::create(9000, "cont", 100, 2)})}}});
-    EXPECT_EQ(s.pageRoot.count, 3);
-    EXPECT_TRUE(s.pageRoot.hasToast);
+    EXPECT_EQ(s.session.pageRoot.count, 3);
+    EXPECT_TRUE(s.session.pageRoot.hasToast);
 
     link().enqueue({Frame{5, PatchPayload{ops({PatchOp::remove(100)})}}});
-    EXPECT_EQ(s.pageRoot.count, 0);
-    EXPECT_FALSE(s.pageRoot.hasToast);
+    EXPECT_EQ(s.session.pageRoot.count, 0);
+    EXPECT_FALSE(s.session.pageRoot.hasToast);
 }
 
 }  // namespace

@@ -91,13 +91,13 @@ TEST_F(TouchDispatcherTest, ASixtyPixelSwipeTurnsThePageDuringTheMove) {
     EXPECT_TRUE(pressed().empty());
 
     // The device runs horizontal swipes itself while it pages.
-    manager().fields().paging.isOn = true;
+    manager().fields().session.paging.isOn = true;
     drag(300, 150, -100, 0);
     EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
 }
 
 TEST_F(TouchDispatcherTest, AVerticalSwipeOnHomeTurnsTheGridEvenWhileTheDevicePages) {
-    manager().fields().paging.isOn = true;
+    manager().fields().session.paging.isOn = true;
     drag(kKeyX, kKeyY, 0, -60);
     EXPECT_EQ(services.profiles.activeProfile().currentGrid, 1u);
     EXPECT_EQ(systemLines().back(), "Grid 2 of 3");
@@ -133,7 +133,7 @@ TEST_F(TouchDispatcherTest, NothingReactsWhileLockedAndThatPressStaysSwallowed) 
 TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
     auto& fields = manager().fields();
     manager().toasts().fields().toast = NotificationToast::make("Build finished");
-    fields.pageRoot.hasToast = true;
+    fields.session.pageRoot.hasToast = true;
     const WallTime before = manager().screensaver().lastInteraction;
     services.scheduler.advance(5s);
     // Key 1 lies under the card; the finger slides off it before the release.
@@ -143,7 +143,7 @@ TEST_F(TouchDispatcherTest, APressOnTheToastNeverReachesThePage) {
     EXPECT_TRUE(pressed().empty());
     EXPECT_GT(manager().screensaver().lastInteraction, before);
     // Without the toast on the device the same press is a key's.
-    fields.pageRoot.hasToast = false;
+    fields.session.pageRoot.hasToast = false;
     drag(180, 60, 0, 0);
     EXPECT_THAT(pressed(), ElementsAre(4 + 1));
 }
@@ -236,7 +236,7 @@ class PageTurnTest : public TouchDispatcherTest {
 protected:
     void SetUp() override {
         TouchDispatcherTest::SetUp();
-        auto& paging = manager().fields().paging;
+        auto& paging = manager().fields().session.paging;
         paging.isOn = true;
         paging.holdsGrids = true;
         paging.generation = 4;
@@ -265,7 +265,7 @@ protected:
 
 TEST_F(PageTurnTest, AdoptsThePageTheDeviceMovedToAndRefillsOnlyTheFreedSlot) {
     auto& fields = manager().fields();
-    fields.pageRoot.hasToast = true;
+    fields.session.pageRoot.hasToast = true;
     // Frames of the old generation still queued behind three in flight.
     for (int i = 0; i < 3; ++i) manager().enqueue({patchFrame(manager().takeSequence())});
     const uint16_t kept = manager().takeSequence();
@@ -277,7 +277,7 @@ TEST_F(PageTurnTest, AdoptsThePageTheDeviceMovedToAndRefillsOnlyTheFreedSlot) {
     turn(PageSlot::next, 5);
     EXPECT_EQ(manager().navigator().fields().activeScreen, S::stocks());
     EXPECT_EQ(manager().navigator().fields().lastInteractiveScreen, S::stocks());
-    EXPECT_EQ(fields.paging.previous, S::home());
+    EXPECT_EQ(fields.session.paging.previous, S::home());
     EXPECT_EQ(systemLines().back(), "Swiped to Stocks");
     ASSERT_EQ(refreshes.size(), 1u);
     EXPECT_THAT(refreshes[0].first, ElementsAre(PageSlot::next));
@@ -300,7 +300,7 @@ TEST_F(PageTurnTest, AdoptsTheGridTheDeviceMovedTo) {
     ASSERT_EQ(refreshes.size(), 1u);
     EXPECT_TRUE(refreshes[0].first.empty());
     EXPECT_THAT(refreshes[0].second, ElementsAre(PageSlot::up));
-    EXPECT_EQ(manager().fields().paging.down, 0);
+    EXPECT_EQ(manager().fields().session.paging.down, 0);
 }
 
 TEST_F(PageTurnTest, AnUnknownTurnSendsEverythingAgainAndAKnownOneNothing) {
@@ -319,7 +319,7 @@ TEST_F(PageTurnTest, AnUnknownTurnSendsEverythingAgainAndAKnownOneNothing) {
     }
     EXPECT_EQ(manager().navigator().fields().activeScreen, S::home());
 
-    manager().fields().paging.isOn = false;
+    manager().fields().session.paging.isOn = false;
     turn(PageSlot::current, 9);
     EXPECT_EQ(refreshes.size(), 2u);
 }

@@ -112,7 +112,8 @@ TEST(ClockFrame, TargetsTheShownPagesClock) {
     const PageIndicator dots{4, 1, false};
     NodeTree minuteAgo = pageTree(ScreenBuilder::stocksPage({}, "3:03 PM", dots));
     applyToTree(minuteAgo, ScreenBuilder::clockFrame(NodeId::stocksClock, 9, kDate, kNewYork));
-    EXPECT_EQ(textsOf(minuteAgo), textsOf(pageTree(ScreenBuilder::stocksPage({}, "3:04 PM", dots))));
+    const NodeTree now = pageTree(ScreenBuilder::stocksPage({}, "3:04 PM", dots));
+    EXPECT_EQ(textsOf(minuteAgo), textsOf(now));
 
     // The screensaver's clock is its overlay's.
     const Frame overlay{9, PatchPayload{{PatchOp::setText(701, "3:04 PM"),
