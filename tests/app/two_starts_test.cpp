@@ -165,10 +165,11 @@ public:
         ::kill(running, SIGTERM);
         EXPECT_EQ(exitStatus(running), 0) << fileText(errors(ran));
         copies_.pids[ran] = -1;
-        if (case_.socketUp)
+        if (case_.socketUp) {
             EXPECT_NE(
                 fileText(home_.path() / "DATA/Tarn/pushed-values.json").find("\"single.copy\""),
                 std::string::npos);
+        }
     }
 
 private:
