@@ -282,11 +282,14 @@ private:
             std::this_thread::sleep_for(kPause);
             return true;
         }
-        kLog.error("waiting for `tarn` clients keeps failing; Tarn stops serving them");
         state_.closeAll();
-        std::lock_guard lock(shared_->mutex);
-        ::close(shared_->listener);
-        shared_->listener = -1;
+        {
+            std::lock_guard lock(shared_->mutex);
+            ::close(shared_->listener);
+            shared_->listener = -1;
+        }
+        // Said once the listener is gone, so whoever reads it finds it gone.
+        kLog.error("waiting for `tarn` clients keeps failing; Tarn stops serving them");
         return false;
     }
 
